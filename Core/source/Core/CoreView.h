@@ -1,0 +1,39 @@
+#pragma once
+
+#include <Core/CoreUserSettings.h>
+#include <Core/UserMessage.h>
+
+#include <QList>
+#include <QMutex>
+#include <QObject>
+
+class ICoreConfiguration;
+
+// The queue of messages for the user that the host's main window shows one
+// at a time, published to QML as coreView. A message whose text is already
+// queued is dropped.
+class SORVAN_CORE_EXPORT CoreView : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(CoreUserSettings* userSettings READ userSettings CONSTANT)
+    Q_PROPERTY(UserMessage userMessage READ userMessage NOTIFY userMessageChanged)
+
+public:
+    explicit CoreView(ICoreConfiguration* configuration, QObject* parent = nullptr);
+    ~CoreView() override;
+
+    CoreUserSettings* userSettings() const;
+    // The head of the queue; an empty message of type Error when none is queued.
+    UserMessage userMessage() const;
+
+    Q_INVOKABLE void enqueueUserMessage(Constants::UserMessageType type, QString msg, QString details);
+    Q_INVOKABLE void dequeueUserMessage();
+
+signals:
+    void userMessageChanged();
+
+private:
+    ICoreConfiguration* m_configuration;
+    QList<UserMessage> m_queue;
+    mutable QMutex m_mutex;
+};

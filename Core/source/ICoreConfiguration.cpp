@@ -1,0 +1,3 @@
+#include <Core/ICoreConfiguration.h>
+
+ICoreConfiguration::~ICoreConfiguration() = default;

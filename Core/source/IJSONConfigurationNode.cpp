@@ -1,0 +1,3 @@
+#include <Core/IJSONConfigurationNode.h>
+
+IJSONConfigurationNode::~IJSONConfigurationNode() = default;

@@ -1,0 +1,116 @@
+#include "LogCapture.h"
+
+#include <Core/CoreConfiguration.h>
+#include <Core/CoreView.h>
+
+#include <QMetaEnum>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+QStringList drain(CoreView& view)
+{
+    QStringList texts;
+    for (int i = 0; i < 10 && !view.userMessage().message().isEmpty(); ++i)
+    {
+        texts.append(view.userMessage().message());
+        view.dequeueUserMessage();
+    }
+    return texts;
+}
+} // namespace
+
+TEST(UserMessages, EqualityComparesTheTextOnly)
+{
+    EXPECT_EQ(UserMessage(Constants::Info, "same", "a"), UserMessage(Constants::Error, "same", "b"));
+    EXPECT_NE(UserMessage(Constants::Info, "one", "a"), UserMessage(Constants::Info, "two", "a"));
+}
+
+TEST(UserMessages, HeadChangesAreSignalledOnce)
+{
+    CoreView view(nullptr);
+    QSignalSpy changed(&view, &CoreView::userMessageChanged);
+    view.enqueueUserMessage(Constants::Warning, "A", "first");
+    view.enqueueUserMessage(Constants::Info, "B", "second");
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(view.userMessage().message(), QStringLiteral("A"));
+    EXPECT_EQ(view.userMessage().type(), Constants::Warning);
+    EXPECT_EQ(view.userMessage().details(), QStringLiteral("first"));
+
+    view.dequeueUserMessage();
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(view.userMessage().message(), QStringLiteral("B"));
+    view.dequeueUserMessage();
+    EXPECT_EQ(changed.count(), 2);
+    view.dequeueUserMessage();
+    EXPECT_EQ(changed.count(), 2);
+
+    // An empty queue shows an empty error.
+    EXPECT_EQ(view.userMessage().type(), Constants::Error);
+    EXPECT_EQ(view.userMessage().message(), QString());
+    EXPECT_EQ(view.userMessage().details(), QString());
+}
+
+TEST(UserMessages, QueuedTextIsNotQueuedAgainUntilDequeued)
+{
+    CoreView view(nullptr);
+    view.enqueueUserMessage(Constants::Error, "disk full", "first");
+    view.enqueueUserMessage(Constants::Info, "other", "");
+    view.enqueueUserMessage(Constants::Info, "disk full", "second");
+    EXPECT_EQ(view.userMessage().type(), Constants::Error);
+    EXPECT_EQ(view.userMessage().details(), QStringLiteral("first"));
+    EXPECT_EQ(drain(view), (QStringList{"disk full", "other"}));
+
+    view.enqueueUserMessage(Constants::Info, "disk full", "again");
+    EXPECT_EQ(view.userMessage().details(), QStringLiteral("again"));
+}
+
+TEST(UserMessages, EmptyMessagesAreIgnoredOnlyWhenBothTextsAreEmpty)
+{
+    CoreView view(nullptr);
+    QSignalSpy changed(&view, &CoreView::userMessageChanged);
+    {
+        LogCapture log;
+        view.enqueueUserMessage(Constants::Info, "", "");
+        EXPECT_EQ(log.count(), 0);
+        EXPECT_EQ(changed.count(), 0);
+    }
+    LogCapture log;
+    view.enqueueUserMessage(Constants::Warning, "", "only details");
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(view.userMessage().details(), QStringLiteral("only details"));
+    EXPECT_TRUE(log.contains(QtInfoMsg, "Message for user:"));
+    EXPECT_TRUE(log.contains(QtInfoMsg, "only details"));
+}
+
+// QML reaches the queue through the meta-object.
+TEST(UserMessages, CoreViewWorksThroughItsMetaObject)
+{
+    CoreConfiguration configuration;
+    CoreView view(&configuration);
+    ASSERT_TRUE(QMetaObject::invokeMethod(&view, "enqueueUserMessage",
+                                          Q_ARG(Constants::UserMessageType, Constants::Warning),
+                                          Q_ARG(QString, "from QML"), Q_ARG(QString, "details")));
+    const QVariant head = view.property("userMessage");
+    ASSERT_TRUE(head.canConvert<UserMessage>());
+    EXPECT_EQ(head.value<UserMessage>().message(), QStringLiteral("from QML"));
+    EXPECT_EQ(head.value<UserMessage>().type(), Constants::Warning);
+    EXPECT_EQ(view.property("userSettings").value<CoreUserSettings*>(), configuration.userSettings());
+    EXPECT_EQ(view.userSettings(), static_cast<ICoreConfiguration&>(configuration).userSettings());
+    ASSERT_TRUE(QMetaObject::invokeMethod(&view, "dequeueUserMessage"));
+    EXPECT_EQ(view.userMessage().message(), QString());
+}
+
+TEST(UserMessages, ConstantsAreNamedForQml)
+{
+    const QMetaObject& meta = Constants::staticMetaObject;
+    const QMetaEnum types = meta.enumerator(meta.indexOfEnumerator("UserMessageType"));
+    const QMetaEnum charts = meta.enumerator(meta.indexOfEnumerator("Chart"));
+    ASSERT_TRUE(types.isValid());
+    ASSERT_TRUE(charts.isValid());
+    EXPECT_EQ(types.keyToValue("Error"), 2);
+    EXPECT_EQ(charts.keyToValue("Segmentation"), 4);
+    EXPECT_EQ(charts.keyToValue("UltrasonicPresenceSensing"), 8);
+}

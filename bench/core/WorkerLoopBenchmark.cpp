@@ -1,0 +1,95 @@
+// The cost of one turn of the cyclic worker's loop, against calling the same
+// task in a plain loop on one thread in the same run. The worker adds only
+// the interruption check per turn: no sleep, no allocation, no event
+// processing.
+#include <Core/CyclicTaskWorker.h>
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+
+namespace
+{
+constexpr long turns = 2000000;
+
+// A task of the size of a quick check: count and stop at the end.
+struct Counter
+{
+    long count = 0;
+    bool operator()() { return ++count < turns; }
+};
+
+void plainLoop(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        Counter counter;
+        std::function<bool()> task = std::ref(counter);
+        while (task())
+        {
+        }
+        benchmark::DoNotOptimize(counter.count);
+    }
+    state.SetItemsProcessed(state.iterations() * turns);
+}
+
+void workerLoop(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        Counter counter;
+        std::atomic<bool> done{false};
+        CyclicTaskWorker worker(std::ref(counter), nullptr, [&done] { done = true; });
+        state.ResumeTiming();
+        worker.start();
+        while (!done.load(std::memory_order_acquire))
+            std::this_thread::yield();
+        state.PauseTiming();
+        worker.stop();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * turns);
+}
+
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+        {
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+                times[run.run_name.function_name] = run.GetAdjustedRealTime();
+        }
+    }
+    std::map<std::string, double> times;
+};
+} // namespace
+
+BENCHMARK(plainLoop)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(workerLoop)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double plain = reporter.times["plainLoop"];
+    const double worker = reporter.times["workerLoop"];
+    if (plain > 0.0 && worker > 0.0)
+        std::printf("worker turn: %.2f x plain loop turn (%.1f ns vs %.1f ns; includes thread start)\n",
+                    worker / plain, worker * 1e6 / turns, plain * 1e6 / turns);
+    return 0;
+}

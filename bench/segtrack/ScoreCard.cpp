@@ -1,0 +1,163 @@
+// Tracking scores of one scene.
+#include "ScoreCard.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace
+{
+
+double dist(const Point2& a, const Point2& b)
+{
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
+
+// Optimal assignment cost of OSPA by permutations (the sets are small).
+double ospa(const std::vector<Point2>& x, const std::vector<Point2>& y, double c)
+{
+    const std::vector<Point2>& small = x.size() <= y.size() ? x : y;
+    const std::vector<Point2>& large = x.size() <= y.size() ? y : x;
+    const size_t m = small.size(), n = large.size();
+    if (n == 0)
+        return 0.0;
+    std::vector<size_t> idx(n);
+    std::iota(idx.begin(), idx.end(), 0);
+    double best = 1e300;
+    do
+    {
+        double cost = 0.0;
+        for (size_t i = 0; i < m; ++i)
+        {
+            const double d = std::min(dist(small[i], large[idx[i]]), c);
+            cost += d * d;
+        }
+        best = std::min(best, cost);
+    } while (std::next_permutation(idx.begin(), idx.end()));
+    return std::sqrt((best + c * c * static_cast<double>(n - m)) / static_cast<double>(n));
+}
+
+} // namespace
+
+ScoreCard::ScoreCard(size_t people, double frame_period_s)
+    : people_(people), period_(frame_period_s), last_id_(people, 0), first_present_(people, -1),
+      first_matched_(people, -1)
+{
+}
+
+void ScoreCard::add_frame(const std::vector<Point2>& truth, const std::vector<bool>& present,
+                          const std::vector<Estimate>& estimates)
+{
+    // Greedy nearest matching, closest pairs first.
+    struct Pair
+    {
+        double d;
+        size_t p, e;
+    };
+    std::vector<Pair> pairs;
+    for (size_t p = 0; p < people_; ++p)
+    {
+        if (!present[p])
+            continue;
+        for (size_t e = 0; e < estimates.size(); ++e)
+        {
+            const double d = dist(truth[p], estimates[e].at);
+            if (d <= kMatchDistance)
+                pairs.push_back({d, p, e});
+        }
+    }
+    std::sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) { return a.d < b.d; });
+    std::vector<int> match_of_person(people_, -1);
+    std::vector<bool> used(estimates.size(), false);
+    for (const Pair& pr : pairs)
+    {
+        if (match_of_person[pr.p] >= 0 || used[pr.e])
+            continue;
+        match_of_person[pr.p] = static_cast<int>(pr.e);
+        used[pr.e] = true;
+    }
+    std::vector<Point2> present_points;
+    for (size_t p = 0; p < people_; ++p)
+    {
+        if (!present[p])
+            continue;
+        present_points.push_back(truth[p]);
+        ++present_count_;
+        if (first_present_[p] < 0)
+            first_present_[p] = static_cast<int>(frames_);
+        const int e = match_of_person[p];
+        if (e < 0)
+            continue;
+        ++matched_count_;
+        if (first_matched_[p] < 0)
+            first_matched_[p] = static_cast<int>(frames_);
+        const double d = dist(truth[p], estimates[e].at);
+        squared_error_ += d * d;
+        const uint32_t id = estimates[e].id;
+        if (last_id_[p] != 0 && last_id_[p] != id)
+            ++switches_;
+        last_id_[p] = id;
+    }
+    for (size_t e = 0; e < estimates.size(); ++e)
+    {
+        TrackUse& use = tracks_[estimates[e].id];
+        ++use.frames;
+        if (used[e])
+            ++use.matched;
+    }
+    std::vector<Point2> estimate_points;
+    for (const Estimate& e : estimates)
+        estimate_points.push_back(e.at);
+    if (!present_points.empty() || !estimate_points.empty())
+    {
+        ospa_sum_ += ospa(present_points, estimate_points, kOspaCutoff);
+        ++ospa_frames_;
+    }
+    ++frames_;
+}
+
+double ScoreCard::detection_rate() const
+{
+    return present_count_ == 0 ? 0.0 : static_cast<double>(matched_count_) / present_count_;
+}
+
+double ScoreCard::false_tracks_per_minute() const
+{
+    uint32_t false_tracks = 0;
+    for (const auto& [id, use] : tracks_)
+    {
+        if (2 * use.matched < use.frames)
+            ++false_tracks;
+    }
+    const double minutes = frames_ * period_ / 60.0;
+    return minutes > 0 ? false_tracks / minutes : 0.0;
+}
+
+double ScoreCard::rmse_m() const
+{
+    return matched_count_ == 0 ? 0.0 : std::sqrt(squared_error_ / matched_count_);
+}
+
+double ScoreCard::ospa_m() const
+{
+    return ospa_frames_ == 0 ? 0.0 : ospa_sum_ / ospa_frames_;
+}
+
+uint32_t ScoreCard::identity_switches() const
+{
+    return switches_;
+}
+
+double ScoreCard::time_to_confirm_s() const
+{
+    double sum = 0.0;
+    int n = 0;
+    for (size_t p = 0; p < people_; ++p)
+    {
+        if (first_matched_[p] < 0)
+            continue;
+        sum += (first_matched_[p] - first_present_[p]) * period_;
+        ++n;
+    }
+    return n == 0 ? -1.0 : sum / n;
+}

@@ -1,0 +1,61 @@
+// Tracking scores of one scene: tracks against ground truth frame by frame.
+#ifndef SEGTRACK_BENCH_SCORE_CARD_H
+#define SEGTRACK_BENCH_SCORE_CARD_H
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+struct Point2
+{
+    double x, y;
+};
+
+struct Estimate
+{
+    uint32_t id;
+    Point2 at;
+};
+
+class ScoreCard
+{
+public:
+    ScoreCard(size_t people, double frame_period_s);
+    // present[p]: person p counts in this frame (it has walked in already).
+    void add_frame(const std::vector<Point2>& truth, const std::vector<bool>& present,
+                   const std::vector<Estimate>& estimates);
+
+    double detection_rate() const;
+    double false_tracks_per_minute() const;
+    double rmse_m() const;
+    double ospa_m() const;
+    uint32_t identity_switches() const;
+    // Mean over people of the time from their first present frame to their
+    // first matched frame; negative when nobody was matched.
+    double time_to_confirm_s() const;
+    // Matched track id of person p in the last frame (0: none).
+    uint32_t last_id(size_t p) const { return last_id_[p]; }
+
+    static constexpr double kMatchDistance = 1.0; // m
+    static constexpr double kOspaCutoff = 1.0;    // m
+
+private:
+    size_t people_;
+    double period_;
+    uint32_t frames_ = 0;
+    uint64_t present_count_ = 0, matched_count_ = 0;
+    double squared_error_ = 0.0;
+    double ospa_sum_ = 0.0;
+    uint32_t ospa_frames_ = 0;
+    uint32_t switches_ = 0;
+    std::vector<uint32_t> last_id_;
+    std::vector<int> first_present_, first_matched_;
+    struct TrackUse
+    {
+        uint32_t frames = 0, matched = 0;
+    };
+    std::map<uint32_t, TrackUse> tracks_;
+};
+
+#endif

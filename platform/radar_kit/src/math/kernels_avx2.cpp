@@ -1,0 +1,13 @@
+// Row kernels for processors with AVX2 and FMA; chosen only when the
+// processor reports both (kernels.cpp).
+#include <cmath>
+#include <cstring>
+
+#include "fast_math.h"
+#include "kernels.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#pragma GCC target("avx2,fma")
+#endif
+#define QDX_KERNEL_NS avx2
+#include "kernels_impl.h"

@@ -1,0 +1,190 @@
+// Parameter estimation: one measurement (range, angle, radial speed,
+// detection strength) per DBSCAN cluster of a frame.
+#include <cmath>
+#include <cstddef>
+#include <limits>
+
+#include "Access.h"
+#include "ErrorReport.h"
+#include "qdx/angle_capon.h"
+#include "qdx/cube.h"
+#include "qdx/matrix.h"
+#include "qdx/memory.h"
+#include "qdx/radar_segmentation.h"
+#include "qdx/vector.h"
+
+using segtrack::at;
+
+static_assert(offsetof(qdx_ParamEstimation_Config_t, num_chirps) == 12, "record layout");
+static_assert(offsetof(qdx_ParamEstimation_Config_t, capon_diagonal_loading) == 16, "record layout");
+static_assert(offsetof(qdx_ParamEstimation_Config_t, max_clusters) == 22, "record layout");
+static_assert(offsetof(qdx_ParamEstimation_Config_t, num_beams) == 24, "record layout");
+static_assert(offsetof(qdx_ParamEstimation_Config_t, min_angle_deg) == 28, "record layout");
+static_assert(offsetof(qdx_ParamEstimation_Config_t, antenna_spacing) == 36, "record layout");
+static_assert(sizeof(qdx_ParamEstimation_Config_t) == 40, "record layout");
+
+struct qdx_ParamEstimation_s
+{
+    uint8_t max_clusters;
+    float range_resolution_m;
+    float doppler_bin_width_hz;
+    float half_wavelength_m;
+    qdx_AngleCapon_s* capon;
+};
+
+namespace
+{
+
+constexpr float kNoValue = std::numeric_limits<float>::quiet_NaN();
+
+void write_cluster(qdx_ParamEstimation_Result_t* result, uint32_t k, float range, float angle, float speed,
+                   float strength)
+{
+    at(result->range_m, k) = range;
+    at(result->angle_deg, k) = angle;
+    at(result->speed_mps, k) = speed;
+    at(result->strength, k) = strength;
+}
+
+// First Doppler bin of largest power in row r of slice 0.
+uint32_t doppler_peak(const qdx_Cube_C_s* spectrum, uint32_t r)
+{
+    uint32_t best = 0;
+    float best_power = -1.0f;
+    for (uint32_t d = 0; d < spectrum->cols; ++d)
+    {
+        const float power = qdx_complex_sqnorm(at(spectrum, r, d, 0));
+        if (power > best_power)
+        {
+            best_power = power;
+            best = d;
+        }
+    }
+    return best;
+}
+
+bool result_holds(const qdx_ParamEstimation_Result_t* result, uint32_t n)
+{
+    const qdx_Vector_R_s* vectors[] = {result->range_m, result->angle_deg, result->speed_mps,
+                                       result->strength};
+    for (const qdx_Vector_R_s* v : vectors)
+    {
+        if (v == nullptr || v->len < n)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// Exported functions (C linkage from their declarations in the header).
+
+qdx_ParamEstimation_s* qdx_paramestimation_create(const qdx_ParamEstimation_Config_t* config)
+{
+    if (config == nullptr)
+    {
+        SEGTRACK_ERROR(QDX_ERROR_NULL_POINTER);
+        return nullptr;
+    }
+    auto* handle = static_cast<qdx_ParamEstimation_s*>(qdx_mem_calloc(1, sizeof(qdx_ParamEstimation_s)));
+    if (handle == nullptr)
+    {
+        SEGTRACK_ERROR(QDX_ERROR_ALLOCATION);
+        return nullptr;
+    }
+    handle->max_clusters = config->max_clusters;
+    handle->range_resolution_m = config->range_resolution_m;
+    handle->doppler_bin_width_hz = config->doppler_bin_width_hz;
+    handle->half_wavelength_m = config->half_wavelength_m;
+    qdx_AngleCapon_Config_t capon = {};
+    capon.num_range_bins = config->capon_range_bins;
+    capon.include_zero_doppler = config->capon_zero_doppler;
+    capon.num_chirps = config->num_chirps;
+    capon.diagonal_loading = config->capon_diagonal_loading;
+    capon.num_antennas = config->num_antennas;
+    capon.num_beams = config->num_beams;
+    capon.min_angle_deg = config->min_angle_deg;
+    capon.max_angle_deg = config->max_angle_deg;
+    capon.antenna_spacing = config->antenna_spacing;
+    if (!SEGTRACK_CREATE(handle->capon, qdx_anglecapon_create(&capon)))
+    {
+        qdx_paramestimation_destroy(handle);
+        return nullptr;
+    }
+    return handle;
+}
+
+void qdx_paramestimation_destroy(qdx_ParamEstimation_s* handle)
+{
+    if (handle == nullptr)
+    {
+        return;
+    }
+    qdx_anglecapon_destroy(handle->capon);
+    qdx_mem_free(handle);
+}
+
+void qdx_paramestimation_run(qdx_ParamEstimation_s* handle, const qdx_Matrix_R_s* detections,
+                             const qdx_Matrix_R_s* pairs, const qdx_Vector_R_s* labels,
+                             const qdx_Cube_C_s* rx_spectrum, qdx_ParamEstimation_Result_t* result)
+{
+    if (handle == nullptr || detections == nullptr || pairs == nullptr || labels == nullptr ||
+        rx_spectrum == nullptr || result == nullptr)
+    {
+        SEGTRACK_ERROR(QDX_ERROR_NULL_POINTER);
+        return;
+    }
+    if (pairs->cols < 2 || labels->len > pairs->rows || rx_spectrum->slices == 0 ||
+        !result_holds(result, handle->max_clusters))
+    {
+        SEGTRACK_ERROR(QDX_ERROR_NUMERICAL);
+        return;
+    }
+    uint32_t k_count = 0;
+    if (labels->len > 0)
+    {
+        k_count = segtrack::label_low_byte(std::fabs(qdx_vec_maxabs_r(labels, nullptr)));
+    }
+    if (k_count > handle->max_clusters)
+    {
+        SEGTRACK_ERROR(QDX_ERROR_TOO_MANY_ITEMS);
+        return;
+    }
+    result->num_clusters = static_cast<uint8_t>(k_count);
+    const uint32_t rows = detections->rows < rx_spectrum->rows ? detections->rows : rx_spectrum->rows;
+    for (uint32_t k = 0; k < k_count; ++k)
+    {
+        const auto label = static_cast<float>(k + 1);
+        double sum = 0.0;
+        uint32_t members = 0;
+        for (uint32_t i = 0; i < labels->len; ++i)
+        {
+            if (at(labels, i) == label)
+            {
+                sum += at(pairs, i, 0);
+                ++members;
+            }
+        }
+        // A cluster whose pairs all lost their labels, or that lies outside the
+        // spectrum, has no measurement.
+        const double mean = members > 0 ? sum / members : -1.0;
+        if (!(mean >= 0.0) || mean >= rows)
+        {
+            write_cluster(result, k, kNoValue, kNoValue, kNoValue, kNoValue);
+            continue;
+        }
+        const auto r = static_cast<uint32_t>(std::floor(mean));
+        uint32_t beam = 0;
+        float angle = 0.0f;
+        if (!SEGTRACK_STEP(angle = qdx_anglecapon_run(handle->capon, r, rx_spectrum, &beam)))
+        {
+            return;
+        }
+        const float strength = beam < detections->cols ? at(detections, r, beam) : kNoValue;
+        const auto d = static_cast<float>(doppler_peak(rx_spectrum, r));
+        const auto middle = static_cast<float>(rx_spectrum->cols / 2);
+        const float speed = (d - middle) * -handle->doppler_bin_width_hz * handle->half_wavelength_m;
+        write_cluster(result, k, static_cast<float>(r + 1) * handle->range_resolution_m, angle, speed,
+                      strength);
+    }
+}

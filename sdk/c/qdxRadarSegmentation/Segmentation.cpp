@@ -1,0 +1,581 @@
+// Segmentation pipeline: one FMCW frame in, segment occupancy and tracked
+// targets out. Also the configuration defaults of the library.
+#include <cmath>
+
+#include "Access.h"
+#include "ErrorReport.h"
+#include "Segmentation.h"
+#include "qdx/cube.h"
+#include "qdx/device.h"
+#include "qdx/matrix.h"
+#include "qdx/memory.h"
+#include "qdx/radar_segmentation.h"
+#include "qdx/vector.h"
+
+using segtrack::at;
+
+namespace
+{
+
+constexpr float kSpeedOfLight = 300000000.0f;
+constexpr uint32_t kBeams = 29;
+constexpr uint32_t kMaps = 3;
+constexpr uint32_t kAntennas = 2; // Rx antennas 1 and 3 of the default mask
+constexpr float kMinAngleDeg = -56.0f;
+constexpr float kMaxAngleDeg = 56.0f;
+constexpr float kAntennaSpacing = 0.5f; // wavelengths
+constexpr uint32_t kMeasurementRows = 8;
+constexpr uint32_t kMeasurementCols = 6;
+constexpr uint32_t kTrackWindow = 40;
+constexpr uint32_t kOutputCols = 4;
+constexpr float kRadToDeg = 180.0f / 3.14159265358979323846f;
+constexpr float kDegToRad = 3.14159265358979323846f / 180.0f;
+
+float level_value(uint32_t level, float high, float medium, float low)
+{
+    return level == QDX_SEGMENTATION_LEVEL_HIGH ? high : level == QDX_SEGMENTATION_LEVEL_LOW ? low : medium;
+}
+
+bool config_is_valid(const qdx_Segmentation_Config_t& c)
+{
+    return c.num_samples_per_chirp >= 2 && c.num_chirps_per_frame >= 2 && std::isfinite(c.bandwidth_hz) &&
+           c.bandwidth_hz > 0.0f && std::isfinite(c.chirp_repetition_time_s) &&
+           c.chirp_repetition_time_s > 0.0f && std::isfinite(c.center_frequency_hz) &&
+           c.center_frequency_hz > 0.0f;
+}
+
+qdx_PPFFT_Config_t fft_stage(uint32_t type, uint32_t size, uint32_t window, float attenuation_db)
+{
+    qdx_PPFFT_Config_t f = {};
+    f.fft_type = type;
+    f.fft_size = size;
+    f.mean_removal = 0;
+    f.window.type = window;
+    f.window.size = size;
+    f.window.attenuation_db = attenuation_db;
+    f.window.scale = 2.0f;
+    f.is_normalized_window = 0;
+    return f;
+}
+
+qdx_RAI_Config_t rai_record(const qdx_Segmentation_s& h)
+{
+    qdx_RAI_Config_t r = {};
+    r.rdm_config.threshold = 0.0f;
+    r.rdm_config.output_scale_type = QDX_MATH_SCALE_TYPE_LINEAR;
+    r.rdm_config.range_fft_config =
+        fft_stage(QDX_MATH_FFT_TYPE_R2C, h.num_samples, QDX_MATH_WINDOW_BLACKMAN, 0.0f);
+    r.rdm_config.doppler_fft_config =
+        fft_stage(QDX_MATH_FFT_TYPE_C2C, h.num_chirps, QDX_MATH_WINDOW_CHEBYSHEV, 100.0f);
+    r.static_target_removal_factor = h.removal_factor;
+    r.num_beams = kBeams;
+    r.num_antennas = kAntennas;
+    r.min_angle_deg = kMinAngleDeg;
+    r.max_angle_deg = kMaxAngleDeg;
+    r.antenna_spacing = kAntennaSpacing;
+    r.num_maps = kMaps;
+    r.doppler_guard_bins = 2;
+    return r;
+}
+
+qdx_OSCFAR_Config_t oscfar_record(const qdx_Segmentation_s& h)
+{
+    qdx_OSCFAR_Config_t r = {};
+    r.num_training_cells = 5;
+    r.num_guard_cells = 1;
+    r.order_statistic = 0.75f;
+    r.min_level = 0.01f;
+    r.threshold_factor = h.threshold_factor;
+    return r;
+}
+
+// The trailing bytes 00 01 00 00: no reserved bits, a point counts itself.
+qdx_DBSCAN_Config_t dbscan_record()
+{
+    qdx_DBSCAN_Config_t r = {};
+    r.min_points = 3;
+    r.epsilon = 1.0f;
+    r.reserved0 = 0;
+    r.count_self = 1;
+    return r;
+}
+
+qdx_ParamEstimation_Config_t params_record(const qdx_Segmentation_s& h)
+{
+    qdx_ParamEstimation_Config_t r = {};
+    r.range_resolution_m = h.range_resolution_m;
+    r.doppler_bin_width_hz = h.doppler_bin_width_hz;
+    r.half_wavelength_m = h.half_wavelength_m;
+    r.num_chirps = static_cast<uint16_t>(h.num_chirps);
+    r.capon_diagonal_loading = 0.0f;
+    r.capon_range_bins = 5;
+    r.capon_zero_doppler = 0;
+    r.max_clusters = static_cast<uint8_t>(h.capacity);
+    r.num_antennas = kAntennas;
+    r.num_beams = kBeams;
+    r.min_angle_deg = kMinAngleDeg;
+    r.max_angle_deg = kMaxAngleDeg;
+    r.antenna_spacing = kAntennaSpacing;
+    return r;
+}
+
+qdx_Tracker_Config_t tracker_record(const qdx_Segmentation_s& h)
+{
+    return qdx_Tracker_Config_t{20,
+                                5,
+                                0.15f,
+                                h.capacity,
+                                5,
+                                8,
+                                kMeasurementRows,
+                                0.3f,
+                                11.344867f,
+                                0.99f,
+                                0.9f,
+                                0.105f,
+                                h.range_resolution_m,
+                                1,
+                                kTrackWindow,
+                                3,
+                                3,
+                                3,
+                                5,
+                                7,
+                                3,
+                                h.num_chirps};
+}
+
+bool create_result(qdx_Segmentation_s* h)
+{
+    if (!SEGTRACK_CREATE(h->result, static_cast<qdx_ParamEstimation_Result_t*>(
+                                        qdx_mem_calloc(1, sizeof(qdx_ParamEstimation_Result_t)))))
+    {
+        return false;
+    }
+    qdx_ParamEstimation_Result_t* r = h->result;
+    return SEGTRACK_CREATE(r->range_m, qdx_vec_create_r(h->capacity)) &&
+           SEGTRACK_CREATE(r->angle_deg, qdx_vec_create_r(h->capacity)) &&
+           SEGTRACK_CREATE(r->speed_mps, qdx_vec_create_r(h->capacity)) &&
+           SEGTRACK_CREATE(r->strength, qdx_vec_create_r(h->capacity));
+}
+
+// Mean removal per chirp and antenna on a copy, then the range-angle image.
+bool range_angle_image(qdx_Segmentation_s* h, const qdx_Cube_R_s* frame)
+{
+    qdx_Cube_R_s* copy = nullptr;
+    if (!SEGTRACK_CREATE(copy, qdx_cube_clone_r(frame)))
+    {
+        return false;
+    }
+    for (uint32_t s = 0; s < copy->slices; ++s)
+    {
+        const qdx_Matrix_R_s slice = qdx_cube_get_slice_r(copy, s);
+        for (uint32_t m = 0; m < slice.rows; ++m)
+        {
+            qdx_Vector_R_s row = qdx_mat_get_rowview_r(&slice, m);
+            qdx_vec_sub_rs(&row, qdx_vec_mean_r(&row), &row);
+        }
+    }
+    const bool ok = SEGTRACK_STEP(qdx_rai_run_r(h->rai, copy, h->rai_out));
+    qdx_cube_destroy_r(copy);
+    return ok;
+}
+
+// OS-CFAR per map, weighted by the map's SNR; a frame whose SNRs do not add
+// up to a positive number has no detections.
+bool detect(qdx_Segmentation_s* h)
+{
+    const qdx_Vector_R_s* snr = qdx_rai_get_snr(h->rai);
+    if (snr == nullptr || snr->len < kMaps)
+    {
+        SEGTRACK_ERROR(QDX_ERROR_NUMERICAL);
+        return false;
+    }
+    qdx_mat_clear_r(h->accumulated);
+    float total = 0.0f;
+    for (uint32_t k = 0; k < kMaps; ++k)
+    {
+        const qdx_Matrix_R_s map = qdx_cube_get_slice_r(h->rai_out, k);
+        if (!SEGTRACK_STEP(qdx_oscfar_run(h->oscfar, &map, h->one_map)))
+        {
+            return false;
+        }
+        qdx_mat_scale_r(h->one_map, at(snr, k), h->one_map);
+        qdx_mat_add_r(h->accumulated, h->one_map, h->accumulated);
+        total += at(snr, k);
+    }
+    if (std::isfinite(total) && total > 0.0f)
+    {
+        qdx_mat_scale_r(h->accumulated, 1.0f / total, h->normalised);
+    }
+    else
+    {
+        qdx_mat_clear_r(h->normalised);
+    }
+    return true;
+}
+
+// Detection pairs, beam by beam, then DBSCAN; returns false on a stage error.
+bool cluster(qdx_Segmentation_s* h)
+{
+    const qdx_Matrix_R_s* det = h->normalised;
+    uint32_t count = 0;
+    for (uint32_t b = 0; b < det->cols; ++b)
+    {
+        for (uint32_t r = 0; r < det->rows; ++r)
+        {
+            const float v = at(det, r, b);
+            if (v != 0.0f && !std::isnan(v))
+            {
+                at(h->pairs, count, 0) = static_cast<float>(r);
+                at(h->pairs, count, 1) = static_cast<float>(b);
+                ++count;
+            }
+        }
+    }
+    for (uint32_t i = count; i < h->pairs->rows; ++i)
+    {
+        at(h->pairs, i, 0) = 0.0f;
+        at(h->pairs, i, 1) = 0.0f;
+    }
+    // DBSCAN counts its points in 16 bits.
+    const uint32_t points = count < 0xFFFFu ? count : 0xFFFFu;
+    auto* coords = static_cast<int16_t*>(qdx_mem_alloc((points > 0 ? points : 1) * 2 * sizeof(int16_t)));
+    auto* labels = static_cast<uint16_t*>(qdx_mem_alloc((points > 0 ? points : 1) * sizeof(uint16_t)));
+    bool ok = coords != nullptr && labels != nullptr;
+    if (ok)
+    {
+        for (uint32_t i = 0; i < points; ++i)
+        {
+            coords[2 * i] = static_cast<int16_t>(at(h->pairs, i, 0));
+            coords[2 * i + 1] = static_cast<int16_t>(at(h->pairs, i, 1));
+        }
+        ok = SEGTRACK_STEP(qdx_dbscan_run(h->dbscan, coords, static_cast<uint16_t>(points), labels));
+    }
+    else if (qdx_error_get() == QDX_ERROR_NONE)
+    {
+        SEGTRACK_ERROR(QDX_ERROR_ALLOCATION);
+    }
+    if (ok)
+    {
+        qdx_vec_clear_r(h->labels);
+        const uint32_t kept = points < h->labels->len ? points : h->labels->len;
+        for (uint32_t i = 0; i < kept; ++i)
+            at(h->labels, i) = static_cast<float>(labels[i]);
+    }
+    qdx_mem_free(coords);
+    qdx_mem_free(labels);
+    return ok;
+}
+
+// One measurement row per cluster inside the range and the field of view,
+// at most as many as the measurement matrix holds.
+bool measure(qdx_Segmentation_s* h, uint32_t* m)
+{
+    *m = 0;
+    const float largest = h->labels->len > 0 ? qdx_vec_max_r(h->labels, nullptr) : 0.0f;
+    const uint32_t k_count = segtrack::label_low_byte(largest);
+    if (k_count == 0)
+    {
+        return true;
+    }
+    if (!SEGTRACK_STEP(qdx_paramestimation_run(h->params, h->normalised, h->pairs, h->labels,
+                                               qdx_rai_get_rx_spectrum(h->rai), h->result)))
+    {
+        return false;
+    }
+    const qdx_ParamEstimation_Result_t* res = h->result;
+    const uint32_t clusters = res->num_clusters < h->capacity ? res->num_clusters : h->capacity;
+    for (uint32_t k = 0; k < clusters && *m < h->measurements->rows; ++k)
+    {
+        const float range = at(res->range_m, k);
+        const float angle = at(res->angle_deg, k);
+        const float speed = at(res->speed_mps, k);
+        if (!(range <= h->max_range_m) || !(std::fabs(angle) <= h->fov_deg / 2.0f))
+            continue;
+        const float row[kMeasurementCols] = {range, speed, angle, range, angle * kDegToRad, speed};
+        for (uint32_t c = 0; c < kMeasurementCols; ++c)
+            at(h->measurements, *m, c) = row[c];
+        *m += 1;
+    }
+    return true;
+}
+
+} // namespace
+
+void segmentation_write_outputs(qdx_Segmentation_s* h, qdx_Vector_R_s* segment_output,
+                                qdx_Matrix_R_s* track_output)
+{
+    qdx_vec_clear_r(segment_output);
+    qdx_mat_clear_r(track_output);
+    uint32_t written = 0;
+    for (uint32_t i = 0; i < h->tracks->num_slots && written < h->output_limit; ++i)
+    {
+        const qdx_Track_s& t = h->tracks->tracks[i];
+        if (t.active == 0)
+            continue;
+        const float angle = at(t.state, 3) * kRadToDeg;
+        at(track_output, written, 0) = static_cast<float>(t.id + 1);
+        at(track_output, written, 1) = std::hypot(at(t.state, 0), at(t.state, 1));
+        at(track_output, written, 2) = angle;
+        at(track_output, written, 3) = at(t.state, 2);
+        ++written;
+        float start = -h->fov_deg / 2.0f;
+        for (uint32_t s = 0; s < h->num_segments; ++s)
+        {
+            const float end = start + at(h->segments, s);
+            if (start <= angle && angle < end)
+            {
+                at(segment_output, s) = 1.0f;
+                break;
+            }
+            start = end;
+        }
+    }
+}
+
+// Three occupied frames switch a segment on, three free ones off again.
+void segmentation_apply_hysteresis(qdx_Segmentation_s* h, qdx_Vector_R_s* segment_output)
+{
+    for (uint32_t s = 0; s < h->num_segments; ++s)
+    {
+        const float v = at(segment_output, s);
+        float& count = at(h->hysteresis_count, s);
+        float& previous = at(h->hysteresis_previous, s);
+        if (v > 0.0f)
+        {
+            count += 1.0f;
+        }
+        else if (v == 0.0f)
+        {
+            count -= 1.0f;
+        }
+        else
+        {
+            SEGTRACK_ERROR(QDX_ERROR_DOMAIN);
+        }
+        float out = previous;
+        if (count <= 0.0f)
+        {
+            count = 0.0f;
+            out = 0.0f;
+        }
+        else if (count >= 3.0f)
+        {
+            count = 3.0f;
+            out = 1.0f;
+        }
+        previous = out;
+        at(segment_output, s) = out;
+    }
+}
+
+// Exported functions (C linkage from their declarations in the header).
+
+void qdx_segmentation_config_get_defaults(qdx_Device_Type_t sensor, qdx_Device_Config_t* device_config,
+                                          qdx_Segmentation_Config_t* config)
+{
+    if (device_config == nullptr || config == nullptr)
+    {
+        SEGTRACK_ERROR(QDX_ERROR_NULL_POINTER);
+        return;
+    }
+    qdx_Device_t* device = nullptr;
+    if (!SEGTRACK_CREATE(device, qdx_device_create_dummy(static_cast<uint32_t>(sensor))))
+    {
+        return;
+    }
+    uint32_t rx_antennas = 0;
+    const bool counted = SEGTRACK_STEP(rx_antennas = qdx_device_get_num_rx_antennas(device));
+    qdx_device_destroy(device);
+    if (!counted)
+    {
+        return;
+    }
+    if (rx_antennas < 3)
+    {
+        SEGTRACK_ERROR(QDX_ERROR_DEVICE_REQUIREMENT);
+        return;
+    }
+    qdx_Vector_R_s* segments = nullptr;
+    if (!SEGTRACK_CREATE(segments, qdx_vec_create_r(3)))
+    {
+        return;
+    }
+    qdx_vec_setall_r(segments, 40.0f);
+
+    qdx_Device_Config_t d = {};
+    d.sample_rate_hz = 1000000;
+    d.rx_mask = 5;
+    d.tx_mask = 1;
+    d.tx_power_level = 31;
+    d.if_gain_db = 33;
+    d.lower_frequency_hz = 60020000000ull;
+    d.upper_frequency_hz = 61020000000ull;
+    d.num_samples_per_chirp = 128;
+    d.num_chirps_per_frame = 64;
+    d.chirp_repetition_time_s = 0.00050564f;
+    d.frame_repetition_time_s = 0.1f;
+    d.mimo_mode = 0;
+    *device_config = d;
+
+    qdx_Segmentation_Config_t c = {};
+    c.num_samples_per_chirp = 128;
+    c.num_chirps_per_frame = 64;
+    c.bandwidth_hz = qdx_devconf_get_bandwidth(device_config);
+    c.chirp_repetition_time_s = 0.00050564f;
+    c.center_frequency_hz = qdx_devconf_get_center_frequency(device_config);
+    c.max_detection_range_m = 5.0f;
+    c.segments_degrees = segments;
+    c.detection_sensitivity = QDX_SEGMENTATION_LEVEL_MEDIUM;
+    c.static_target_removal = QDX_SEGMENTATION_LEVEL_MEDIUM;
+    c.enable_hysteresis = 1;
+    c.max_num_tracks = 5;
+    *config = c;
+}
+
+qdx_Segmentation_s* qdx_segmentation_create(const qdx_Segmentation_Config_t* config)
+{
+    if (config == nullptr)
+    {
+        SEGTRACK_ERROR(QDX_ERROR_NULL_POINTER);
+        return nullptr;
+    }
+    if (config->segments_degrees == nullptr)
+    {
+        SEGTRACK_ERROR(QDX_ERROR_NULL_POINTER);
+        return nullptr;
+    }
+    const uint32_t capacity = config->max_num_tracks < 127 ? 127u : (config->max_num_tracks & 0xFFu);
+    if (!config_is_valid(*config) || config->segments_degrees->len == 0 || capacity == 0)
+    {
+        SEGTRACK_ERROR(QDX_ERROR_INVALID_CONFIG);
+        return nullptr;
+    }
+    auto* h = static_cast<qdx_Segmentation_s*>(qdx_mem_calloc(1, sizeof(qdx_Segmentation_s)));
+    if (h == nullptr)
+    {
+        SEGTRACK_ERROR(QDX_ERROR_ALLOCATION);
+        return nullptr;
+    }
+    if (!SEGTRACK_CREATE(h->segments, qdx_vec_clone_r(config->segments_degrees)))
+    {
+        qdx_segmentation_destroy(h);
+        return nullptr;
+    }
+    const uint32_t n = config->num_samples_per_chirp;
+    const uint32_t m = config->num_chirps_per_frame;
+    h->max_range_m = config->max_detection_range_m;
+    h->fov_deg = qdx_vec_sum_r(h->segments);
+    h->num_segments = h->segments->len;
+    h->hysteresis = config->enable_hysteresis;
+    h->output_limit = static_cast<uint8_t>(config->max_num_tracks & 0xFFu);
+    h->num_samples = n;
+    h->num_chirps = m;
+    h->capacity = capacity;
+    h->range_resolution_m =
+        kSpeedOfLight * static_cast<float>(n) / (2.0f * config->bandwidth_hz) / static_cast<float>(n);
+    h->doppler_bin_width_hz = 1.0f / (2.0f * config->chirp_repetition_time_s) / static_cast<float>(m / 2);
+    h->half_wavelength_m = kSpeedOfLight / config->center_frequency_hz * 0.5f;
+    h->removal_factor = level_value(config->static_target_removal, 0.7f, 0.3f, 0.1f);
+    h->threshold_factor = level_value(config->detection_sensitivity, 2.0f, 2.25f, 3.0f);
+    h->tracker_config = tracker_record(*h);
+
+    const qdx_RAI_Config_t rai = rai_record(*h);
+    const qdx_OSCFAR_Config_t oscfar = oscfar_record(*h);
+    const qdx_DBSCAN_Config_t dbscan = dbscan_record();
+    const qdx_ParamEstimation_Config_t params = params_record(*h);
+    const uint32_t bins = n / 2;
+    const bool ok =
+        SEGTRACK_CREATE(h->tracks, qdx_track_vector_create(capacity, kMeasurementRows, m, kTrackWindow)) &&
+        SEGTRACK_CREATE(h->hysteresis_count, qdx_vec_create_r(h->num_segments)) &&
+        SEGTRACK_CREATE(h->hysteresis_previous, qdx_vec_create_r(h->num_segments)) &&
+        SEGTRACK_CREATE(h->rai, qdx_rai_create(&rai)) &&
+        SEGTRACK_CREATE(h->oscfar, qdx_oscfar_create(&oscfar)) &&
+        SEGTRACK_CREATE(h->dbscan, qdx_dbscan_create(&dbscan)) &&
+        SEGTRACK_CREATE(h->params, qdx_paramestimation_create(&params)) &&
+        SEGTRACK_CREATE(h->tracker, qdx_tracker_create(&h->tracker_config)) &&
+        SEGTRACK_CREATE(h->rai_out, qdx_cube_create_r(bins, kBeams, kMaps)) &&
+        SEGTRACK_CREATE(h->accumulated, qdx_mat_create_r(bins, kBeams)) &&
+        SEGTRACK_CREATE(h->one_map, qdx_mat_create_r(bins, kBeams)) &&
+        SEGTRACK_CREATE(h->normalised, qdx_mat_create_r(bins, kBeams)) &&
+        SEGTRACK_CREATE(h->pairs, qdx_mat_create_r(bins * kBeams, 2)) &&
+        SEGTRACK_CREATE(h->labels, qdx_vec_create_r(n)) && create_result(h) &&
+        SEGTRACK_CREATE(h->measurements, qdx_mat_create_r(kMeasurementRows, kMeasurementCols));
+    if (!ok)
+    {
+        qdx_segmentation_destroy(h);
+        return nullptr;
+    }
+    return h;
+}
+
+void qdx_segmentation_run(qdx_Segmentation_s* handle, const qdx_Cube_R_s* frame,
+                          qdx_Vector_R_s* segment_output, qdx_Matrix_R_s* track_output)
+{
+    if (handle == nullptr || frame == nullptr || segment_output == nullptr || track_output == nullptr)
+    {
+        SEGTRACK_ERROR(QDX_ERROR_NULL_POINTER);
+        return;
+    }
+    qdx_Segmentation_s* h = handle;
+    if (frame->data == nullptr || frame->rows != h->num_chirps || frame->cols != h->num_samples ||
+        frame->slices != kAntennas || segment_output->len < h->num_segments ||
+        track_output->rows < h->output_limit || track_output->cols < kOutputCols)
+    {
+        SEGTRACK_ERROR(QDX_ERROR_NUMERICAL);
+        return;
+    }
+    const uint32_t earlier = qdx_error_get_and_clear();
+    uint32_t m = 0;
+    if (!range_angle_image(h, frame) || !detect(h) || !cluster(h) || !measure(h, &m))
+    {
+        // The frame is dropped: tracks, counters and outputs stay as they were.
+        return;
+    }
+    const qdx_Matrix_C_s spectrum = qdx_cube_get_slice_c(qdx_rai_get_rx_spectrum(h->rai), 0);
+    qdx_tracker_run(h->tracker, h->measurements, m, &spectrum, h->tracks);
+    segmentation_write_outputs(h, segment_output, track_output);
+    if (h->hysteresis != 0)
+    {
+        segmentation_apply_hysteresis(h, segment_output);
+    }
+    if (qdx_error_get() == QDX_ERROR_NONE && earlier != QDX_ERROR_NONE)
+    {
+        SEGTRACK_ERROR(earlier);
+    }
+}
+
+void qdx_segmentation_destroy(qdx_Segmentation_s* handle)
+{
+    if (handle == nullptr)
+    {
+        return;
+    }
+    qdx_Segmentation_s* h = handle;
+    qdx_vec_destroy_r(h->segments);
+    qdx_mat_destroy_r(h->measurements);
+    if (h->result != nullptr)
+    {
+        qdx_vec_destroy_r(h->result->range_m);
+        qdx_vec_destroy_r(h->result->angle_deg);
+        qdx_vec_destroy_r(h->result->speed_mps);
+        qdx_vec_destroy_r(h->result->strength);
+        qdx_mem_free(h->result);
+    }
+    qdx_vec_destroy_r(h->labels);
+    qdx_mat_destroy_r(h->pairs);
+    qdx_mat_destroy_r(h->accumulated);
+    qdx_mat_destroy_r(h->one_map);
+    qdx_mat_destroy_r(h->normalised);
+    qdx_cube_destroy_r(h->rai_out);
+    qdx_tracker_destroy(h->tracker);
+    qdx_paramestimation_destroy(h->params);
+    qdx_dbscan_destroy(h->dbscan);
+    qdx_oscfar_destroy(h->oscfar);
+    qdx_rai_destroy(h->rai);
+    qdx_vec_destroy_r(h->hysteresis_count);
+    qdx_vec_destroy_r(h->hysteresis_previous);
+    qdx_track_vector_destroy(h->tracks);
+    qdx_mem_free(h);
+}

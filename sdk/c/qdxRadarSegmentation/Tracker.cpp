@@ -1,0 +1,492 @@
+// Tracker: one unscented Kalman filter per track, gated measurements shared
+// out by probabilistic data association, tentative tracks confirmed by the
+// track manager.
+#include "Tracker.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "Access.h"
+#include "ErrorReport.h"
+#include "PDAF.h"
+#include "TrackManager.h"
+#include "qdx/linalg.h"
+#include "qdx/matrix.h"
+#include "qdx/memory.h"
+#include "qdx/vector.h"
+
+using segtrack::at;
+
+namespace
+{
+
+constexpr uint32_t kStateDim = 5;
+constexpr uint32_t kAugDim = 7;
+constexpr uint32_t kMeasDim = 3;
+constexpr uint32_t kRowLen = 6;       // measurement row
+constexpr uint32_t kZColumn = 3;      // z = row columns 3 .. 5
+constexpr float kMovingSpeed = 0.05f; // m/s; at or below: static
+
+constexpr float kP0[kStateDim] = {1.0f, 1.0f, 0.2f, 0.0349066f, 0.0872665f};
+constexpr float kRMoving[kMeasDim] = {1.0125f, 0.0338f, 1.6875f};
+constexpr float kRStatic = 0.01f;
+constexpr float kQSpeed = 0.0025f;
+constexpr float kAccelSd = 3.375f;
+constexpr float kTurnAccelSd = 0.3375f;
+
+void set_diagonal(qdx_Matrix_R_s* m, const float* values)
+{
+    qdx_mat_clear_r(m);
+    for (uint32_t i = 0; i < m->rows; ++i)
+        at(m, i, i) = values[i];
+}
+
+bool prediction_create(qdx_Track_Prediction_s* p)
+{
+    return SEGTRACK_CREATE(p->state, qdx_vec_create_r(kStateDim)) &&
+           SEGTRACK_CREATE(p->covariance, qdx_mat_create_r(kStateDim, kStateDim)) &&
+           SEGTRACK_CREATE(p->measurement, qdx_vec_create_r(kMeasDim)) &&
+           SEGTRACK_CREATE(p->s, qdx_mat_create_r(kMeasDim, kMeasDim)) &&
+           SEGTRACK_CREATE(p->pxz, qdx_mat_create_r(kStateDim, kMeasDim));
+}
+
+void prediction_destroy(qdx_Track_Prediction_s* p)
+{
+    qdx_vec_destroy_r(p->state);
+    qdx_mat_destroy_r(p->covariance);
+    qdx_vec_destroy_r(p->measurement);
+    qdx_mat_destroy_r(p->s);
+    qdx_mat_destroy_r(p->pxz);
+}
+
+// True when every element is 0; a missing matrix is reported and counts as
+// zero, so that P0 takes its place.
+bool is_zero_matrix(const qdx_Matrix_R_s* m)
+{
+    if (m == nullptr)
+    {
+        SEGTRACK_ERROR(QDX_ERROR_NULL_POINTER);
+        return true;
+    }
+    for (uint32_t r = 0; r < m->rows; ++r)
+    {
+        for (uint32_t c = 0; c < m->cols; ++c)
+        {
+            if (at(m, r, c) != 0.0f)
+                return false;
+        }
+    }
+    return true;
+}
+
+bool config_is_valid(const qdx_Tracker_Config_t& c)
+{
+    return c.state_dim == kStateDim && c.aug_state_dim == kAugDim && c.meas_dim == kMeasDim &&
+           c.pred_meas_len == kMeasDim && c.max_measurements > 0 && c.num_chirps >= 3 && c.vital_window > 0 &&
+           c.vital_bins > 0 && c.range_resolution_m > 0.0f && std::isfinite(c.time_step_s);
+}
+
+// Predicts one track into its record; false when a numerical step failed.
+bool predict_track(qdx_Tracker_s* tracker, const qdx_Track_s& track, qdx_Track_Prediction_s* p)
+{
+    const qdx_Matrix_R_s* cov = is_zero_matrix(track.covariance) ? tracker->p0 : track.covariance;
+    const qdx_Matrix_R_s* r = tracker->r_static;
+    if (std::fabs(at(track.state, 2)) > kMovingSpeed)
+    {
+        qdx_vec_clear_r(tracker->aug_state);
+        for (uint32_t i = 0; i < kStateDim; ++i)
+            at(tracker->aug_state, i) = at(track.state, i);
+        qdx_mat_clear_r(tracker->aug_covariance);
+        qdx_mat_blit_r(cov, tracker->aug_covariance, 0, 0);
+        at(tracker->aug_covariance, 5, 5) = tracker->accel_sd * tracker->accel_sd;
+        at(tracker->aug_covariance, 6, 6) = tracker->turn_accel_sd * tracker->turn_accel_sd;
+        if (!SEGTRACK_STEP(qdx_ukfpredict_run(tracker->predict, tracker->aug_state, tracker->aug_covariance,
+                                              tracker->q, p->state, p->covariance)))
+        {
+            return false;
+        }
+        r = tracker->r_moving;
+    }
+    else
+    {
+        qdx_vec_copy_r(track.state, p->state);
+        qdx_mat_copy_r(cov, p->covariance);
+    }
+    if (!SEGTRACK_STEP(
+            qdx_ukfmeas_run(tracker->meas, p->state, p->covariance, r, p->measurement, p->s, p->pxz)))
+    {
+        return false;
+    }
+    qdx_mat_add_r(p->covariance, tracker->q, p->covariance);
+    return true;
+}
+
+// Distances and gates of every active, predicted slot; each measurement
+// stays with the nearest track that gates it.
+void tracker_gating(qdx_Tracker_s* tracker, qdx_Track_Vector_s* vector, const qdx_Matrix_R_s* measurements,
+                    uint32_t m)
+{
+    const float threshold = tracker->config.gate_threshold;
+    qdx_mat_clear_r(tracker->gates);
+    qdx_mat_clear_r(tracker->distances);
+    for (uint32_t t = 0; t < vector->num_slots; ++t)
+    {
+        if (vector->tracks[t].active == 0)
+            continue;
+        qdx_Track_Prediction_s& p = tracker->predictions[t];
+        if (p.valid == 0)
+            continue;
+        if (!SEGTRACK_STEP(qdx_la_invert_r(p.s, tracker->s_inverse)))
+        {
+            p.valid = 0;
+            continue;
+        }
+        for (uint32_t j = 0; j < m; ++j)
+        {
+            float nu[kMeasDim];
+            for (uint32_t k = 0; k < kMeasDim; ++k)
+            {
+                nu[k] = at(measurements, j, kZColumn + k) - at(p.measurement, k);
+            }
+            float d2 = 0.0f;
+            for (uint32_t a = 0; a < kMeasDim; ++a)
+            {
+                for (uint32_t b = 0; b < kMeasDim; ++b)
+                    d2 += nu[a] * at(tracker->s_inverse, a, b) * nu[b];
+            }
+            at(tracker->distances, t, j) = d2;
+            at(tracker->gates, t, j) = d2 <= threshold ? 1.0f : 0.0f;
+        }
+    }
+    tracker->num_unassigned = 0;
+    for (uint32_t j = 0; j < m; ++j)
+    {
+        uint32_t nearest = vector->num_slots;
+        uint32_t count = 0;
+        for (uint32_t t = 0; t < vector->num_slots; ++t)
+        {
+            if (at(tracker->gates, t, j) == 0.0f)
+                continue;
+            ++count;
+            if (nearest == vector->num_slots ||
+                at(tracker->distances, t, j) < at(tracker->distances, nearest, j))
+            {
+                nearest = t;
+            }
+        }
+        tracker->gate_counts[j] = count;
+        if (count == 0)
+        {
+            tracker->unassigned[tracker->num_unassigned++] = j;
+            continue;
+        }
+        for (uint32_t t = 0; t < vector->num_slots; ++t)
+        {
+            if (t != nearest)
+                at(tracker->gates, t, j) = 0.0f;
+        }
+    }
+    for (uint32_t t = 0; t < vector->num_slots; ++t)
+    {
+        qdx_Track_s& track = vector->tracks[t];
+        track.num_associated = 0;
+        if (track.active == 0)
+            continue;
+        for (uint32_t j = 0; j < m && track.num_associated < track.associations_len; ++j)
+        {
+            if (at(tracker->gates, t, j) != 0.0f)
+                track.associations[track.num_associated++] = j;
+        }
+    }
+}
+
+void blend_towards_prediction(float keep, qdx_Track_s* track, const qdx_Track_Prediction_s& p)
+{
+    const float move = 1.0f - keep;
+    for (uint32_t i = 0; i < kStateDim; ++i)
+    {
+        at(track->state, i) = keep * at(track->state, i) + move * at(p.state, i);
+        for (uint32_t c = 0; c < kStateDim; ++c)
+        {
+            at(track->covariance, i, c) = keep * at(track->covariance, i, c) + move * at(p.covariance, i, c);
+        }
+    }
+}
+
+} // namespace
+
+void tracker_predict(qdx_Tracker_s* tracker, qdx_Track_Vector_s* vector)
+{
+    if (tracker == nullptr || vector == nullptr || tracker->predictions == nullptr)
+    {
+        SEGTRACK_ERROR(QDX_ERROR_NULL_POINTER);
+        return;
+    }
+    uint32_t failure = QDX_ERROR_NONE;
+    for (uint32_t t = 0; t < vector->num_slots && t < tracker->num_predictions; ++t)
+    {
+        qdx_Track_s& track = vector->tracks[t];
+        qdx_Track_Prediction_s& p = tracker->predictions[t];
+        p.valid = 0;
+        if (track.active == 0)
+            continue;
+        const uint32_t earlier = qdx_error_get_and_clear();
+        if (predict_track(tracker, track, &p))
+        {
+            p.valid = 1;
+        }
+        else
+        {
+            failure = qdx_error_get();
+            // The track keeps its estimate this frame.
+            qdx_vec_copy_r(track.state, p.state);
+            qdx_mat_copy_r(track.covariance, p.covariance);
+        }
+        qdx_error_get_and_clear();
+        if (earlier != QDX_ERROR_NONE)
+            SEGTRACK_ERROR(earlier);
+    }
+    if (failure != QDX_ERROR_NONE)
+    {
+        SEGTRACK_ERROR(failure);
+    }
+}
+
+void tracker_update_tracks(qdx_Tracker_s* tracker, qdx_Track_Vector_s* vector,
+                           const qdx_Matrix_R_s* measurements, uint32_t m)
+{
+    tracker_gating(tracker, vector, measurements, m);
+    const float keep = tracker->config.blend_factor;
+    for (uint32_t t = 0; t < vector->num_slots; ++t)
+    {
+        qdx_Track_s& track = vector->tracks[t];
+        if (track.active == 0)
+            continue;
+        const qdx_Track_Prediction_s& p = tracker->predictions[t];
+        if (p.valid == 0)
+        {
+            // No usable prediction: leave the estimate, count no measurement.
+            track.num_associated = 0;
+            continue;
+        }
+        if (track.num_associated == 0)
+        {
+            blend_towards_prediction(keep, &track, p);
+            continue;
+        }
+        for (uint32_t i = 0; i < track.num_associated; ++i)
+        {
+            for (uint32_t k = 0; k < kMeasDim; ++k)
+            {
+                at(tracker->gated, i, k) = at(measurements, track.associations[i], kZColumn + k);
+            }
+        }
+        const uint32_t earlier = qdx_error_get_and_clear();
+        qdx_pdaf_run(tracker->pdaf, p.state, p.covariance, p.measurement, p.s, p.pxz, tracker->gated,
+                     track.num_associated, track.covariance, track.state);
+        if (qdx_error_get() != QDX_ERROR_NONE)
+        {
+            // Keep the failure visible; the track falls back to its prediction.
+            blend_towards_prediction(keep, &track, p);
+        }
+        else if (earlier != QDX_ERROR_NONE)
+        {
+            SEGTRACK_ERROR(earlier);
+        }
+    }
+}
+
+// Exported functions (C linkage from their declarations in the header).
+
+qdx_Tracker_s* qdx_tracker_create(const qdx_Tracker_Config_t* config)
+{
+    if (config == nullptr)
+    {
+        SEGTRACK_ERROR(QDX_ERROR_NULL_POINTER);
+        return nullptr;
+    }
+    if (!config_is_valid(*config))
+    {
+        SEGTRACK_ERROR(QDX_ERROR_INVALID_CONFIG);
+        return nullptr;
+    }
+    auto* tracker = static_cast<qdx_Tracker_s*>(qdx_mem_calloc(1, sizeof(qdx_Tracker_s)));
+    if (tracker == nullptr)
+    {
+        SEGTRACK_ERROR(QDX_ERROR_ALLOCATION);
+        return nullptr;
+    }
+    const qdx_Tracker_Config_t& c = *config;
+    tracker->config = c;
+    tracker->frame_counter = -1;
+    tracker->accel_sd = kAccelSd;
+    tracker->turn_accel_sd = kTurnAccelSd;
+    const uint32_t slots = c.max_tracks;
+    const uint32_t max_m = c.max_measurements;
+    const qdx_PDAF_Config_t pdaf_config = {c.gate_threshold, c.gate_probability, c.detection_probability,
+                                           max_m};
+    const qdx_VitalProcess_Config_t vital_config = {c.vital_window, c.vital_bins,    c.range_resolution_m,
+                                                    c.state_dim,    c.aug_state_dim, c.meas_dim,
+                                                    c.num_chirps};
+    bool ok = SEGTRACK_CREATE(tracker->tentative,
+                              qdx_track_vector_create(slots, max_m, c.num_chirps, c.vital_window)) &&
+              SEGTRACK_CREATE(tracker->predict,
+                              qdx_ukfpredict_create(c.aug_state_dim, c.state_dim, c.time_step_s)) &&
+              SEGTRACK_CREATE(tracker->meas, qdx_ukfmeas_create(c.state_dim, c.meas_dim)) &&
+              SEGTRACK_CREATE(tracker->p0, qdx_mat_create_r(kStateDim, kStateDim)) &&
+              SEGTRACK_CREATE(tracker->r_moving, qdx_mat_create_r(kMeasDim, kMeasDim)) &&
+              SEGTRACK_CREATE(tracker->r_static, qdx_mat_create_r(kMeasDim, kMeasDim)) &&
+              SEGTRACK_CREATE(tracker->q, qdx_mat_create_r(kStateDim, kStateDim)) &&
+              SEGTRACK_CREATE(tracker->distances, qdx_mat_create_r(slots, max_m)) &&
+              SEGTRACK_CREATE(tracker->gates, qdx_mat_create_r(slots, max_m)) &&
+              SEGTRACK_CREATE(tracker->gate_counts,
+                              static_cast<uint32_t*>(qdx_mem_calloc(max_m, sizeof(uint32_t)))) &&
+              SEGTRACK_CREATE(tracker->unassigned,
+                              static_cast<uint32_t*>(qdx_mem_calloc(max_m, sizeof(uint32_t)))) &&
+              SEGTRACK_CREATE(tracker->reused, qdx_mat_create_r(max_m, kRowLen)) &&
+              SEGTRACK_CREATE(tracker->pdaf, qdx_pdaf_create(&pdaf_config)) &&
+              SEGTRACK_CREATE(tracker->vital, qdx_vitalprocess_create(&vital_config)) &&
+              SEGTRACK_CREATE(tracker->aug_state, qdx_vec_create_r(kAugDim)) &&
+              SEGTRACK_CREATE(tracker->aug_covariance, qdx_mat_create_r(kAugDim, kAugDim)) &&
+              SEGTRACK_CREATE(tracker->s_inverse, qdx_mat_create_r(kMeasDim, kMeasDim)) &&
+              SEGTRACK_CREATE(tracker->gated, qdx_mat_create_r(max_m, kMeasDim));
+    if (ok && slots > 0)
+    {
+        ok = SEGTRACK_CREATE(tracker->predictions, static_cast<qdx_Track_Prediction_s*>(qdx_mem_calloc(
+                                                       slots, sizeof(qdx_Track_Prediction_s))));
+        if (ok)
+            tracker->num_predictions = slots;
+        for (uint32_t i = 0; ok && i < slots; ++i)
+            ok = prediction_create(&tracker->predictions[i]);
+    }
+    if (!ok)
+    {
+        qdx_tracker_destroy(tracker);
+        return nullptr;
+    }
+    set_diagonal(tracker->p0, kP0);
+    set_diagonal(tracker->r_moving, kRMoving);
+    const float r_static[kMeasDim] = {kRStatic, kRStatic, kRStatic};
+    set_diagonal(tracker->r_static, r_static);
+    at(tracker->q, 2, 2) = kQSpeed;
+    return tracker;
+}
+
+void qdx_tracker_destroy(qdx_Tracker_s* tracker)
+{
+    if (tracker == nullptr)
+    {
+        return;
+    }
+    qdx_track_vector_destroy(tracker->tentative);
+    qdx_ukfpredict_destroy(tracker->predict);
+    qdx_ukfmeas_destroy(tracker->meas);
+    qdx_mat_destroy_r(tracker->p0);
+    qdx_mat_destroy_r(tracker->r_moving);
+    qdx_mat_destroy_r(tracker->r_static);
+    qdx_mat_destroy_r(tracker->q);
+    if (tracker->predictions != nullptr)
+    {
+        for (uint32_t i = 0; i < tracker->num_predictions; ++i)
+        {
+            prediction_destroy(&tracker->predictions[i]);
+        }
+        qdx_mem_free(tracker->predictions);
+    }
+    qdx_mat_destroy_r(tracker->distances);
+    qdx_mat_destroy_r(tracker->gates);
+    qdx_mem_free(tracker->gate_counts);
+    qdx_mem_free(tracker->unassigned);
+    qdx_mat_destroy_r(tracker->reused);
+    qdx_pdaf_destroy(tracker->pdaf);
+    qdx_vitalprocess_destroy(tracker->vital);
+    qdx_vec_destroy_r(tracker->aug_state);
+    qdx_mat_destroy_r(tracker->aug_covariance);
+    qdx_mat_destroy_r(tracker->s_inverse);
+    qdx_mat_destroy_r(tracker->gated);
+    qdx_mem_free(tracker);
+}
+
+void qdx_tracker_run(qdx_Tracker_s* tracker, const qdx_Matrix_R_s* measurements, uint32_t m,
+                     const qdx_Matrix_C_s* rx_spectrum, qdx_Track_Vector_s* confirmed)
+{
+    if (tracker == nullptr || measurements == nullptr || rx_spectrum == nullptr || confirmed == nullptr)
+    {
+        SEGTRACK_ERROR(QDX_ERROR_NULL_POINTER);
+        return;
+    }
+    const qdx_Tracker_Config_t& cfg = tracker->config;
+    if (m > measurements->rows || m > cfg.max_measurements)
+    {
+        SEGTRACK_ERROR(QDX_ERROR_TOO_MANY_ITEMS);
+        return;
+    }
+    if (measurements->cols < kRowLen || rx_spectrum->cols != cfg.num_chirps || rx_spectrum->rows == 0 ||
+        confirmed->num_slots > tracker->num_predictions ||
+        (confirmed->num_slots > 0 && confirmed->tracks == nullptr))
+    {
+        SEGTRACK_ERROR(QDX_ERROR_NUMERICAL);
+        return;
+    }
+    for (uint32_t i = 0; i < confirmed->num_slots; ++i)
+    {
+        const qdx_Track_s& t = confirmed->tracks[i];
+        if (t.state == nullptr || t.covariance == nullptr || t.associations == nullptr ||
+            t.associations_len < cfg.max_measurements || t.vital_store == nullptr)
+        {
+            SEGTRACK_ERROR(QDX_ERROR_NUMERICAL);
+            return;
+        }
+    }
+
+    tracker->frame_counter += 1;
+    qdx_Track_Vector_s* tentative = tracker->tentative;
+
+    if (confirmed->num_active == 0)
+    {
+        // Without confirmed tracks the frame only feeds the tentative tracks.
+        tracker->num_unassigned = 0;
+        if (tentative->num_active > 0)
+        {
+            tracker_predict(tracker, tentative);
+            tracker_update_tracks(tracker, tentative, measurements, m);
+        }
+        qdx_trackmanager_run(tracker, measurements, m, confirmed);
+        tracker->num_unassigned = 0;
+        return;
+    }
+
+    tracker->num_unassigned = 0;
+    tracker_predict(tracker, confirmed);
+    tracker_update_tracks(tracker, confirmed, measurements, m);
+
+    uint32_t a = 0;
+    if (tracker->num_unassigned > 0 && confirmed->num_active < cfg.max_tracks)
+    {
+        for (uint32_t u = 0; u < tracker->num_unassigned; ++u)
+        {
+            const uint32_t j = tracker->unassigned[u];
+            if (at(measurements, j, 1) == 0.0f)
+                continue;
+            if (qdx_trackmanager_is_trk_in_res_rng(confirmed->num_slots, confirmed, at(measurements, j, 0),
+                                                   cfg.resolution_range_m))
+            {
+                continue;
+            }
+            for (uint32_t c = 0; c < kRowLen; ++c)
+                at(tracker->reused, a, c) = at(measurements, j, c);
+            ++a;
+        }
+    }
+    tracker->num_unassigned = 0;
+    if (tentative->num_active > 0)
+    {
+        tracker_predict(tracker, tentative);
+        tracker_update_tracks(tracker, tentative, tracker->reused, a);
+    }
+    qdx_trackmanager_run(tracker, tracker->reused, a, confirmed);
+    tracker->num_unassigned = 0;
+
+    trackmanager_bookkeeping(tracker, confirmed, rx_spectrum);
+    trackmanager_delete_lost(tracker, confirmed);
+}

@@ -1,0 +1,61 @@
+// Internal layout of the tracker handle, shared by the tracker and the track
+// manager.
+#ifndef QDX_SEGTRACK_TRACKER_H
+#define QDX_SEGTRACK_TRACKER_H
+
+#include <cstdint>
+
+#include "UKFMeas.h"
+#include "UKFPredict.h"
+#include "qdx/radar_segmentation.h"
+
+// What the prediction of one slot produced this frame.
+struct qdx_Track_Prediction_s
+{
+    qdx_Vector_R_s* state;       // 5
+    qdx_Matrix_R_s* covariance;  // 5 x 5, plus Q
+    qdx_Vector_R_s* measurement; // 3
+    qdx_Matrix_R_s* s;           // 3 x 3
+    qdx_Matrix_R_s* pxz;         // 5 x 3
+    uint8_t valid;               // 0: the prediction failed, the track is left as it was
+};
+
+struct qdx_Tracker_s
+{
+    qdx_Tracker_Config_t config;
+    int32_t frame_counter;
+    qdx_Track_Vector_s* tentative;
+    qdx_UKFPredict_s* predict;
+    qdx_UKFMeas_s* meas;
+    qdx_Matrix_R_s* p0;
+    qdx_Matrix_R_s* r_moving;
+    qdx_Matrix_R_s* r_static;
+    qdx_Matrix_R_s* q;
+    float accel_sd;
+    float turn_accel_sd;
+    qdx_Track_Prediction_s* predictions; // one per slot
+    uint32_t num_predictions;
+    qdx_Matrix_R_s* distances; // slots x max measurements
+    qdx_Matrix_R_s* gates;     // slots x max measurements, 0 or 1
+    uint32_t* gate_counts;     // per measurement
+    uint32_t* unassigned;      // measurement indices
+    uint32_t num_unassigned;
+    qdx_Matrix_R_s* reused; // max measurements x 6
+    qdx_PDAF_s* pdaf;
+    qdx_VitalProcess_s* vital;
+    // Work storage of one prediction and one update.
+    qdx_Vector_R_s* aug_state;      // 7
+    qdx_Matrix_R_s* aug_covariance; // 7 x 7
+    qdx_Matrix_R_s* s_inverse;      // 3 x 3
+    qdx_Matrix_R_s* gated;          // max measurements x 3
+};
+
+// Predicts every active track of vector into the prediction records.
+void tracker_predict(qdx_Tracker_s* tracker, qdx_Track_Vector_s* vector);
+
+// Gates the first m measurements against the predicted tracks of vector,
+// fills the unassigned list and updates every active track.
+void tracker_update_tracks(qdx_Tracker_s* tracker, qdx_Track_Vector_s* vector,
+                           const qdx_Matrix_R_s* measurements, uint32_t m);
+
+#endif

@@ -1,0 +1,201 @@
+// Synthetic FMCW frames of known scenes.
+#include "SceneSynth.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace segtrack_scene
+{
+
+namespace
+{
+constexpr double kPi = 3.14159265358979323846;
+}
+
+TruthPoint person_at(const Person& person, double t)
+{
+    const std::vector<Waypoint>& p = person.path;
+    if (t <= p.front().t_s)
+        return {p.front().range_m, p.front().angle_deg, 0.0, false};
+    if (t >= p.back().t_s)
+        return {p.back().range_m, p.back().angle_deg, 0.0, false};
+    size_t i = 1;
+    while (p[i].t_s < t)
+        ++i;
+    const Waypoint& a = p[i - 1];
+    const Waypoint& b = p[i];
+    const double span = b.t_s - a.t_s;
+    const double u = span > 0 ? (t - a.t_s) / span : 1.0;
+    const double speed = span > 0 ? (b.range_m - a.range_m) / span : 0.0;
+    return {a.range_m + u * (b.range_m - a.range_m), a.angle_deg + u * (b.angle_deg - a.angle_deg), speed,
+            std::fabs(speed) > 1e-9};
+}
+
+FrameSynth::FrameSynth(const RadarParams& radar, const Scene& scene)
+    : radar_(radar), scene_(scene), rng_(scene.seed)
+{
+}
+
+uint32_t FrameSynth::num_frames() const
+{
+    return static_cast<uint32_t>(std::lround(scene_.duration_s / radar_.frame_period_s));
+}
+
+std::vector<TruthPoint> FrameSynth::truth(uint32_t frame) const
+{
+    std::vector<TruthPoint> out;
+    const double t = frame * radar_.frame_period_s;
+    for (const Person& p : scene_.people)
+        out.push_back(person_at(p, t));
+    return out;
+}
+
+void FrameSynth::add_point(qdx_Cube_R_s* cube, double t0, double range, double speed, double angle_deg,
+                           double amplitude, double breathing_mm, double breathing_hz)
+{
+    const double n_samples = radar_.samples;
+    const double k = range / radar_.range_resolution_m;
+    const double sin_theta = std::sin(angle_deg * kPi / 180.0);
+    for (uint32_t m = 0; m < radar_.chirps; ++m)
+    {
+        const double t = t0 + m * radar_.chirp_time_s;
+        double r_m = range + speed * (m * radar_.chirp_time_s);
+        r_m += breathing_mm * 1e-3 * std::sin(2.0 * kPi * breathing_hz * t);
+        const double chirp_phase = 4.0 * kPi * r_m / radar_.wavelength_m;
+        for (uint32_t a = 0; a < radar_.antennas; ++a)
+        {
+            const double phase0 = chirp_phase - kPi * a * sin_theta;
+            float* row = cube->data + a * cube->slice_stride + m * cube->stride;
+            const double step = 2.0 * kPi * k / n_samples;
+            for (uint32_t n = 0; n < radar_.samples; ++n)
+            {
+                row[n] += static_cast<float>(amplitude * std::cos(step * n + phase0));
+            }
+        }
+    }
+}
+
+void FrameSynth::render(uint32_t frame, qdx_Cube_R_s* cube)
+{
+    std::normal_distribution<float> noise(0.0f, static_cast<float>(scene_.noise_sd));
+    for (uint32_t a = 0; a < cube->slices; ++a)
+    {
+        for (uint32_t m = 0; m < cube->rows; ++m)
+        {
+            float* row = cube->data + a * cube->slice_stride + m * cube->stride;
+            for (uint32_t n = 0; n < cube->cols; ++n)
+                row[n] = noise(rng_);
+        }
+    }
+    const double t0 = frame * radar_.frame_period_s;
+    for (const Reflector& r : scene_.static_reflectors)
+    {
+        add_point(cube, t0, r.range_m, 0.0, r.angle_deg, r.amplitude, 0.0, 0.0);
+    }
+    for (const Person& p : scene_.people)
+    {
+        const TruthPoint at = person_at(p, t0);
+        // Amplitude falls with range (two-way spreading of a small target).
+        const double amplitude = p.amplitude / std::max(1.0, at.range_m * at.range_m / 4.0);
+        add_point(cube, t0, at.range_m, at.speed_mps, at.angle_deg, amplitude,
+                  at.moving ? 0.0 : p.breathing_mm, p.breathing_hz);
+    }
+}
+
+Scene walker_scene(bool short_version)
+{
+    Scene s;
+    s.name = "one person walking";
+    Person p;
+    if (short_version)
+    {
+        p.path = {{0.0, 1.2, 15.0}, {3.5, 4.0, 15.0}};
+        s.duration_s = 3.5;
+    }
+    else
+    {
+        p.path = {{0.0, 1.0, 15.0}, {4.5, 4.6, 15.0}, {9.0, 1.0, 15.0}};
+        s.duration_s = 9.0;
+    }
+    s.people = {p};
+    s.static_reflectors = {{5.5, -30.0, 0.01}};
+    s.seed = 11;
+    return s;
+}
+
+Scene crossing_scene(bool short_version)
+{
+    Scene s;
+    s.name = "two crossing";
+    const double t = short_version ? 4.0 : 6.0;
+    Person a;
+    a.path = {{0.0, 1.2, -20.0}, {t, 4.2, -20.0}};
+    Person b;
+    b.path = {{0.0, 4.2, 20.0}, {t, 1.2, 20.0}};
+    s.people = {a, b};
+    s.duration_s = t;
+    s.seed = 12;
+    return s;
+}
+
+Scene room_of_three_scene(bool short_version)
+{
+    Scene s;
+    s.name = "three in a room";
+    Person a;
+    a.path = {{0.0, 1.5, -30.0}, {3.0, 4.0, -30.0}, {6.0, 1.5, -30.0}, {9.0, 4.0, -30.0}};
+    Person b;
+    b.path = {{0.0, 4.2, 0.0}, {4.0, 1.8, 0.0}, {8.0, 4.2, 0.0}};
+    Person c;
+    c.path = {{0.0, 2.0, 32.0}, {2.5, 3.5, 32.0}, {5.0, 2.0, 32.0}, {7.5, 3.5, 32.0}};
+    s.people = {a, b, c};
+    s.duration_s = short_version ? 4.0 : 9.0;
+    s.static_reflectors = {{4.8, 10.0, 0.012}, {3.0, -45.0, 0.008}};
+    s.seed = 13;
+    return s;
+}
+
+Scene sitting_scene(bool short_version)
+{
+    Scene s;
+    s.name = "one sitting and breathing";
+    Person p;
+    p.path = {{0.0, 4.0, 10.0}, {2.5, 2.0, 10.0}};
+    p.breathing_mm = 5.0;
+    p.breathing_hz = 0.3;
+    s.people = {p};
+    s.duration_s = short_version ? 10.0 : 20.0;
+    s.seed = 14;
+    return s;
+}
+
+Scene empty_room_scene(bool short_version)
+{
+    Scene s;
+    s.name = "empty room";
+    s.static_reflectors = {{4.5, 0.0, 0.016}, {2.2, 35.0, 0.008}};
+    s.duration_s = short_version ? 3.0 : 10.0;
+    s.seed = 15;
+    return s;
+}
+
+Scene crowd_scene(uint32_t people, double duration_s)
+{
+    Scene s;
+    s.name = "crowd";
+    for (uint32_t i = 0; i < people; ++i)
+    {
+        Person p;
+        const double angle = -50.0 + 100.0 * (people > 1 ? i / double(people - 1) : 0.5);
+        const double near = 1.0 + 0.35 * i;
+        const double far = near + 2.5;
+        const bool outward = i % 2 == 0;
+        p.path = {{0.0, outward ? near : far, angle}, {duration_s, outward ? far : near, angle}};
+        s.people.push_back(p);
+    }
+    s.duration_s = duration_s;
+    s.seed = 20 + people;
+    return s;
+}
+
+} // namespace segtrack_scene

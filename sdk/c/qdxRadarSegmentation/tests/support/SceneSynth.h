@@ -1,0 +1,106 @@
+// Synthetic FMCW frames of known scenes, with the ground truth of every
+// frame, for the tests and the bench of the segmentation library.
+//
+// The samples follow the radar kit's model: for Rx slice r and chirp m the
+// IF sample n is A cos(2 pi k n / N + 4 pi R_m / lambda - pi r sin theta)
+// with k = R / dr, so a receding target (R_m growing) has a growing chirp
+// phase and a positive angle lies to the right.
+#ifndef SEGTRACK_SCENE_SYNTH_H
+#define SEGTRACK_SCENE_SYNTH_H
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "qdx/types.h"
+
+namespace segtrack_scene
+{
+
+struct RadarParams
+{
+    uint32_t samples = 128; // N
+    uint32_t chirps = 64;   // M
+    uint32_t antennas = 2;
+    double range_resolution_m = 0.15; // c / (2 B)
+    double wavelength_m = 0.0049570;  // c / fc
+    double chirp_time_s = 0.00050564;
+    double frame_period_s = 0.1;
+};
+
+// A point on a person's path: at time t the person is at range r along
+// angle theta (degrees, positive to the right).
+struct Waypoint
+{
+    double t_s;
+    double range_m;
+    double angle_deg;
+};
+
+// Samples are scaled like a normalised ADC output (full scale 1).
+struct Person
+{
+    std::vector<Waypoint> path; // holds still before the first and after the last point
+    double amplitude = 0.02;    // at 2 m and closer
+    double breathing_mm = 0.0;  // chest displacement amplitude while standing still
+    double breathing_hz = 0.25;
+};
+
+struct Reflector
+{
+    double range_m;
+    double angle_deg;
+    double amplitude;
+};
+
+struct Scene
+{
+    std::string name;
+    double duration_s = 4.0;
+    std::vector<Person> people;
+    std::vector<Reflector> static_reflectors;
+    double noise_sd = 1e-4;
+    uint32_t seed = 1;
+};
+
+struct TruthPoint
+{
+    double range_m;
+    double angle_deg;
+    double speed_mps; // radial, positive receding
+    bool moving;
+};
+
+// Position of a person at time t.
+TruthPoint person_at(const Person& person, double t_s);
+
+// Fills frame (chirps x samples x antennas) with frame index f of the scene.
+class FrameSynth
+{
+public:
+    FrameSynth(const RadarParams& radar, const Scene& scene);
+    uint32_t num_frames() const;
+    void render(uint32_t frame, qdx_Cube_R_s* cube);
+    std::vector<TruthPoint> truth(uint32_t frame) const;
+
+private:
+    void add_point(qdx_Cube_R_s* cube, double t0, double range, double speed, double angle_deg,
+                   double amplitude, double breathing_mm, double breathing_hz);
+    RadarParams radar_;
+    Scene scene_;
+    std::mt19937 rng_;
+};
+
+// The scenes of the bench; short_version trims them for the tests.
+Scene walker_scene(bool short_version);
+Scene crossing_scene(bool short_version);
+Scene room_of_three_scene(bool short_version);
+Scene sitting_scene(bool short_version);
+Scene empty_room_scene(bool short_version);
+// n people walking radially, spread over the field of view.
+Scene crowd_scene(uint32_t people, double duration_s);
+
+} // namespace segtrack_scene
+
+#endif

@@ -1,0 +1,341 @@
+// The whole pipeline on synthetic frames of known scenes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "SceneSynth.h"
+#include "TestSupport.h"
+#include "qdx/cube.h"
+#include "qdx/radar_segmentation.h"
+
+using segtrack_scene::FrameSynth;
+using segtrack_scene::Scene;
+using segtrack_scene::TruthPoint;
+using segtrack_test::el;
+
+namespace
+{
+
+constexpr double kPi = 3.14159265358979323846;
+
+struct Target
+{
+    uint32_t id;
+    float range, angle, speed;
+};
+
+class PipelineTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qdx_Device_Config_t device;
+        qdx_segmentation_config_get_defaults(QDX_DEVICE_TYPE_ZR4310, &device, &config);
+        ASSERT_EQ(qdx_error_get(), QDX_ERROR_NONE);
+        radar.samples = config.num_samples_per_chirp;
+        radar.chirps = config.num_chirps_per_frame;
+        radar.range_resolution_m = 3e8 / (2.0 * config.bandwidth_hz);
+        radar.wavelength_m = 3e8 / config.center_frequency_hz;
+        radar.chirp_time_s = config.chirp_repetition_time_s;
+        frame = qdx_cube_create_r(radar.chirps, radar.samples, 2);
+        segments = qdx_vec_create_r(3);
+        tracks = qdx_mat_create_r(8, 4);
+    }
+    void TearDown() override
+    {
+        qdx_segmentation_destroy(seg);
+        qdx_cube_destroy_r(frame);
+        qdx_vec_destroy_r(segments);
+        qdx_mat_destroy_r(tracks);
+        qdx_vec_destroy_r(config.segments_degrees);
+    }
+    void create()
+    {
+        seg = qdx_segmentation_create(&config);
+        ASSERT_NE(seg, nullptr);
+    }
+    std::vector<Target> targets() const
+    {
+        std::vector<Target> out;
+        for (uint32_t r = 0; r < tracks->rows; ++r)
+        {
+            if (el(tracks, r, 0) == 0.0f)
+                continue;
+            out.push_back({static_cast<uint32_t>(el(tracks, r, 0)), el(tracks, r, 1), el(tracks, r, 2),
+                           el(tracks, r, 3)});
+        }
+        return out;
+    }
+    // Runs every frame of the scene; per frame calls check(frame, truth, targets).
+    template <typename Check> void run_scene(const Scene& scene, Check check)
+    {
+        FrameSynth synth(radar, scene);
+        for (uint32_t f = 0; f < synth.num_frames(); ++f)
+        {
+            synth.render(f, frame);
+            qdx_segmentation_run(seg, frame, segments, tracks);
+            ASSERT_EQ(qdx_error_get(), QDX_ERROR_NONE) << "frame " << f;
+            check(f, synth.truth(f), targets());
+        }
+    }
+    static double distance(const Target& t, const TruthPoint& p)
+    {
+        const double ax = t.range * std::cos(t.angle * kPi / 180),
+                     ay = t.range * std::sin(t.angle * kPi / 180);
+        const double bx = p.range_m * std::cos(p.angle_deg * kPi / 180),
+                     by = p.range_m * std::sin(p.angle_deg * kPi / 180);
+        return std::hypot(ax - bx, ay - by);
+    }
+    qdx_Segmentation_Config_t config{};
+    segtrack_scene::RadarParams radar;
+    qdx_Segmentation_s* seg = nullptr;
+    qdx_Cube_R_s* frame = nullptr;
+    qdx_Vector_R_s* segments = nullptr;
+    qdx_Matrix_R_s* tracks = nullptr;
+};
+
+// The filter lags a walker: its estimate of the range, hypot(x, y), sits
+// below the measured range by about half the lateral variance over the
+// range, and ranges are taken from the floor of a cluster's mean bin: at
+// walking speed that is two to three range cells.
+TEST_F(PipelineTest, WalkerIsTrackedWithinFewRangeCellsAfterConfirmation)
+{
+    create();
+    int confirmed_at = -1;
+    std::set<uint32_t> ids;
+    std::vector<float> segment_on;
+    const Scene scene = segtrack_scene::walker_scene(true);
+    const double cell = radar.range_resolution_m;
+    double error_sum = 0.0;
+    int tracked = 0;
+    run_scene(scene,
+              [&](uint32_t f, const auto& truth, const auto& t)
+              {
+                  segment_on.push_back(el(segments, 1));
+                  const Target* walker = nullptr;
+                  for (const Target& target : t)
+                  {
+                      if (distance(target, truth[0]) < 1.0 &&
+                          (walker == nullptr || distance(target, truth[0]) < distance(*walker, truth[0])))
+                      {
+                          walker = &target;
+                      }
+                  }
+                  if (walker == nullptr)
+                  {
+                      EXPECT_EQ(confirmed_at, -1) << "walker lost in frame " << f;
+                      return;
+                  }
+                  if (confirmed_at < 0)
+                      confirmed_at = static_cast<int>(f);
+                  ids.insert(walker->id);
+                  const double error = std::fabs(walker->range - truth[0].range_m);
+                  EXPECT_LE(error, 4 * cell) << "frame " << f;
+                  error_sum += error;
+                  ++tracked;
+                  EXPECT_NEAR(walker->angle, truth[0].angle_deg, 5.0) << "frame " << f;
+                  EXPECT_NEAR(walker->speed, truth[0].speed_mps, 0.25) << "frame " << f;
+              });
+    ASSERT_GT(tracked, 0);
+    EXPECT_LE(error_sum / tracked, 3 * cell);
+    ASSERT_GE(confirmed_at, 4);
+    EXPECT_LE(confirmed_at, 8);
+    EXPECT_EQ(ids.size(), 1u);
+    // The walker at 15 degrees occupies the middle segment, reported after
+    // three occupied frames.
+    EXPECT_EQ(segment_on[confirmed_at], 0.0f);
+    EXPECT_EQ(segment_on[confirmed_at + 1], 0.0f);
+    EXPECT_EQ(segment_on[confirmed_at + 2], 1.0f);
+    EXPECT_EQ(segment_on.back(), 1.0f);
+}
+
+TEST_F(PipelineTest, EmptyRoomGivesNoTrack)
+{
+    create();
+    run_scene(segtrack_scene::empty_room_scene(true),
+              [&](uint32_t f, const auto&, const auto& t)
+              {
+                  EXPECT_TRUE(t.empty()) << "frame " << f;
+                  for (uint32_t s = 0; s < 3; ++s)
+                      EXPECT_EQ(el(segments, s), 0.0f) << "frame " << f;
+              });
+}
+
+TEST_F(PipelineTest, CrossingPeopleKeepDistinctTracks)
+{
+    create();
+    std::map<uint32_t, std::set<uint32_t>> ids_of_person; // person -> track ids matched
+    int frames_with_both = 0;
+    run_scene(segtrack_scene::crossing_scene(true),
+              [&](uint32_t, const auto& truth, const auto& t)
+              {
+                  uint32_t matched[2] = {0, 0};
+                  for (uint32_t p = 0; p < 2; ++p)
+                  {
+                      for (const Target& target : t)
+                      {
+                          if (distance(target, truth[p]) < 0.6)
+                              matched[p] = target.id;
+                      }
+                      if (matched[p] != 0)
+                          ids_of_person[p].insert(matched[p]);
+                  }
+                  if (matched[0] != 0 && matched[1] != 0)
+                  {
+                      ++frames_with_both;
+                      EXPECT_NE(matched[0], matched[1]);
+                  }
+              });
+    EXPECT_GT(frames_with_both, 20);
+    EXPECT_EQ(ids_of_person[0].size(), 1u);
+    EXPECT_EQ(ids_of_person[1].size(), 1u);
+}
+
+TEST_F(PipelineTest, OutputRowsStopAtTheLimitAndManyTargetsStayInBounds)
+{
+    config.enable_hysteresis = 0;
+    config.max_num_tracks = 3;
+    create();
+    size_t most = 0;
+    run_scene(segtrack_scene::crowd_scene(10, 1.5),
+              [&](uint32_t, const auto&, const auto& t)
+              {
+                  most = std::max(most, t.size());
+                  for (uint32_t r = 3; r < tracks->rows; ++r)
+                      EXPECT_EQ(el(tracks, r, 0), 0.0f);
+              });
+    EXPECT_EQ(most, 3u);
+}
+
+TEST_F(PipelineTest, BadFramesAndOutputsChangeNothing)
+{
+    create();
+    qdx_Segmentation_s* reference = qdx_segmentation_create(&config);
+    ASSERT_NE(reference, nullptr);
+    qdx_Cube_R_s* wrong_frame = qdx_cube_create_r(radar.chirps, radar.samples, 3);
+    qdx_Vector_R_s* few_segments = qdx_vec_create_r(2);
+    qdx_Matrix_R_s* few_rows = qdx_mat_create_r(4, 4);
+    qdx_Matrix_R_s* ref_tracks = qdx_mat_create_r(8, 4);
+    qdx_Vector_R_s* ref_segments = qdx_vec_create_r(3);
+    FrameSynth synth(radar, segtrack_scene::walker_scene(true));
+    for (uint32_t f = 0; f < 12; ++f)
+    {
+        synth.render(f, frame);
+        qdx_segmentation_run(reference, frame, ref_segments, ref_tracks);
+        // Interleaved bad calls must leave the handle as the reference.
+        qdx_mat_setall_r(tracks, 7.0f);
+        qdx_segmentation_run(seg, wrong_frame, segments, tracks);
+        segtrack_test::expect_error(QDX_ERROR_NUMERICAL, "qdx_segmentation_run");
+        qdx_segmentation_run(seg, frame, few_segments, tracks);
+        segtrack_test::expect_error(QDX_ERROR_NUMERICAL, "qdx_segmentation_run");
+        qdx_segmentation_run(seg, frame, segments, few_rows);
+        segtrack_test::expect_error(QDX_ERROR_NUMERICAL, "qdx_segmentation_run");
+        EXPECT_EQ(el(tracks, 0, 0), 7.0f);
+        qdx_segmentation_run(seg, frame, segments, tracks);
+        ASSERT_EQ(qdx_error_get(), QDX_ERROR_NONE);
+        for (uint32_t r = 0; r < 8; ++r)
+            for (uint32_t c = 0; c < 4; ++c)
+                EXPECT_EQ(el(tracks, r, c), el(ref_tracks, r, c));
+        for (uint32_t s = 0; s < 3; ++s)
+            EXPECT_EQ(el(segments, s), el(ref_segments, s));
+    }
+    qdx_segmentation_destroy(reference);
+    qdx_cube_destroy_r(wrong_frame);
+    qdx_vec_destroy_r(few_segments);
+    qdx_mat_destroy_r(few_rows);
+    qdx_mat_destroy_r(ref_tracks);
+    qdx_vec_destroy_r(ref_segments);
+}
+
+// The frame copy and the two clustering buffers are the only allocations of
+// a run; when one fails the frame is dropped and nothing else changes.
+TEST_F(PipelineTest, FailedAllocationDuringRunDropsOnlyThatFrame)
+{
+    create();
+    qdx_Segmentation_s* reference = qdx_segmentation_create(&config);
+    ASSERT_NE(reference, nullptr);
+    qdx_Matrix_R_s* ref_tracks = qdx_mat_create_r(8, 4);
+    qdx_Vector_R_s* ref_segments = qdx_vec_create_r(3);
+    const int64_t live = qdx_test_mem_live_count();
+    FrameSynth synth(radar, segtrack_scene::walker_scene(true));
+    for (uint32_t f = 0; f < 10; ++f)
+    {
+        synth.render(f, frame);
+        qdx_segmentation_run(reference, frame, ref_segments, ref_tracks);
+        for (uint32_t n = 1; n <= 3; ++n)
+        {
+            qdx_mat_setall_r(tracks, 7.0f);
+            qdx_test_mem_fail_nth(n);
+            qdx_segmentation_run(seg, frame, segments, tracks);
+            qdx_test_mem_fail_nth(0);
+            EXPECT_EQ(qdx_error_get_and_clear(), QDX_ERROR_ALLOCATION) << "allocation " << n;
+            EXPECT_EQ(el(tracks, 0, 0), 7.0f);
+            EXPECT_EQ(qdx_test_mem_live_count(), live);
+        }
+        qdx_segmentation_run(seg, frame, segments, tracks);
+        ASSERT_EQ(qdx_error_get(), QDX_ERROR_NONE);
+        for (uint32_t r = 0; r < 8; ++r)
+            for (uint32_t c = 0; c < 4; ++c)
+                EXPECT_EQ(el(tracks, r, c), el(ref_tracks, r, c));
+    }
+    qdx_segmentation_destroy(reference);
+    qdx_mat_destroy_r(ref_tracks);
+    qdx_vec_destroy_r(ref_segments);
+}
+
+// After stopping, the track coasts on its last speed for a while before the
+// detections at the seat pull it back; it must stay the same track.
+TEST_F(PipelineTest, PersonWhoSitsDownKeepsTheTrack)
+{
+    create();
+    std::set<uint32_t> ids;
+    int sitting_frames = 0, kept = 0;
+    double final_error = 1e9;
+    bool walked = false;
+    run_scene(segtrack_scene::sitting_scene(true),
+              [&](uint32_t, const auto& truth, const auto& t)
+              {
+                  walked = walked || truth[0].moving;
+                  if (!walked)
+                      return;
+                  if (truth[0].moving)
+                  {
+                      for (const Target& target : t)
+                      {
+                          if (distance(target, truth[0]) < 0.8)
+                              ids.insert(target.id);
+                      }
+                      return;
+                  }
+                  ++sitting_frames;
+                  for (const Target& target : t)
+                  {
+                      if (ids.count(target.id) != 0)
+                      {
+                          ++kept;
+                          final_error = distance(target, truth[0]);
+                      }
+                  }
+              });
+    EXPECT_EQ(ids.size(), 1u);
+    EXPECT_GT(sitting_frames, 60);
+    EXPECT_EQ(kept, sitting_frames);
+    EXPECT_LT(final_error, 0.3);
+}
+
+TEST_F(PipelineTest, SilentFrameHasNoDetections)
+{
+    create();
+    qdx_cube_clear_r(frame);
+    for (int f = 0; f < 3; ++f)
+    {
+        qdx_segmentation_run(seg, frame, segments, tracks);
+        ASSERT_EQ(qdx_error_get(), QDX_ERROR_NONE);
+        EXPECT_TRUE(targets().empty());
+    }
+}
+
+} // namespace

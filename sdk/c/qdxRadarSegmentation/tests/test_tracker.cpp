@@ -1,0 +1,349 @@
+// Tracker: confirmation of tentative tracks, prediction branches, gating,
+// the frame without measurements and deletion.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "TestSupport.h"
+#include "TrackManager.h"
+#include "Tracker.h"
+#include "qdx/matrix.h"
+
+using segtrack_test::el;
+using segtrack_test::expect_error;
+
+namespace
+{
+
+constexpr uint32_t kChirps = 16;
+
+class TrackerTest : public ::testing::Test
+{
+protected:
+    void make(uint32_t vital_check = 1)
+    {
+        qdx_Tracker_Config_t c = segtrack_test::pipeline_tracker_config(4, kChirps);
+        c.vital_check = vital_check;
+        tracker = qdx_tracker_create(&c);
+        ASSERT_NE(tracker, nullptr);
+    }
+    void SetUp() override
+    {
+        confirmed = qdx_track_vector_create(4, 8, kChirps, 40);
+        meas = qdx_mat_create_r(8, 6);
+        spectrum = qdx_mat_create_c(32, kChirps);
+    }
+    void TearDown() override
+    {
+        qdx_tracker_destroy(tracker);
+        tracker = nullptr;
+        qdx_track_vector_destroy(confirmed);
+        qdx_mat_destroy_r(meas);
+        qdx_mat_destroy_c(spectrum);
+    }
+    void set_row(uint32_t j, float range, float angle_rad, float speed)
+    {
+        const float row[6] = {range, speed, angle_rad * 180.0f / 3.14159265f, range, angle_rad, speed};
+        for (uint32_t c = 0; c < 6; ++c)
+            el(meas, j, c) = row[c];
+    }
+    void run(uint32_t m) { qdx_tracker_run(tracker, meas, m, spectrum, confirmed); }
+    // An active confirmed track in slot at range r along angle psi.
+    qdx_Track_s& place(uint32_t slot, float r, float psi, float v)
+    {
+        qdx_Track_s& t = confirmed->tracks[slot];
+        t.active = 1;
+        t.id = slot;
+        t.hits = 5;
+        el(t.state, 0) = r * std::cos(psi);
+        el(t.state, 1) = r * std::sin(psi);
+        el(t.state, 2) = v;
+        el(t.state, 3) = psi;
+        for (uint32_t i = 0; i < 5; ++i)
+            el(t.covariance, i, i) = 0.1f;
+        confirmed->num_active += 1;
+        return t;
+    }
+    qdx_Complex_t& at_row(uint32_t r, uint32_t d) { return spectrum->data[r * spectrum->stride + d]; }
+    qdx_Tracker_s* tracker = nullptr;
+    qdx_Track_Vector_s* confirmed = nullptr;
+    qdx_Matrix_R_s* meas = nullptr;
+    qdx_Matrix_C_s* spectrum = nullptr;
+};
+
+TEST_F(TrackerTest, WalkerIsConfirmedWhenItsFifthFrameGivesTheFifthHit)
+{
+    make();
+    for (int frame = 0; frame < 5; ++frame)
+    {
+        EXPECT_EQ(confirmed->num_active, 0u) << frame;
+        set_row(0, 2.0f + 0.1f * static_cast<float>(frame), 0.2f, 0.95f);
+        run(1);
+        ASSERT_EQ(qdx_error_get(), QDX_ERROR_NONE);
+    }
+    ASSERT_EQ(confirmed->num_active, 1u);
+    EXPECT_EQ(tracker->tentative->num_active, 0u);
+    const qdx_Track_s& t = confirmed->tracks[0];
+    EXPECT_EQ(t.hits, 1u);
+    EXPECT_EQ(t.reference_frame, 4);
+    EXPECT_NEAR(std::hypot(el(t.state, 0), el(t.state, 1)), 2.4f, 0.2f);
+    EXPECT_NEAR(el(t.state, 3), 0.2f, 0.05f);
+    // It keeps following the walker.
+    for (int frame = 5; frame < 15; ++frame)
+    {
+        set_row(0, 2.0f + 0.1f * static_cast<float>(frame), 0.2f, 0.95f);
+        run(1);
+    }
+    EXPECT_EQ(confirmed->num_active, 1u);
+    EXPECT_NEAR(std::hypot(el(t.state, 0), el(t.state, 1)), 3.4f, 0.2f);
+    EXPECT_EQ(t.misses, 0u);
+}
+
+TEST_F(TrackerTest, TentativeTrackWithFourHitsIsDroppedAtAgeEight)
+{
+    make();
+    for (int frame = 0; frame < 8; ++frame)
+    {
+        const bool seen = frame < 4;
+        if (seen)
+            set_row(0, 2.0f + 0.1f * static_cast<float>(frame), 0.0f, 0.95f);
+        run(seen ? 1 : 0);
+        if (frame < 7)
+        {
+            EXPECT_EQ(tracker->tentative->num_active, 1u) << frame;
+        }
+    }
+    EXPECT_EQ(tracker->tentative->num_active, 0u);
+    EXPECT_EQ(confirmed->num_active, 0u);
+}
+
+TEST_F(TrackerTest, MeasurementWithoutSpeedStartsNoTrack)
+{
+    make();
+    for (int frame = 0; frame < 10; ++frame)
+    {
+        set_row(0, 2.0f, 0.0f, 0.0f);
+        run(1);
+    }
+    EXPECT_EQ(tracker->tentative->num_active, 0u);
+    EXPECT_EQ(confirmed->num_active, 0u);
+}
+
+TEST_F(TrackerTest, FrameWithoutMeasurementsBlendsTowardsThePredictionAndCountsAMiss)
+{
+    make(0);
+    qdx_Track_s& t = place(0, 2.0f, 0.1f, 1.0f);
+    float before[5];
+    for (uint32_t i = 0; i < 5; ++i)
+        before[i] = el(t.state, i);
+    run(0);
+    ASSERT_EQ(qdx_error_get(), QDX_ERROR_NONE);
+    const qdx_Track_Prediction_s& p = tracker->predictions[0];
+    ASSERT_EQ(p.valid, 1);
+    EXPECT_GT(std::hypot(el(p.state, 0), el(p.state, 1)), 2.09f); // moved 0.105 s at 1 m/s
+    for (uint32_t i = 0; i < 5; ++i)
+    {
+        EXPECT_NEAR(el(t.state, i), 0.3f * before[i] + 0.7f * el(p.state, i), 1e-5f) << i;
+    }
+    EXPECT_EQ(t.misses, 1u);
+    EXPECT_EQ(t.hits, 5u);
+    EXPECT_EQ(t.num_associated, 0u);
+}
+
+TEST_F(TrackerTest, TrackAtTheStaticSpeedLimitIsNotMoved)
+{
+    make(0);
+    qdx_Track_s& t = place(0, 2.0f, 0.3f, 0.05f);
+    tracker_predict(tracker, confirmed);
+    ASSERT_EQ(qdx_error_get(), QDX_ERROR_NONE);
+    const qdx_Track_Prediction_s& p = tracker->predictions[0];
+    for (uint32_t i = 0; i < 5; ++i)
+        EXPECT_EQ(el(p.state, i), el(t.state, i));
+    // R of a static track is 0.01 I; the speed is measured directly.
+    EXPECT_NEAR(el(p.s, 2, 2), 0.1f + 0.01f, 1e-5f);
+    EXPECT_NEAR(el(p.covariance, 2, 2), 0.1f + 0.0025f, 1e-6f);
+
+    // A new static track without covariance starts from P0 instead.
+    qdx_Track_s& fresh = place(1, 3.0f, 0.0f, 0.02f);
+    qdx_mat_clear_r(fresh.covariance);
+    tracker_predict(tracker, confirmed);
+    ASSERT_EQ(qdx_error_get(), QDX_ERROR_NONE);
+    EXPECT_EQ(tracker->predictions[1].valid, 1);
+    EXPECT_NEAR(el(tracker->predictions[1].s, 2, 2), 0.2f + 0.01f, 1e-5f);
+}
+
+TEST_F(TrackerTest, MeasurementInTwoGatesGoesToTheNearerTrack)
+{
+    make(0);
+    place(0, 2.0f, 0.0f, 1.0f);
+    place(1, 2.3f, 0.0f, 1.0f);
+    set_row(0, 2.35f, 0.0f, 1.0f);
+    tracker_predict(tracker, confirmed);
+    tracker_update_tracks(tracker, confirmed, meas, 1);
+    ASSERT_EQ(qdx_error_get(), QDX_ERROR_NONE);
+    EXPECT_EQ(confirmed->tracks[0].num_associated, 0u);
+    ASSERT_EQ(confirmed->tracks[1].num_associated, 1u);
+    EXPECT_EQ(confirmed->tracks[1].associations[0], 0u);
+    EXPECT_EQ(tracker->num_unassigned, 0u);
+    EXPECT_EQ(tracker->gate_counts[0], 2u);
+}
+
+TEST_F(TrackerTest, LostTracksAreDeleted)
+{
+    make(0);
+    struct Case
+    {
+        uint32_t hits, misses;
+        bool deleted;
+    } cases[] = {{3, 9, true}, {2, 7, false}, {100, 21, true}, {100, 20, false}};
+    for (const Case& c : cases)
+    {
+        qdx_Track_s& t = place(0, 2.0f, 0.0f, 1.0f);
+        t.hits = c.hits;
+        t.misses = c.misses;
+        trackmanager_delete_lost(tracker, confirmed);
+        EXPECT_EQ(t.active == 0, c.deleted) << c.hits << "/" << c.misses;
+        if (t.active != 0)
+            qdx_track_clear(&t);
+        EXPECT_EQ(confirmed->num_active, 0u);
+    }
+}
+
+TEST_F(TrackerTest, ResolutionRangeIsInclusive)
+{
+    make();
+    place(0, 1.0f, 0.0f, 1.0f);
+    struct Case
+    {
+        float range;
+        bool inside;
+    } cases[] = {{0.85f, true}, {1.15f, true}, {1.0f, true}, {0.84f, false}, {1.16f, false}};
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(qdx_trackmanager_is_trk_in_res_rng(4, confirmed, c.range, 0.15f), c.inside) << c.range;
+    }
+    // Only active slots count.
+    confirmed->tracks[0].active = 0;
+    EXPECT_FALSE(qdx_trackmanager_is_trk_in_res_rng(4, confirmed, 1.0f, 0.15f));
+}
+
+// A confirmed track that stops getting measurements turns static after three
+// misses, enters vital mode at the end of its static window, and after a
+// whole vital window is dropped or kept depending on its range cells.
+TEST_F(TrackerTest, StaticTrackIsDecidedByItsVitalWindow)
+{
+    struct Case
+    {
+        bool breathing;
+        bool kept;
+    } cases[] = {{false, false}, {true, true}};
+    for (const Case& c : cases)
+    {
+        TearDown();
+        SetUp();
+        make(1);
+        qdx_Track_s& t = place(0, 10.4f * 0.15f, 0.2f, 0.0f);
+        if (c.breathing)
+        {
+            // A line at zero Doppler in range bin 11 (row 10).
+            at_row(10, kChirps / 2) = qdx_Complex_t{1.0f, 0.0f};
+        }
+        int entered = -1;
+        for (int frame = 0; frame < 60; ++frame)
+        {
+            run(0);
+            ASSERT_EQ(qdx_error_get(), QDX_ERROR_NONE) << frame;
+            if (entered < 0 && t.vital_mode != 0)
+            {
+                entered = frame;
+            }
+        }
+        EXPECT_EQ(entered, 5) << c.breathing;
+        EXPECT_EQ(t.active != 0, c.kept) << c.breathing;
+        EXPECT_EQ(confirmed->num_active, c.kept ? 1u : 0u);
+        if (c.kept)
+        {
+            EXPECT_EQ(t.vital_mode, 1);
+            EXPECT_EQ(t.hits, 45u);
+            EXPECT_NEAR(std::hypot(el(t.state, 0), el(t.state, 1)), 11 * 0.15f, 1e-4f);
+        }
+    }
+}
+
+TEST_F(TrackerTest, TrackSeenAgainEarlyInItsVitalWindowLeavesVitalMode)
+{
+    make(1);
+    qdx_Track_s& t = place(0, 2.0f, 0.0f, 0.0f);
+    for (int frame = 0; frame < 6; ++frame)
+    {
+        run(0);
+    }
+    ASSERT_EQ(t.vital_mode, 1);
+    const uint32_t hits = t.hits;
+    const uint32_t misses = t.misses;
+    for (int frame = 0; frame < 5; ++frame)
+    {
+        set_row(0, 2.0f, 0.0f, 0.0f);
+        run(1);
+        ASSERT_EQ(qdx_error_get(), QDX_ERROR_NONE);
+    }
+    EXPECT_EQ(t.vital_mode, 0);
+    EXPECT_EQ(t.hits, hits + 5);
+    EXPECT_EQ(t.misses, misses / 10);
+    EXPECT_EQ(el(t.vital_bins, 0), 0.0f);
+}
+
+TEST_F(TrackerTest, TrackWhosePredictionFailsKeepsItsEstimateAndTakesNoMeasurement)
+{
+    make(0);
+    qdx_Track_s& broken = place(0, 2.0f, 0.0f, 1.0f);
+    el(broken.covariance, 1, 1) = -1.0f; // not positive definite
+    place(1, 4.5f, -1.0f, 1.0f); // far enough that its gate misses the other measurement
+    float before[5];
+    for (uint32_t i = 0; i < 5; ++i)
+    {
+        before[i] = el(broken.state, i);
+    }
+    set_row(0, 2.1f, 0.0f, 1.0f);
+    set_row(1, 4.6f, -1.0f, 1.0f);
+    tracker_predict(tracker, confirmed);
+    expect_error(QDX_ERROR_NUMERICAL, "tracker_predict");
+    tracker_update_tracks(tracker, confirmed, meas, 2);
+    EXPECT_EQ(qdx_error_get(), QDX_ERROR_NONE);
+    for (uint32_t i = 0; i < 5; ++i)
+    {
+        EXPECT_EQ(el(broken.state, i), before[i]);
+    }
+    EXPECT_EQ(broken.num_associated, 0u);
+    EXPECT_EQ(confirmed->tracks[1].num_associated, 1u);
+    // The measurement near the broken track is left for a new track.
+    ASSERT_EQ(tracker->num_unassigned, 1u);
+    EXPECT_EQ(tracker->unassigned[0], 0u);
+}
+
+TEST_F(TrackerTest, BadArgumentsChangeNothing)
+{
+    make();
+    set_row(0, 2.0f, 0.0f, 1.0f);
+    qdx_tracker_run(nullptr, meas, 1, spectrum, confirmed);
+    expect_error(QDX_ERROR_NULL_POINTER, "qdx_tracker_run");
+    qdx_tracker_run(tracker, meas, 1, nullptr, confirmed);
+    expect_error(QDX_ERROR_NULL_POINTER, "qdx_tracker_run");
+    qdx_tracker_run(tracker, meas, 9, spectrum, confirmed);
+    expect_error(QDX_ERROR_TOO_MANY_ITEMS, "qdx_tracker_run");
+    qdx_Matrix_C_s* wrong = qdx_mat_create_c(32, kChirps + 1);
+    qdx_tracker_run(tracker, meas, 1, wrong, confirmed);
+    expect_error(QDX_ERROR_NUMERICAL, "qdx_tracker_run");
+    qdx_mat_destroy_c(wrong);
+    EXPECT_EQ(tracker->frame_counter, -1);
+    EXPECT_EQ(tracker->tentative->num_active, 0u);
+
+    qdx_Tracker_Config_t c = segtrack_test::pipeline_tracker_config(4, kChirps);
+    c.state_dim = 4;
+    EXPECT_EQ(qdx_tracker_create(&c), nullptr);
+    expect_error(QDX_ERROR_INVALID_CONFIG, "qdx_tracker_create");
+    EXPECT_EQ(qdx_tracker_create(nullptr), nullptr);
+    expect_error(QDX_ERROR_NULL_POINTER, "qdx_tracker_create");
+}
+
+} // namespace
