@@ -181,7 +181,8 @@ void buildTreeAndLoad(benchmark::State& state)
     }
 }
 
-// Keeps the mean time per iteration of each benchmark for the ratios.
+// Keeps the fastest repetition of each benchmark for the ratios: on a shared
+// machine the minimum is the figure least disturbed by other load.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -190,19 +191,24 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
         {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
+            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+                continue;
+            const std::string& name = run.run_name.function_name;
+            const double time = run.GetAdjustedRealTime();
+            const auto it = times.find(name);
+            if (it == times.end() || time < it->second)
+                times[name] = time;
         }
     }
     std::map<std::string, double> times;
 };
 } // namespace
 
-BENCHMARK(parseOnly)->MinTime(0.5);
-BENCHMARK(loadBuiltTree)->MinTime(0.5);
-BENCHMARK(buildTreeAndLoad)->MinTime(0.5);
-BENCHMARK(validateOnly)->MinTime(0.5);
-BENCHMARK(readOnly)->MinTime(0.5);
+BENCHMARK(parseOnly)->MinTime(0.2)->Repetitions(5);
+BENCHMARK(loadBuiltTree)->MinTime(0.2)->Repetitions(5);
+BENCHMARK(buildTreeAndLoad)->MinTime(0.2)->Repetitions(5);
+BENCHMARK(validateOnly)->MinTime(0.2)->Repetitions(5);
+BENCHMARK(readOnly)->MinTime(0.2)->Repetitions(5);
 
 int main(int argc, char** argv)
 {

@@ -61,6 +61,8 @@ void workerLoop(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * turns);
 }
 
+// Keeps the fastest repetition of each benchmark for the ratios: on a shared
+// machine the minimum is the figure least disturbed by other load.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -69,16 +71,21 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
         {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
+            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+                continue;
+            const std::string& name = run.run_name.function_name;
+            const double time = run.GetAdjustedRealTime();
+            const auto it = times.find(name);
+            if (it == times.end() || time < it->second)
+                times[name] = time;
         }
     }
     std::map<std::string, double> times;
 };
 } // namespace
 
-BENCHMARK(plainLoop)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(workerLoop)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(plainLoop)->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(5);
+BENCHMARK(workerLoop)->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(5);
 
 int main(int argc, char** argv)
 {
