@@ -1,0 +1,71 @@
+// qkv-launcher-service: the per-user tool launcher service.
+#include "launcher/cli/Flags.h"
+#include "launcher/log/ServiceLog.h"
+#include "launcher/registry/ToolRegistry.h"
+#include "launcher/startup/LauncherService.h"
+#include "launcher/startup/OneShotHooks.h"
+#include "launcher/startup/ServiceContext.h"
+#include "launcher/startup/ServiceExit.h"
+
+#include "launcher_platform/InstallRecords.h"
+#include "launcher_platform/KnownFolders.h"
+#include "launcher_platform/ProcessInfo.h"
+
+#ifdef LAUNCHER_HAVE_TASKS
+#include "launcher_tasks/one_shot.h"
+#endif
+
+#include <cstdio>
+#include <memory>
+
+int main(int argc, char** argv)
+{
+    using namespace launcher;
+
+    // Before any thread exists, so that every thread inherits the mask.
+    LauncherService::watchQuitSignalsForProcess();
+
+    static ServiceContext ctx;
+    ctx.flags = parseFlags(argc, argv);
+    ctx.settings = Settings::fromEnvironment();
+
+    static std::unique_ptr<platform::KnownFolders> folders = platform::makeXdgKnownFolders();
+    static std::unique_ptr<platform::InstallRecords> records = platform::makeFileInstallRecords(*folders);
+    static std::unique_ptr<platform::ProcessInfo> process = platform::makeLinuxProcessInfo();
+    ctx.knownFolders = folders.get();
+    ctx.installRecords = records.get();
+    ctx.processInfo = process.get();
+
+    std::string error;
+    if (auto version = records->value(ctx.settings.serviceInstallerId, "DisplayVersion", &error))
+        ctx.launcherService2Version = *version;
+    else
+        std::printf("Error get to Launcher Service windows registry entry: %s\n", error.c_str());
+
+    std::string installLocation =
+        records->value(ctx.settings.serviceInstallerId, "InstallLocation").value_or("");
+    std::string exeError;
+    std::filesystem::path exe = process->executablePath(&exeError);
+    ctx.paths = ServicePaths::compute(*folders, installLocation, exe.parent_path());
+
+    static ServiceLog log(ctx.paths.launcherServiceLogFolder, ctx.launcherService2Version, &ctx.wg);
+    ctx.log = &log;
+    setServiceLog(&log);
+
+    static ToolRegistry registry(ctx.paths);
+    ctx.registry = &registry;
+
+    // The one-shot command-line work of the start sequence.
+    OneShotHooks hooks;
+#ifdef LAUNCHER_HAVE_TASKS
+    hooks.uuidOperation = [] { launcher_tasks::uuidOperation(ctx); };
+    hooks.privacyPolicyOperation = [] { launcher_tasks::privacyPolicyOperation(ctx); };
+    hooks.startOneShotTasks = [] { launcher_tasks::startOneShotTasks(ctx); };
+    hooks.showLauncherPortNumber = [](const std::string& port)
+    { return launcher_tasks::showLauncherPortNumber(ctx, port); };
+#endif
+
+    static LauncherService service(ctx, hooks, argc, argv);
+    service.attachQuitSignals();
+    endProcess(service.run());
+}

@@ -1,0 +1,65 @@
+# launcher_core: the serving half of qkv-launcher-service (service log,
+# command-line flags, paths and start-up, tool registry and state files,
+# local HTTP API) and its platform layer. The one-shot tasks link it too.
+find_package(nlohmann_json 3.10 REQUIRED)
+find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(CPPHTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+find_package(Threads REQUIRED)
+
+# The tray icon is held in the program: the .ico bytes become a C++ array.
+set(_launcher_icon_src ${CMAKE_CURRENT_BINARY_DIR}/launcher_icon_data.cpp)
+file(READ ${CMAKE_CURRENT_LIST_DIR}/resources/launcher.ico _launcher_icon_hex HEX)
+string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," _launcher_icon_bytes "${_launcher_icon_hex}")
+file(CONFIGURE OUTPUT ${_launcher_icon_src} CONTENT
+"#include \"launcher/startup/LauncherIcon.h\"
+namespace launcher {
+namespace { const unsigned char kIcon[] = {${_launcher_icon_bytes}}; }
+std::string launcherIconBytes() { return std::string(reinterpret_cast<const char*>(kIcon), sizeof kIcon); }
+}
+")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/resources/launcher.ico)
+
+add_library(launcher_core STATIC
+  src/launcher/files/FileUtil.cpp
+  src/launcher/files/Json.cpp
+  src/launcher/log/ServiceLog.cpp
+  src/launcher/cli/FlagSet.cpp
+  src/launcher/cli/Flags.cpp
+  src/launcher/registry/FeatureId.cpp
+  src/launcher/registry/Records.cpp
+  src/launcher/registry/Rfc3339.cpp
+  src/launcher/registry/ToolDetails.cpp
+  src/launcher/registry/ToolWorkspace.cpp
+  src/launcher/registry/InstalledTools.cpp
+  src/launcher/registry/ToolRegistry.cpp
+  src/launcher/http/Reply.cpp
+  src/launcher/http/Cors.cpp
+  src/launcher/http/Router.cpp
+  src/launcher/http/ApiHandlers.cpp
+  src/launcher/http/ApiServer.cpp
+  src/launcher/startup/LauncherConf.cpp
+  src/launcher/startup/LauncherService.cpp
+  src/launcher/startup/ServicePaths.cpp
+  src/launcher/startup/Settings.cpp
+  src/launcher/startup/ServiceExit.cpp
+  platform/linux/XdgKnownFolders.cpp
+  platform/linux/FileInstallRecords.cpp
+  platform/linux/LinuxProcessInfo.cpp
+  platform/linux/HeadlessTray.cpp
+  platform/linux/QtDesktop.cpp
+  platform/linux/Desktop.cpp
+  platform/fake/FakeDesktop.cpp
+  ${_launcher_icon_src}
+)
+set_target_properties(launcher_core PROPERTIES AUTOMOC OFF)
+target_include_directories(launcher_core PUBLIC
+  ${CMAKE_CURRENT_LIST_DIR}/src
+  ${CMAKE_CURRENT_LIST_DIR}/platform/include)
+target_link_libraries(launcher_core PUBLIC
+  nlohmann_json::nlohmann_json PkgConfig::CPPHTTPLIB Qt5::Widgets Threads::Threads)
+sorvan_warnings(launcher_core)
+
+if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/tests/CMakeLists.txt)
+  add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/tests ${CMAKE_CURRENT_BINARY_DIR}/core-tests)
+endif()

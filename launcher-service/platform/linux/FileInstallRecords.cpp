@@ -1,0 +1,100 @@
+#include "launcher_platform/InstallRecords.h"
+
+#include "launcher_platform/KnownFolders.h"
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <sstream>
+
+namespace launcher::platform
+{
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+class FileInstallRecords : public InstallRecords
+{
+public:
+    explicit FileInstallRecords(const KnownFolders& folders)
+    {
+        const fs::path rel = fs::path("Quendrix_Technologies_AG") / "install-records";
+        folders_ = {folders.userDataHome() / rel, folders.sharedDataHome() / rel};
+    }
+
+    std::optional<std::string> value(const std::string& installerId, const std::string& name,
+                                     std::string* error) const override
+    {
+        nlohmann::json record;
+        if (!load(installerId, record, error))
+            return std::nullopt;
+        auto it = record.find(name);
+        if (it == record.end() || !it->is_string())
+        {
+            if (error)
+                *error = "The system cannot find the file specified.";
+            return std::nullopt;
+        }
+        return it->get<std::string>();
+    }
+
+    bool exists(const std::string& installerId) const override
+    {
+        nlohmann::json record;
+        return load(installerId, record, nullptr);
+    }
+
+private:
+    bool load(const std::string& installerId, nlohmann::json& record, std::string* error) const
+    {
+        // An installer id is a single file name; anything else names no record.
+        if (installerId.empty() || installerId.find('/') != std::string::npos || installerId == "." ||
+            installerId == ".." || installerId.find('\0') != std::string::npos)
+        {
+            if (error)
+                *error = "The system cannot find the file specified.";
+            return false;
+        }
+        for (const fs::path& folder : folders_)
+        {
+            std::ifstream in(folder / (installerId + "_is1.json"), std::ios::binary);
+            if (!in)
+                continue;
+            std::stringstream text;
+            text << in.rdbuf();
+            try
+            {
+                record = nlohmann::json::parse(text.str());
+            }
+            catch (const std::exception& e)
+            {
+                if (error)
+                    *error = e.what();
+                return false;
+            }
+            if (!record.is_object())
+            {
+                if (error)
+                    *error = "install record is not an object";
+                return false;
+            }
+            return true;
+        }
+        if (error)
+            *error = "The system cannot find the file specified.";
+        return false;
+    }
+
+    std::vector<fs::path> folders_;
+};
+
+} // namespace
+
+std::unique_ptr<InstallRecords> makeFileInstallRecords(const KnownFolders& folders)
+{
+    return std::make_unique<FileInstallRecords>(folders);
+}
+
+} // namespace launcher::platform

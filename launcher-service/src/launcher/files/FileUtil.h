@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace launcher
+{
+
+// True when the path can be examined, exists and is not a folder.
+bool fileExists(const std::filesystem::path& path);
+
+// Size of an existing file; -1 with the error text otherwise.
+std::int64_t getFileSize(const std::filesystem::path& path, std::string* error = nullptr);
+
+// Reads a whole file. Returns false with the error text when it cannot be read.
+bool readWholeFile(const std::filesystem::path& path, std::string& content, std::string* error = nullptr);
+
+// Replaces a file atomically: the text goes to a temporary file beside it,
+// is flushed to disk and renamed over the target, so a reader or a crash sees
+// the old or the new content, never a mix. The file gets the given mode.
+bool writeFileAtomic(const std::filesystem::path& path, const std::string& content,
+                     std::string* error = nullptr, unsigned mode = 0600);
+
+// Creates a file that must not exist yet with the given content, atomically:
+// two processes racing to create it leave exactly one complete file.
+// Returns false with errExists set when the file was already there.
+bool createFileExclusiveAtomic(const std::filesystem::path& path, const std::string& content, bool& errExists,
+                               std::string* error = nullptr, unsigned mode = 0600);
+
+// Creates one folder level (parents must exist) with an owner-only mode.
+bool makeFolder(const std::filesystem::path& path, std::string* error = nullptr, unsigned mode = 0700);
+
+// Creates a folder and its missing parents, each with an owner-only mode.
+bool makeFolders(const std::filesystem::path& path, std::string* error = nullptr, unsigned mode = 0700);
+
+// The text of errno for messages.
+std::string errnoText(int err);
+
+} // namespace launcher

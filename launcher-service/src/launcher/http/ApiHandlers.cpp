@@ -1,0 +1,430 @@
+#include "launcher/http/ApiHandlers.h"
+
+#include "launcher/log/ServiceLog.h"
+#include "launcher/registry/FeatureId.h"
+#include "launcher/registry/ToolRegistry.h"
+
+#include <filesystem>
+#include <mutex>
+
+namespace launcher::http
+{
+
+namespace fs = std::filesystem;
+using json::Json;
+
+namespace
+{
+
+const char* const kRegisterOp = "registerToolPort";
+const char* const kUnregisterOp = "unregisterToolPort";
+const char* const kPortOp = "requestPortForTool";
+const char* const kCurrentOp = "queryCurrentToolState";
+const char* const kHistoryOp = "queryToolStateHistory";
+const char* const kExchangeOp = "requestExchangeFolder";
+const char* const kInstalledOp = "requestInstalledTools";
+
+const char* const kInvalidUrl = "FAILED : Invalid Request URL.";
+
+// The "request" text of a body, when it is one; used as the operation name
+// of replies to bodies that could not be decoded.
+std::string requestTextOf(const std::optional<Json>& body)
+{
+    if (body && body->is_object())
+    {
+        json::RecordReader r(*body);
+        std::string request;
+        if (r.text("request", request))
+            return request;
+    }
+    return {};
+}
+
+std::string absolutePath(const fs::path& p)
+{
+    std::error_code ec;
+    fs::path a = fs::absolute(p, ec);
+    return (ec ? p : a).string();
+}
+
+} // namespace
+
+bool isValidPortText(const std::string& port)
+{
+    size_t i = 0;
+    bool negative = false;
+    if (i < port.size() && (port[i] == '+' || port[i] == '-'))
+    {
+        negative = port[i] == '-';
+        ++i;
+    }
+    if (i == port.size())
+        return false;
+    unsigned long long value = 0;
+    for (; i < port.size(); ++i)
+    {
+        char c = port[i];
+        if (c < '0' || c > '9')
+            return false;
+        unsigned digit = static_cast<unsigned>(c - '0');
+        if (value > (9223372036854775807ULL - digit) / 10)
+            return false;
+        value = value * 10 + digit;
+    }
+    return !negative || value == 0;
+}
+
+ApiHandlers::ApiHandlers(ToolRegistry& registry, Clock clock) : registry_(registry), clock_(std::move(clock))
+{
+    if (!clock_)
+        clock_ = [] { return std::chrono::system_clock::now(); };
+}
+
+Reply ApiHandlers::handle(RouteId route, const std::string& featureId, const Request& request)
+{
+    std::lock_guard<std::mutex> lock(registry_.lock());
+    switch (route)
+    {
+    case RouteId::Register:
+        return requestToolRegister(request);
+    case RouteId::InstalledTools:
+        return requestInstalledTools();
+    case RouteId::Unregister:
+        return requestToolUnregister(featureId);
+    case RouteId::WorkspaceCreate:
+        return requestToolWorkspaceFolder(request);
+    case RouteId::WorkspaceLocation:
+        return requestToolWorkspaceFolderLocation(featureId);
+    case RouteId::Port:
+        return requestToolPort(featureId);
+    case RouteId::SaveState:
+        return requestToolSaveState(featureId, request);
+    case RouteId::CurrentState:
+        return requestToolGetCurrentState(featureId);
+    case RouteId::StateHistory:
+        return requestToolGetStateHistory(featureId);
+    case RouteId::AllTools:
+        return getAllTools();
+    }
+    return Reply::empty(500);
+}
+
+bool ApiHandlers::validateFeatureIDWithLauncherTools(const std::string& operation,
+                                                     const std::string& requestingId,
+                                                     const std::string& requestedId, Reply& reply)
+{
+    if (operation.empty())
+    {
+        reply = Reply::emptyJson(200);
+        return false;
+    }
+    struct Check
+    {
+        const std::string& id;
+        const char* notInstalled;
+    };
+    for (const Check& check :
+         {Check{requestingId, "Error: Requesting tool Feature ID is not installed in Launcher"},
+          Check{requestedId, "Error: Requested for Feature ID is not installed in Launcher"}})
+    {
+        if (check.id.empty())
+            continue;
+        bool installed = false;
+        if (!registry_.isToolInstalled(check.id, installed, nullptr))
+        {
+            reply = Reply::error(428, operation, "Getting data from Launcher is failed");
+            return false;
+        }
+        if (!installed)
+        {
+            reply = Reply::error(428, operation, check.notInstalled);
+            return false;
+        }
+    }
+    return true;
+}
+
+Reply ApiHandlers::requestToolRegister(const Request& request)
+{
+    auto body = json::parseFirstValue(request.body);
+    ToolRequestRegister reg;
+    if (!body || !decode(*body, reg))
+        return Reply::error(422, "UNKNOWN", "FAILED: Invalid Request");
+    if (reg.request != kRegisterOp)
+        return Reply::emptyJson(200);
+    const std::string& op = reg.request;
+    if (reg.port.empty() || reg.requestingToolFeatureID.empty())
+        return Reply::error(422, op, "FAILED: JSON data missing.");
+    if (!isValidPortText(reg.port))
+        return Reply::error(422, op, "FAILED: Invalid Port number.");
+    Reply reply;
+    if (!validateFeatureIDWithLauncherTools(op, reg.requestingToolFeatureID, "", reply))
+        return reply;
+    for (const auto& [id, port] : registry_.portMap())
+        if (port == reg.port && id != reg.requestingToolFeatureID)
+            return Reply::error(412, op,
+                                "FAILED: Port is already registered with another tool or application");
+
+    auto& requests = registry_.toolRequests();
+    if (!requests)
+        requests.emplace();
+    std::vector<ToolRequestRegister> kept;
+    kept.reserve(requests->size() + 1);
+    for (auto& r : *requests)
+        if (r.requestingToolFeatureID != reg.requestingToolFeatureID)
+            kept.push_back(std::move(r));
+    kept.push_back(reg);
+    *requests = std::move(kept);
+    registry_.portMap()[reg.requestingToolFeatureID] = reg.port;
+    registry_.writeToolRegisteredInfoToJSON(*requests);
+
+    Json out = Json::object();
+    out["response"] = reg.request;
+    out["message"] = "SUCCESSFUL";
+    return Reply::json(200, out);
+}
+
+Reply ApiHandlers::requestInstalledTools()
+{
+    if (!registry_.readInstalledToolFile(nullptr))
+        return Reply::error(404, kInstalledOp, "Error : Failed to get tools' details from Launcher.");
+    Json list = Json::array();
+    for (const auto& t : registry_.allInstalledToolLists())
+        list.push_back(toJson(t));
+    return Reply::json(200, list);
+}
+
+Reply ApiHandlers::requestToolUnregister(const std::string& featureId)
+{
+    if (!isPlainFolderName(featureId))
+        return Reply::error(400, kUnregisterOp, kInvalidUrl);
+    if (!registry_.workspace().removeToolStateFolder(featureId, nullptr))
+        return Reply::error(424, kUnregisterOp, "Failed to delete tool's temporary central workspace");
+    auto& requests = registry_.toolRequests();
+    if (!registry_.findRegistered(featureId))
+        return Reply::error(428, kUnregisterOp, "FAILED: Given Feature ID not yet registered");
+    for (auto it = requests->begin(); it != requests->end(); ++it)
+    {
+        if (it->requestingToolFeatureID == featureId)
+        {
+            requests->erase(it);
+            break;
+        }
+    }
+    registry_.portMap().erase(featureId);
+    registry_.writeToolRegisteredInfoToJSON(*requests);
+    Json out = Json::object();
+    out["response"] = kUnregisterOp;
+    out["message"] = "SUCCESSFUL";
+    return Reply::json(200, out);
+}
+
+Reply ApiHandlers::requestToolWorkspaceFolder(const Request& request)
+{
+    auto body = json::parseFirstValue(request.body);
+    std::string op = requestTextOf(body);
+    std::string id;
+    bool decoded = false;
+    if (body && (body->is_null() || body->is_object()))
+    {
+        json::RecordReader r(*body);
+        r.text("request", op);
+        r.text("requestingToolFeatureId", id);
+        decoded = r.error().empty();
+    }
+    if (!decoded)
+        return Reply::error(422, op, "FAILED : JSON data invalid.");
+    if (id.empty())
+        return Reply::error(422, op, "FAILED : JSON data missing.");
+    Reply reply;
+    if (!validateFeatureIDWithLauncherTools(op, id, "", reply))
+        return reply;
+    if (!registry_.findRegistered(id))
+        return Reply::error(428, op, "FAILED : Given feature ID is not yet registered.");
+    fs::path folder;
+    if (!registry_.workspace().createToolFolder(id, folder, nullptr))
+        return Reply::error(424, op, "Failed to create central workspace for this tool");
+    Json out = Json::object();
+    out["response"] = op;
+    out["exchangeFolderLocation"] = absolutePath(folder);
+    return Reply::json(200, out);
+}
+
+Reply ApiHandlers::requestToolWorkspaceFolderLocation(const std::string& featureId)
+{
+    if (!isPlainFolderName(featureId))
+        return Reply::error(400, kExchangeOp, kInvalidUrl);
+    Reply reply;
+    if (!validateFeatureIDWithLauncherTools(kExchangeOp, "", featureId, reply))
+        return reply;
+    if (!registry_.findRegistered(featureId))
+        return Reply::error(428, kExchangeOp, "FAILED : Given feature ID is not yet registered.");
+    fs::path folder;
+    if (!registry_.workspace().isToolFolderExist(featureId, folder, nullptr))
+        return Reply::error(404, kExchangeOp, "Failed: Tool's workspace folder not found.");
+    Json out = Json::object();
+    out["response"] = kExchangeOp;
+    out["exchangeFolderLocation"] = absolutePath(folder);
+    return Reply::json(200, out);
+}
+
+Reply ApiHandlers::requestToolPort(const std::string& featureId)
+{
+    if (!isPlainFolderName(featureId))
+        return Reply::error(400, kPortOp, kInvalidUrl);
+    const ToolRequestRegister* reg = registry_.findRegistered(featureId);
+    if (!reg)
+        return Reply::error(428, kPortOp, "FAILED : Tool with given feature ID is not found.");
+    std::string port = reg->port;
+    Reply reply;
+    if (!validateFeatureIDWithLauncherTools(kPortOp, featureId, "", reply))
+        return reply;
+    Json out = Json::object();
+    out["response"] = kPortOp;
+    out["requestedForToolFeatureId"] = featureId;
+    out["portForToolFeatureId"] = port;
+    return Reply::json(200, out);
+}
+
+Reply ApiHandlers::requestToolSaveState(const std::string& featureId, const Request& request)
+{
+    auto body = json::parseFirstValue(request.body);
+    std::string op = requestTextOf(body);
+    bool decoded = false;
+    bool haveState = false;
+    SentStateStruct state;
+    if (body && (body->is_null() || body->is_object()))
+    {
+        json::RecordReader r(*body);
+        r.text("request", op);
+        decoded = r.error().empty();
+        if (const Json* current = r.member("currentState"))
+        {
+            if (current->is_object())
+            {
+                json::RecordReader c(*current);
+                c.text("state", state.state);
+                c.text("payload", state.payload);
+                decoded = decoded && c.error().empty();
+                haveState = true;
+            }
+            else
+            {
+                decoded = false;
+            }
+        }
+    }
+    if (!decoded)
+        return Reply::error(422, op, "FAILED : JSON data invalid.");
+    if (!isPlainFolderName(featureId))
+        return Reply::error(400, op, "FAILED : Invalid request URL.");
+    if (!haveState || state.state.empty() || state.payload.empty())
+        return Reply::error(422, op, "FAILED : JSON data missing.");
+    Reply reply;
+    if (!validateFeatureIDWithLauncherTools(op, featureId, "", reply))
+        return reply;
+    if (!registry_.findRegistered(featureId))
+        return Reply::error(428, op, "FAILED : Given feature ID is not yet registered.");
+    state.Timestamp = localRfc3339Nano(clock_());
+    Json stored;
+    try
+    {
+        stored = toJson(state);
+        (void)json::dumpSafe(stored);
+    }
+    catch (const std::exception&)
+    {
+        return Reply::error(417, op, "Failed to get data in JSON format.");
+    }
+    if (!registry_.workspace().writeSaveCurrentStateToFile(state, featureId, nullptr))
+        return Reply::error(424, op, "Failed to save tool state in new file.");
+    Json out = Json::object();
+    out["response"] = op;
+    out["sentState"] = stored;
+    return Reply::json(200, out);
+}
+
+Reply ApiHandlers::requestToolGetCurrentState(const std::string& featureId)
+{
+    if (!isPlainFolderName(featureId))
+        return Reply::error(400, kCurrentOp, kInvalidUrl);
+    Reply reply;
+    if (!validateFeatureIDWithLauncherTools(kCurrentOp, "", featureId, reply))
+        return reply;
+    if (!registry_.findRegistered(featureId))
+        return Reply::error(428, kCurrentOp,
+                            "FAILED : Given requested for tool feature ID is not yet registered.");
+    std::vector<SentStateStruct> history;
+    if (!registry_.workspace().readToolAllStatesFromJSONFile(featureId, history, nullptr))
+        return Reply::error(404, kCurrentOp,
+                            "Error: No state found for this requested tool featureID: " + featureId);
+    SentStateStruct current;
+    if (!ToolWorkspace::getCurrentStateFromAllToolSavedStates(history, current, nullptr))
+        return Reply::error(404, kCurrentOp, "FAILED : Current state of this requested tool not found.");
+    if (!registry_.readInstalledToolFile(nullptr))
+        return Reply::error(404, kCurrentOp,
+                            "Error : Failed to get feature ID from installed tool of Launcher.");
+    for (const auto& t : registry_.allInstalledToolLists())
+    {
+        if (t.featureId == featureId)
+        {
+            Json out = Json::object();
+            out["response"] = kCurrentOp;
+            out["requestedForToolFeatureId"] = featureId;
+            out["versionOfRequestedToolFeatureId"] = t.version;
+            out["currentState"] = toJson(current);
+            return Reply::json(200, out);
+        }
+    }
+    return Reply::error(428, kCurrentOp, "Error: Requested tool feature ID is not installed in Launcher.");
+}
+
+Reply ApiHandlers::requestToolGetStateHistory(const std::string& featureId)
+{
+    if (!isPlainFolderName(featureId))
+        return Reply::error(400, kHistoryOp, kInvalidUrl);
+    Reply reply;
+    if (!validateFeatureIDWithLauncherTools(kHistoryOp, "", featureId, reply))
+        return reply;
+    if (!registry_.findRegistered(featureId))
+        return Reply::error(428, kHistoryOp,
+                            "FAILED : Given requested for tool feature ID is not yet registered.");
+    std::vector<SentStateStruct> history;
+    if (!registry_.workspace().readToolAllStatesFromJSONFile(featureId, history, nullptr))
+        return Reply::error(404, kHistoryOp, "Error: Read Json file for tool state history");
+    if (!registry_.readInstalledToolFile(nullptr))
+        return Reply::error(404, kHistoryOp,
+                            "Failed to get information of all installed tools from Launcher");
+    for (const auto& t : registry_.allInstalledToolLists())
+    {
+        if (t.featureId == featureId)
+        {
+            Json out = Json::object();
+            out["response"] = kHistoryOp;
+            out["requestedForToolFeatureId"] = featureId;
+            out["versionOfRequestedToolFeatureId"] = t.version;
+            if (!history.empty())
+            {
+                Json list = Json::array();
+                for (const auto& s : history)
+                    list.push_back(toJson(s));
+                out["history"] = std::move(list);
+            }
+            return Reply::json(200, out);
+        }
+    }
+    return Reply::error(428, kHistoryOp, "Error: Feature ID for requested tool is not installed in Launcher");
+}
+
+Reply ApiHandlers::getAllTools()
+{
+    const auto& requests = registry_.toolRequests();
+    if (!requests)
+        return Reply::json(200, Json(nullptr));
+    Json list = Json::array();
+    for (const auto& r : *requests)
+        list.push_back(toJson(r));
+    return Reply::json(200, list);
+}
+
+} // namespace launcher::http

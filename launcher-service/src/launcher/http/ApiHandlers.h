@@ -1,0 +1,54 @@
+#pragma once
+
+#include "launcher/http/Reply.h"
+#include "launcher/http/Router.h"
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+namespace launcher
+{
+class ToolRegistry;
+}
+
+namespace launcher::http
+{
+
+// The handlers of the local API. Each holds the registry lock for its whole
+// run, so handlers run one at a time with respect to the shared data.
+class ApiHandlers
+{
+public:
+    using Clock = std::function<std::chrono::system_clock::time_point()>;
+
+    explicit ApiHandlers(ToolRegistry& registry, Clock clock = {});
+
+    Reply handle(RouteId route, const std::string& featureId, const Request& request);
+
+private:
+    // Fails without a reply when the operation name is empty (the reply is
+    // then status 200 without a body).
+    bool validateFeatureIDWithLauncherTools(const std::string& operation, const std::string& requestingId,
+                                            const std::string& requestedId, Reply& reply);
+
+    Reply requestToolRegister(const Request& request);
+    Reply requestInstalledTools();
+    Reply requestToolUnregister(const std::string& featureId);
+    Reply requestToolWorkspaceFolder(const Request& request);
+    Reply requestToolWorkspaceFolderLocation(const std::string& featureId);
+    Reply requestToolPort(const std::string& featureId);
+    Reply requestToolSaveState(const std::string& featureId, const Request& request);
+    Reply requestToolGetCurrentState(const std::string& featureId);
+    Reply requestToolGetStateHistory(const std::string& featureId);
+    Reply getAllTools();
+
+    ToolRegistry& registry_;
+    Clock clock_;
+};
+
+// A port text as a tool may register it: decimal, an optional sign, value
+// at least 0 and within 64 bits.
+bool isValidPortText(const std::string& port);
+
+} // namespace launcher::http

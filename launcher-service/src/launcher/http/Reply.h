@@ -1,0 +1,43 @@
+#pragma once
+
+#include "launcher/files/Json.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace launcher::http
+{
+
+// A request as the API layer sees it: no transport details.
+struct Request
+{
+    std::string method;
+    std::string path; // decoded, without the query
+    std::string body;
+    std::vector<std::pair<std::string, std::string>> headers;
+
+    // The first header of that name (compared without regard to case).
+    const std::string* header(const std::string& name) const;
+};
+
+// A reply: status, optional body with its content type, extra headers.
+struct Reply
+{
+    int status = 200;
+    std::string body;
+    std::string contentType;
+    std::vector<std::pair<std::string, std::string>> headers;
+
+    // One JSON value followed by a line feed, as application/json.
+    static Reply json(int status, const json::Json& value);
+    // An ErrorResponse {"response": operation, "error message": text}.
+    static Reply error(int status, const std::string& operation, const std::string& text);
+    // Status only, no body.
+    static Reply empty(int status);
+    // A route's reply without a body: status and the JSON content type.
+    static Reply emptyJson(int status);
+    static Reply text(int status, const std::string& body);
+};
+
+} // namespace launcher::http

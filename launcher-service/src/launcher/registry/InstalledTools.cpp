@@ -1,0 +1,53 @@
+#include "launcher/registry/InstalledTools.h"
+
+#include "launcher/files/FileUtil.h"
+#include "launcher/registry/ToolDetails.h"
+#include "launcher/startup/ServicePaths.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace launcher
+{
+
+bool readInstalledToolFile(const ServicePaths& paths, std::vector<LauncherInstalledTool>& list,
+                           std::string* error)
+{
+    list.clear();
+    const auto file = paths.toolRootWorkspaceFolder / "installed_tool_lists.json";
+    if (fileExists(file))
+    {
+        std::string content;
+        if (!readWholeFile(file, content, error))
+            return false;
+        if (!content.empty())
+        {
+            auto value = json::parseWhole(content, error);
+            if (!value || !decodeArray(*value, list, error))
+            {
+                list.clear();
+                return false;
+            }
+        }
+    }
+    std::vector<Tooldetails> details;
+    if (getListOfInstalledQKV2Tools(paths, details, nullptr))
+    {
+        for (const auto& d : details)
+        {
+            LauncherInstalledTool t;
+            t.featureId = d.featureId;
+            t.version = d.version;
+            list.push_back(std::move(t));
+        }
+    }
+    if (list.empty())
+    {
+        if (error)
+            *error = "installed tools list is empty";
+        return false;
+    }
+    return true;
+}
+
+} // namespace launcher

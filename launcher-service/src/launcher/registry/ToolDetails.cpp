@@ -1,0 +1,155 @@
+#include "launcher/registry/ToolDetails.h"
+
+#include "launcher/files/FileUtil.h"
+#include "launcher/files/Json.h"
+#include "launcher/startup/ServicePaths.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <unistd.h>
+
+namespace launcher
+{
+
+namespace fs = std::filesystem;
+
+bool decodeTooldetails(std::string_view text, Tooldetails& out, std::string* error)
+{
+    out = {};
+    if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
+        static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF)
+        text.remove_prefix(3);
+    auto value = json::parseWhole(text, error);
+    if (!value)
+        return false;
+    if (!value->is_null() && !value->is_object())
+    {
+        if (error)
+            *error = std::string("json: cannot unmarshal ") + value->type_name() + " into Tooldetails";
+        return false;
+    }
+    json::RecordReader r(*value);
+    r.text("title", out.title);
+    r.text("featureId", out.featureId);
+    r.text("version", out.version);
+    r.integer("versionNumeric", out.versionNumeric);
+    r.text("path", out.path);
+    r.text("help", out.help);
+    if (!r.error().empty())
+    {
+        if (error)
+            *error = r.error();
+        return false;
+    }
+    return true;
+}
+
+namespace
+{
+
+struct Entry
+{
+    std::string name;
+    bool regular; // known from the listing to be a regular file
+};
+
+// Lists a folder in name order; false when it cannot be listed.
+bool listFolder(int dirfd, std::vector<Entry>& entries)
+{
+    DIR* dir = ::fdopendir(dirfd);
+    if (!dir)
+    {
+        ::close(dirfd);
+        return false;
+    }
+    while (struct dirent* e = ::readdir(dir))
+    {
+        std::string name = e->d_name;
+        if (name != "." && name != "..")
+            entries.push_back({std::move(name), e->d_type == DT_REG});
+    }
+    ::closedir(dir);
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    return true;
+}
+
+// Reads one entry of a folder. For an entry listed as a regular file a short
+// read is its end, which saves asking for its size.
+bool readEntry(const fs::path& folder, const Entry& entry, std::string& content, std::string* error)
+{
+    if (!entry.regular)
+        return readWholeFile(folder / entry.name, content, error);
+    const fs::path path = folder / entry.name;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+    {
+        if (error)
+            *error = "open " + path.string() + ": " + errnoText(errno);
+        return false;
+    }
+    content.clear();
+    constexpr size_t kChunk = 16384;
+    for (;;)
+    {
+        size_t old = content.size();
+        content.resize(old + kChunk);
+        ssize_t n = ::read(fd, content.data() + old, kChunk);
+        if (n < 0 && errno == EINTR)
+        {
+            content.resize(old);
+            continue;
+        }
+        if (n < 0)
+        {
+            if (error)
+                *error = "read " + path.string() + ": " + errnoText(errno);
+            ::close(fd);
+            return false;
+        }
+        content.resize(old + static_cast<size_t>(n));
+        if (static_cast<size_t>(n) < kChunk)
+            break;
+    }
+    ::close(fd);
+    return true;
+}
+
+} // namespace
+
+bool getListOfInstalledQKV2Tools(const ServicePaths& paths, std::vector<Tooldetails>& out, std::string* error)
+{
+    out.clear();
+    for (const fs::path& folder : {paths.kelvoryRegistryPath, paths.kelvoryAllUsersRegistryPath})
+    {
+        int dirfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        std::vector<Entry> entries;
+        if (dirfd < 0 || !listFolder(dirfd, entries))
+            continue;
+        for (const Entry& entry : entries)
+        {
+            if (entry.name.find(".json") == std::string::npos)
+                continue;
+            std::string content;
+            if (!readEntry(folder, entry, content, error))
+            {
+                out.clear();
+                return false;
+            }
+            Tooldetails record;
+            std::string parseError;
+            if (!decodeTooldetails(content, record, &parseError))
+            {
+                std::printf("%s\n", parseError.c_str());
+                continue;
+            }
+            out.push_back(std::move(record));
+        }
+    }
+    return true;
+}
+
+} // namespace launcher

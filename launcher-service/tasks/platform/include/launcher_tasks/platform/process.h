@@ -1,0 +1,23 @@
+#pragma once
+// Starting programs: detached (not waited for) or run to their end.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace launcher_tasks::platform {
+
+// Starts the program in its own session with standard streams on /dev/null.
+// A program without a slash is looked up in PATH. Only a failure to start is
+// reported; the child is reaped in the background.
+bool startDetached(const std::string& program, const std::vector<std::string>& arguments,
+                   const std::filesystem::path& workingFolder, std::string& error);
+
+// Runs the program and waits for its end; exitCode gets its exit status, or
+// -1 when a signal ended it.
+bool runAndWait(const std::string& program, const std::vector<std::string>& arguments, int& exitCode,
+                std::string& error);
+
+// The folder of the running program (from /proc/self/exe).
+std::filesystem::path executableFolder();
+
+}  // namespace launcher_tasks::platform

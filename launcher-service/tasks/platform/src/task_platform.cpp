@@ -1,0 +1,130 @@
+#include "launcher_tasks/platform/task_platform.h"
+
+#include "launcher_tasks/platform/process.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+
+namespace launcher_tasks::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RealPrograms : public ProgramStarter {
+public:
+    bool startDetached(const std::string& program, const std::vector<std::string>& arguments,
+                       const fs::path& workingFolder, std::string& error) override
+    {
+        return platform::startDetached(program, arguments, workingFolder, error);
+    }
+    bool runAndWait(const std::string& program, int& exitCode, std::string& error) override
+    {
+        return platform::runAndWait(program, {}, exitCode, error);
+    }
+};
+
+// Appends one JSON line to a file of the fake folder.
+class Recorder {
+public:
+    explicit Recorder(fs::path file) : file_(std::move(file)) {}
+    void append(const nlohmann::json& line)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::ofstream out(file_, std::ios::app);
+        out << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    }
+
+private:
+    fs::path file_;
+    std::mutex mutex_;
+};
+
+class FakeToaster : public Toaster {
+public:
+    explicit FakeToaster(fs::path folder) : folder_(folder), recorder_(folder / "toasts.jsonl") {}
+    bool show(const Toast& toast, std::string& error) override
+    {
+        if (fs::exists(folder_ / "toast-fail")) {
+            error = "toast refused by the desktop";
+            return false;
+        }
+        nlohmann::json buttons = nlohmann::json::array();
+        for (const auto& b : toast.buttons)
+            buttons.push_back({{"label", b.label}, {"argument", b.argument}});
+        recorder_.append({{"appId", toast.appId}, {"title", toast.title}, {"message", toast.message},
+                          {"buttons", buttons}});
+        return true;
+    }
+
+private:
+    fs::path folder_;
+    Recorder recorder_;
+};
+
+class FakeOpener : public UrlOpener {
+public:
+    explicit FakeOpener(fs::path folder) : recorder_(folder / "opened.jsonl") {}
+    bool open(const std::string& target, std::string& error) override
+    {
+        if (target.empty() || target[0] == '-') {
+            error = "refused to open \"" + target + "\"";
+            return false;
+        }
+        recorder_.append({{"target", target}});
+        return true;
+    }
+
+private:
+    Recorder recorder_;
+};
+
+class FakePrograms : public ProgramStarter {
+public:
+    explicit FakePrograms(fs::path folder) : recorder_(folder / "started.jsonl") {}
+    bool startDetached(const std::string& program, const std::vector<std::string>& arguments,
+                       const fs::path& workingFolder, std::string& error) override
+    {
+        std::error_code ec;
+        if (!fs::exists(program, ec)) {
+            error = "exec: \"" + program + "\": No such file or directory";
+            return false;
+        }
+        recorder_.append({{"program", program}, {"arguments", arguments}, {"workingFolder", workingFolder.string()},
+                          {"wait", false}});
+        return true;
+    }
+    bool runAndWait(const std::string& program, int& exitCode, std::string& error) override
+    {
+        recorder_.append({{"program", program}, {"arguments", nlohmann::json::array()}, {"wait", true}});
+        return platform::runAndWait(program, {}, exitCode, error);
+    }
+
+private:
+    Recorder recorder_;
+};
+
+}  // namespace
+
+TaskPlatform makeTaskPlatform(const fs::path& configHome)
+{
+    TaskPlatform p;
+    p.userEnvironment = makeEnvironmentDFile(configHome / "environment.d" / "60-quendrix-kelvory.conf");
+    const char* kind = std::getenv("QKV_PLATFORM");
+    if (kind && std::string(kind) == "fake") {
+        const char* dir = std::getenv("QKV_FAKE_DIR");
+        const fs::path folder = dir && *dir ? fs::path(dir) : fs::path(".");
+        p.toaster = std::make_unique<FakeToaster>(folder);
+        p.opener = std::make_unique<FakeOpener>(folder);
+        p.programs = std::make_unique<FakePrograms>(folder);
+        return p;
+    }
+    p.toaster = makeDesktopToaster(executableFolder() / "qkv-toast-helper");
+    p.opener = makeXdgOpener();
+    p.programs = std::make_unique<RealPrograms>();
+    return p;
+}
+
+}  // namespace launcher_tasks::platform

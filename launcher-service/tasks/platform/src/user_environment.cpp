@@ -1,0 +1,60 @@
+#include "launcher_tasks/platform/user_environment.h"
+
+#include "launcher/files/FileUtil.h"
+
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+namespace launcher_tasks::platform {
+namespace {
+
+class EnvironmentDFile : public UserEnvironment {
+public:
+    explicit EnvironmentDFile(std::filesystem::path file) : file_(std::move(file)) {}
+
+    bool persist(const std::string& name, const std::string& value, std::string& error) override
+    {
+        if (name.empty() || name.find_first_of("=\n\r") != std::string::npos ||
+            value.find_first_of("\n\r") != std::string::npos) {
+            error = "invalid variable";
+            return false;
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::error_code ec;
+        std::filesystem::create_directories(file_.parent_path(), ec);
+        if (ec) {
+            error = ec.message();
+            return false;
+        }
+        // Keep the other variables of the file; replace or append this one.
+        std::string text;
+        std::ifstream in(file_);
+        bool replaced = false;
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind(name + "=", 0) == 0) {
+                if (!replaced)
+                    text += name + "=" + value + "\n";
+                replaced = true;
+                continue;
+            }
+            text += line + "\n";
+        }
+        if (!replaced)
+            text += name + "=" + value + "\n";
+        return launcher::writeFileAtomic(file_, text, &error, 0600);
+    }
+
+private:
+    std::filesystem::path file_;
+    std::mutex mutex_;
+};
+
+}  // namespace
+
+std::unique_ptr<UserEnvironment> makeEnvironmentDFile(std::filesystem::path file)
+{
+    return std::make_unique<EnvironmentDFile>(std::move(file));
+}
+
+}  // namespace launcher_tasks::platform

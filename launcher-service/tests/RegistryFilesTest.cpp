@@ -1,0 +1,267 @@
+#include "TempDir.h"
+
+#include "launcher/log/ServiceLog.h"
+#include "launcher/registry/FeatureId.h"
+#include "launcher/registry/InstalledTools.h"
+#include "launcher/registry/ToolDetails.h"
+#include "launcher/registry/ToolRegistry.h"
+#include "launcher/registry/ToolWorkspace.h"
+
+#include "launcher_platform/KnownFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace launcher
+{
+namespace
+{
+
+namespace fs = std::filesystem;
+using test::readFile;
+using test::TempDir;
+using test::writeFile;
+
+TEST(FeatureIds, OnlyPlainFolderNamesAreAccepted)
+{
+    for (const char* ok : {"com.qdx.a", "a..b", "...", "A-b_c 1"})
+        EXPECT_TRUE(isPlainFolderName(ok)) << ok;
+    for (std::string bad : {std::string(), std::string("."), std::string(".."), std::string("..\\x"),
+                            std::string("a\\b"), std::string("a/b"), std::string("c:d"), std::string("a\nb"),
+                            std::string("a\x7f"), std::string("a\0b", 3), std::string(256, 'a')})
+        EXPECT_FALSE(isPlainFolderName(bad)) << bad;
+}
+
+struct WorkspaceFixture : ::testing::Test
+{
+    TempDir dir;
+    ToolWorkspace ws{dir / "tool_workspace"};
+    void SetUp() override { fs::create_directories(ws.root()); }
+    fs::path stateFile(const std::string& id) const { return ws.root() / id / "state.json"; }
+};
+
+TEST_F(WorkspaceFixture, CurrentStateIsTheLatestTimestampFirstOfEqualOnes)
+{
+    const std::vector<std::pair<std::string, std::string>> saves = {
+        {"s1", "2024-03-05T14:07:09.1+01:00"},
+        {"s2", "2024-03-05T14:07:10+01:00"},
+        {"s3", "2024-03-05T13:07:09.5Z"},    // clock set back: older than s2
+        {"s4", "2024-03-05T15:07:10+02:00"}, // same instant as s2
+    };
+    for (const auto& [state, time] : saves)
+        ASSERT_TRUE(ws.writeSaveCurrentStateToFile({state, time, "p"}, "com.qdx.a", nullptr));
+    std::vector<SentStateStruct> history;
+    ASSERT_TRUE(ws.readToolAllStatesFromJSONFile("com.qdx.a", history, nullptr));
+    ASSERT_EQ(history.size(), 4u);
+    EXPECT_EQ(history[2].Timestamp, "2024-03-05T13:07:09.5Z");
+    SentStateStruct current;
+    ASSERT_TRUE(ToolWorkspace::getCurrentStateFromAllToolSavedStates(history, current, nullptr));
+    EXPECT_EQ(current.state, "s2");
+
+    std::string error;
+    EXPECT_FALSE(ToolWorkspace::getCurrentStateFromAllToolSavedStates({}, current, &error));
+    EXPECT_EQ(error, "current tool state is not found");
+}
+
+TEST_F(WorkspaceFixture, StateFileLayoutAndWholeReplacement)
+{
+    writeFile(stateFile("t"), "{\n        \"featureID\":        \"t\",\n        \"history\": []\n"
+                              "                                                                    }");
+    ASSERT_TRUE(ws.writeSaveCurrentStateToFile({"s<1>", "2024-03-05T13:07:09Z", "p&"}, "t", nullptr));
+    EXPECT_EQ(readFile(stateFile("t")),
+              "{\n \"featureID\": \"t\",\n \"history\": [\n  {\n   \"state\": \"s\\u003c1\\u003e\",\n"
+              "   \"Timestamp\": \"2024-03-05T13:07:09Z\",\n   \"payload\": \"p\\u0026\"\n  }\n ]\n}");
+}
+
+TEST_F(WorkspaceFixture, ReadingMissingEmptyAndBrokenStateFiles)
+{
+    std::vector<SentStateStruct> history;
+    std::string error;
+    EXPECT_TRUE(ws.readToolAllStatesFromJSONFile("none", history, &error));
+    EXPECT_TRUE(history.empty());
+
+    writeFile(stateFile("empty"), "");
+    EXPECT_FALSE(ws.readToolAllStatesFromJSONFile("empty", history, &error));
+    EXPECT_EQ(error, "tool state is empty");
+
+    // A broken file blocks saves and reads and is left as it was.
+    for (const char* broken : {"{\"history\": [", "{\"history\": [{\"state\": 1}]}",
+                               "{\"history\": [{\"Timestamp\": \"yesterday\"}]}"})
+    {
+        writeFile(stateFile("broken"), broken);
+        EXPECT_FALSE(ws.readToolAllStatesFromJSONFile("broken", history, nullptr)) << broken;
+        EXPECT_FALSE(ws.writeSaveCurrentStateToFile({"s", "2024-03-05T13:07:09Z", "p"}, "broken", nullptr));
+        EXPECT_EQ(readFile(stateFile("broken")), broken);
+    }
+    // Keys in another letter case are read like the listed ones.
+    writeFile(stateFile("case"), "{\"FEATUREID\": \"case\", \"History\": [{\"STATE\": \"x\", \"timestamp\": "
+                                 "\"2024-03-05T13:07:09Z\", \"Payload\": \"y\"}]}");
+    ASSERT_TRUE(ws.readToolAllStatesFromJSONFile("case", history, nullptr));
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].state, "x");
+    EXPECT_EQ(history[0].payload, "y");
+}
+
+TEST_F(WorkspaceFixture, RefusedIdsTouchNothingOnDisk)
+{
+    writeFile(dir / "outside" / "state.json", "keep");
+    for (const char* id : {"../outside", "..", "a/b", ""})
+    {
+        fs::path folder;
+        std::vector<SentStateStruct> history;
+        EXPECT_FALSE(ws.createToolFolder(id, folder, nullptr)) << id;
+        EXPECT_FALSE(ws.writeSaveCurrentStateToFile({"s", "2024-03-05T13:07:09Z", "p"}, id, nullptr)) << id;
+        EXPECT_FALSE(ws.readToolAllStatesFromJSONFile(id, history, nullptr)) << id;
+        EXPECT_FALSE(ws.removeToolStateFolder(id, nullptr)) << id;
+    }
+    EXPECT_EQ(readFile(dir / "outside" / "state.json"), "keep");
+    EXPECT_TRUE(fs::is_empty(ws.root()));
+}
+
+TEST_F(WorkspaceFixture, CleaningKeepsOnlyStateJsonAndDoesNotFollowLinks)
+{
+    const fs::path tool = ws.root() / "t";
+    writeFile(tool / "state.json", "{}");
+    writeFile(tool / "out.csv", "1,2");
+    writeFile(tool / "tmp" / "deep" / "x.bin", "x");
+    writeFile(tool / "State.json", "case differs");
+    writeFile(dir / "precious" / "data.txt", "keep");
+    fs::create_directory_symlink(dir / "precious", tool / "link");
+    ASSERT_TRUE(ws.removeToolStateFolder("t", nullptr));
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(tool))
+        left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"state.json"});
+    EXPECT_EQ(readFile(dir / "precious" / "data.txt"), "keep");
+
+    // A missing folder, or one that is a link, is nothing to clean.
+    EXPECT_TRUE(ws.removeToolStateFolder("missing", nullptr));
+    fs::create_directory_symlink(dir / "precious", ws.root() / "linked");
+    EXPECT_TRUE(ws.removeToolStateFolder("linked", nullptr));
+    EXPECT_TRUE(fs::exists(dir / "precious" / "data.txt"));
+}
+
+struct DetailsFixture : ::testing::Test
+{
+    TempDir dir;
+    ServicePaths paths;
+    void SetUp() override
+    {
+        paths.kelvoryRegistryPath = dir / "user";
+        paths.kelvoryAllUsersRegistryPath = dir / "all";
+        paths.toolRootWorkspaceFolder = dir / "tool_workspace";
+        fs::create_directories(paths.toolRootWorkspaceFolder);
+    }
+    static std::string record(const std::string& id, const std::string& version, int numeric = 1)
+    {
+        return "{\"title\":\"T " + id + "\",\"featureId\":\"" + id + "\",\"version\":\"" + version +
+               "\",\"versionNumeric\":" + std::to_string(numeric) + ",\"path\":\"/bin/t\",\"help\":\"h\"}";
+    }
+};
+
+TEST_F(DetailsFixture, ScanReadsJsonNamedEntriesPerUserFirst)
+{
+    writeFile(paths.kelvoryRegistryPath / "b.json.bak", record("com.qdx.b", "2"));
+    writeFile(paths.kelvoryRegistryPath / "a.json", "\xEF\xBB\xBF" + record("com.qdx.a", "1"));
+    writeFile(paths.kelvoryRegistryPath / "c.txt", record("com.qdx.c", "3"));
+    writeFile(paths.kelvoryRegistryPath / "d.json", "{\"featureId\":\"com.qdx.d\",\"versionNumeric\":\"7\"}");
+    writeFile(paths.kelvoryAllUsersRegistryPath / "a.json", record("com.qdx.a", "0.9"));
+    std::vector<Tooldetails> list;
+    ASSERT_TRUE(getListOfInstalledQKV2Tools(paths, list, nullptr));
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].featureId, "com.qdx.a");
+    EXPECT_EQ(list[0].version, "1");
+    EXPECT_EQ(list[0].title, "T com.qdx.a");
+    EXPECT_EQ(list[1].featureId, "com.qdx.b");
+    EXPECT_EQ(list[2].version, "0.9");
+
+    // An unreadable entry (a folder named *.json) fails the whole scan.
+    fs::create_directories(paths.kelvoryAllUsersRegistryPath / "z.json");
+    EXPECT_FALSE(getListOfInstalledQKV2Tools(paths, list, nullptr));
+    EXPECT_TRUE(list.empty());
+}
+
+TEST_F(DetailsFixture, InstalledListMergesFileAndRecords)
+{
+    std::vector<LauncherInstalledTool> list;
+    std::string error;
+    EXPECT_FALSE(readInstalledToolFile(paths, list, &error));
+    EXPECT_EQ(error, "installed tools list is empty");
+
+    const fs::path file = paths.toolRootWorkspaceFolder / "installed_tool_lists.json";
+    writeFile(file, "[{\"featureId\":\"com.qdx.x\",\"version\":\"5\",\"TITLE\":\"X\"}]");
+    writeFile(paths.kelvoryRegistryPath / "a.json", record("com.qdx.a", "1"));
+    ASSERT_TRUE(readInstalledToolFile(paths, list, nullptr));
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].title, "X");
+    EXPECT_EQ(list[1].featureId, "com.qdx.a");
+    EXPECT_TRUE(list[1].title.empty());
+
+    // A failed scan only drops the records.
+    fs::create_directories(paths.kelvoryRegistryPath / "bad.json");
+    ASSERT_TRUE(readInstalledToolFile(paths, list, nullptr));
+    EXPECT_EQ(list.size(), 1u);
+
+    writeFile(file, "[{\"featureId\": 3}]");
+    EXPECT_FALSE(readInstalledToolFile(paths, list, nullptr));
+}
+
+TEST(RegisteredToolsFile, LoaderFillsPortMapAndListAndWriterIsCompact)
+{
+    TempDir dir;
+    ServicePaths paths;
+    paths.registeredToolInfoJSON = dir / "registeredToolInfo.json";
+    paths.toolRootWorkspaceFolder = dir / "tool_workspace";
+    ServiceLog log(dir / "logs", "");
+    log.setClock([] { return std::chrono::system_clock::from_time_t(0); });
+    setServiceLog(&log);
+
+    writeFile(paths.registeredToolInfoJSON,
+              "[{\"request\":\"registerToolPort\",\"requestingToolFeatureID\":\"a\",\"port\":\"1\"},"
+              "{\"Request\":\"registerToolPort\",\"requestingtoolfeatureid\":\"a\",\"PORT\":\"2\"}]");
+    {
+        ToolRegistry registry(paths);
+        EXPECT_FALSE(registry.toolRequests().has_value());
+        registry.readToolRegisteredInfoToJSON();
+        registry.waitLoaded();
+        EXPECT_EQ(registry.portMap().at("a"), "2");
+        ASSERT_TRUE(registry.toolRequests());
+        EXPECT_EQ(registry.toolRequests()->size(), 2u);
+        ASSERT_TRUE(registry.writeToolRegisteredInfoToJSON({{"r", "b", "3"}}));
+        EXPECT_EQ(readFile(paths.registeredToolInfoJSON),
+                  "[{\"request\":\"r\",\"requestingToolFeatureID\":\"b\",\"port\":\"3\"}]");
+        ASSERT_TRUE(registry.writeToolRegisteredInfoToJSON({}));
+        EXPECT_EQ(readFile(paths.registeredToolInfoJSON), "[]");
+    }
+    writeFile(paths.registeredToolInfoJSON, "[{\"port\": 5}]");
+    {
+        ToolRegistry registry(paths);
+        registry.readToolRegisteredInfoToJSON();
+        EXPECT_TRUE(registry.portMap().empty());
+        EXPECT_FALSE(registry.toolRequests().has_value());
+    }
+    setServiceLog(nullptr);
+    std::string logText = readFile(dir / "logs" / "launcher-service.log");
+    EXPECT_NE(logText.find("Updated all tools registered information in launcher-service successfully."),
+              std::string::npos);
+    EXPECT_NE(logText.find("\"level\":\"error\",\"msg\":\"Error to get information of registered tools\""),
+              std::string::npos);
+}
+
+TEST(XdgFolders, UseAbsoluteVariablesOnly)
+{
+    setenv("HOME", "/home/tester", 1);
+    setenv("XDG_DATA_HOME", "relative/data", 1);
+    setenv("XDG_CONFIG_HOME", "/cfg", 1);
+    setenv("XDG_DATA_DIRS", "rel:/srv/share/:/usr/share", 1);
+    auto folders = platform::makeXdgKnownFolders();
+    EXPECT_EQ(folders->userDataHome(), "/home/tester/.local/share");
+    EXPECT_EQ(folders->userConfigHome(), "/cfg");
+    EXPECT_EQ(folders->sharedDataHome(), "/srv/share/");
+    unsetenv("XDG_DATA_DIRS");
+    EXPECT_EQ(folders->sharedDataHome(), "/usr/local/share");
+}
+
+} // namespace
+} // namespace launcher

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <httplib.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace launcher::test
+{
+
+// A temporary user home with an install record for the service, its
+// resources folder and tool-details records.
+class ServiceHome
+{
+public:
+    ServiceHome();
+    ~ServiceHome();
+
+    const std::filesystem::path& root() const { return root_; }
+    std::filesystem::path home() const { return root_ / "home"; }
+    std::filesystem::path resources() const { return root_ / "install" / "resources"; }
+    std::filesystem::path fakeDesktop() const { return root_ / "desktop"; }
+    std::filesystem::path logFile() const { return resources() / "logs" / "launcher-service.log"; }
+
+    // Leaves a tool-details record for an installed tool.
+    void installTool(const std::string& featureId, const std::string& version = "1.0");
+
+private:
+    std::filesystem::path root_;
+};
+
+// One run of the real program.
+class ServiceProcess
+{
+public:
+    struct Options
+    {
+        std::vector<std::string> args;
+        bool fakeDesktop = true;
+        std::map<std::string, std::string> env;
+        std::string desktopFolder; // defaults to the home's fake desktop
+    };
+
+    ServiceProcess(const ServiceHome& home, Options options);
+    ServiceProcess(const ServiceHome& home) : ServiceProcess(home, Options{}) {}
+    ~ServiceProcess();
+
+    // Waits until the service answers on its port; false after the timeout.
+    bool waitServing(double seconds = 10);
+    // Waits for the end of the process; the exit code, or -1 after the timeout.
+    int wait(double seconds = 10);
+    void signal(int sig);
+    bool running();
+
+    std::string out() const;
+    std::string err() const;
+    int port() const { return port_; }
+    std::unique_ptr<httplib::Client> client() const;
+
+private:
+    const ServiceHome& home_;
+    pid_t pid_ = -1;
+    int exitCode_ = -1;
+    bool ended_ = false;
+    int port_ = 0;
+    std::filesystem::path outFile_;
+    std::filesystem::path errFile_;
+};
+
+std::string readText(const std::filesystem::path& path);
+void writeText(const std::filesystem::path& path, const std::string& text);
+
+} // namespace launcher::test
