@@ -1,0 +1,7 @@
+import QtQuick 2.12
+import QtQuick.Controls 2.12
+
+RadioButton {
+    property bool modified: false
+    ModifiedHighlight { anchors.fill: parent; z: -1; active: parent.modified }
+}

@@ -1,0 +1,35 @@
+import QtQuick 2.12
+import QtQuick.Controls 2.12
+
+// Starts a replay (file chooser of the host), pauses, resumes and stops it.
+Row {
+    id: root
+    spacing: 2
+    enabled: viewManager.replayAvailable || viewManager.isPlaybackActive
+
+    ToolButton {
+        objectName: "playbackStart"
+        text: viewManager.isPlaybackActive && !viewManager.isPlaybackPaused ? "\u23f8" : "\u25b6"
+        height: root.height > 0 ? root.height : implicitHeight
+        ToolTip.visible: hovered
+        ToolTip.text: !viewManager.isPlaybackActive ? qsTr("Start Playback")
+                     : viewManager.isPlaybackPaused ? qsTr("Resume Playback") : qsTr("Pause Playback")
+        onClicked: {
+            if (!viewManager.isPlaybackActive)
+                actions.trigger("startPlayback")
+            else if (viewManager.isPlaybackPaused)
+                viewManager.resumePlayback()
+            else
+                viewManager.pausePlayback()
+        }
+    }
+    ToolButton {
+        objectName: "playbackStop"
+        text: "\u25a0"
+        height: root.height > 0 ? root.height : implicitHeight
+        visible: viewManager.isPlaybackActive
+        ToolTip.visible: hovered
+        ToolTip.text: qsTr("Stop Playback")
+        onClicked: viewManager.stopPlayback()
+    }
+}

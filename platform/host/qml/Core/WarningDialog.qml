@@ -1,0 +1,32 @@
+import QtQuick 2.12
+import QtQuick.Controls 2.12
+import Sorvan 1.0
+
+// A Yes/No question with a warning sign.
+Dialog {
+    id: root
+    property alias text: label.text
+    signal yes()
+    signal no()
+    title: qsTr("Warning")
+    modal: true
+    standardButtons: Dialog.Yes | Dialog.No
+    anchors.centerIn: Overlay.overlay
+    width: 420
+    onAccepted: yes()
+    onRejected: no()
+    Row {
+        spacing: 10
+        Label {
+            text: "\u26a0"
+            font.pixelSize: 28
+            color: Style.warning
+        }
+        Label {
+            id: label
+            objectName: "warningText"
+            wrapMode: Text.WordWrap
+                anchors.verticalCenter: parent.verticalCenter
+        }
+    }
+}

@@ -1,0 +1,60 @@
+import QtQuick 2.12
+import QtQuick.Controls 2.12
+import QtQuick.Layouts 1.12
+import Core 1.0
+import Sorvan 1.0
+
+// The boards the modules found, with connect and disconnect per board.
+ConfigurationGroupBox {
+    id: root
+    objectName: "deviceList"
+    title: qsTr("Devices")
+    signal selected(string name)
+
+    ColumnLayout {
+        width: parent.width
+        Label {
+            objectName: "noDevices"
+            visible: hostDevices.count === 0
+            text: qsTr("No boards found. Plug a simulated board from the Simulation menu.")
+            wrapMode: Text.WordWrap
+            color: Style.textMuted
+            Layout.fillWidth: true
+        }
+        Repeater {
+            model: hostDevices
+            delegate: RowLayout {
+                objectName: "device_" + name
+                Layout.fillWidth: true
+                Label {
+                    text: name
+                    font.bold: connected
+                    color: connected ? Style.accent : Style.text
+                    Layout.fillWidth: true
+                    MouseArea { anchors.fill: parent; onClicked: root.selected(name) }
+                }
+                Label {
+                    visible: acquiring
+                    text: qsTr("acquiring")
+                    color: Style.textMuted
+                }
+                Button {
+                    objectName: "connectButton_" + name
+                    text: connected ? qsTr("Disconnect") : qsTr("Connect")
+                    enabled: !viewManager.isPlaybackActive
+                    onClicked: {
+                        root.selected(name)
+                        if (connected)
+                            viewManager.disconnectDevice()
+                        else if (!viewManager.connectDevice(name))
+                            coreView.enqueueUserMessage(2, qsTr("Cannot connect to %1").arg(name), "")
+                    }
+                }
+            }
+        }
+        RowLayout {
+            ActionButton { objectName: "acquisitionButton"; actionId: "acquisition" }
+            ActionButton { objectName: "rescanButton"; actionId: "rescan" }
+        }
+    }
+}

@@ -1,0 +1,98 @@
+import QtQuick 2.12
+import QtQuick.Controls 2.12
+import QtQuick.Layouts 1.12
+import Qt.labs.platform 1.1 as Platform
+import cpp.CoreConstants 1.0
+import Sorvan 1.0
+
+// Writes a firmware image to a board through one of the registered flashers.
+Dialog {
+    id: root
+    objectName: "flashDialog"
+    title: qsTr("Flash Firmware")
+    modal: true
+    standardButtons: Dialog.Close
+    anchors.centerIn: Overlay.overlay
+    width: 460
+
+    readonly property var names: hostFlashers.names
+    readonly property QtObject flasher: chooser.currentIndex >= 0 ? hostFlashers.flashers[chooser.currentIndex] : null
+
+    function statusText(status) {
+        switch (status) {
+        case FlasherStatus.NOT_STARTED: return qsTr("Not started")
+        case FlasherStatus.NO_DEVICE: return qsTr("No device")
+        case FlasherStatus.STARTED: return qsTr("Started")
+        case FlasherStatus.BOOTLOADER: return qsTr("Switching to bootloader")
+        case FlasherStatus.BOOTLOADER_FAILURE: return qsTr("Bootloader failure")
+        case FlasherStatus.FLASHING: return qsTr("Flashing")
+        case FlasherStatus.FLASHING_FAILURE: return qsTr("Flashing failure")
+        case FlasherStatus.FINISHED_SUCCESS: return qsTr("Finished")
+        case FlasherStatus.FINISHED_FAILURE: return qsTr("Failed")
+        case FlasherStatus.TIMEOUT: return qsTr("Time-out")
+        }
+        return ""
+    }
+    readonly property bool running: flasher !== null && (flasher.status === FlasherStatus.STARTED
+                                                          || flasher.status === FlasherStatus.BOOTLOADER
+                                                          || flasher.status === FlasherStatus.FLASHING)
+
+    ColumnLayout {
+        anchors.fill: parent
+        Label {
+            visible: root.names.length === 0
+            text: qsTr("No board that can be flashed was found.")
+        }
+        ComboBox {
+            id: chooser
+            objectName: "flasherChooser"
+            Layout.fillWidth: true
+            visible: root.names.length > 0
+            model: root.names
+            enabled: !root.running
+        }
+        ProgressBar {
+            objectName: "flashProgress"
+            Layout.fillWidth: true
+            from: 0
+            to: 100
+            value: root.flasher ? root.flasher.progress : 0
+        }
+        Label {
+            objectName: "flashStatus"
+            text: root.flasher ? root.statusText(root.flasher.status) : ""
+        }
+        Label {
+            objectName: "flashMessage"
+            Layout.fillWidth: true
+            wrapMode: Text.WordWrap
+            text: root.flasher ? root.flasher.message : ""
+            color: Style.textMuted
+        }
+        RowLayout {
+            Button {
+                objectName: "flashChoose"
+                text: qsTr("Choose Image and Flash...")
+                enabled: root.flasher !== null && !root.running
+                onClicked: imageDialog.open()
+            }
+            Button {
+                objectName: "flashClear"
+                text: qsTr("Clear")
+                enabled: root.flasher !== null && !root.running
+                onClicked: hostFlashers.clear(root.names[chooser.currentIndex])
+            }
+        }
+    }
+
+    Platform.FileDialog {
+        id: imageDialog
+        title: qsTr("Firmware Image")
+        fileMode: Platform.FileDialog.OpenFile
+        folder: root.flasher ? root.flasher.firmwareDir : ""
+        nameFilters: root.flasher && root.flasher.filenamePattern !== ""
+                     ? [qsTr("Firmware images (%1)").arg(root.flasher.filenamePattern)]
+                     : [qsTr("Firmware images (*.bin)"), qsTr("All files (*)")]
+        onAccepted: hostFlashers.flash(root.names[chooser.currentIndex], file)
+    }
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <Core/IDevice.h>
+#include <Core/IDeviceRegister.h>
+
+#include <QAbstractListModel>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+// The host's device list. One device at a time is connected; connecting
+// another disconnects the first. Each entry is shown in the window's list.
+class DeviceRegister : public IDeviceRegister
+{
+    Q_OBJECT
+
+public:
+    explicit DeviceRegister(QObject* parent = nullptr);
+    ~DeviceRegister() override;
+
+    void registerDevice(std::shared_ptr<IDevice> device) override;
+    void unregisterDevice(QString name) override;
+
+    QStringList names() const;
+    IDevice* device(const QString& name) const;
+    QString connectedName() const { return m_connected; }
+    bool isAcquisitionActive() const;
+
+    bool connectDevice(const QString& name);
+    void disconnectDevice();
+    bool startAcquisition();
+    bool stopAcquisition();
+    // Disconnects and forgets every device (at shutdown, before the modules go).
+    void clear();
+
+signals:
+    void devicesChanged();
+    void connectedChanged();
+    void acquisitionChanged();
+
+private:
+    void watch(IDevice* device);
+    void onConnectedChanged(IDevice* device, bool connected);
+
+    std::vector<std::shared_ptr<IDevice>> m_devices;
+    QString m_connected;
+};
+
+// The device list for QML: roles name, connected, acquiring.
+class DeviceListModel : public QAbstractListModel
+{
+    Q_OBJECT
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    explicit DeviceListModel(DeviceRegister* devices, QObject* parent = nullptr);
+
+    enum Role { NameRole = Qt::UserRole + 1, ConnectedRole, AcquiringRole };
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+    int count() const { return rowCount(); }
+    Q_INVOKABLE QString nameAt(int row) const;
+
+signals:
+    void countChanged();
+
+private:
+    DeviceRegister* m_devices;
+    QStringList m_names;
+};

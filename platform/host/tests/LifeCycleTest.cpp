@@ -1,0 +1,204 @@
+#include "HostHarness.h"
+
+#include "DeviceRegister.h"
+#include "module/TestProbe.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "qdx/sim.h"
+
+namespace {
+
+QStringList callsWithoutKeys()
+{
+    QStringList calls;
+    for (const QString& call : testprobe::calls()) {
+        if (!call.startsWith(QLatin1String("keys:")))
+            calls.append(call);
+    }
+    return calls;
+}
+
+class LifeCycle : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qdx_sim_reset();
+        qdx_sim_unplug_all();
+        testprobe::setAllowClose(true);
+        testprobe::setGreeting(1);
+    }
+};
+
+TEST_F(LifeCycle, ModuleGoesThroughEveryStepInOrderWithTheSevenHostServices)
+{
+    {
+        HostHarness harness;
+        ASSERT_TRUE(harness.loadModule(QStringLiteral(HOST_TEST_MODULE)));
+        ASSERT_TRUE(harness.start());
+        // The first device-change notice comes from the event loop, after
+        // every module has registered its types.
+        ASSERT_TRUE(harness.waitFor([] { return testprobe::calls().contains(QStringLiteral("deviceChange")); }));
+        harness.stop();
+        EXPECT_TRUE(harness.qmlWarnings().isEmpty()) << harness.qmlWarnings().join('\n').toStdString();
+    }
+    EXPECT_EQ(callsWithoutKeys(),
+              (QStringList{"create", "init", "registerTypes", "initResources", "setContextProperties",
+                           "userSettings", "deviceChange", "shutdown", "delete"}));
+    const QString keys = testprobe::calls().filter(QStringLiteral("keys:")).value(0);
+    EXPECT_EQ(keys, QStringLiteral("keys:class IBroker,class ICoreConfiguration,class IDeviceChangeNotifier,"
+                                   "class IDeviceRegister,class IFlasherRegister,class IPlaybackRegister,class Qdx"));
+}
+
+TEST_F(LifeCycle, LibrariesThatAreNoFittingModuleAreRefusedWithAMessage)
+{
+    struct Case
+    {
+        QString path;
+        QString logText;
+    };
+    const Case cases[] = {
+        {QStringLiteral(HOST_TEST_MODULE_OLD_CORE), QStringLiteral("needs Core version 0.9, the host offers 1.0")},
+        {QStringLiteral("/nonexistent/libNothing.so"), QStringLiteral("Cannot load module")},
+    };
+    for (const Case& c : cases) {
+        testprobe::clearCalls();
+        HostHarness harness;
+        EXPECT_FALSE(harness.loadModule(c.path));
+        EXPECT_TRUE(harness.logContains(c.logText)) << c.logText.toStdString();
+        EXPECT_TRUE(harness.userMessageTexts().contains(QStringLiteral("A module could not be loaded")));
+        // A module of the wrong Core version is never created.
+        EXPECT_TRUE(testprobe::calls().isEmpty());
+    }
+}
+
+TEST_F(LifeCycle, BoardsPluggedAndUnpluggedReachTheDeviceListAndCanBeDriven)
+{
+    HostHarness harness;
+    ASSERT_TRUE(harness.loadModule(QStringLiteral(HOST_TEST_MODULE)));
+    ASSERT_TRUE(harness.start());
+    const QString uuid = harness.plugBoard(QDX_SHIELD_TYPE_ZR4310);
+    ASSERT_FALSE(uuid.isEmpty());
+    const QString name = QStringLiteral("Board ") + uuid;
+    ASSERT_TRUE(harness.waitFor([&] { return harness.devices().contains(name); }));
+
+    ASSERT_TRUE(harness.connectDevice(name));
+    EXPECT_TRUE(harness.isConnected(name));
+    EXPECT_TRUE(harness.startAcquisition(name));
+    EXPECT_TRUE(harness.isAcquisitionActive(name));
+    EXPECT_TRUE(harness.stopAcquisition(name));
+    EXPECT_FALSE(harness.isAcquisitionActive(name));
+
+    // Unplugging the connected board: the module unregisters it and the
+    // host lets go of the connection.
+    ASSERT_TRUE(harness.unplugBoard(uuid));
+    ASSERT_TRUE(harness.waitFor([&] { return !harness.devices().contains(name); }));
+    EXPECT_FALSE(harness.isConnected(name));
+    EXPECT_TRUE(harness.host().devices()->connectedName().isEmpty());
+}
+
+TEST_F(LifeCycle, RescanAsksTheModulesToLookAgain)
+{
+    HostHarness harness;
+    ASSERT_TRUE(harness.loadModule(QStringLiteral(HOST_TEST_MODULE)));
+    ASSERT_TRUE(harness.start());
+    ASSERT_TRUE(harness.waitFor([] { return testprobe::calls().count(QStringLiteral("deviceChange")) == 1; }));
+    EXPECT_TRUE(harness.triggerAction(QStringLiteral("rescan")));
+    EXPECT_EQ(testprobe::calls().count(QStringLiteral("deviceChange")), 2);
+}
+
+TEST_F(LifeCycle, UserSettingsAreSavedWholeAndLoadedAtTheNextStart)
+{
+    QTemporaryDir folder;
+    HostOptions options;
+    options.applicationFolder = folder.path();
+    {
+        HostHarness harness(options);
+        ASSERT_TRUE(harness.loadModule(QStringLiteral(HOST_TEST_MODULE)));
+        ASSERT_TRUE(harness.start());
+        testprobe::setGreeting(42);
+        harness.stop();
+    }
+    QFile saved(folder.filePath(QStringLiteral("user_settings.json")));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QJsonObject document = QJsonDocument::fromJson(saved.readAll()).object();
+    EXPECT_EQ(document.value("host_test").toObject().value("greeting").toInt(), 42);
+    EXPECT_TRUE(document.value("core").toObject().contains("units"));
+    saved.close();
+
+    testprobe::setGreeting(1);
+    HostHarness again(options);
+    ASSERT_TRUE(again.loadModule(QStringLiteral(HOST_TEST_MODULE)));
+    ASSERT_TRUE(again.start());
+    EXPECT_EQ(testprobe::greeting(), 42);
+    EXPECT_TRUE(again.userMessages().isEmpty());
+}
+
+TEST_F(LifeCycle, ADocumentThatDoesNotLoadIsReportedAndKeptAside)
+{
+    struct Case
+    {
+        QByteArray content;
+        QString error;
+    };
+    const Case cases[] = {
+        {"{ not json", QStringLiteral("JSON parser error")},
+        {R"({"core": 5})", QStringLiteral("Field core is not an JSON object")},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("user_settings.json"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.content);
+        file.close();
+        HostOptions options;
+        options.applicationFolder = folder.path();
+        HostHarness harness(options);
+        ASSERT_TRUE(harness.start());
+        const QList<UserMessage> messages = harness.userMessages();
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_EQ(messages[0].type(), Constants::UserMessageType::Warning);
+        EXPECT_TRUE(messages[0].details().contains(c.error)) << messages[0].details().toStdString();
+        // The refused document is kept whole beside the new one.
+        const QStringList aside = QDir(folder.path()).entryList({QStringLiteral("user_settings.json.invalid-*")});
+        ASSERT_EQ(aside.size(), 1);
+        QFile kept(folder.filePath(aside[0]));
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), c.content);
+        EXPECT_TRUE(messages[0].details().contains(aside[0]));
+    }
+}
+
+TEST_F(LifeCycle, AModuleViewCanKeepTheWindowOpen)
+{
+    HostHarness harness;
+    ASSERT_TRUE(harness.loadModule(QStringLiteral(HOST_TEST_MODULE)));
+    ASSERT_TRUE(harness.start());
+    ASSERT_NE(harness.host().moduleView(QStringLiteral("HostTest")), nullptr);
+    testprobe::setAllowClose(false);
+    EXPECT_FALSE(harness.host().canClose());
+    testprobe::setAllowClose(true);
+    EXPECT_TRUE(harness.host().canClose());
+}
+
+TEST_F(LifeCycle, TheLogCarriesFileLineAndFunctionIntoTheLogsFolder)
+{
+    HostHarness harness;
+    qInfo() << "a line for the log test";
+    const QString line = harness.logLines().filter(QStringLiteral("a line for the log test")).value(0);
+    EXPECT_TRUE(line.contains(QStringLiteral("LifeCycleTest.cpp:"))) << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("TestBody"))) << line.toStdString();
+    const QStringList files = QDir(harness.applicationFolder() + QStringLiteral("/logs")).entryList({"*.log"});
+    ASSERT_EQ(files.size(), 1);
+    QFile file(harness.applicationFolder() + QStringLiteral("/logs/") + files[0]);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("a line for the log test"));
+}
+
+} // namespace

@@ -1,0 +1,223 @@
+#include "HostHarness.h"
+
+#include "HostActions.h"
+#include "HostMenu.h"
+#include "ISeriesChartData.h"
+#include "ItemAreas.h"
+#include "SideToolbar.h"
+#include "Workspace.h"
+
+#include <Core/CoreView.h>
+
+#include <gtest/gtest.h>
+
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <memory>
+
+namespace {
+
+// Two series: a rising line and a constant.
+class LineData : public ISeriesChartData
+{
+public:
+    class Points : public Iterator
+    {
+    public:
+        Points(std::shared_ptr<const QVector<QPointF>> points) : m_points(std::move(points)) {}
+        bool hasNext() override { return m_index < m_points->size(); }
+        QPointF next() override { return (*m_points)[m_index++]; }
+
+    private:
+        std::shared_ptr<const QVector<QPointF>> m_points;
+        int m_index = 0;
+    };
+
+    LineData()
+    {
+        auto rising = std::make_shared<QVector<QPointF>>();
+        auto flat = std::make_shared<QVector<QPointF>>();
+        for (int i = 0; i < 50; ++i) {
+            rising->append(QPointF(i, i / 50.0));
+            flat->append(QPointF(i, 0.25));
+        }
+        m_series = {rising, flat};
+    }
+    bool isValid() override { return true; }
+    int seriesCount() override { return int(m_series.size()); }
+    Iterator* iterator(int series) override
+    {
+        if (series < 0 || series >= m_series.size())
+            return nullptr;
+        return new Points(m_series[series]);
+    }
+    void clear() override { m_series.clear(); }
+
+private:
+    QVector<std::shared_ptr<const QVector<QPointF>>> m_series;
+};
+
+class QmlApi : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(harness.start()); }
+    void TearDown() override
+    {
+        harness.processEvents(20);
+        EXPECT_TRUE(harness.qmlWarnings().isEmpty()) << harness.qmlWarnings().join('\n').toStdString();
+    }
+    HostHarness harness;
+};
+
+TEST_F(QmlApi, EveryComponentOfCoreAndSorvanLoadsWithoutWarnings)
+{
+    const char* components[] = {
+        "ModuleBase {}", "DockingItem { title: 'x' }", "DockingAction {}", "SeriesChart { width: 300; height: 200 }",
+        "GradientLegend { height: 200; stops: [{position: 0, color: 'black'}, {position: 1, color: 'red'}]; marks: [-10, -20] }",
+        "OptionsWindow { title: 'Options' }", "ValidationErrorDialog { text: 'bad' }",
+        "QuestionDialog { title: 'Q'; text: 'sure?' }", "WarningDialog { text: 'careful' }",
+        "JsonSaveDialog { suggestedName: 'a.json' }", "JsonOpenDialog {}", "FileOpenDialog { nameFilters: ['*.bin'] }",
+        "FolderDialog {}", "PathChooser { width: 200 }", "PlaybackButton {}",
+        "RecordingButton { mainAction: 'connect'; secondaryAction: 'rescan' }", "ActionButton { actionId: 'rescan' }",
+        "ValueSlider { label: 'Gain'; from: 1; to: 1000; value: 10; logarithmic: true; decimals: 1 }",
+        "CoreTextField { validate: function(t) { return t === '' ? 'Value cannot be empty' : '' } }",
+        "CoreRadioButton { text: 'a' }", "CoreCheckBox { text: 'b' }", "CoreComboBox { model: ['a', 'b'] }",
+        "ConfigurationGroupBox { title: 'Group'; modified: true }", "ModifiedHighlight { active: true }",
+        "UnitsPanel {}", "RecordingOptionsWindow {}",
+        "Item { Text { text: Style.textMuted + Style.invalid } }",
+        "Item { property int a: CoreConstants.UserMessageType.Warning + CoreConstants.Chart.Segmentation + CoreConstants.Info + FlasherStatus.TIMEOUT }",
+    };
+    for (const char* body : components) {
+        const QByteArray source = QByteArray("import QtQuick 2.12\nimport Core 1.0\nimport Sorvan 1.0\n"
+                                             "import cpp.CoreConstants 1.0\n") + body;
+        EXPECT_NE(harness.createQml(source), nullptr) << body;
+    }
+    // Windows and dialogs open too.
+    QObject* options = harness.createQml(QByteArray("import Core 1.0\nRecordingOptionsWindow {}"));
+    ASSERT_NE(options, nullptr);
+    QMetaObject::invokeMethod(options, "open");
+    harness.processEvents(20);
+    EXPECT_TRUE(options->property("visible").toBool());
+    QMetaObject::invokeMethod(options, "showValidationError", Q_ARG(QVariant, QStringLiteral("Value cannot be empty")));
+    harness.processEvents(20);
+    QMetaObject::invokeMethod(options, "close");
+}
+
+TEST_F(QmlApi, SeriesChartDrawsTheSeriesOfItsChartData)
+{
+    LineData data;
+    QObject* chart = harness.createQml(QByteArray("import Core 1.0\nSeriesChart { objectName: 'chart'; width: 400; "
+                                                  "height: 300; xMax: 50; seriesNames: ['Tx1Rx1']; "
+                                                  "seriesPrefix: 'Antenna ' }"));
+    ASSERT_NE(chart, nullptr);
+    chart->setProperty("chartData", QVariant::fromValue(static_cast<ISeriesChartData*>(&data)));
+    QMetaObject::invokeMethod(chart, "refresh");
+    EXPECT_EQ(chart->property("seriesCount").toInt(), 2);
+    QVariant points;
+    QMetaObject::invokeMethod(chart, "pointCount", Q_RETURN_ARG(QVariant, points), Q_ARG(QVariant, 0));
+    EXPECT_EQ(points.toInt(), 50);
+
+    // The second series has no name: it is the red marker series.
+    const QImage image = harness.grab(qobject_cast<QQuickItem*>(chart));
+    ASSERT_FALSE(image.isNull());
+    int red = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            red += (c.red() > 200 && c.green() < 80 && c.blue() < 80) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(red, 50);
+
+    // The read-out shows x in the chosen unit: centimetres for data in metres.
+    QVariant plain;
+    QMetaObject::invokeMethod(chart, "valueAt", Q_RETURN_ARG(QVariant, plain), Q_ARG(QVariant, 200), Q_ARG(QVariant, 150));
+    chart->setProperty("xScale", 100.0);
+    QVariant scaled;
+    QMetaObject::invokeMethod(chart, "valueAt", Q_RETURN_ARG(QVariant, scaled), Q_ARG(QVariant, 200), Q_ARG(QVariant, 150));
+    const double x = plain.toString().section(',', 0, 0).toDouble();
+    EXPECT_GT(x, 1.0);
+    EXPECT_NEAR(scaled.toString().section(',', 0, 0).toDouble(), 100.0 * x, 100.0);
+
+    // Data cleared: the chart shows nothing, even for an old iterator's series.
+    data.clear();
+    QMetaObject::invokeMethod(chart, "refresh");
+    EXPECT_EQ(chart->property("seriesCount").toInt(), 0);
+}
+
+TEST_F(QmlApi, MenusToolbarsAndPanelsOfModulesAppearInTheWindow)
+{
+    QObject* module = harness.createQml(QByteArray(R"(
+import QtQuick 2.12
+import Core 1.0
+ModuleBase {
+    Component { id: panel; ConfigurationGroupBox { objectName: "panelBody"; title: "Panel" } }
+    Component { id: view; DockingItem { objectName: "viewBody"; title: "View" } }
+    ActionButton { id: button; objectName: "moduleButton"; actionId: "moduleAction" }
+    Component.onCompleted: {
+        actions.add("moduleAction", { text: "&Module Action" })
+        mainMenu.addMenu("", "moduleMenu", "&Module", 3)
+        mainMenu.addAction("moduleMenu", "moduleAction")
+        mainMenu.addSeparator("device", "moduleSeparator", -1)
+        mainToolbar.addItem(2, button)
+        mainToolbar.addAction(3, "rescan")
+        sideToolbar.addPanel("p", "Panel", panel)
+        sideToolbar.openPanel("p")
+        workspace.addViewType("v", "View", view)
+        workspace.open("v")
+    }
+})"));
+    ASSERT_NE(module, nullptr);
+    harness.processEvents(50);
+    EXPECT_NE(harness.findObject("menu_moduleMenu"), nullptr);
+    QObject* menuBar = harness.host().window()->findChild<QObject*>("menuBar");
+    ASSERT_NE(menuBar, nullptr);
+    EXPECT_EQ(menuBar->property("count").toInt(), 7);
+    EXPECT_EQ(harness.host().menu()->children("device").last(), QStringLiteral("moduleSeparator"));
+    EXPECT_EQ(harness.host().menu()->children("").indexOf("moduleMenu"), 3);
+    EXPECT_EQ(harness.host().toolbar()->ids(1), (QStringList{"comChooser", "connect", "acquisition"}));
+    EXPECT_EQ(harness.host().toolbar()->ids(2), (QStringList{"moduleButton"}));
+    QQuickItem* button = harness.host().toolbar()->item("moduleButton");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->parentItem(), harness.findItem("toolArea2"));
+    EXPECT_EQ(button->property("text").toString(), QStringLiteral("Module Action"));
+    EXPECT_NE(harness.findItem("panelBody"), nullptr);
+    EXPECT_NE(harness.findItem("viewBody"), nullptr);
+    EXPECT_NE(harness.host().workspace()->view("v"), nullptr);
+    EXPECT_EQ(harness.host().menu()->children("views"), (QStringList{"openView-v"}));
+
+    // Hiding and removing.
+    EXPECT_TRUE(harness.host().toolbar()->setVisible("moduleButton", false));
+    EXPECT_FALSE(button->isVisible());
+    EXPECT_TRUE(harness.host().toolbar()->remove("rescan"));
+    EXPECT_FALSE(harness.host().toolbar()->contains("rescan"));
+    harness.host().workspace()->requestClose("v");
+    harness.processEvents(50);
+    EXPECT_EQ(harness.findItem("viewBody"), nullptr);
+    // The user opens it again from the Views menu.
+    EXPECT_TRUE(harness.triggerAction("openView-v"));
+    harness.processEvents(50);
+    EXPECT_NE(harness.findItem("viewBody"), nullptr);
+}
+
+TEST_F(QmlApi, UserMessagesAreShownOneAtATimeAndClosedFromTheBar)
+{
+    CoreView* view = harness.host().coreView();
+    view->enqueueUserMessage(Constants::UserMessageType::Warning, "First", "first details");
+    view->enqueueUserMessage(Constants::UserMessageType::Error, "Second", "");
+    harness.processEvents(20);
+    QQuickItem* bar = harness.findItem("messageBar");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(harness.findItem("messageText")->property("text").toString(), QStringLiteral("First"));
+    QMetaObject::invokeMethod(harness.findItem("messageClose"), "clicked");
+    harness.processEvents(20);
+    EXPECT_EQ(harness.findItem("messageText")->property("text").toString(), QStringLiteral("Second"));
+    // The queue says nothing when it runs empty; the bar still goes away.
+    QMetaObject::invokeMethod(harness.findItem("messageClose"), "clicked");
+    harness.processEvents(20);
+    EXPECT_FALSE(bar->isVisible());
+}
+
+} // namespace

@@ -1,0 +1,90 @@
+#include "HostHarness.h"
+
+#include "HostMenu.h"
+#include "module/TestProbe.h"
+
+#include <gtest/gtest.h>
+
+#include <QQuickItem>
+
+#include "qdx/sim.h"
+
+namespace {
+
+int distinctColours(const QImage& image)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 2) {
+        for (int x = 0; x < image.width(); x += 2)
+            colours.insert(image.pixel(x, y));
+    }
+    return colours.size();
+}
+
+TEST(Window, ShowsTheBoardsAndTheModuleItsViewAndPanel)
+{
+    qdx_sim_reset();
+    qdx_sim_unplug_all();
+    testprobe::setAllowClose(true);
+    HostHarness harness;
+    ASSERT_TRUE(harness.loadModule(QStringLiteral(HOST_TEST_MODULE)));
+    ASSERT_TRUE(harness.start());
+    const QString uuid = harness.plugBoard(QDX_SHIELD_TYPE_ZR4311P);
+    const QString name = QStringLiteral("Board ") + uuid;
+    ASSERT_TRUE(harness.waitFor([&] { return harness.findItem(QStringLiteral("device_") + name) != nullptr; }));
+
+    const QImage list = harness.grab(QStringLiteral("deviceList"));
+    ASSERT_FALSE(list.isNull());
+    EXPECT_GT(list.width(), 100);
+    EXPECT_GT(distinctColours(list), 3);
+    EXPECT_EQ(harness.findItem("noDevices")->isVisible(), false);
+
+    // The module's arrangement opened its view and panel.
+    EXPECT_NE(harness.findItem("hostTestView"), nullptr);
+    EXPECT_NE(harness.findItem("hostTestPanel"), nullptr);
+    EXPECT_NE(harness.findObject("menu_hostTestMenu"), nullptr);
+
+    // Its menu action reaches the message queue.
+    EXPECT_TRUE(harness.triggerAction(QStringLiteral("hostTestHello")));
+    EXPECT_TRUE(harness.userMessageTexts().contains(QStringLiteral("Hello from the test module")));
+
+    // The device list's button connects.
+    QQuickItem* button = harness.findItem(QStringLiteral("connectButton_") + name);
+    ASSERT_NE(button, nullptr);
+    QMetaObject::invokeMethod(button, "clicked");
+    harness.processEvents(20);
+    EXPECT_TRUE(harness.isConnected(name));
+    // The list is rebuilt on the change; its new button offers the way back.
+    button = harness.findItem(QStringLiteral("connectButton_") + name);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->property("text").toString(), QStringLiteral("Disconnect"));
+    EXPECT_TRUE(harness.triggerAction(QStringLiteral("acquisition")));
+    EXPECT_TRUE(harness.isAcquisitionActive(name));
+    EXPECT_TRUE(harness.triggerAction(QStringLiteral("connect"))); // now "Disconnect"
+    EXPECT_FALSE(harness.isConnected(name));
+
+    const QImage window = harness.grab(QStringLiteral("mainWindow"));
+    EXPECT_GT(distinctColours(window), 10);
+    harness.stop();
+    EXPECT_TRUE(harness.qmlWarnings().isEmpty()) << harness.qmlWarnings().join('\n').toStdString();
+}
+
+TEST(Window, TheSimulationMenuPlugsAndUnplugsBoards)
+{
+    qdx_sim_reset();
+    qdx_sim_unplug_all();
+    HostHarness harness;
+    ASSERT_TRUE(harness.start());
+    HostMenu* menu = harness.host().menu();
+    // The list is read without blocking the window, also while the kit is slow to answer.
+    qdx_sim_set_list_delay_ms(100);
+    EXPECT_TRUE(harness.triggerAction(QStringLiteral("simPlug1025")));
+    EXPECT_TRUE(harness.triggerAction(QStringLiteral("simPlug512")));
+    ASSERT_TRUE(harness.waitFor([&] { return menu->children(QStringLiteral("simUnplug")).size() == 2; }));
+    qdx_sim_set_list_delay_ms(0);
+    EXPECT_TRUE(harness.triggerAction(menu->children(QStringLiteral("simUnplug"))[0]));
+    ASSERT_TRUE(harness.waitFor([&] { return menu->children(QStringLiteral("simUnplug")).size() == 1; }));
+    EXPECT_TRUE(harness.qmlWarnings().isEmpty()) << harness.qmlWarnings().join('\n').toStdString();
+}
+
+} // namespace
