@@ -1,0 +1,7 @@
+import QtQuick 2.12
+import Core 1.0
+
+// View of the FMCW standard mode.
+ModuleBase {
+    title: "Standard"
+}

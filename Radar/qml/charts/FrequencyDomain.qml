@@ -1,0 +1,105 @@
+import QtQuick 2.12
+import Core 1.0
+import cpp.CoreConstants 1.0
+import "../windows"
+
+// Frequency-domain chart: the magnitude spectrum of every antenna signal.
+DockingItem {
+    id: frequencyDomain
+
+    property var mainView: typeof radarView !== "undefined" ? radarView : null
+    property var rangeSpectrum: mainView && mainView.userSettings ? mainView.userSettings.rangeSpectrum : null
+    property var xAxis: mainView && mainView.guiConfiguration ? mainView.guiConfiguration.frequencyDomainAxis : null
+    // The chart draws the spectra's x values as they are, in metres, so the
+    // axis shows the metre unit of the converter.
+    property var unit: coreView.userSettings.unitsConverter.rangeMeters
+    property string unitLabel: unit ? unit.label : "m"
+    property int unitPrecision: unit ? unit.precision : 2
+    property string xTitle: "Range [" + unitLabel + "]"
+    property int samplesPerChirp: 0
+    property var rxAntennas: mainView && mainView.deviceConfiguration && mainView.deviceConfiguration.metrics
+                             ? mainView.deviceConfiguration.metrics.rx : null
+    property var txAntennas: mainView && mainView.deviceConfiguration && mainView.deviceConfiguration.metrics
+                             ? mainView.deviceConfiguration.metrics.tx : null
+    property var model: null
+    readonly property bool linear: rangeSpectrum ? rangeSpectrum.isLinearFftMagnitude : false
+
+    title: "Frequency Domain"
+
+    function defaultAntennaLabels() {
+        var names = []
+        var tx = txAntennas ? txAntennas.getEnabled() : []
+        var rx = rxAntennas ? rxAntennas.getEnabled() : []
+        for (var t = 0; t < tx.length; ++t)
+            for (var r = 0; r < rx.length; ++r)
+                names.push("Tx" + tx[t] + "Rx" + rx[r])
+        return names
+    }
+
+    function init(model) {
+        frequencyDomain.model = model
+        chart.chartData = mainView ? mainView.getChartData(CoreConstants.Chart.FrequencyDomain) : null
+        if (model && typeof model.createAntennaLabels === "function")
+            chart.seriesNames = model.createAntennaLabels(txAntennas, rxAntennas)
+        else
+            chart.seriesNames = defaultAntennaLabels()
+        chart.refresh()
+        chart.zoomFull()
+    }
+
+    function yTitle() {
+        if (linear)
+            return "Magnitude"
+        var scale = rangeSpectrum && rangeSpectrum.fftConfig ? rangeSpectrum.fftConfig.window.scale : 0
+        return scale === 1 ? "Magnitude [dBFS]" : "Magnitude [dB]"
+    }
+
+    onSettingsRequested: options.open()
+
+    SeriesChart {
+        id: chart
+        anchors.fill: parent
+        title: "Range Spectrum"
+        seriesPrefix: "Antenna "
+        polygon: frequencyDomain.rangeSpectrum ? frequencyDomain.rangeSpectrum.isPolygonLineType : false
+        xTitle: frequencyDomain.xTitle
+        yTitle: frequencyDomain.yTitle()
+        xMin: frequencyDomain.xAxis ? frequencyDomain.xAxis.min : 0
+        xMax: frequencyDomain.xAxis && frequencyDomain.xAxis.max > frequencyDomain.xAxis.min
+              ? frequencyDomain.xAxis.max : 1
+        yMin: frequencyDomain.linear ? 0.0 : -150.0
+        yMax: frequencyDomain.rangeSpectrum ? frequencyDomain.rangeSpectrum.axisYMax : 0
+        xTicks: 4
+        yTicks: 4
+        xDecimals: frequencyDomain.unitPrecision
+        xZoomLimit: 0.005
+        yZoomLimit: frequencyDomain.linear ? 0.000001 : 0.01
+        infoAlignment: Text.AlignLeft
+        infoText: "Real input data (I channel only) based FFT. Only the first chirp is used for FFT calculation.\n"
+                  + "Absolute amplitude FFT Spectrum (only positive frequencies half) is the output shown in the plot.\n"
+                  + "User can configure FFT calculation parameter from context menu, e.g.\n"
+                  + "a. FFT Size (with / without Zero Padding)\n"
+                  + "b. FFT windowing type\n"
+                  + "c. Signal mean removal\n"
+                  + "d. Linear scaling"
+        toolTips: true
+    }
+
+    FrequencyDomainOptions {
+        id: options
+        mainView: frequencyDomain.mainView
+        rangeSpectrum: frequencyDomain.rangeSpectrum
+        samplesPerChirp: frequencyDomain.samplesPerChirp
+        onSettingsApplied: {
+            chart.zoomFull()
+            chart.refresh()
+        }
+    }
+
+    Connections {
+        target: frequencyDomain.mainView
+        ignoreUnknownSignals: true
+        function onChartsDataUpdated() { chart.refresh() }
+        function onRadarConfigurationUpdated() { frequencyDomain.init(frequencyDomain.model) }
+    }
+}

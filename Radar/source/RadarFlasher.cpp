@@ -1,0 +1,180 @@
+#include "RadarFlasher.h"
+
+#include "IRadarFirmwareSource.h"
+#include "RadarFlasherWorker.h"
+#include "SdkRadarFlasher.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QThread>
+
+namespace
+{
+constexpr unsigned long kStopWaitMs = 3000;
+}
+
+RadarFlasher::RadarFlasher(std::shared_ptr<const IRadarFirmwareSource> firmwareSource,
+                           const std::string& port, const std::string& productId, int watchdogMs)
+    : m_firmwareSource(std::move(firmwareSource)), m_port(port), m_productId(productId),
+      m_name(port + " (Radar)"), m_watchdogMs(watchdogMs)
+{
+    // The run's status reaches this object through queued signals.
+    qRegisterMetaType<FlasherStatus::Status>("FlasherStatus::Status");
+    m_watchdog.setSingleShot(true);
+    QObject::connect(&m_watchdog, &QTimer::timeout, this, &RadarFlasher::onTimerTimeout);
+}
+
+RadarFlasher::~RadarFlasher()
+{
+    m_watchdog.stop();
+    if (!m_thread)
+        return;
+    m_control->abort = true;
+    m_thread->quit();
+    if (!m_thread->wait(kStopWaitMs))
+    {
+        // The run is still inside the library's write, which cannot be
+        // interrupted; killing it could leave the board unusable.
+        qWarning() << "Flash run on" << QString::fromStdString(m_port) << "still writing, waiting for it";
+        m_thread->wait();
+    }
+    delete m_thread;
+}
+
+QUrl RadarFlasher::firmwareDir() const
+{
+    return m_firmwareSource ? m_firmwareSource->firmwareDir() : QUrl();
+}
+
+QString RadarFlasher::filenamePattern() const
+{
+    return m_firmwareSource ? m_firmwareSource->filenamePattern() : QString();
+}
+
+bool RadarFlasher::isImage(const QString& firmwareFile) const
+{
+    const QFileInfo info(firmwareFile);
+    const QString pattern = filenamePattern();
+    if (!info.isFile())
+        return false;
+    return pattern.isEmpty() || QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern))
+                                    .match(info.fileName())
+                                    .hasMatch();
+}
+
+void RadarFlasher::flash(const QString& firmwareFile)
+{
+    if (m_thread || m_status == FlasherStatus::STARTED || m_status == FlasherStatus::BOOTLOADER ||
+        m_status == FlasherStatus::FLASHING)
+    {
+        qWarning() << "Flash of" << QString::fromStdString(m_port) << "ignored: a run is going on";
+        return;
+    }
+    if (!isImage(firmwareFile))
+    {
+        setProgress(0);
+        setMessage(QStringLiteral("ERROR: Not a baseboard firmware image: %1").arg(firmwareFile));
+        setStatus(FlasherStatus::FINISHED_FAILURE);
+        emit finished();
+        return;
+    }
+
+    // Every run gets its own worker with this run's file.
+    m_control = std::make_shared<RadarFlashRunControl>();
+    m_timedOut = false;
+    m_worker =
+        createWorker(firmwareFile, m_port, m_productId, std::make_unique<SdkRadarFlasher>(), m_control);
+    setProgress(0);
+    setStatus(FlasherStatus::STARTED);
+
+    m_thread = new QThread;
+    m_thread->setObjectName(QStringLiteral("RadarFlasher"));
+    RadarFlasherWorker* worker = m_worker;
+    worker->moveToThread(m_thread);
+    QObject::connect(m_thread, &QThread::started, worker, &RadarFlasherWorker::process);
+    QObject::connect(worker, &RadarFlasherWorker::done, m_thread, &QThread::quit);
+    QObject::connect(m_thread, &QThread::finished, worker, &QObject::deleteLater);
+    QObject::connect(m_thread, &QThread::finished, this, &RadarFlasher::onFinished);
+    QObject::connect(worker, &RadarFlasherWorker::updateMessage, this, &RadarFlasher::setMessage);
+    QObject::connect(worker, &RadarFlasherWorker::updateProgress, this, &RadarFlasher::onWorkerProgress);
+    QObject::connect(worker, &RadarFlasherWorker::updateStatus, this, &RadarFlasher::onWorkerStatus);
+    QObject::connect(worker, &RadarFlasherWorker::done, &m_watchdog, &QTimer::stop);
+
+    m_watchdog.start(m_watchdogMs);
+    m_thread->start(QThread::currentThread()->priority());
+}
+
+RadarFlasherWorker* RadarFlasher::createWorker(const QString& firmwareFile, const std::string& port,
+                                               const std::string& productId,
+                                               std::unique_ptr<SdkRadarFlasher> flasher,
+                                               std::shared_ptr<RadarFlashRunControl> control)
+{
+    return new RadarFlasherWorker(firmwareFile, port, productId, std::move(flasher), std::move(control));
+}
+
+void RadarFlasher::clear()
+{
+    setProgress(0);
+    setStatus(FlasherStatus::NOT_STARTED);
+}
+
+void RadarFlasher::setProgress(int value)
+{
+    if (m_progress == value)
+        return;
+    m_progress = value;
+    emit progressChanged();
+}
+
+void RadarFlasher::setStatus(FlasherStatus::Status value)
+{
+    if (m_status == value)
+        return;
+    m_status = value;
+    emit statusChanged();
+}
+
+void RadarFlasher::setMessage(QString value)
+{
+    if (m_message == value)
+        return;
+    m_message = value;
+    emit messageChanged();
+}
+
+void RadarFlasher::onWorkerProgress(int value)
+{
+    if (!m_timedOut)
+        setProgress(value);
+}
+
+void RadarFlasher::onWorkerStatus(FlasherStatus::Status value)
+{
+    // A run that exceeded its time stays TIMEOUT, whatever it reports later.
+    if (!m_timedOut)
+        setStatus(value);
+}
+
+void RadarFlasher::onTimerTimeout()
+{
+    m_watchdog.stop();
+    if (!m_thread)
+        return;
+    m_timedOut = true;
+    m_control->abort = true;
+    m_thread->quit();
+    setStatus(FlasherStatus::TIMEOUT);
+    setMessage(m_control->writing
+                   ? QStringLiteral("ERROR: Time exceeded during flash. The board is still being written, "
+                                    "do not unplug it.")
+                   : QStringLiteral("ERROR: Time exceeded during flash. Aborting..."));
+}
+
+void RadarFlasher::onFinished()
+{
+    if (m_thread)
+        m_thread->deleteLater();
+    m_thread = nullptr;
+    emit finished();
+}

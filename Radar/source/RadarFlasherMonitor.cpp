@@ -1,0 +1,90 @@
+#include "RadarFlasherMonitor.h"
+
+#include "RadarFlasher.h"
+#include "RadarFlasherIds.h"
+#include "SdkRadarFlasher.h"
+
+#include <algorithm>
+#include <utility>
+
+RadarFlasherMonitor::RadarFlasherMonitor(std::shared_ptr<const IRadarFirmwareSource> firmwareSource,
+                                         std::unique_ptr<SdkRadarFlasher> flasher)
+    : m_firmwareSource(std::move(firmwareSource)), m_flasher(std::move(flasher))
+{
+}
+
+RadarFlasherMonitor::~RadarFlasherMonitor() = default;
+
+void RadarFlasherMonitor::detectDevices()
+{
+    std::vector<std::pair<std::string, std::string>> found;
+    for (const char* productId : RadarFlasherIds::kBaseboardProductIds)
+    {
+        for (const std::string& port :
+             m_flasher->findComPorts(RadarFlasherIds::kBaseboardVendorId, productId))
+            found.emplace_back(port, productId);
+    }
+    const auto bootloaders =
+        m_flasher->findComPorts(RadarFlasherIds::kBootloaderVendorId, RadarFlasherIds::kBootloaderProductId);
+    if (!bootloaders.empty())
+    {
+        emit triggerEvent(RadarEventCode::BootloaderDetected,
+                          QStringLiteral("Detected devices in bootloader mode."), QString());
+        for (const std::string& port : bootloaders)
+            found.emplace_back(port, RadarFlasherIds::kBootloaderProductId);
+    }
+
+    std::vector<std::string> gone;
+    for (const auto& known : m_known)
+    {
+        const bool present = std::any_of(found.begin(), found.end(),
+                                         [&](const auto& entry) { return entry.first == known.first; });
+        if (!present)
+            gone.push_back(known.first);
+    }
+    for (const std::string& port : gone)
+        withdraw(port);
+
+    for (const auto& entry : found)
+    {
+        if (m_known.count(entry.first))
+            continue;
+        auto flasher = std::make_shared<RadarFlasher>(m_firmwareSource, entry.first, entry.second);
+        m_known.emplace(entry.first, flasher);
+        emit flasherAdded(flasher);
+    }
+}
+
+void RadarFlasherMonitor::withdraw(const std::string& port)
+{
+    const auto it = m_known.find(port);
+    if (it == m_known.end())
+        return;
+    std::shared_ptr<RadarFlasher> flasher = it->second;
+    m_known.erase(it);
+    if (flasher->isRunning())
+    {
+        // Dropping the last reference would end the run in mid-write.
+        m_retiring.push_back(flasher);
+        RadarFlasher* raw = flasher.get();
+        QObject::connect(
+            raw, &IFlasher::finished, this,
+            [this, raw]
+            {
+                m_retiring.erase(std::remove_if(m_retiring.begin(), m_retiring.end(),
+                                                [raw](const auto& kept) { return kept.get() == raw; }),
+                                 m_retiring.end());
+            },
+            Qt::QueuedConnection);
+    }
+    emit flasherRemoved(port + " (Radar)");
+}
+
+void RadarFlasherMonitor::unregisterAll()
+{
+    std::vector<std::string> ports;
+    for (const auto& known : m_known)
+        ports.push_back(known.first);
+    for (const std::string& port : ports)
+        withdraw(port);
+}

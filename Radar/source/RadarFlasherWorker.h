@@ -1,0 +1,61 @@
+#pragma once
+// One flash run on a thread of its own: switch the board into its
+// bootloader, write the image, wait for the board to come back. Every wait
+// is bounded and ends early when the run is aborted.
+
+#include <Core/FlasherStatus.h>
+
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <memory>
+#include <string>
+
+class SdkRadarFlasher;
+
+// Shared by a run's worker and its flasher.
+struct RadarFlashRunControl
+{
+    std::atomic<bool> abort{false};
+    // True while the library writes the image, which cannot be interrupted.
+    std::atomic<bool> writing{false};
+};
+
+class RadarFlasherWorker : public QObject
+{
+    Q_OBJECT
+
+public:
+    RadarFlasherWorker(const QString& firmwareFile, const std::string& port, const std::string& productId,
+                       std::unique_ptr<SdkRadarFlasher> flasher,
+                       std::shared_ptr<RadarFlashRunControl> control);
+    ~RadarFlasherWorker() override;
+
+public slots:
+    virtual void process();
+
+signals:
+    void updateMessage(QString value);
+    void updateProgress(int value);
+    void updateStatus(FlasherStatus::Status status);
+    void done();
+
+private:
+    // The port to write through, empty when the board is not in its
+    // bootloader; reports the failure itself.
+    std::string enterBootloader();
+    bool waitForReturn(const std::vector<std::string>& baseboardsBefore);
+    std::vector<std::string> bootloaderPorts();
+    std::vector<std::string> baseboardPorts();
+    // Sleeps in short steps; false when the run was aborted meanwhile.
+    bool pause(int milliseconds);
+    bool aborted() const { return m_control->abort.load(); }
+    void fail(const QString& error, FlasherStatus::Status status);
+
+    QString m_firmwareFile;
+    std::string m_port;
+    std::string m_productId;
+    std::string m_flashError;
+    std::unique_ptr<SdkRadarFlasher> m_flasher;
+    std::shared_ptr<RadarFlashRunControl> m_control;
+};

@@ -1,0 +1,70 @@
+#include "RadarFirmwareSource.h"
+
+#include "QtPrinting.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace
+{
+class RadarFirmwareFolder : public ::testing::Test
+{
+protected:
+    void SetUp() override { m_folder = m_dir.filePath(QStringLiteral("firmware/radar/")); }
+
+    void addFile(const QString& name)
+    {
+        QDir().mkpath(m_folder);
+        QFile file(m_folder + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("image");
+    }
+
+    QTemporaryDir m_dir;
+    QString m_folder;
+};
+} // namespace
+
+TEST_F(RadarFirmwareFolder, NoFolderOrNoImageOffersNothing)
+{
+    RadarFirmwareSource source(m_folder);
+    EXPECT_EQ(source.latestVersion(), QString());
+    EXPECT_EQ(source.checkIfNewFirmwareIsAvailable(QStringLiteral("1.0.0")), QString());
+    addFile(QStringLiteral("OtherBoard_v9.0.0.bin"));
+    addFile(QStringLiteral("RadarBaseboardHBX9_v9.0.0.txt"));
+    EXPECT_EQ(source.checkIfNewFirmwareIsAvailable(QStringLiteral("1.0.0")), QString());
+}
+
+TEST_F(RadarFirmwareFolder, OffersOnlyANewerImage)
+{
+    addFile(QStringLiteral("RadarBaseboardHBX9_v2.1.0.bin"));
+    addFile(QStringLiteral("RadarBaseboardHBX9_v2.3.0.bin"));
+    RadarFirmwareSource source(m_folder);
+    EXPECT_EQ(source.checkIfNewFirmwareIsAvailable(QStringLiteral("2.1.0")), QStringLiteral("2.3.0"));
+    EXPECT_EQ(source.checkIfNewFirmwareIsAvailable(QStringLiteral("2.3.0")), QString());
+    EXPECT_EQ(source.checkIfNewFirmwareIsAvailable(QStringLiteral("2.4.0")), QString());
+    EXPECT_EQ(source.checkIfNewFirmwareIsAvailable(QString()), QString());
+}
+
+TEST_F(RadarFirmwareFolder, VersionsCompareByNumberNotByText)
+{
+    addFile(QStringLiteral("RadarBaseboardHBX9_v1.9.0.bin"));
+    addFile(QStringLiteral("RadarBaseboardHBX9_v1.10.0.bin"));
+    RadarFirmwareSource source(m_folder);
+    EXPECT_EQ(source.latestVersion(), QStringLiteral("1.10.0"));
+    EXPECT_EQ(source.checkIfNewFirmwareIsAvailable(QStringLiteral("1.9.2")), QStringLiteral("1.10.0"));
+    EXPECT_EQ(source.checkIfNewFirmwareIsAvailable(QStringLiteral("1.11.0")), QString());
+}
+
+TEST(RadarFirmwareSourceFolder, FolderAndPattern)
+{
+    RadarFirmwareSource source;
+    EXPECT_EQ(source.firmwareDir(), QUrl::fromLocalFile(QCoreApplication::applicationDirPath() +
+                                                        QStringLiteral("/firmware/radar/")));
+    EXPECT_TRUE(source.firmwareDir().isLocalFile());
+    EXPECT_EQ(source.filenamePattern(), QStringLiteral("RadarBaseboardHBX9*.bin"));
+}

@@ -1,0 +1,288 @@
+// Baseboard flashing over the simulated serial ports of the radar kit.
+
+#include "IRadarFirmwareSource.h"
+#include "RadarFirmwareSource.h"
+#include "RadarFlasher.h"
+#include "RadarFlasherMonitor.h"
+#include "SdkRadarFlasher.h"
+
+#include "QtPrinting.h"
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <qdx/sim.h>
+
+namespace
+{
+// Exposes the library callbacks.
+struct CallbackFlasher : SdkRadarFlasher
+{
+    using SdkRadarFlasher::onProgress;
+    using SdkRadarFlasher::onStatus;
+};
+
+class RadarFlashing : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qdx_sim_reset();
+        qdx_sim_unplug_all();
+        qdx_sim_time_set_scale(50.0);
+        char uuid[QDX_DEVICE_UUID_SIZE] = {};
+        ASSERT_EQ(qdx_sim_plug(512, nullptr, uuid), 0u);
+        char port[QDX_SIM_PORT_NAME_SIZE] = {};
+        ASSERT_EQ(qdx_sim_board_port(uuid, port), 0u);
+        m_port = port;
+        m_image = m_dir.filePath(QStringLiteral("RadarBaseboardHBX9_v2.3.0.bin"));
+        QFile image(m_image);
+        ASSERT_TRUE(image.open(QIODevice::WriteOnly));
+        image.write(QByteArray(4096, '\x5a'));
+    }
+    void TearDown() override { qdx_sim_reset(); }
+
+    // Records every status the flasher passes through.
+    struct Run
+    {
+        explicit Run(RadarFlasher& flasher) : finished(&flasher, &IFlasher::finished)
+        {
+            QObject::connect(&flasher, &IFlasher::statusChanged, &context,
+                             [this, &flasher] { statuses.push_back(flasher.status()); });
+            QObject::connect(&flasher, &IFlasher::messageChanged, &context,
+                             [this, &flasher] { messages.append(flasher.message()); });
+        }
+        bool wait(int ms = 10000) { return finished.count() > 0 || finished.wait(ms); }
+        QObject context; // ends the recording with the Run
+        std::vector<FlasherStatus::Status> statuses;
+        QStringList messages;
+        QSignalSpy finished;
+    };
+
+    std::shared_ptr<const IRadarFirmwareSource> m_source = std::make_shared<RadarFirmwareSource>();
+    QTemporaryDir m_dir;
+    std::string m_port;
+    QString m_image;
+};
+} // namespace
+
+TEST(RadarSdkFlasherCallbacks, StatusAndProgressBecomeMessages)
+{
+    CallbackFlasher flasher;
+    QSignalSpy messages(&flasher, &SdkRadarFlasher::updateMessage);
+    QSignalSpy progress(&flasher, &SdkRadarFlasher::updateProgress);
+
+    flasher.onStatus("  Chip ERASE in progress \n");
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_EQ(messages.takeFirst().at(0).toString(), "ERASE: Chip ERASE in progress");
+    EXPECT_EQ(flasher.lastStatus(), "Chip ERASE in progress");
+    flasher.onStatus("Device Reset");
+    EXPECT_EQ(messages.takeFirst().at(0).toString(), "RESET: Device Reset");
+    flasher.onStatus("Write flash");
+    EXPECT_EQ(messages.count(), 0);
+
+    flasher.onProgress(30, 60);
+    EXPECT_EQ(progress.takeFirst().at(0).toInt(), 25);
+    EXPECT_EQ(messages.takeFirst().at(0).toString(), "WRITE: 50 Write flash");
+    flasher.onStatus("Verify flash");
+    flasher.onProgress(60, 60);
+    EXPECT_EQ(progress.takeFirst().at(0).toInt(), 100);
+    EXPECT_EQ(messages.takeFirst().at(0).toString(), "VERIFY: 100 Verify flash");
+    flasher.onProgress(5, 0);
+    EXPECT_EQ(messages.count(), 0);
+    EXPECT_EQ(progress.count(), 0);
+    flasher.onStatus("other");
+    flasher.onProgress(1, 4);
+    EXPECT_EQ(progress.count(), 0);
+    EXPECT_EQ(messages.takeFirst().at(0).toString(), "25 other");
+}
+
+TEST_F(RadarFlashing, MonitorOffersEveryPortAndKeepsItsFlasher)
+{
+    RadarFlasherMonitor monitor(m_source, std::make_unique<SdkRadarFlasher>());
+    QSignalSpy added(&monitor, &RadarFlasherMonitor::flasherAdded);
+    QSignalSpy removed(&monitor, &RadarFlasherMonitor::flasherRemoved);
+    QSignalSpy events(&monitor, &RadarFlasherMonitor::triggerEvent);
+    monitor.detectDevices();
+    ASSERT_EQ(added.count(), 1);
+    auto flasher = added.at(0).at(0).value<std::shared_ptr<IFlasher>>();
+    EXPECT_EQ(flasher->name(), m_port + " (Radar)");
+    EXPECT_EQ(flasher->filenamePattern(), "RadarBaseboardHBX9*.bin");
+    EXPECT_EQ(events.count(), 0);
+
+    // The same port in bootloader mode keeps its flasher; a second board in
+    // bootloader mode is reported and offered.
+    ASSERT_EQ(qdx_sim_port_set_bootloader(m_port.c_str(), 1), 0u);
+    ASSERT_EQ(qdx_sim_port_add("ttySIMBOOT", "03EB", "6124"), 0u);
+    monitor.detectDevices();
+    EXPECT_EQ(added.count(), 2);
+    EXPECT_EQ(removed.count(), 0);
+    ASSERT_EQ(events.count(), 1);
+    EXPECT_EQ(events.at(0).at(0).value<RadarEventCode>(), RadarEventCode::BootloaderDetected);
+    EXPECT_EQ(events.at(0).at(1).toString(), "Detected devices in bootloader mode.");
+
+    ASSERT_EQ(qdx_sim_port_remove("ttySIMBOOT"), 0u);
+    monitor.detectDevices();
+    ASSERT_EQ(removed.count(), 1);
+    EXPECT_EQ(removed.at(0).at(0).value<std::string>(), "ttySIMBOOT (Radar)");
+    monitor.unregisterAll();
+    EXPECT_EQ(removed.count(), 2);
+}
+
+TEST_F(RadarFlashing, WithdrawnFlasherFinishesItsRun)
+{
+    RadarFlasherMonitor monitor(m_source, std::make_unique<SdkRadarFlasher>());
+    QSignalSpy added(&monitor, &RadarFlasherMonitor::flasherAdded);
+    QSignalSpy removed(&monitor, &RadarFlasherMonitor::flasherRemoved);
+    monitor.detectDevices();
+    ASSERT_EQ(added.count(), 1);
+    auto shared = added.takeFirst().at(0).value<std::shared_ptr<IFlasher>>();
+    auto* flasher = static_cast<RadarFlasher*>(shared.get());
+    Run run(*flasher);
+    flasher->flash(m_image);
+    ASSERT_EQ(qdx_sim_port_remove(m_port.c_str()), 0u);
+    monitor.detectDevices();
+    EXPECT_EQ(removed.count(), 1);
+    shared.reset(); // the host lets go; the run goes on to its end
+    ASSERT_TRUE(run.wait());
+    EXPECT_EQ(run.statuses.back(), FlasherStatus::NO_DEVICE);
+}
+
+TEST_F(RadarFlashing, SuccessfulRun)
+{
+    RadarFlasher flasher(m_source, m_port, "0251");
+    Run run(flasher);
+    flasher.flash(m_image);
+    ASSERT_TRUE(run.wait());
+    EXPECT_EQ(flasher.status(), FlasherStatus::FINISHED_SUCCESS);
+    EXPECT_EQ(flasher.progress(), 100);
+    const std::vector<FlasherStatus::Status> expected{FlasherStatus::STARTED, FlasherStatus::BOOTLOADER,
+                                                      FlasherStatus::FLASHING,
+                                                      FlasherStatus::FINISHED_SUCCESS};
+    EXPECT_EQ(run.statuses, expected);
+    EXPECT_TRUE(run.messages.contains("BOOTLOADER: 0 Activating the bootloader"));
+    EXPECT_FALSE(run.messages.filter("WRITE: ").isEmpty());
+    EXPECT_FALSE(run.messages.filter("VERIFY: ").isEmpty());
+    EXPECT_EQ(run.messages.last(), "EXIT: successful");
+
+    flasher.clear();
+    EXPECT_EQ(flasher.status(), FlasherStatus::NOT_STARTED);
+    EXPECT_EQ(flasher.progress(), 0);
+    EXPECT_EQ(flasher.message(), "EXIT: successful");
+}
+
+TEST_F(RadarFlashing, FailedStepsEndInTheirStatus)
+{
+    struct Case
+    {
+        qdx_Sim_Flash_Step_t step;
+        FlasherStatus::Status status;
+        const char* lastMessage;
+    };
+    const std::vector<Case> cases{
+        {QDX_SIM_FLASH_ACTIVATE, FlasherStatus::BOOTLOADER_FAILURE, "EXIT: failure"},
+        {QDX_SIM_FLASH_BOOTLOADER_MISSING, FlasherStatus::NO_DEVICE, "ERROR: DEVICE NOT FOUND"},
+        {QDX_SIM_FLASH_WRITE, FlasherStatus::FLASHING_FAILURE, "EXIT: failure"},
+        {QDX_SIM_FLASH_VERIFY, FlasherStatus::FLASHING_FAILURE, "EXIT: failure"},
+    };
+    for (const Case& c : cases)
+    {
+        char uuid[QDX_DEVICE_UUID_SIZE] = {};
+        ASSERT_EQ(qdx_sim_plug(512, nullptr, uuid), 0u);
+        char port[QDX_SIM_PORT_NAME_SIZE] = {};
+        ASSERT_EQ(qdx_sim_board_port(uuid, port), 0u);
+        qdx_sim_flash_clear();
+        qdx_sim_flash_inject(c.step, 1);
+        RadarFlasher flasher(m_source, port, "0251");
+        Run run(flasher);
+        flasher.flash(m_image);
+        ASSERT_TRUE(run.wait()) << c.step;
+        EXPECT_EQ(flasher.status(), c.status) << c.step;
+        EXPECT_EQ(run.messages.last(), c.lastMessage) << c.step;
+    }
+}
+
+TEST_F(RadarFlashing, BoardThatIsGoneIsNotFound)
+{
+    RadarFlasher flasher(m_source, "ttyNOSUCH", "0251");
+    Run run(flasher);
+    flasher.flash(m_image);
+    ASSERT_TRUE(run.wait());
+    EXPECT_EQ(flasher.status(), FlasherStatus::NO_DEVICE);
+    EXPECT_EQ(flasher.message(), "ERROR: DEVICE NOT FOUND");
+}
+
+TEST_F(RadarFlashing, RunAfterAFailedRunWritesItsOwnFile)
+{
+    RadarFlasher flasher(m_source, m_port, "0251");
+    qdx_sim_flash_inject(QDX_SIM_FLASH_ACTIVATE, 1);
+    {
+        Run run(flasher);
+        flasher.flash(m_image);
+        ASSERT_TRUE(run.wait());
+        EXPECT_EQ(flasher.status(), FlasherStatus::BOOTLOADER_FAILURE);
+    }
+    const QString newer = m_dir.filePath(QStringLiteral("RadarBaseboardHBX9_v2.4.0.bin"));
+    ASSERT_TRUE(QFile::copy(m_image, newer));
+    Run run(flasher);
+    flasher.flash(newer);
+    ASSERT_TRUE(run.wait());
+    EXPECT_EQ(flasher.status(), FlasherStatus::FINISHED_SUCCESS);
+}
+
+TEST_F(RadarFlashing, OnlyImagesAreWrittenAndOneRunAtATime)
+{
+    RadarFlasher flasher(m_source, m_port, "0251");
+    const QString other = m_dir.filePath("notes.txt");
+    QFile(other).open(QIODevice::WriteOnly);
+    for (const QString& file : {other, m_dir.filePath("RadarBaseboardHBX9_v9.bin")})
+    {
+        Run run(flasher);
+        flasher.flash(file);
+        EXPECT_EQ(run.finished.count(), 1);
+        EXPECT_EQ(flasher.status(), FlasherStatus::FINISHED_FAILURE);
+        EXPECT_TRUE(flasher.message().startsWith("ERROR: Not a baseboard firmware image"));
+    }
+
+    Run run(flasher);
+    flasher.flash(m_image);
+    EXPECT_TRUE(flasher.isRunning());
+    flasher.flash(m_image);
+    flasher.flash(other);
+    ASSERT_TRUE(run.wait());
+    EXPECT_EQ(run.finished.count(), 1);
+    EXPECT_EQ(flasher.status(), FlasherStatus::FINISHED_SUCCESS);
+}
+
+TEST_F(RadarFlashing, WatchdogEndsARunThatHangs)
+{
+    qdx_sim_flash_inject(QDX_SIM_FLASH_NO_RETURN, 1);
+    qdx_sim_time_set_scale(5.0); // the board's return wait outlasts the watchdog
+    RadarFlasher flasher(m_source, m_port, "0251", 1500);
+    Run run(flasher);
+    flasher.flash(m_image);
+    ASSERT_TRUE(run.wait(20000));
+    EXPECT_EQ(flasher.status(), FlasherStatus::TIMEOUT);
+    EXPECT_EQ(run.statuses.back(), FlasherStatus::TIMEOUT);
+    EXPECT_TRUE(run.messages.filter("ERROR: Time exceeded during flash.").size() == 1);
+    EXPECT_EQ(run.messages.last(), "EXIT: aborted");
+    EXPECT_FALSE(flasher.isRunning());
+}
+
+TEST_F(RadarFlashing, DroppingARunningFlasherEndsItsRun)
+{
+    auto flasher = std::make_unique<RadarFlasher>(m_source, m_port, "0251");
+    flasher->flash(m_image);
+    QTest::qWait(20);
+    flasher.reset(); // returns once the run has ended, without killing it
+
+    // The board is left usable: a new run on it succeeds.
+    RadarFlasher next(m_source, m_port, "0251");
+    Run run(next);
+    next.flash(m_image);
+    ASSERT_TRUE(run.wait());
+    EXPECT_EQ(next.status(), FlasherStatus::FINISHED_SUCCESS);
+}

@@ -1,0 +1,303 @@
+// Every QML file of the module "Radar" loads against the host's QML without
+// a warning, alone and over a mode's view; the option windows write what
+// the user applied, and refuse invalid input.
+
+#include "DeviceInfo.h"
+#include "MathAxis.h"
+#include "Radar.h"
+#include "RadarAntennas.h"
+#include "RadarFrequencyDomainChartData.h"
+#include "RadarTimeDomainChartData.h"
+#include "RangeSpectrumUserSettings.h"
+#include "TimeDomainUserSettings.h"
+
+#include <HostHarness.h>
+
+#include <Core/Constants.h>
+
+#include "QtPrinting.h"
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+
+#include <gtest/gtest.h>
+
+#include <qdx/sim.h>
+
+extern "C" IModule* CreateModule();
+
+namespace
+{
+class FakeParameters : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(int numSamplesPerChirp MEMBER numSamplesPerChirp CONSTANT)
+    Q_PROPERTY(int numChirpsPerFrame MEMBER numChirpsPerFrame CONSTANT)
+public:
+    int numSamplesPerChirp = 64;
+    int numChirpsPerFrame = 16;
+};
+
+class FakeMetrics : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(RadarAntennas* rx READ rx CONSTANT)
+    Q_PROPERTY(RadarAntennas* tx READ tx CONSTANT)
+public:
+    RadarAntennas* rx() { return &m_rx; }
+    RadarAntennas* tx() { return &m_tx; }
+    RadarAntennas m_rx;
+    RadarAntennas m_tx;
+};
+
+class FakeConfiguration : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QObject* parameters READ parameters CONSTANT)
+    Q_PROPERTY(QObject* metrics READ metrics CONSTANT)
+    Q_PROPERTY(DeviceInfo* deviceInfo READ deviceInfo CONSTANT)
+    Q_PROPERTY(MathAxis* frequencyDomainAxis READ frequencyDomainAxis CONSTANT)
+public:
+    QObject* parameters() { return &m_parameters; }
+    QObject* metrics() { return &m_metrics; }
+    DeviceInfo* deviceInfo() { return &m_deviceInfo; }
+    MathAxis* frequencyDomainAxis() { return &m_axis; }
+    FakeParameters m_parameters;
+    FakeMetrics m_metrics;
+    DeviceInfo m_deviceInfo;
+    MathAxis m_axis;
+};
+
+class FakeUserSettings : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(RangeSpectrumUserSettings* rangeSpectrum READ rangeSpectrum CONSTANT)
+    Q_PROPERTY(TimeDomainUserSettings* timeDomain READ timeDomain CONSTANT)
+    Q_PROPERTY(
+        QString timeDomainCurrentChirps READ timeDomainCurrentChirps NOTIFY timeDomainCurrentChirpsChanged)
+    Q_PROPERTY(int timeDomainChirpsDisplayedNum READ timeDomainChirpsDisplayedNum NOTIFY
+                   timeDomainCurrentChirpsChanged)
+public:
+    RangeSpectrumUserSettings* rangeSpectrum() { return &m_rangeSpectrum; }
+    TimeDomainUserSettings* timeDomain() { return &m_timeDomain; }
+    QString timeDomainCurrentChirps() const { return m_chirps; }
+    int timeDomainChirpsDisplayedNum() const { return m_chirps.split(',').size(); }
+    Q_INVOKABLE void setTimeDomainCurrentChirps(const QString& text)
+    {
+        m_chirps = text;
+        emit timeDomainCurrentChirpsChanged();
+    }
+signals:
+    void timeDomainCurrentChirpsChanged();
+
+public:
+    RangeSpectrumUserSettings m_rangeSpectrum;
+    TimeDomainUserSettings m_timeDomain{0.0f, 1.0f};
+    QString m_chirps = QStringLiteral("1");
+};
+
+// The parts of a mode's view that the shared charts use.
+class FakeView : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QObject* userSettings READ userSettings CONSTANT)
+    Q_PROPERTY(QObject* deviceConfiguration READ deviceConfiguration CONSTANT)
+    Q_PROPERTY(QObject* guiConfiguration READ deviceConfiguration CONSTANT)
+public:
+    FakeView() : m_timeDomain(true) {}
+    QObject* userSettings() { return &m_userSettings; }
+    QObject* deviceConfiguration() { return &m_configuration; }
+    Q_INVOKABLE ISeriesChartData* getChartData(int chart)
+    {
+        if (chart == static_cast<int>(Constants::Chart::TimeDomain))
+            return &m_timeDomain;
+        return &m_frequencyDomain;
+    }
+    Q_INVOKABLE void applyRangeSpectrumConfigurationRuntime() { ++applied; }
+signals:
+    void chartsDataUpdated();
+    void radarConfigurationUpdated();
+
+public:
+    FakeUserSettings m_userSettings;
+    FakeConfiguration m_configuration;
+    RadarTimeDomainChartData m_timeDomain;
+    RadarFrequencyDomainChartData m_frequencyDomain;
+    int applied = 0;
+};
+
+const char* const kFiles[] = {"RadarModule.qml",
+                              "charts/TimeDomain.qml",
+                              "charts/FrequencyDomain.qml",
+                              "configuration/DeviceInfo.qml",
+                              "windows/TimeDomainOptions.qml",
+                              "windows/FrequencyDomainOptions.qml"};
+
+class RadarQml : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qdx_sim_reset();
+        qdx_sim_unplug_all();
+        HostOptions options;
+        options.showWindow = false;
+        m_harness = std::make_unique<HostHarness>(options);
+        m_harness->addModule(CreateModule());
+        ASSERT_TRUE(m_harness->start());
+    }
+    void TearDown() override
+    {
+        m_harness->stop();
+        m_harness.reset();
+    }
+
+    QObject* load(const char* file, const QVariantMap& properties = {})
+    {
+        return m_harness->createQml(QUrl(QStringLiteral("qrc:/Radar/%1").arg(QLatin1String(file))),
+                                    properties);
+    }
+
+    QString warnings() const { return m_harness->qmlWarnings().join('\n'); }
+
+    void useView()
+    {
+        m_harness->host().engine()->rootContext()->setContextProperty(QStringLiteral("radarView"), &m_view);
+    }
+
+    FakeView m_view;
+    std::unique_ptr<HostHarness> m_harness;
+};
+} // namespace
+
+TEST_F(RadarQml, EveryFileLoadsWithoutAView)
+{
+    for (const char* file : kFiles)
+        EXPECT_NE(load(file), nullptr) << file;
+    m_harness->processEvents(50);
+    EXPECT_TRUE(m_harness->qmlWarnings().isEmpty()) << warnings().toStdString();
+}
+
+TEST_F(RadarQml, EveryFileLoadsOverAModeView)
+{
+    useView();
+    m_view.m_configuration.m_metrics.m_rx.setFromIndexes({1, 2, 3});
+    m_view.m_configuration.m_metrics.m_tx.setFromIndexes({1});
+    for (const char* file : kFiles)
+        EXPECT_NE(load(file), nullptr) << file;
+    QObject* timeDomain = load("charts/TimeDomain.qml");
+    ASSERT_NE(timeDomain, nullptr);
+    QMetaObject::invokeMethod(timeDomain, "init", Q_ARG(QVariant, QVariant()));
+    emit m_view.chartsDataUpdated();
+    emit m_view.radarConfigurationUpdated();
+    m_harness->processEvents(50);
+    EXPECT_EQ(timeDomain->property("title").toString(), "Time Domain (chirps: 1)");
+    EXPECT_TRUE(m_harness->qmlWarnings().isEmpty()) << warnings().toStdString();
+}
+
+TEST_F(RadarQml, TimeDomainOptionsWriteValidInputOnly)
+{
+    useView();
+    QObject* window =
+        load("windows/TimeDomainOptions.qml",
+             {{"timeDomainSettings", QVariant::fromValue<QObject*>(&m_view.m_userSettings.m_timeDomain)},
+              {"userSettings", QVariant::fromValue<QObject*>(&m_view.m_userSettings)},
+              {"chirpsPerFrame", 16}});
+    ASSERT_NE(window, nullptr);
+    auto field = [window](const char* name) { return window->findChild<QObject*>(QLatin1String(name)); };
+    ASSERT_NE(field("popupAxisMin"), nullptr);
+
+    struct Case
+    {
+        const char* min;
+        const char* max;
+        const char* chirps;
+        bool applied;
+    };
+    const std::vector<Case> cases{
+        {"0.1", "0.9", "1, 3-5 ,16", true}, {"0.5", "0.4", "1", false},   {"", "0.9", "1", false},
+        {"x", "0.9", "1", false},           {"0.1", "2", "1", false},     {"0.1", "0.9", "17", false},
+        {"0.1", "0.9", "5-3", false},       {"0.1", "0.9", "1;2", false},
+    };
+    for (const Case& c : cases)
+    {
+        m_view.m_userSettings.m_timeDomain.setAxisYMin(0.0f);
+        m_view.m_userSettings.setTimeDomainCurrentChirps("1");
+        field("popupAxisMin")->setProperty("text", c.min);
+        field("popupAxisMax")->setProperty("text", c.max);
+        field("popupChirpsConfig")->setProperty("text", c.chirps);
+        QMetaObject::invokeMethod(window, "applySettings");
+        EXPECT_EQ(m_view.m_userSettings.m_timeDomain.axisYMin() != 0.0f, c.applied) << c.min << c.chirps;
+        if (c.applied)
+            EXPECT_EQ(m_view.m_userSettings.m_chirps, "1,3-5,16");
+        else
+            EXPECT_EQ(m_view.m_userSettings.m_chirps, "1");
+    }
+
+    // A smaller frame repairs the stored chirp list.
+    m_view.m_userSettings.setTimeDomainCurrentChirps("2,9,4-12,10-11");
+    window->setProperty("chirpsPerFrame", 8);
+    EXPECT_EQ(m_view.m_userSettings.m_chirps, "2,4-8");
+    m_view.m_userSettings.setTimeDomainCurrentChirps("9");
+    window->setProperty("chirpsPerFrame", 4);
+    EXPECT_EQ(m_view.m_userSettings.m_chirps, "1");
+}
+
+TEST_F(RadarQml, FrequencyDomainOptionsApplyToTheSharedSettings)
+{
+    useView();
+    RangeSpectrumUserSettings& settings = m_view.m_userSettings.m_rangeSpectrum;
+    settings.setNumSamples(64, 16);
+    QObject* window = load("windows/FrequencyDomainOptions.qml",
+                           {{"mainView", QVariant::fromValue<QObject*>(&m_view)},
+                            {"rangeSpectrum", QVariant::fromValue<QObject*>(&settings)},
+                            {"samplesPerChirp", 64}});
+    ASSERT_NE(window, nullptr);
+    auto field = [window](const char* name) { return window->findChild<QObject*>(QLatin1String(name)); };
+    EXPECT_EQ(field("fftSize")->property("count").toInt(), 7); // 64 .. 4096
+
+    field("fftSize")->setProperty("currentIndex", 6);
+    field("fftWindow")->setProperty("currentIndex", 3);
+    field("fftWindowGain")->setProperty("text", "60.4");
+    field("yAxisMax")->setProperty("text", "-10");
+    QMetaObject::invokeMethod(window, "applySettings");
+    EXPECT_EQ(settings.fftConfig()->size(), 4096u);
+    EXPECT_EQ(settings.fftConfig()->window()->type(), "Chebyshev");
+    EXPECT_FLOAT_EQ(settings.fftConfig()->window()->attenuationDB(), 60.0f);
+    EXPECT_FLOAT_EQ(settings.axisYMax(), -10.0f);
+    EXPECT_EQ(m_view.applied, 1);
+
+    field("yAxisMax")->setProperty("text", "200"); // beyond 150 dB
+    QMetaObject::invokeMethod(window, "applySettings");
+    EXPECT_FLOAT_EQ(settings.axisYMax(), -10.0f);
+    EXPECT_EQ(m_view.applied, 1);
+
+    QMetaObject::invokeMethod(window, "loadDefaults");
+    EXPECT_EQ(settings.fftConfig()->window()->type(), "Blackmann Harris");
+    EXPECT_EQ(m_view.applied, 2);
+    m_harness->processEvents(20);
+    EXPECT_TRUE(m_harness->qmlWarnings().isEmpty()) << warnings().toStdString();
+}
+
+TEST_F(RadarQml, DeviceInfoShowsTheBoard)
+{
+    useView();
+    DeviceInfo& info = m_view.m_configuration.m_deviceInfo;
+    info.setDeviceName("ZR4330");
+    info.setMinRfFrequencyHz(58000000000ull);
+    info.setNumTxAntennas(2);
+    QObject* panel = load("configuration/DeviceInfo.qml");
+    ASSERT_NE(panel, nullptr);
+    auto text = [panel](const char* name)
+    {
+        QObject* label = panel->findChild<QObject*>(QLatin1String(name));
+        return label ? label->property("text").toString() : QString();
+    };
+    EXPECT_TRUE(text("deviceInfoDeviceNameLabel").endsWith("ZR4330"));
+    EXPECT_TRUE(text("deviceInfoMinRfFrequencyLabel").endsWith("58.00 [GHz]"));
+    EXPECT_TRUE(text("deviceInfoTxAntennasLabel").endsWith(" 2"));
+    EXPECT_TRUE(text("deviceInfoFirmwareName").endsWith("N/A"));
+    EXPECT_TRUE(m_harness->qmlWarnings().isEmpty()) << warnings().toStdString();
+}
+
+#include "TestRadarQml.moc"
