@@ -195,9 +195,9 @@ TEST(RadarMathAxis, CopyFromSdkAxis)
 {
     MathAxis axis;
     QSignalSpy step(&axis, &MathAxis::stepChanged);
-    const qdx_Math_Axis_Spec_s spec{0.0f, 10.0f, 0.5f};
-    axis.copyFrom(&spec);
-    axis.copyFrom(&spec);
+    const qdx_Math_Axis_Spec_s axisSpan{0.0f, 10.0f, 0.5f};
+    axis.copyFrom(&axisSpan);
+    axis.copyFrom(&axisSpan);
     axis.copyFrom(nullptr);
     EXPECT_FLOAT_EQ(axis.max(), 10.0f);
     EXPECT_FLOAT_EQ(axis.step(), 0.5f);

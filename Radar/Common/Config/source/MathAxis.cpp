@@ -28,11 +28,11 @@ void MathAxis::setStep(float value)
     emit stepChanged();
 }
 
-void MathAxis::copyFrom(const qdx_Math_Axis_Spec_s* spec)
+void MathAxis::copyFrom(const qdx_Math_Axis_Spec_s* axisSpan)
 {
-    if (!spec)
+    if (!axisSpan)
         return;
-    setMin(spec->min);
-    setMax(spec->max);
-    setStep(spec->step);
+    setMin(axisSpan->min);
+    setMax(axisSpan->max);
+    setStep(axisSpan->step);
 }

@@ -22,7 +22,7 @@ public:
     void setMax(float value);
     void setStep(float value);
     // Takes min, max and step of an SDK axis; null changes nothing.
-    void copyFrom(const qdx_Math_Axis_Spec_s* spec);
+    void copyFrom(const qdx_Math_Axis_Spec_s* axisSpan);
 
 signals:
     void minChanged();
