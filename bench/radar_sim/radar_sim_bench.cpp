@@ -48,8 +48,8 @@ uint32_t bits(uint32_t mask)
     return n;
 }
 
-void frameCost(benchmark::State& state, uint32_t shieldType, uint32_t rxMask, uint32_t txMask, float resolution,
-               float framePeriod)
+void frameCost(benchmark::State& state, uint32_t shieldType, uint32_t rxMask, uint32_t txMask,
+               float resolution, float framePeriod)
 {
     qdx_sim_reset();
     qdx_sim_scene_load_default();
@@ -60,10 +60,11 @@ void frameCost(benchmark::State& state, uint32_t shieldType, uint32_t rxMask, ui
         state.SkipWithError("cannot open the board");
         return;
     }
-    const qdx_Metrics_t metrics{1000000, rxMask, txMask, 31, 33, resolution, 9.6f, 2.45f, 0.07657016f, framePeriod,
-                                60500000768.0f};
+    const qdx_Metrics_t metrics{1000000,     rxMask,      txMask,        31, 33, resolution, 9.6f, 2.45f,
+                                0.07657016f, framePeriod, 60500000768.0f};
     qdx_Device_Config_t config{};
-    if (qdx_device_translate_metrics(device, &metrics, &config) != 0 || qdx_device_set_config(device, &config) != 0)
+    if (qdx_device_translate_metrics(device, &metrics, &config) != 0 ||
+        qdx_device_set_config(device, &config) != 0)
     {
         state.SkipWithError("cannot configure the board");
         qdx_device_close(device);
@@ -87,9 +88,10 @@ void frameCost(benchmark::State& state, uint32_t shieldType, uint32_t rxMask, ui
     }
     // Real time of a fetch over the frame period it stands for.
     state.counters["period_share"] =
-        spent.count() / (static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations())) * framePeriod);
-    state.counters["samples"] = static_cast<double>(frame->num_rx) * config.num_chirps_per_frame *
-                                config.num_samples_per_chirp;
+        spent.count() /
+        (static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations())) * framePeriod);
+    state.counters["samples"] =
+        static_cast<double>(frame->num_rx) * config.num_chirps_per_frame * config.num_samples_per_chirp;
     qdx_frame_destroy_r(frame);
     qdx_device_close(device);
     qdx_sim_time_set_manual(0);

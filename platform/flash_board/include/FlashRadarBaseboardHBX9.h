@@ -44,7 +44,8 @@ public:
     // The three activation methods; attempts is how often the command is
     // sent before giving up (at least once).
     bool activateBootloaderRadarBaseboardHBX9(const std::string& port, std::string& error, int attempts);
-    bool activateBootloaderRadarBaseboardHBX9Legacy(const std::string& port, std::string& error, int attempts);
+    bool activateBootloaderRadarBaseboardHBX9Legacy(const std::string& port, std::string& error,
+                                                    int attempts);
     bool activateBootloaderFF(const std::string& port, std::string& error, int attempts);
 
     // Writes the image file firmwarePath (UTF-8) to the board in its

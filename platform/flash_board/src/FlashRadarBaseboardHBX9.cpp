@@ -105,8 +105,8 @@ bool FlashRadarBaseboardHBX9::activateBootloader(const std::string& productId, c
     return false;
 }
 
-bool FlashRadarBaseboardHBX9::activateBootloaderRadarBaseboardHBX9(const std::string& port, std::string& error,
-                                                                   int attempts)
+bool FlashRadarBaseboardHBX9::activateBootloaderRadarBaseboardHBX9(const std::string& port,
+                                                                   std::string& error, int attempts)
 {
     return activate(Method::Hbx9, port, error, attempts);
 }
@@ -122,7 +122,8 @@ bool FlashRadarBaseboardHBX9::activateBootloaderFF(const std::string& port, std:
     return activate(Method::FF, port, error, attempts);
 }
 
-bool FlashRadarBaseboardHBX9::activate(Method method, const std::string& port, std::string& error, int attempts)
+bool FlashRadarBaseboardHBX9::activate(Method method, const std::string& port, std::string& error,
+                                       int attempts)
 {
     const PortState state = portState(port);
     if (!state.found)
@@ -154,7 +155,8 @@ bool FlashRadarBaseboardHBX9::activate(Method method, const std::string& port, s
     return true;
 }
 
-bool FlashRadarBaseboardHBX9::flash(const std::string& port, const std::string& firmwarePath, std::string& error)
+bool FlashRadarBaseboardHBX9::flash(const std::string& port, const std::string& firmwarePath,
+                                    std::string& error)
 {
     const PortState state = portState(port);
     if (!state.found || state.vendorId != kBootloaderVendor || state.productId != kBootloaderProduct)
@@ -223,7 +225,8 @@ bool FlashRadarBaseboardHBX9::flash(const std::string& port, const std::string& 
     char uuid[QDX_DEVICE_UUID_SIZE] = {};
     static const std::regex version(R"((\d+)\.(\d+)\.(\d+)[^/\\]*$)");
     std::smatch match;
-    if (qdx_sim_port_board(port.c_str(), uuid) == 0 && uuid[0] && std::regex_search(firmwarePath, match, version))
+    if (qdx_sim_port_board(port.c_str(), uuid) == 0 && uuid[0] &&
+        std::regex_search(firmwarePath, match, version))
     {
         qdx_sim_set_firmware_version(uuid, static_cast<uint32_t>(std::stoul(match[1])),
                                      static_cast<uint32_t>(std::stoul(match[2])),

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "FlashRadarBaseboardHBX9.h"
@@ -15,6 +16,11 @@
 
 namespace
 {
+
+std::string scratch(const std::string& name)
+{
+    return ::testing::TempDir() + "flash-test-" + std::to_string(::getpid()) + "-" + name;
+}
 
 class RecordingFlasher : public FlashRadarBaseboardHBX9
 {
@@ -34,7 +40,8 @@ protected:
     {
         qdx_sim_reset();
         qdx_sim_time_set_scale(100.0);
-        image = ::testing::TempDir() + "radar-baseboard-2.3.0.bin";
+        // Tests run in parallel processes: every file name is their own.
+        image = scratch("radar-baseboard-2.3.0.bin");
         std::ofstream file(image, std::ios::binary);
         file << std::string(20000, '\x5a');
         char uuid[QDX_DEVICE_UUID_SIZE] = {};
@@ -93,7 +100,8 @@ protected:
 // Index of the first text holding part (in any letter case when asked).
 size_t firstContaining(const std::vector<std::string>& texts, const std::string& part, bool anyCase)
 {
-    auto lower = [](std::string text) {
+    auto lower = [](std::string text)
+    {
         for (char& c : text)
         {
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -115,8 +123,16 @@ TEST_F(FlashTest, RunWalksThroughItsPhasesAndTheBoardComesBack)
 {
     ASSERT_TRUE(asBaseboard());
     std::string error;
+    // The clock stands still while the restart is looked at, so a loaded
+    // machine cannot let the board's second pass unseen.
+    qdx_sim_time_set_manual(1);
     ASSERT_TRUE(flasher.activateBootloader("0251", port, error)) << error;
     EXPECT_TRUE(asBaseboard()) << "the board takes a moment to restart";
+    qdx_sim_time_advance_ms(999);
+    EXPECT_TRUE(asBaseboard());
+    qdx_sim_time_advance_ms(1);
+    EXPECT_TRUE(inBootloader());
+    qdx_sim_time_set_scale(100.0);
     ASSERT_TRUE(waitForBootloader());
     EXPECT_FALSE(asBaseboard());
     EXPECT_FALSE(listed("flash-me")) << "a board in its bootloader is no radar";
@@ -180,12 +196,12 @@ TEST_F(FlashTest, RefusesUnusableImages)
     ASSERT_TRUE(waitForBootloader());
     EXPECT_FALSE(flasher.flash(port, "/nonexistent/image.bin", error));
     EXPECT_NE(std::string::npos, error.find("Cannot open"));
-    const std::string empty = ::testing::TempDir() + "empty.bin";
+    const std::string empty = scratch("empty.bin");
     std::ofstream(empty).close();
     EXPECT_FALSE(flasher.flash(port, empty, error));
     EXPECT_NE(std::string::npos, error.find("empty"));
     std::remove(empty.c_str());
-    const std::string huge = ::testing::TempDir() + "huge.bin";
+    const std::string huge = scratch("huge.bin");
     std::ofstream(huge, std::ios::binary) << std::string(600 * 1024, '\0');
     EXPECT_FALSE(flasher.flash(port, huge, error));
     EXPECT_NE(std::string::npos, error.find("does not fit"));
@@ -204,8 +220,10 @@ struct FailureCase
     const char* error;
 };
 
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
-
+void PrintTo(const FailureCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class FlashFailureTest : public FlashTest, public ::testing::WithParamInterface<FailureCase>
 {
@@ -243,7 +261,8 @@ TEST_P(FlashFailureTest, StepFailsAsInjected)
 INSTANTIATE_TEST_SUITE_P(
     Steps, FlashFailureTest,
     ::testing::Values(FailureCase{"Activate", QDX_SIM_FLASH_ACTIVATE, false, false, false, false, "refused"},
-                      FailureCase{"BootloaderMissing", QDX_SIM_FLASH_BOOTLOADER_MISSING, true, false, false, false, ""},
+                      FailureCase{"BootloaderMissing", QDX_SIM_FLASH_BOOTLOADER_MISSING, true, false, false,
+                                  false, ""},
                       FailureCase{"Erase", QDX_SIM_FLASH_ERASE, true, true, false, false, "erase failed"},
                       FailureCase{"Write", QDX_SIM_FLASH_WRITE, true, true, false, false, "Write failed"},
                       FailureCase{"Verify", QDX_SIM_FLASH_VERIFY, true, true, false, false, "Verify failed"},

@@ -53,8 +53,8 @@ typedef enum qdx_Device_Type_e
 typedef struct qdx_Device_Config_s
 {
     uint32_t sample_rate_hz;
-    uint32_t rx_mask;        /* bit n = Rx antenna n+1 */
-    uint32_t tx_mask;        /* bit n = Tx antenna n+1 */
+    uint32_t rx_mask; /* bit n = Rx antenna n+1 */
+    uint32_t tx_mask; /* bit n = Tx antenna n+1 */
     uint32_t tx_power_level;
     uint32_t if_gain_db;
     uint64_t lower_frequency_hz;
@@ -63,7 +63,7 @@ typedef struct qdx_Device_Config_s
     uint32_t num_chirps_per_frame;
     float chirp_repetition_time_s; /* start-to-start time of two chirps (any Tx) */
     float frame_repetition_time_s;
-    uint32_t mimo_mode;            /* QDX_MIMO_OFF or QDX_MIMO_TDM */
+    uint32_t mimo_mode; /* QDX_MIMO_OFF or QDX_MIMO_TDM */
 } qdx_Device_Config_t;
 
 /* Handle of an opened FMCW board or of a dummy device. */
@@ -162,8 +162,7 @@ QDX_API float qdx_devconf_get_center_frequency(const qdx_Device_Config_t* config
 
 /* Time between two chirps of the same Tx antenna: the chirp repetition time
  * times the number of Tx antennas taking turns (1 unless MIMO is TDM). */
-QDX_API uint32_t qdx_devconf_get_pulse_repetition_time(const qdx_Device_Config_t* config,
-                                                       float* seconds);
+QDX_API uint32_t qdx_devconf_get_pulse_repetition_time(const qdx_Device_Config_t* config, float* seconds);
 
 QDX_EXTERN_C_END
 

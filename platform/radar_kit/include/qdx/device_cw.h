@@ -57,28 +57,28 @@ typedef struct qdx_Device_Test_Signal_Generator_s
 /* Default CW configuration with its limits (128 bytes, little-endian). */
 typedef struct qdx_CW_Default_Config_s
 {
-    uint32_t tx_mask;          /* 0 */
-    uint32_t rx_mask;          /* 4 */
-    uint8_t duty_cycle;        /* 8, percent */
-    uint8_t reserved0[3];      /* 9 */
-    uint32_t num_samples;      /* 12 */
-    uint32_t num_samples_min;  /* 16 */
-    uint32_t num_samples_max;  /* 20 */
-    uint32_t dac;              /* 24 */
-    uint32_t dac_min;          /* 28 */
-    uint32_t dac_max;          /* 32 */
-    uint32_t reserved1;        /* 36 */
-    uint64_t rf_frequency_hz;  /* 40 */
-    uint64_t rf_frequency_hz_min;     /* 48 */
-    uint64_t rf_frequency_hz_max;     /* 56 */
-    uint32_t sample_rate_hz_min;      /* 64 */
-    uint32_t sample_rate_hz_max;      /* 68 */
-    float test_signal_frequency_hz_min; /* 72 */
-    float test_signal_frequency_hz_max; /* 76 */
-    qdx_Device_ADC_Config_t adc;                      /* 80 */
-    qdx_Device_Baseband_Config_t baseband;            /* 100 */
-    qdx_Device_Test_Signal_Generator_t test_signal;   /* 116 */
-    uint32_t reserved2;                               /* 124 */
+    uint32_t tx_mask;                               /* 0 */
+    uint32_t rx_mask;                               /* 4 */
+    uint8_t duty_cycle;                             /* 8, percent */
+    uint8_t reserved0[3];                           /* 9 */
+    uint32_t num_samples;                           /* 12 */
+    uint32_t num_samples_min;                       /* 16 */
+    uint32_t num_samples_max;                       /* 20 */
+    uint32_t dac;                                   /* 24 */
+    uint32_t dac_min;                               /* 28 */
+    uint32_t dac_max;                               /* 32 */
+    uint32_t reserved1;                             /* 36 */
+    uint64_t rf_frequency_hz;                       /* 40 */
+    uint64_t rf_frequency_hz_min;                   /* 48 */
+    uint64_t rf_frequency_hz_max;                   /* 56 */
+    uint32_t sample_rate_hz_min;                    /* 64 */
+    uint32_t sample_rate_hz_max;                    /* 68 */
+    float test_signal_frequency_hz_min;             /* 72 */
+    float test_signal_frequency_hz_max;             /* 76 */
+    qdx_Device_ADC_Config_t adc;                    /* 80 */
+    qdx_Device_Baseband_Config_t baseband;          /* 100 */
+    qdx_Device_Test_Signal_Generator_t test_signal; /* 116 */
+    uint32_t reserved2;                             /* 124 */
 } qdx_CW_Default_Config_t;
 
 QDX_EXTERN_C_BEGIN
@@ -110,8 +110,10 @@ QDX_API uint32_t qdx_cw_set_num_samples(qdx_CW_Controller_t* controller, uint32_
 QDX_API uint32_t qdx_cw_get_num_samples(const qdx_CW_Controller_t* controller, uint32_t* num_samples);
 /* The sample rate must lie within qdx_cw_get_sampling_rate_limits of the
  * record's other settings. */
-QDX_API uint32_t qdx_cw_set_adc_config(qdx_CW_Controller_t* controller, const qdx_Device_ADC_Config_t* config);
-QDX_API uint32_t qdx_cw_get_adc_config(const qdx_CW_Controller_t* controller, qdx_Device_ADC_Config_t* config);
+QDX_API uint32_t qdx_cw_set_adc_config(qdx_CW_Controller_t* controller,
+                                       const qdx_Device_ADC_Config_t* config);
+QDX_API uint32_t qdx_cw_get_adc_config(const qdx_CW_Controller_t* controller,
+                                       qdx_Device_ADC_Config_t* config);
 QDX_API uint32_t qdx_cw_set_baseband_config(qdx_CW_Controller_t* controller,
                                             const qdx_Device_Baseband_Config_t* config);
 QDX_API uint32_t qdx_cw_get_baseband_config(const qdx_CW_Controller_t* controller,

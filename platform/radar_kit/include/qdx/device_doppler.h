@@ -26,10 +26,10 @@ typedef struct qdx_Velume_Config_s
     uint8_t reserved0;
     uint16_t baseband_gain; /* 6: gain factor 3 .. 384 */
     uint8_t reserved1[24];
-    float frame_repetition_rate;  /* 32: frames per second */
-    float pulse_repetition_time;  /* 36: s */
-    uint32_t num_pulses;          /* 40: matrices per frame, normally 1 */
-    uint16_t num_samples;         /* 44 */
+    float frame_repetition_rate; /* 32: frames per second */
+    float pulse_repetition_time; /* 36: s */
+    uint32_t num_pulses;         /* 40: matrices per frame, normally 1 */
+    uint16_t num_samples;        /* 44 */
     uint16_t reserved2;
 } qdx_Velume_Config_t;
 
@@ -65,7 +65,8 @@ QDX_API uint32_t qdx_velume_get_uuid(const qdx_Velume_Device_t* device, char* uu
  * starts the acquisition. */
 QDX_API uint32_t qdx_velume_set_config(qdx_Velume_Device_t* device, const qdx_Velume_Config_t* config);
 QDX_API uint32_t qdx_velume_get_config(const qdx_Velume_Device_t* device, qdx_Velume_Config_t* config);
-QDX_API uint32_t qdx_velume_get_default_config(const qdx_Velume_Device_t* device, qdx_Velume_Config_t* config);
+QDX_API uint32_t qdx_velume_get_default_config(const qdx_Velume_Device_t* device,
+                                               qdx_Velume_Config_t* config);
 /* Limits for the samples, pulses and pulse repetition time of config
  * (which need not lie within them); *ok is 1 when the limits were filled. */
 QDX_API uint32_t qdx_velume_get_limits(const qdx_Velume_Device_t* device, const qdx_Velume_Config_t* config,

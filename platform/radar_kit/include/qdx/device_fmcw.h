@@ -98,7 +98,8 @@ QDX_API uint32_t qdx_device_translate_metrics(const qdx_Device_t* device, const 
  * QDX_ERROR_INVALID_CONFIG for a configuration without bandwidth, samples,
  * chirps or chirp repetition time. */
 QDX_API uint32_t qdx_device_translate_config_to_metrics(const qdx_Device_t* device,
-                                                        const qdx_Device_Config_t* config, qdx_Metrics_t* metrics);
+                                                        const qdx_Device_Config_t* config,
+                                                        qdx_Metrics_t* metrics);
 
 /* Applies a configuration and (re)starts the acquisition: the first frame is
  * due one frame period later. QDX_ERROR_INVALID_CONFIG when the board cannot
@@ -149,8 +150,8 @@ QDX_API uint32_t qdx_device_get_default_application_config(uint32_t device_type,
  * (samples per chirp not 0; may be null), else the presence-sensing default
  * of the device type. QDX_ERROR_DEVICE_REQUIREMENT for non-FMCW types. */
 QDX_API uint32_t qdx_device_get_presence_sensing_default_config(uint32_t device_type,
-                                                               const qdx_Device_Config_t* device_config,
-                                                               qdx_PresenceSensing_Config_t* config);
+                                                                const qdx_Device_Config_t* device_config,
+                                                                qdx_PresenceSensing_Config_t* config);
 
 QDX_EXTERN_C_END
 

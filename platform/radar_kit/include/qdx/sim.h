@@ -28,7 +28,6 @@ typedef enum qdx_Sim_Op_e
     QDX_SIM_OP_DEVICE_TYPE,
     QDX_SIM_OP_METRICS_LIMITS,
     QDX_SIM_OP_TRANSLATE_METRICS,
-    QDX_SIM_OP_TRANSLATE_CONFIG,
     QDX_SIM_OP_SET_CONFIG,
     QDX_SIM_OP_GET_CONFIG,
     QDX_SIM_OP_CHIRP_TIME,
@@ -75,6 +74,8 @@ typedef enum qdx_Sim_Op_e
     QDX_SIM_OP_VELUME_DEFAULT_CONFIG,
     QDX_SIM_OP_VELUME_LIMITS,
     QDX_SIM_OP_VELUME_TEMPERATURE,
+    /* Operations added later come last, so the values above stay. */
+    QDX_SIM_OP_TRANSLATE_CONFIG,
     QDX_SIM_OP_COUNT
 } qdx_Sim_Op_t;
 
@@ -108,9 +109,9 @@ typedef struct qdx_Sim_Board_Stats_s
     uint32_t acquisition_starts; /* acquisition (re)started by a fetch or a configuration */
     uint32_t emission_starts;    /* CW emission switched on */
     uint32_t emission_stops;
-    double emission_on_time_s;   /* simulated seconds with the CW emission on */
-    uint32_t open_handles;       /* FMCW or Doppler handles open now (0 or 1) */
-    uint32_t cw_controllers;     /* CW controllers alive on this board */
+    double emission_on_time_s; /* simulated seconds with the CW emission on */
+    uint32_t open_handles;     /* FMCW or Doppler handles open now (0 or 1) */
+    uint32_t cw_controllers;   /* CW controllers alive on this board */
 } qdx_Sim_Board_Stats_t;
 
 /* Called (on the thread that made the change) after a board was plugged or
@@ -212,7 +213,7 @@ QDX_API void qdx_sim_scene_load_default(void);
 typedef struct qdx_Sim_Port_s
 {
     char name[QDX_SIM_PORT_NAME_SIZE];
-    char vendor_id[5];  /* four hexadecimal digits, upper case */
+    char vendor_id[5]; /* four hexadecimal digits, upper case */
     char product_id[5];
 } qdx_Sim_Port_t;
 

@@ -51,253 +51,257 @@ void fillInfo(const ChipSpec& chip, qdx_Device_Info_t& info)
 } // namespace
 
 #define QDX_DOPPLER_OP(op, ...) withDevice(device, op, __func__, [&](Board & board) -> uint32_t __VA_ARGS__)
-#define QDX_DOPPLER_NEED(ptr)                                                                                  \
-    if (!(ptr))                                                                                                \
-    {                                                                                                          \
-        return QDX_SIM_REPORT(QDX_ERROR_NULL_POINTER);                                                         \
+#define QDX_DOPPLER_NEED(ptr)                                                                                \
+    if (!(ptr))                                                                                              \
+    {                                                                                                        \
+        return QDX_SIM_REPORT(QDX_ERROR_NULL_POINTER);                                                       \
     }
 
-extern "C" {
-
-QDX_API uint32_t qdx_velume_open(qdx_Velume_Device_t** device)
+extern "C"
 {
-    QDX_DOPPLER_NEED(device);
-    *device = nullptr;
-    auto board = World::instance().findFreeBoard(ChipKind::Doppler);
-    const uint32_t code = injected(QDX_SIM_OP_VELUME_OPEN, board ? board->uuid : "");
-    if (code == QDX_SIM_EMPTY_RESULT)
-    {
-        return 0;
-    }
-    if (code != 0)
-    {
-        return QDX_SIM_REPORT(code);
-    }
-    if (!board)
-    {
-        return QDX_SIM_REPORT(QDX_ERROR_DEVICE_NOT_FOUND);
-    }
-    std::lock_guard<std::mutex> lock(board->mutex);
-    if (!board->online() || board->open)
-    {
-        return QDX_SIM_REPORT(QDX_ERROR_DEVICE_NOT_FOUND);
-    }
-    auto* handle = newHandle<qdx_Velume_Device_s>(board, nextSession());
-    if (!handle)
-    {
-        return QDX_ERROR_ALLOCATION;
-    }
-    board->open = true;
-    board->session = handle->session;
-    board->doppler = DopplerState{};
-    board->stats.open_handles = 1;
-    *device = handle;
-    return 0;
-}
 
-QDX_API uint32_t qdx_velume_close(qdx_Velume_Device_t* device)
-{
-    if (!device)
+    QDX_API uint32_t qdx_velume_open(qdx_Velume_Device_t** device)
     {
-        return 0;
-    }
-    Board& board = *device->board;
-    {
-        std::lock_guard<std::mutex> lock(board.mutex);
-        if (board.session == device->session)
+        QDX_DOPPLER_NEED(device);
+        *device = nullptr;
+        auto board = World::instance().findFreeBoard(ChipKind::Doppler);
+        const uint32_t code = injected(QDX_SIM_OP_VELUME_OPEN, board ? board->uuid : "");
+        if (code == QDX_SIM_EMPTY_RESULT)
         {
-            board.updateThermal(SimClock::instance().now());
-            board.doppler = DopplerState{};
-            board.open = false;
-            board.session = 0;
-            board.stats.open_handles = 0;
+            return 0;
         }
-    }
-    const uint32_t code = injected(QDX_SIM_OP_VELUME_CLOSE, board.uuid);
-    deleteHandle(device);
-    return code == QDX_SIM_EMPTY_RESULT ? 0 : QDX_SIM_REPORT(code);
-}
-
-QDX_API uint32_t qdx_velume_get_info(const qdx_Velume_Device_t* device, qdx_Device_Info_t* info)
-{
-    QDX_DOPPLER_NEED(info);
-    return QDX_DOPPLER_OP(QDX_SIM_OP_VELUME_DEVICE_INFO, {
-        fillInfo(board.chip, *info);
-        return 0;
-    });
-}
-
-QDX_API uint32_t qdx_velume_get_uuid(const qdx_Velume_Device_t* device, char* uuid)
-{
-    QDX_DOPPLER_NEED(device && uuid);
-    std::snprintf(uuid, QDX_DEVICE_UUID_SIZE, "%s", device->board->uuid.c_str());
-    return 0;
-}
-
-QDX_API uint32_t qdx_velume_set_config(qdx_Velume_Device_t* device, const qdx_Velume_Config_t* config)
-{
-    QDX_DOPPLER_NEED(config);
-    return QDX_DOPPLER_OP(QDX_SIM_OP_VELUME_SET_CONFIG, {
-        qdx_Velume_Limits_t limits;
-        if (!dopplerLimits(*config, limits))
+        if (code != 0)
         {
-            return QDX_ERROR_INVALID_CONFIG;
+            return QDX_SIM_REPORT(code);
         }
-        const double now = SimClock::instance().now();
-        board.updateThermal(now);
-        board.doppler.configured = true;
-        board.doppler.config = *config;
-        board.doppler.schedule.restart(now, dopplerFramePeriod(*config));
-        ++board.stats.acquisition_starts;
-        return 0;
-    });
-}
-
-QDX_API uint32_t qdx_velume_get_config(const qdx_Velume_Device_t* device, qdx_Velume_Config_t* config)
-{
-    QDX_DOPPLER_NEED(config);
-    return QDX_DOPPLER_OP(QDX_SIM_OP_VELUME_GET_CONFIG, {
-        if (!board.doppler.configured)
+        if (!board)
         {
-            return QDX_ERROR_INVALID_CONFIG;
+            return QDX_SIM_REPORT(QDX_ERROR_DEVICE_NOT_FOUND);
         }
-        *config = board.doppler.config;
+        std::lock_guard<std::mutex> lock(board->mutex);
+        if (!board->online() || board->open)
+        {
+            return QDX_SIM_REPORT(QDX_ERROR_DEVICE_NOT_FOUND);
+        }
+        auto* handle = newHandle<qdx_Velume_Device_s>(board, nextSession());
+        if (!handle)
+        {
+            return QDX_ERROR_ALLOCATION;
+        }
+        board->open = true;
+        board->session = handle->session;
+        board->doppler = DopplerState{};
+        board->stats.open_handles = 1;
+        *device = handle;
         return 0;
-    });
-}
-
-QDX_API uint32_t qdx_velume_get_default_config(const qdx_Velume_Device_t* device, qdx_Velume_Config_t* config)
-{
-    QDX_DOPPLER_NEED(config);
-    return QDX_DOPPLER_OP(QDX_SIM_OP_VELUME_DEFAULT_CONFIG, {
-        (void)board;
-        dopplerDefaultConfig(*config);
-        return 0;
-    });
-}
-
-QDX_API uint32_t qdx_velume_get_limits(const qdx_Velume_Device_t* device, const qdx_Velume_Config_t* config,
-                                       qdx_Velume_Limits_t* limits, int* ok)
-{
-    QDX_DOPPLER_NEED(device && config && limits && ok);
-    *ok = 0;
-    Board& board = *device->board;
-    const uint32_t code = injected(QDX_SIM_OP_VELUME_LIMITS, board.uuid);
-    if (code != 0)
-    {
-        // QDX_SIM_EMPTY_RESULT: the board answers, but without limits.
-        return code == QDX_SIM_EMPTY_RESULT ? 0 : QDX_SIM_REPORT(code);
     }
-    std::lock_guard<std::mutex> lock(board.mutex);
-    if (!board.online() || board.session != device->session)
-    {
-        return QDX_SIM_REPORT(QDX_ERROR_COMMUNICATION_LOST);
-    }
-    dopplerLimits(*config, *limits);
-    *ok = 1;
-    return 0;
-}
 
-QDX_API uint32_t qdx_velume_get_frame_size(const qdx_Velume_Device_t* device, uint32_t* num_pulses,
-                                           uint32_t* num_samples)
-{
-    QDX_DOPPLER_NEED(device && num_pulses && num_samples);
-    std::lock_guard<std::mutex> lock(device->board->mutex);
-    const DopplerState& d = device->board->doppler;
-    if (!d.configured)
+    QDX_API uint32_t qdx_velume_close(qdx_Velume_Device_t* device)
     {
-        return QDX_SIM_REPORT(QDX_ERROR_INVALID_CONFIG);
-    }
-    *num_pulses = d.config.num_pulses;
-    *num_samples = d.config.num_samples;
-    return 0;
-}
-
-QDX_API uint32_t qdx_velume_next_frame(qdx_Velume_Device_t* device, qdx_Velume_Frame_C_t* frame)
-{
-    QDX_DOPPLER_NEED(device && frame);
-    Board& board = *device->board;
-    const uint32_t injectedCode = injected(QDX_SIM_OP_VELUME_NEXT_FRAME, board.uuid);
-    if (injectedCode != 0 && injectedCode != QDX_SIM_EMPTY_RESULT)
-    {
-        return QDX_SIM_REPORT(injectedCode);
-    }
-    const auto scene = World::instance().scene();
-    SimClock& clock = SimClock::instance();
-    double deadline = 0.0;
-    std::chrono::steady_clock::time_point realEnd;
-    for (bool first = true;; first = false)
-    {
-        double wakeUp = 0.0;
+        if (!device)
+        {
+            return 0;
+        }
+        Board& board = *device->board;
         {
             std::lock_guard<std::mutex> lock(board.mutex);
-            if (!board.online() || board.session != device->session)
+            if (board.session == device->session)
             {
-                return QDX_SIM_REPORT(QDX_ERROR_COMMUNICATION_LOST);
+                board.updateThermal(SimClock::instance().now());
+                board.doppler = DopplerState{};
+                board.open = false;
+                board.session = 0;
+                board.stats.open_handles = 0;
             }
-            DopplerState& d = board.doppler;
-            if (!d.configured || !dopplerFrameFits(d.config, *frame))
+        }
+        const uint32_t code = injected(QDX_SIM_OP_VELUME_CLOSE, board.uuid);
+        deleteHandle(device);
+        return code == QDX_SIM_EMPTY_RESULT ? 0 : QDX_SIM_REPORT(code);
+    }
+
+    QDX_API uint32_t qdx_velume_get_info(const qdx_Velume_Device_t* device, qdx_Device_Info_t* info)
+    {
+        QDX_DOPPLER_NEED(info);
+        return QDX_DOPPLER_OP(QDX_SIM_OP_VELUME_DEVICE_INFO, {
+            fillInfo(board.chip, *info);
+            return 0;
+        });
+    }
+
+    QDX_API uint32_t qdx_velume_get_uuid(const qdx_Velume_Device_t* device, char* uuid)
+    {
+        QDX_DOPPLER_NEED(device && uuid);
+        std::snprintf(uuid, QDX_DEVICE_UUID_SIZE, "%s", device->board->uuid.c_str());
+        return 0;
+    }
+
+    QDX_API uint32_t qdx_velume_set_config(qdx_Velume_Device_t* device, const qdx_Velume_Config_t* config)
+    {
+        QDX_DOPPLER_NEED(config);
+        return QDX_DOPPLER_OP(QDX_SIM_OP_VELUME_SET_CONFIG, {
+            qdx_Velume_Limits_t limits;
+            if (!dopplerLimits(*config, limits))
             {
-                return QDX_SIM_REPORT(QDX_ERROR_INVALID_CONFIG);
+                return QDX_ERROR_INVALID_CONFIG;
             }
-            const double now = clock.now();
-            if (first)
+            const double now = SimClock::instance().now();
+            board.updateThermal(now);
+            board.doppler.configured = true;
+            board.doppler.config = *config;
+            board.doppler.schedule.restart(now, dopplerFramePeriod(*config));
+            ++board.stats.acquisition_starts;
+            return 0;
+        });
+    }
+
+    QDX_API uint32_t qdx_velume_get_config(const qdx_Velume_Device_t* device, qdx_Velume_Config_t* config)
+    {
+        QDX_DOPPLER_NEED(config);
+        return QDX_DOPPLER_OP(QDX_SIM_OP_VELUME_GET_CONFIG, {
+            if (!board.doppler.configured)
             {
-                const double wait = d.schedule.period + kWaitMargin;
-                deadline = now + wait;
-                realEnd = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                                                   std::chrono::duration<double>(wait));
+                return QDX_ERROR_INVALID_CONFIG;
             }
-            if (!d.schedule.running)
+            *config = board.doppler.config;
+            return 0;
+        });
+    }
+
+    QDX_API uint32_t qdx_velume_get_default_config(const qdx_Velume_Device_t* device,
+                                                   qdx_Velume_Config_t* config)
+    {
+        QDX_DOPPLER_NEED(config);
+        return QDX_DOPPLER_OP(QDX_SIM_OP_VELUME_DEFAULT_CONFIG, {
+            (void)board;
+            dopplerDefaultConfig(*config);
+            return 0;
+        });
+    }
+
+    QDX_API uint32_t qdx_velume_get_limits(const qdx_Velume_Device_t* device,
+                                           const qdx_Velume_Config_t* config, qdx_Velume_Limits_t* limits,
+                                           int* ok)
+    {
+        QDX_DOPPLER_NEED(device && config && limits && ok);
+        *ok = 0;
+        Board& board = *device->board;
+        const uint32_t code = injected(QDX_SIM_OP_VELUME_LIMITS, board.uuid);
+        if (code != 0)
+        {
+            // QDX_SIM_EMPTY_RESULT: the board answers, but without limits.
+            return code == QDX_SIM_EMPTY_RESULT ? 0 : QDX_SIM_REPORT(code);
+        }
+        std::lock_guard<std::mutex> lock(board.mutex);
+        if (!board.online() || board.session != device->session)
+        {
+            return QDX_SIM_REPORT(QDX_ERROR_COMMUNICATION_LOST);
+        }
+        dopplerLimits(*config, *limits);
+        *ok = 1;
+        return 0;
+    }
+
+    QDX_API uint32_t qdx_velume_get_frame_size(const qdx_Velume_Device_t* device, uint32_t* num_pulses,
+                                               uint32_t* num_samples)
+    {
+        QDX_DOPPLER_NEED(device && num_pulses && num_samples);
+        std::lock_guard<std::mutex> lock(device->board->mutex);
+        const DopplerState& d = device->board->doppler;
+        if (!d.configured)
+        {
+            return QDX_SIM_REPORT(QDX_ERROR_INVALID_CONFIG);
+        }
+        *num_pulses = d.config.num_pulses;
+        *num_samples = d.config.num_samples;
+        return 0;
+    }
+
+    QDX_API uint32_t qdx_velume_next_frame(qdx_Velume_Device_t* device, qdx_Velume_Frame_C_t* frame)
+    {
+        QDX_DOPPLER_NEED(device && frame);
+        Board& board = *device->board;
+        const uint32_t injectedCode = injected(QDX_SIM_OP_VELUME_NEXT_FRAME, board.uuid);
+        if (injectedCode != 0 && injectedCode != QDX_SIM_EMPTY_RESULT)
+        {
+            return QDX_SIM_REPORT(injectedCode);
+        }
+        const auto scene = World::instance().scene();
+        SimClock& clock = SimClock::instance();
+        double deadline = 0.0;
+        std::chrono::steady_clock::time_point realEnd;
+        for (bool first = true;; first = false)
+        {
+            double wakeUp = 0.0;
             {
-                board.updateThermal(now);
-                d.schedule.restart(now, dopplerFramePeriod(d.config));
-                ++board.stats.acquisition_starts;
-            }
-            wakeUp = deadline;
-            if (!board.frozen)
-            {
-                if (const uint64_t k = d.schedule.nextDue(now, kFifoDepth))
+                std::lock_guard<std::mutex> lock(board.mutex);
+                if (!board.online() || board.session != device->session)
                 {
-                    d.schedule.delivered = k;
-                    renderDopplerFrame(board.chip, d.config, *scene, d.schedule.dueTime(k - 1), board.random,
-                                       board.echoes, *frame);
-                    ++board.stats.frames_delivered;
-                    return 0;
+                    return QDX_SIM_REPORT(QDX_ERROR_COMMUNICATION_LOST);
                 }
-                wakeUp = std::min(deadline, d.schedule.dueTime(d.schedule.delivered + 1));
+                DopplerState& d = board.doppler;
+                if (!d.configured || !dopplerFrameFits(d.config, *frame))
+                {
+                    return QDX_SIM_REPORT(QDX_ERROR_INVALID_CONFIG);
+                }
+                const double now = clock.now();
+                if (first)
+                {
+                    const double wait = d.schedule.period + kWaitMargin;
+                    deadline = now + wait;
+                    realEnd = std::chrono::steady_clock::now() +
+                              std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                  std::chrono::duration<double>(wait));
+                }
+                if (!d.schedule.running)
+                {
+                    board.updateThermal(now);
+                    d.schedule.restart(now, dopplerFramePeriod(d.config));
+                    ++board.stats.acquisition_starts;
+                }
+                wakeUp = deadline;
+                if (!board.frozen)
+                {
+                    if (const uint64_t k = d.schedule.nextDue(now, kFifoDepth))
+                    {
+                        d.schedule.delivered = k;
+                        renderDopplerFrame(board.chip, d.config, *scene, d.schedule.dueTime(k - 1),
+                                           board.random, board.echoes, *frame);
+                        ++board.stats.frames_delivered;
+                        return 0;
+                    }
+                    wakeUp = std::min(deadline, d.schedule.dueTime(d.schedule.delivered + 1));
+                }
+                if (now >= deadline)
+                {
+                    return QDX_SIM_REPORT(QDX_ERROR_FRAME_TIMEOUT);
+                }
             }
-            if (now >= deadline)
+            const auto realLeft = realEnd - std::chrono::steady_clock::now();
+            if (!clock.sleepUntil(wakeUp, std::chrono::duration_cast<std::chrono::nanoseconds>(realLeft)) &&
+                clock.manual())
             {
                 return QDX_SIM_REPORT(QDX_ERROR_FRAME_TIMEOUT);
             }
         }
-        const auto realLeft = realEnd - std::chrono::steady_clock::now();
-        if (!clock.sleepUntil(wakeUp, std::chrono::duration_cast<std::chrono::nanoseconds>(realLeft)) &&
-            clock.manual())
-        {
-            return QDX_SIM_REPORT(QDX_ERROR_FRAME_TIMEOUT);
-        }
     }
-}
 
-QDX_API uint32_t qdx_velume_stop_acquisition(qdx_Velume_Device_t* device)
-{
-    return QDX_DOPPLER_OP(QDX_SIM_OP_VELUME_STOP_ACQUISITION, {
-        board.updateThermal(SimClock::instance().now());
-        board.doppler.schedule.running = false;
-        return 0;
-    });
-}
+    QDX_API uint32_t qdx_velume_stop_acquisition(qdx_Velume_Device_t* device)
+    {
+        return QDX_DOPPLER_OP(QDX_SIM_OP_VELUME_STOP_ACQUISITION, {
+            board.updateThermal(SimClock::instance().now());
+            board.doppler.schedule.running = false;
+            return 0;
+        });
+    }
 
-QDX_API uint32_t qdx_velume_get_temperature(const qdx_Velume_Device_t* device, float* celsius)
-{
-    QDX_DOPPLER_NEED(celsius);
-    *celsius = NAN;
-    return QDX_DOPPLER_OP(QDX_SIM_OP_VELUME_TEMPERATURE, {
-        *celsius = static_cast<float>(board.temperature(SimClock::instance().now()));
-        return 0;
-    });
-}
+    QDX_API uint32_t qdx_velume_get_temperature(const qdx_Velume_Device_t* device, float* celsius)
+    {
+        QDX_DOPPLER_NEED(celsius);
+        *celsius = NAN;
+        return QDX_DOPPLER_OP(QDX_SIM_OP_VELUME_TEMPERATURE, {
+            *celsius = static_cast<float>(board.temperature(SimClock::instance().now()));
+            return 0;
+        });
+    }
 
 } // extern "C"

@@ -39,7 +39,10 @@ double filterResponse(const qdx_Device_Baseband_Config_t& b, double f)
     return high / std::sqrt(1.0 + (f / lp) * (f / lp));
 }
 
-double square(double phase) { return std::sin(phase) >= 0.0 ? 1.0 : -1.0; }
+double square(double phase)
+{
+    return std::sin(phase) >= 0.0 ? 1.0 : -1.0;
+}
 
 } // namespace
 
@@ -157,10 +160,10 @@ void renderCwFrame(const ChipSpec& chip, const CwState& cw, const Scene& scene, 
                     // The Doppler tone of each echo; the high-pass removes
                     // whatever does not move.
                     const double doppler = -2.0 * e.radialSpeed / lambda;
-                    const double a = kEchoAt1m * std::sqrt(e.rcs) / std::pow(std::max(e.range, 0.3), 2.0) * power *
-                                     gain * filterResponse(cw.baseband, std::abs(doppler));
-                    const double pathPhase = -4.0 * kPi * e.range / lambda - kPi * chip.rxPosition[rx] *
-                                                                               std::sin(e.angle);
+                    const double a = kEchoAt1m * std::sqrt(e.rcs) / std::pow(std::max(e.range, 0.3), 2.0) *
+                                     power * gain * filterResponse(cw.baseband, std::abs(doppler));
+                    const double pathPhase =
+                        -4.0 * kPi * e.range / lambda - kPi * chip.rxPosition[rx] * std::sin(e.angle);
                     v += a * std::cos(2.0 * kPi * doppler * time + pathPhase + e.phase);
                 }
                 break;

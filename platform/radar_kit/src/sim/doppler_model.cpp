@@ -56,19 +56,21 @@ bool dopplerLimits(const qdx_Velume_Config_t& c, qdx_Velume_Limits_t& l)
     const double samples = std::clamp<double>(c.num_samples, kSamplesMin, kSamplesMax);
     const double pulses = std::clamp<double>(c.num_pulses, 1, kPulsesMax);
     l.num_samples_min = kSamplesMin;
-    l.num_samples_max =
-        static_cast<uint16_t>(std::clamp<double>(std::floor(kFramePeriodMax / (prt * pulses)), kSamplesMin, kSamplesMax));
+    l.num_samples_max = static_cast<uint16_t>(
+        std::clamp<double>(std::floor(kFramePeriodMax / (prt * pulses)), kSamplesMin, kSamplesMax));
     l.pulse_repetition_time_min = static_cast<float>(kPulseRepetitionMin);
-    l.pulse_repetition_time_max =
-        static_cast<float>(std::clamp(kFramePeriodMax / (samples * pulses), kPulseRepetitionMin, kPulseRepetitionMax));
+    l.pulse_repetition_time_max = static_cast<float>(
+        std::clamp(kFramePeriodMax / (samples * pulses), kPulseRepetitionMin, kPulseRepetitionMax));
     l.frame_repetition_time_min = static_cast<float>(std::ceil(samples * pulses * prt * 1000.0) / 1000.0);
     l.frame_repetition_time_max = static_cast<float>(kFramePeriodMax);
     const double period = dopplerFramePeriod(c);
-    return c.channel <= 1 && c.tx_power_level >= l.tx_power_level_min && c.tx_power_level <= l.tx_power_level_max &&
-           c.baseband_gain >= l.gain_min && c.baseband_gain <= l.gain_max && c.num_samples >= l.num_samples_min &&
+    return c.channel <= 1 && c.tx_power_level >= l.tx_power_level_min &&
+           c.tx_power_level <= l.tx_power_level_max && c.baseband_gain >= l.gain_min &&
+           c.baseband_gain <= l.gain_max && c.num_samples >= l.num_samples_min &&
            c.num_samples <= l.num_samples_max && c.pulse_repetition_time >= l.pulse_repetition_time_min &&
-           c.pulse_repetition_time <= l.pulse_repetition_time_max && c.num_pulses >= 1 && c.num_pulses <= kPulsesMax &&
-           period >= l.frame_repetition_time_min * (1.0 - 1e-6) && period <= l.frame_repetition_time_max * (1.0 + 1e-6);
+           c.pulse_repetition_time <= l.pulse_repetition_time_max && c.num_pulses >= 1 &&
+           c.num_pulses <= kPulsesMax && period >= l.frame_repetition_time_min * (1.0 - 1e-6) &&
+           period <= l.frame_repetition_time_max * (1.0 + 1e-6);
 }
 
 bool dopplerFrameFits(const qdx_Velume_Config_t& c, const qdx_Velume_Frame_C_t& frame)
@@ -93,7 +95,8 @@ void renderDopplerFrame(const ChipSpec& chip, const qdx_Velume_Config_t& c, cons
     const double centre = 0.5 * static_cast<double>(chip.minRfHz + chip.maxRfHz);
     const double lambda = kSpeedOfLight / centre;
     const double prt = c.pulse_repetition_time;
-    const double gain = c.baseband_gain / 12.0 * std::pow(10.0, -0.5 * (kTxPowerMax - c.tx_power_level) / 20.0);
+    const double gain =
+        c.baseband_gain / 12.0 * std::pow(10.0, -0.5 * (kTxPowerMax - c.tx_power_level) / 20.0);
     const float noise = static_cast<float>(scene.noise * 2.0);
     scene.echoesAt(t, echoes);
     for (uint32_t p = 0; p < frame.num_pulses; ++p)

@@ -24,7 +24,10 @@ constexpr double kMaxFramePeriod = 5.0;
 // The chip reports its largest range a hair above N * dr / 2.
 constexpr double kMaxRangeMargin = 1.0001;
 
-double lambdaOf(double centreHz) { return kSpeedOfLight / centreHz; }
+double lambdaOf(double centreHz)
+{
+    return kSpeedOfLight / centreHz;
+}
 
 uint32_t floorPow2(uint32_t v)
 {
@@ -43,8 +46,14 @@ uint32_t txCount(uint32_t mask)
 
 } // namespace
 
-uint32_t chipRxMask(const ChipSpec& chip) { return (1u << chip.numRx) - 1u; }
-uint32_t chipTxMask(const ChipSpec& chip) { return (1u << chip.numTx) - 1u; }
+uint32_t chipRxMask(const ChipSpec& chip)
+{
+    return (1u << chip.numRx) - 1u;
+}
+uint32_t chipTxMask(const ChipSpec& chip)
+{
+    return (1u << chip.numTx) - 1u;
+}
 
 uint32_t countBits(uint32_t mask)
 {
@@ -93,16 +102,15 @@ void metricsLimits(const ChipSpec& chip, const qdx_Metrics_t& m, qdx_Metrics_Lim
     {
         const double slot = lambda / (4.0 * m.max_speed_m_s * tx);
         const double fit = std::floor(kRampShare * fs * slot);
-        maxSamples = std::clamp<uint32_t>(fit >= 4.0 ? floorPow2(static_cast<uint32_t>(std::min(fit, 1e6))) : 4u, 4u,
-                                          kMaxSamplesPerChirp);
+        maxSamples = std::clamp<uint32_t>(
+            fit >= 4.0 ? floorPow2(static_cast<uint32_t>(std::min(fit, 1e6))) : 4u, 4u, kMaxSamplesPerChirp);
     }
     l.max_range_m_min = static_cast<float>(maxRangeMin);
     l.max_range_m_max = static_cast<float>(res / 2.0 * maxSamples * kMaxRangeMargin);
 
     // Max speed: the chirp slot must hold the sampled ramp, and no chirp
     // slot is longer than the longest pulse repetition time.
-    const double samples =
-        m.max_range_m > 0.0f ? std::max(1.0, std::round(2.0 * m.max_range_m / res)) : 4.0;
+    const double samples = m.max_range_m > 0.0f ? std::max(1.0, std::round(2.0 * m.max_range_m / res)) : 4.0;
     const double minSlot = samples / fs / kRampShare;
     l.max_speed_m_s_max = static_cast<float>(lambda / (4.0 * minSlot * tx));
     l.max_speed_m_s_min = static_cast<float>(lambda / (4.0 * kMaxPulseRepetitionTime));
@@ -128,8 +136,8 @@ void metricsLimits(const ChipSpec& chip, const qdx_Metrics_t& m, qdx_Metrics_Lim
 uint32_t translateMetrics(const ChipSpec& chip, const qdx_Metrics_t& m, qdx_Device_Config_t& c)
 {
     if (m.sample_rate_hz == 0 || !(m.range_resolution_m > 0.0f) || !(m.max_range_m > 0.0f) ||
-        !(m.max_speed_m_s > 0.0f) || !(m.speed_resolution_m_s > 0.0f) || !(m.frame_repetition_time_s > 0.0f) ||
-        !(m.center_frequency_hz > 0.0f))
+        !(m.max_speed_m_s > 0.0f) || !(m.speed_resolution_m_s > 0.0f) ||
+        !(m.frame_repetition_time_s > 0.0f) || !(m.center_frequency_hz > 0.0f))
     {
         return QDX_ERROR_INVALID_CONFIG;
     }
@@ -147,8 +155,10 @@ uint32_t translateMetrics(const ChipSpec& chip, const qdx_Metrics_t& m, qdx_Devi
     out.if_gain_db = m.if_gain_db;
     out.lower_frequency_hz = static_cast<uint64_t>(std::llround(centre - bandwidth / 2.0));
     out.upper_frequency_hz = static_cast<uint64_t>(std::llround(centre + bandwidth / 2.0));
-    out.num_samples_per_chirp = static_cast<uint32_t>(std::max(1.0, std::round(2.0 * m.max_range_m / m.range_resolution_m)));
-    out.num_chirps_per_frame = static_cast<uint32_t>(std::max(1.0, std::round(2.0 * m.max_speed_m_s / m.speed_resolution_m_s)));
+    out.num_samples_per_chirp =
+        static_cast<uint32_t>(std::max(1.0, std::round(2.0 * m.max_range_m / m.range_resolution_m)));
+    out.num_chirps_per_frame =
+        static_cast<uint32_t>(std::max(1.0, std::round(2.0 * m.max_speed_m_s / m.speed_resolution_m_s)));
     out.chirp_repetition_time_s = static_cast<float>(prt / tx);
     out.frame_repetition_time_s = m.frame_repetition_time_s;
     out.mimo_mode = tx > 1 ? QDX_MIMO_TDM : QDX_MIMO_OFF;
@@ -162,8 +172,8 @@ uint32_t translateMetrics(const ChipSpec& chip, const qdx_Metrics_t& m, qdx_Devi
 
 uint32_t configToMetrics(const qdx_Device_Config_t& c, qdx_Metrics_t& m)
 {
-    if (c.upper_frequency_hz <= c.lower_frequency_hz || c.num_samples_per_chirp == 0 || c.num_chirps_per_frame == 0 ||
-        !(c.chirp_repetition_time_s > 0.0f))
+    if (c.upper_frequency_hz <= c.lower_frequency_hz || c.num_samples_per_chirp == 0 ||
+        c.num_chirps_per_frame == 0 || !(c.chirp_repetition_time_s > 0.0f))
     {
         return QDX_ERROR_INVALID_CONFIG;
     }
@@ -210,8 +220,8 @@ uint32_t checkConfig(const ChipSpec& chip, const qdx_Device_Config_t& c)
     // the frame.
     const double ramp = static_cast<double>(c.num_samples_per_chirp) / c.sample_rate_hz;
     const uint32_t slots = c.num_chirps_per_frame * (c.mimo_mode == QDX_MIMO_TDM ? countBits(c.tx_mask) : 1u);
-    if (ramp > c.chirp_repetition_time_s || slots * static_cast<double>(c.chirp_repetition_time_s) >
-                                                 c.frame_repetition_time_s * (1.0 + 1e-6))
+    if (ramp > c.chirp_repetition_time_s ||
+        slots * static_cast<double>(c.chirp_repetition_time_s) > c.frame_repetition_time_s * (1.0 + 1e-6))
     {
         return QDX_ERROR_INVALID_CONFIG;
     }
@@ -243,7 +253,8 @@ uint32_t defaultApplicationConfig(const ChipSpec& chip, uint32_t application, qd
     }
     switch (application)
     {
-    case QDX_APPLICATION_PRESENCE_SENSING: {
+    case QDX_APPLICATION_PRESENCE_SENSING:
+    {
         qdx_Metrics_t m = standardMetrics(chip);
         m.range_resolution_m = 0.15f;
         m.frame_repetition_time_s = 0.2f;
@@ -255,8 +266,8 @@ uint32_t defaultApplicationConfig(const ChipSpec& chip, uint32_t application, qd
             return QDX_ERROR_DEVICE_REQUIREMENT;
         }
         // Rx antennas 1 and 3 form the horizontal pair; 1 GHz of bandwidth.
-        config = qdx_Device_Config_t{1000000, 0x5u,        0x1u, 31,          33,   60020000000ull,
-                                     61020000000ull, 128, 64,   0.00050564f, 0.1f, QDX_MIMO_OFF};
+        config = qdx_Device_Config_t{1000000,        0x5u, 0x1u, 31,          33,   60020000000ull,
+                                     61020000000ull, 128,  64,   0.00050564f, 0.1f, QDX_MIMO_OFF};
         return 0;
     default:
         return QDX_ERROR_DOMAIN;

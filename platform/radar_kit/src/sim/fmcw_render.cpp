@@ -14,7 +14,7 @@ constexpr double kPi = 3.141592653589793;
 // Echo amplitude of a 1 m^2 target at 1 m in normalised sample units; the
 // amplitude falls with the square of the range (radar equation).
 constexpr double kAmplitudeAt1m = 0.05;
-constexpr double kNearest = 0.3; // m, closer targets are not stronger
+constexpr double kNearest = 0.3;   // m, closer targets are not stronger
 constexpr float kLevels = 4095.0f; // 12-bit converter
 
 uint32_t enabledIndexes(uint32_t mask, uint32_t count, uint32_t* out)
@@ -85,7 +85,8 @@ void renderFmcwFrame(const ChipSpec& chip, const qdx_Device_Config_t& c, const S
         {
             continue;
         }
-        const double amplitude = kAmplitudeAt1m * std::sqrt(e.rcs) / std::pow(std::max(e.range, kNearest), 2.0) * gain;
+        const double amplitude =
+            kAmplitudeAt1m * std::sqrt(e.rcs) / std::pow(std::max(e.range, kNearest), 2.0) * gain;
         const double sinAngle = std::sin(e.angle);
         for (uint32_t ti = 0; ti < numTx; ++ti)
         {

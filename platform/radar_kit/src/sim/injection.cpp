@@ -18,8 +18,9 @@ void Injection::add(qdx_Sim_Op_t op, const char* uuid, uint32_t code, uint32_t c
 void Injection::clear(qdx_Sim_Op_t op)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    entries_.erase(std::remove_if(entries_.begin(), entries_.end(), [op](const Entry& e) { return e.op == op; }),
-                   entries_.end());
+    entries_.erase(
+        std::remove_if(entries_.begin(), entries_.end(), [op](const Entry& e) { return e.op == op; }),
+        entries_.end());
 }
 
 void Injection::clearAll()

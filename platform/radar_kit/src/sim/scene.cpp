@@ -9,7 +9,10 @@ namespace qdx::sim
 namespace
 {
 
-double length(Point a, Point b) { return std::hypot(b.x - a.x, b.y - a.y); }
+double length(Point a, Point b)
+{
+    return std::hypot(b.x - a.x, b.y - a.y);
+}
 
 // Scene of the board when nothing else is configured: two people walking,
 // one sitting and breathing, a cabinet and a plant pot.
@@ -35,7 +38,8 @@ Point parsePoint(const nlohmann::json& value, const std::string& what)
     return Point{value[0].get<double>(), value[1].get<double>()};
 }
 
-double number(const nlohmann::json& object, const char* key, double fallback, double min, const std::string& where)
+double number(const nlohmann::json& object, const char* key, double fallback, double min,
+              const std::string& where)
 {
     if (!object.contains(key))
     {
@@ -148,7 +152,8 @@ double Target::radialOffsetAt(double t) const
 
 Echo Target::echoAt(double t) const
 {
-    auto rangeAt = [this](double time) {
+    auto rangeAt = [this](double time)
+    {
         const Point p = positionAt(time);
         return std::hypot(p.x, p.y) + radialOffsetAt(time);
     };

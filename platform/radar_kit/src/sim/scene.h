@@ -37,8 +37,8 @@ public:
     };
 
     static Target walker(std::vector<Point> path, double speed, bool loop, double rcs);
-    static Target sitter(Point position, double breathingRateHz, double breathingAmplitudeM, double heartRateHz,
-                         double heartAmplitudeM, double rcs);
+    static Target sitter(Point position, double breathingRateHz, double breathingAmplitudeM,
+                         double heartRateHz, double heartAmplitudeM, double rcs);
     static Target reflector(Point position, double rcs);
 
     Kind kind() const { return kind_; }

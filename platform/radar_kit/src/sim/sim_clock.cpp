@@ -77,13 +77,6 @@ bool SimClock::manual() const
     return manual_;
 }
 
-std::chrono::nanoseconds SimClock::toReal(double simSeconds) const
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    const double real = manual_ ? simSeconds : simSeconds / scale_;
-    return std::chrono::nanoseconds(static_cast<int64_t>(std::max(0.0, real) * 1e9));
-}
-
 bool SimClock::sleepUntil(double deadline, std::chrono::nanoseconds realBound)
 {
     const auto realEnd = std::chrono::steady_clock::now() + realBound;

@@ -22,10 +22,6 @@ public:
     void advance(double seconds);
     bool manual() const;
 
-    // Real duration that corresponds to a simulated one (manual mode: the
-    // simulated duration taken as real, as an upper bound for waits).
-    std::chrono::nanoseconds toReal(double simSeconds) const;
-
     // Blocks until the simulated time reaches deadline; in manual mode at
     // most realBound of real time. Returns true when the deadline was reached.
     bool sleepUntil(double deadline, std::chrono::nanoseconds realBound);

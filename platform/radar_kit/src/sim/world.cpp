@@ -38,8 +38,8 @@ std::string upper(std::string text)
 
 bool isUsbId(const std::string& id)
 {
-    return id.size() == 4 &&
-           std::all_of(id.begin(), id.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+    return id.size() == 4 && std::all_of(id.begin(), id.end(),
+                                         [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
 }
 
 // Every board kind by default; QDX_SIM_BOARDS narrows it down ("" = none).
@@ -58,7 +58,8 @@ std::vector<const ChipSpec*> defaultChips()
     std::string name;
     while (std::getline(list, name, ','))
     {
-        name.erase(std::remove_if(name.begin(), name.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); }),
+        name.erase(std::remove_if(name.begin(), name.end(),
+                                  [](char c) { return std::isspace(static_cast<unsigned char>(c)); }),
                    name.end());
         if (const ChipSpec* chip = chipByName(name))
         {
@@ -140,9 +141,9 @@ std::vector<std::shared_ptr<Board>> World::attachedBoards() const
     for (const auto& board : boards_)
     {
         // A board whose baseboard sits in its bootloader is not reachable.
-        const bool inBootloader = std::any_of(ports_.begin(), ports_.end(), [&](const Port& p) {
-            return p.boardUuid == board->uuid && p.bootloader;
-        });
+        const bool inBootloader =
+            std::any_of(ports_.begin(), ports_.end(),
+                        [&](const Port& p) { return p.boardUuid == board->uuid && p.bootloader; });
         if (!inBootloader)
         {
             result.push_back(board);
@@ -222,15 +223,17 @@ uint32_t World::unplug(const std::string& uuid)
     std::shared_ptr<Board> board;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        auto it = std::find_if(boards_.begin(), boards_.end(), [&](const auto& b) { return b->uuid == uuid; });
+        auto it =
+            std::find_if(boards_.begin(), boards_.end(), [&](const auto& b) { return b->uuid == uuid; });
         if (it == boards_.end())
         {
             return QDX_ERROR_DEVICE_NOT_FOUND;
         }
         board = *it;
         boards_.erase(it);
-        ports_.erase(std::remove_if(ports_.begin(), ports_.end(), [&](const Port& p) { return p.boardUuid == uuid; }),
-                     ports_.end());
+        ports_.erase(
+            std::remove_if(ports_.begin(), ports_.end(), [&](const Port& p) { return p.boardUuid == uuid; }),
+            ports_.end());
     }
     {
         std::lock_guard<std::mutex> lock(board->mutex);
@@ -429,12 +432,15 @@ void World::applyDue()
             return;
         }
         const double now = SimClock::instance().now();
+        // A microsecond of tolerance keeps a clock advanced by exactly the
+        // delay from missing the change through rounding.
         auto split = std::stable_partition(scheduled_.begin(), scheduled_.end(),
-                                           [now](const Scheduled& s) { return s.at > now; });
+                                           [now](const Scheduled& s) { return s.at > now + 1e-6; });
         due.assign(split, scheduled_.end());
         scheduled_.erase(split, scheduled_.end());
     }
-    std::stable_sort(due.begin(), due.end(), [](const Scheduled& a, const Scheduled& b) { return a.at < b.at; });
+    std::stable_sort(due.begin(), due.end(),
+                     [](const Scheduled& a, const Scheduled& b) { return a.at < b.at; });
     for (const Scheduled& s : due)
     {
         if (s.change == QDX_SIM_PORT_REMOVE)

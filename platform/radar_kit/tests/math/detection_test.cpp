@@ -17,6 +17,7 @@
 #include "qdx/oscfar.h"
 #include "qdx/range_angle_image.h"
 #include "qdx/test_hooks.h"
+#include "qdx/vector.h"
 #include "spectrum_fixtures.h"
 
 using namespace qdx_test;
@@ -440,6 +441,89 @@ TEST_F(KitDetection, CaponEdgeCasesAndErrors) {
   bad.num_antennas = 17;
   EXPECT_EQ(qdx_anglecapon_create(&bad), nullptr);
   EXPECT_EQ(qdx_error_get_and_clear(), QDX_ERROR_INVALID_CONFIG);
+}
+
+// The stages chained the way people segmentation uses them, on the beat
+// signal of a walker as a board produces it: range, angle and radial speed
+// come back with the kit's sign conventions.
+TEST_F(KitDetection, StagesTogetherMeasureAWalker) {
+  constexpr uint32_t n = 64, m = 32;
+  constexpr double c = 3e8, bandwidth = 1e9, fc = 60.5e9, tc = 5e-4;
+  const double dr = c / (2 * bandwidth), lambda = c / fc, df = 1.0 / (m * tc);
+  const double range0 = 12 * dr, angle = -24.0, speed = 3 * df * lambda / 2;  // receding
+  qdx_Cube_R_s* frame = qdx_cube_create_r(m, n, 2);
+  std::mt19937 rng(21);
+  std::normal_distribution<double> noise(0.0, 2e-4);
+  for (uint32_t a = 0; a < 2; ++a)
+    for (uint32_t chirp = 0; chirp < m; ++chirp) {
+      const double r = range0 + speed * chirp * tc;
+      for (uint32_t i = 0; i < n; ++i)
+        frame->data[a * frame->slice_stride + chirp * frame->stride + i] = float(
+            0.5 + noise(rng) +
+            0.02 * std::cos(2 * kPi * (r / dr) * i / n + 4 * kPi * r / lambda -
+                            kPi * a * std::sin(angle * kPi / 180)));
+    }
+  const qdx_RAI_Config_t raiCfg = raiRecord(n, m, 0.3f);
+  const qdx_OSCFAR_Config_t cfarCfg = cfarRecord(3.0f);
+  const qdx_DBSCAN_Config_t dbCfg = dbscanRecord(3, 1.0f);
+  const qdx_AngleCapon_Config_t caponCfg = caponRecord(m);
+  qdx_RAI_s* rai = qdx_rai_create(&raiCfg);
+  qdx_OSCFAR_s* cfar = qdx_oscfar_create(&cfarCfg);
+  qdx_DBSCAN_s* db = qdx_dbscan_create(&dbCfg);
+  qdx_AngleCapon_s* capon = qdx_anglecapon_create(&caponCfg);
+  qdx_Cube_R_s* maps = qdx_cube_create_r(n / 2, 29, 3);
+  qdx_rai_run_r(rai, frame, maps);
+
+  // SNR-weighted detections of the three maps, then clusters of cells.
+  const qdx_Vector_R_s* snr = qdx_rai_get_snr(rai);
+  RealMatrix one(n / 2, 29), sum(n / 2, 29);
+  for (uint32_t k = 0; k < 3; ++k) {
+    qdx_Matrix_R_s map = qdx_cube_get_slice_r(maps, k);
+    qdx_oscfar_run(cfar, &map, &one.m);
+    for (size_t i = 0; i < sum.data.size(); ++i) sum.data[i] += one.data[i] * snr->data[k];
+  }
+  std::vector<int16_t> pairs;
+  for (uint32_t b = 0; b < 29; ++b)
+    for (uint32_t r = 0; r < n / 2; ++r)
+      if (sum.at(r, b) != 0.0f) {
+        pairs.push_back(int16_t(r));
+        pairs.push_back(int16_t(b));
+      }
+  ASSERT_FALSE(pairs.empty());
+  const std::vector<uint16_t> labels = cluster(db, pairs);
+  ASSERT_EQ(qdx_error_get(), 0u);
+  // The walker's cluster: the one with the most cells.
+  std::vector<uint32_t> sizes(*std::max_element(labels.begin(), labels.end()) + 1u, 0);
+  for (uint16_t l : labels) ++sizes[l];
+  ASSERT_GT(sizes.size(), 1u);
+  const uint16_t walker = uint16_t(std::max_element(sizes.begin() + 1, sizes.end()) - sizes.begin());
+  double rowSum = 0.0;
+  for (size_t i = 0; i < labels.size(); ++i)
+    if (labels[i] == walker) rowSum += pairs[2 * i];
+  const uint32_t row = uint32_t(std::floor(rowSum / sizes[walker]));
+
+  EXPECT_NEAR((row + 1) * dr, range0, dr + 1e-9) << "range (r + 1) x dr";
+  uint32_t beam = 0;
+  EXPECT_NEAR(qdx_anglecapon_run(capon, row, qdx_rai_get_rx_spectrum(rai), &beam), angle, 4.0);
+  const qdx_Matrix_C_s s0 = qdx_cube_get_slice_c(qdx_rai_get_rx_spectrum(rai), 0);
+  uint32_t peak = 0;
+  float best = -1.0f;
+  for (uint32_t d = 0; d < s0.cols; ++d) {
+    const float p = qdx_complex_sqnorm(s0.data[row * s0.stride + d]);
+    if (p > best) {
+      best = p;
+      peak = d;
+    }
+  }
+  const double measured = (double(peak) - s0.cols / 2.0) * -df * lambda / 2;
+  EXPECT_NEAR(measured, speed, 1e-6) << "receding walker, positive speed";
+
+  qdx_cube_destroy_r(maps);
+  qdx_anglecapon_destroy(capon);
+  qdx_dbscan_destroy(db);
+  qdx_oscfar_destroy(cfar);
+  qdx_rai_destroy(rai);
+  qdx_cube_destroy_r(frame);
 }
 
 TEST_F(KitDetection, FailedCreatesReleaseEverything) {

@@ -330,6 +330,38 @@ TEST_F(KitSpectrum, RangeDopplerColumnsMatchTheSpeedAxis) {
   qdx_rangedopplermap_destroy(rdm);
 }
 
+// The dB outputs agree with the logarithm of the linear outputs over the
+// whole dynamic range of a map (both scales go through different code).
+TEST_F(KitSpectrum, DecibelOutputsMatchTheLinearOnes) {
+  constexpr uint32_t samples = 64, chirps = 32;
+  RealMatrix frame(chirps, samples);
+  addTarget(frame, 10, +5, 0.2);
+  addTarget(frame, 23.4, -7.3, 0.003);
+  RealMatrix lin(samples / 2, chirps), db(samples / 2, chirps);
+  for (auto [scale, out] : {std::pair<uint32_t, RealMatrix*>{QDX_MATH_SCALE_TYPE_LINEAR, &lin},
+                            {QDX_MATH_SCALE_TYPE_DECIBEL_20LOG, &db}}) {
+    const qdx_RDM_Config_t cfg = rdmConfig(samples, samples, chirps, chirps, true, scale);
+    qdx_RDM_s* rdm = qdx_rangedopplermap_create(&cfg);
+    qdx_rangedopplermap_run(rdm, &frame.m, &out->m);
+    qdx_rangedopplermap_destroy(rdm);
+  }
+  for (size_t i = 0; i < lin.data.size(); ++i)
+    ASSERT_NEAR(db.data[i], 20.0 * std::log10(double(lin.data[i])), 3e-4) << i;
+
+  RealVector rsLin(32), rsDb(32);
+  for (auto [scale, out] : {std::pair<uint32_t, RealVector*>{QDX_MATH_SCALE_TYPE_LINEAR, &rsLin},
+                            {QDX_MATH_SCALE_TYPE_DECIBEL_10LOG, &rsDb}}) {
+    const qdx_RS_Config_t cfg =
+        rsConfig(stage(QDX_MATH_FFT_TYPE_R2C, 64, QDX_MATH_WINDOW_HANNING, 64), scale, 1e-9f);
+    qdx_RS_s* rs = qdx_rangespectrum_create(&cfg);
+    qdx_rangespectrum_run_r(rs, &frame.m, &out->v);
+    qdx_rangespectrum_destroy(rs);
+  }
+  for (size_t i = 0; i < rsLin.data.size(); ++i)
+    ASSERT_NEAR(rsDb.data[i], 10.0 * std::log10(double(rsLin.data[i])), 3e-4) << i;
+  EXPECT_EQ(qdx_error_get(), 0u);
+}
+
 TEST_F(KitSpectrum, RangeDopplerMapChecks) {
   qdx_RDM_Config_t cfg = rdmConfig(16, 16, 8, 8, true, 20);
   cfg.doppler_fft_config.fft_type = QDX_MATH_FFT_TYPE_R2C;

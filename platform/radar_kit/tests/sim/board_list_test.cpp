@@ -65,7 +65,10 @@ TEST_F(BoardListTest, EveryBoardKindIsAttachedAtStart)
     }
 }
 
-void countChange(void* user) { ++*static_cast<int*>(user); }
+void countChange(void* user)
+{
+    ++*static_cast<int*>(user);
+}
 
 TEST_F(BoardListTest, HotPlugChangesTheListAndCallsBack)
 {
@@ -100,7 +103,8 @@ TEST_F(BoardListTest, OpeningChecksTheBoard)
     EXPECT_EQ(nullptr, device);
     EXPECT_EQ(QDX_ERROR_DEVICE_NOT_FOUND, qdx_error_get_and_clear());
     // The Doppler board speaks another protocol.
-    EXPECT_EQ(QDX_ERROR_FIRMWARE_NOT_SUPPORTED, qdx_device_open(uuidOf(QDX_SHIELD_TYPE_ZD5200).c_str(), &device));
+    EXPECT_EQ(QDX_ERROR_FIRMWARE_NOT_SUPPORTED,
+              qdx_device_open(uuidOf(QDX_SHIELD_TYPE_ZD5200).c_str(), &device));
     const std::string uuid = uuidOf(QDX_SHIELD_TYPE_ZR4310);
     ASSERT_EQ(0u, qdx_device_open(uuid.c_str(), &device));
     qdx_Device_t* second = nullptr;
@@ -120,8 +124,10 @@ struct ChipCase
     uint32_t deviceType;
 };
 
-void PrintTo(const ChipCase& c, std::ostream* os) { *os << c.chip; }
-
+void PrintTo(const ChipCase& c, std::ostream* os)
+{
+    *os << c.chip;
+}
 
 class ChipInfoTest : public SimTest, public ::testing::WithParamInterface<ChipCase>
 {
@@ -166,8 +172,8 @@ TEST_F(BoardListTest, DummyDevicesAnswerTheirChipWithoutHardware)
     ASSERT_NE(nullptr, dummy);
     EXPECT_EQ(3u, qdx_device_get_num_rx_antennas(dummy));
     qdx_Device_Config_t config{};
-    ASSERT_EQ(0u, qdx_device_get_default_application_config(QDX_DEVICE_TYPE_ZR4310, QDX_APPLICATION_SEGMENTATION,
-                                                            &config));
+    ASSERT_EQ(0u, qdx_device_get_default_application_config(QDX_DEVICE_TYPE_ZR4310,
+                                                            QDX_APPLICATION_SEGMENTATION, &config));
     int stopped = 1;
     EXPECT_EQ(QDX_ERROR_DEVICE_REQUIREMENT, qdx_device_stop_acquisition(dummy, &stopped));
     qdx_error_get_and_clear();

@@ -151,7 +151,8 @@ TEST_F(CwTest, CapturedFramesShowTheTestSignal)
     const qdx_Device_Test_Signal_Generator_t self{4, 62500.0f};
     ASSERT_EQ(0u, qdx_cw_set_test_signal(cw, &self));
     ASSERT_EQ(0u, qdx_cw_capture_frame(cw, frame.get()));
-    auto phase = [&](uint32_t k) {
+    auto phase = [&](uint32_t k)
+    {
         std::complex<double> sum = 0.0;
         for (uint32_t n = 0; n < 256; ++n)
         {

@@ -85,10 +85,11 @@ TEST_F(DopplerTest, FramesCarryTheDopplerShiftOfAnApproachingTarget)
     const int bin = 10;
     const double speed = bin * lambda / (2.0 * config.pulse_repetition_time * config.num_samples);
     char scene[256];
-    std::snprintf(scene, sizeof scene,
-                  R"({"noise": 0.0002, "targets": [{"type": "walker", "speed": %.9f, "path": [[0, 5], [0, 0.5]]},
+    std::snprintf(
+        scene, sizeof scene,
+        R"({"noise": 0.0002, "targets": [{"type": "walker", "speed": %.9f, "path": [[0, 5], [0, 0.5]]},
                      {"type": "reflector", "position": [1, 3]}]})",
-                  speed);
+        speed);
     loadScene(scene);
     ASSERT_EQ(0u, qdx_velume_set_config(device, &config));
     uint32_t pulses = 0, samples = 0;
@@ -96,7 +97,8 @@ TEST_F(DopplerTest, FramesCarryTheDopplerShiftOfAnApproachingTarget)
     qdx_Velume_Frame_C_t* frame = qdx_velume_frame_create_c(static_cast<uint8_t>(pulses), 1, samples);
     qdx_sim_time_advance_ms(100);
     ASSERT_EQ(0u, qdx_velume_next_frame(device, frame));
-    EXPECT_EQ(static_cast<uint32_t>(bin), spectrumPeak(frame->mat[0], QDX_MATH_FFT_TYPE_C2C, qdx_rangespectrum_run_c));
+    EXPECT_EQ(static_cast<uint32_t>(bin),
+              spectrumPeak(frame->mat[0], QDX_MATH_FFT_TYPE_C2C, qdx_rangespectrum_run_c));
     for (uint32_t n = 0; n < samples; ++n)
     {
         ASSERT_LE(std::abs(frame->mat[0].data[n].re), 1.0f);

@@ -11,7 +11,10 @@ namespace
 
 constexpr double kC = 299792458.0;
 
-float floorTenth(float x) { return std::floor(10.0f * x) / 10.0f; }
+float floorTenth(float x)
+{
+    return std::floor(10.0f * x) / 10.0f;
+}
 
 struct EmbeddedCase
 {
@@ -23,8 +26,10 @@ struct EmbeddedCase
     uint32_t samples;
 };
 
-void PrintTo(const EmbeddedCase& c, std::ostream* os) { *os << c.name; }
-
+void PrintTo(const EmbeddedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class EmbeddedDefaultsTest : public SimTest, public ::testing::WithParamInterface<EmbeddedCase>
 {
@@ -65,7 +70,8 @@ TEST_P(EmbeddedDefaultsTest, LieWithinTheLimitsAndRun)
     EXPECT_EQ(64u, config.num_chirps_per_frame);
     EXPECT_EQ(c.rxMask, config.rx_mask);
     EXPECT_EQ(QDX_MIMO_OFF, config.mimo_mode);
-    EXPECT_NEAR(kC / (2.0 * c.resolution), double(config.upper_frequency_hz - config.lower_frequency_hz), 1e3);
+    EXPECT_NEAR(kC / (2.0 * c.resolution), double(config.upper_frequency_hz - config.lower_frequency_hz),
+                1e3);
     EXPECT_NEAR(60.5e9, 0.5 * double(config.upper_frequency_hz + config.lower_frequency_hz), 1e3);
     // lambda / (4 vmax) at 60.5 GHz.
     EXPECT_NEAR(0.00050564, config.chirp_repetition_time_s, 1e-7);
@@ -90,14 +96,14 @@ TEST_P(EmbeddedDefaultsTest, LieWithinTheLimitsAndRun)
     EXPECT_NEAR(m.center_frequency_hz, back.center_frequency_hz, 1e4);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, EmbeddedDefaultsTest,
-    ::testing::Values(EmbeddedCase{"ZR4330", 514, 0x4u, 0.1f, 0.3f, 64}, EmbeddedCase{"ZR4310", 512, 0x4u, 0.1f, 0.3f, 64},
-                      EmbeddedCase{"ZR4311P", 513, 0x1u, 0.1f, 0.3f, 64},
-                      EmbeddedCase{"PS_ZR4310", 512, 0x4u, 0.2f, 0.15f, 128},
-                      EmbeddedCase{"PS_ZR4311P", 513, 0x1u, 0.2f, 0.15f, 128},
-                      EmbeddedCase{"Seg_ZR4310", 512, 0x5u, 0.1f, 0.15f, 128}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, EmbeddedDefaultsTest,
+                         ::testing::Values(EmbeddedCase{"ZR4330", 514, 0x4u, 0.1f, 0.3f, 64},
+                                           EmbeddedCase{"ZR4310", 512, 0x4u, 0.1f, 0.3f, 64},
+                                           EmbeddedCase{"ZR4311P", 513, 0x1u, 0.1f, 0.3f, 64},
+                                           EmbeddedCase{"PS_ZR4310", 512, 0x4u, 0.2f, 0.15f, 128},
+                                           EmbeddedCase{"PS_ZR4311P", 513, 0x1u, 0.2f, 0.15f, 128},
+                                           EmbeddedCase{"Seg_ZR4310", 512, 0x5u, 0.1f, 0.15f, 128}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class FmcwConfigTest : public SimTest
 {
@@ -194,8 +200,8 @@ TEST_F(FmcwConfigTest, RefusesWhatTheChipCannotRun)
 TEST_F(FmcwConfigTest, ApplicationDefaults)
 {
     qdx_Device_Config_t seg{};
-    ASSERT_EQ(0u, qdx_device_get_default_application_config(QDX_DEVICE_TYPE_ZR4310, QDX_APPLICATION_SEGMENTATION,
-                                                            &seg));
+    ASSERT_EQ(0u, qdx_device_get_default_application_config(QDX_DEVICE_TYPE_ZR4310,
+                                                            QDX_APPLICATION_SEGMENTATION, &seg));
     EXPECT_EQ(1000000u, seg.sample_rate_hz);
     EXPECT_EQ(5u, seg.rx_mask);
     EXPECT_EQ(1u, seg.tx_mask);
@@ -211,8 +217,8 @@ TEST_F(FmcwConfigTest, ApplicationDefaults)
     EXPECT_FLOAT_EQ(1e9f, qdx_devconf_get_bandwidth(&seg));
     EXPECT_FLOAT_EQ(60.52e9f, qdx_devconf_get_center_frequency(&seg));
 
-    EXPECT_EQ(QDX_ERROR_DEVICE_REQUIREMENT,
-              qdx_device_get_default_application_config(QDX_DEVICE_TYPE_ZR4311P, QDX_APPLICATION_SEGMENTATION, &seg));
+    EXPECT_EQ(QDX_ERROR_DEVICE_REQUIREMENT, qdx_device_get_default_application_config(
+                                                QDX_DEVICE_TYPE_ZR4311P, QDX_APPLICATION_SEGMENTATION, &seg));
     qdx_Device_Config_t presence{};
     ASSERT_EQ(0u, qdx_device_get_default_application_config(QDX_DEVICE_TYPE_ZR4311P,
                                                             QDX_APPLICATION_PRESENCE_SENSING, &presence));
@@ -220,7 +226,7 @@ TEST_F(FmcwConfigTest, ApplicationDefaults)
     EXPECT_EQ(128u, presence.num_samples_per_chirp);
     EXPECT_FLOAT_EQ(0.2f, presence.frame_repetition_time_s);
     EXPECT_EQ(QDX_ERROR_DOMAIN, qdx_device_get_default_application_config(QDX_DEVICE_TYPE_ZR4310,
-                                                                         QDX_APPLICATION_NONE, &presence));
+                                                                          QDX_APPLICATION_NONE, &presence));
 
     // Presence-sensing record: a zero-filled device record gets the default
     // one; the detection range lies within the frames' range.

@@ -9,8 +9,8 @@
 #include "qdx/angle_capon.h"
 #include "qdx/axis.h"
 #include "qdx/cube.h"
-#include "qdx/range_angle_image.h"
 #include "qdx/matrix.h"
+#include "qdx/range_angle_image.h"
 #include "qdx/range_doppler_map.h"
 #include "sim_fixture.h"
 
@@ -121,7 +121,8 @@ TEST_F(FmcwFramesTest, ScaledTimeKeepsThePeriod)
     for (int k = 1; k <= 5; ++k)
     {
         uint32_t code;
-        while ((code = qdx_device_next_frame_timeout(device.get(), frame.get(), 30)) == QDX_ERROR_FRAME_TIMEOUT)
+        while ((code = qdx_device_next_frame_timeout(device.get(), frame.get(), 30)) ==
+               QDX_ERROR_FRAME_TIMEOUT)
         {
         }
         ASSERT_EQ(0u, code);
@@ -177,8 +178,10 @@ struct TargetCase
     double angleDeg;
 };
 
-void PrintTo(const TargetCase& c, std::ostream* os) { *os << c.name; }
-
+void PrintTo(const TargetCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class TargetTest : public FmcwFramesTest, public ::testing::WithParamInterface<TargetCase>
 {
@@ -201,7 +204,10 @@ double channelPhase(const qdx_Matrix_R_s& m, int rangeBin, double dopplerStep)
     return std::arg(sum);
 }
 
-double wrap(double phase) { return std::remainder(phase, 2.0 * kPi); }
+double wrap(double phase)
+{
+    return std::remainder(phase, 2.0 * kPi);
+}
 
 TEST_P(TargetTest, LandsInItsRangeAndDopplerBinAtItsAngle)
 {
@@ -243,7 +249,8 @@ TEST_P(TargetTest, LandsInItsRangeAndDopplerBinAtItsAngle)
     qdx_RDM_Config_t rdm{};
     rdm.threshold = 0.0f;
     rdm.output_scale_type = QDX_MATH_SCALE_TYPE_LINEAR;
-    rdm.range_fft_config = qdx_PPFFT_Config_t{QDX_MATH_FFT_TYPE_R2C, N, 1, {QDX_MATH_WINDOW_HANNING, N, 0.0f, 1.0f}, 0};
+    rdm.range_fft_config =
+        qdx_PPFFT_Config_t{QDX_MATH_FFT_TYPE_R2C, N, 1, {QDX_MATH_WINDOW_HANNING, N, 0.0f, 1.0f}, 0};
     rdm.doppler_fft_config =
         qdx_PPFFT_Config_t{QDX_MATH_FFT_TYPE_C2C, M, 0, {QDX_MATH_WINDOW_HANNING, M, 0.0f, 1.0f}, 0};
     qdx_RDM_s* handle = qdx_rangedopplermap_create(&rdm);
@@ -267,8 +274,10 @@ TEST_P(TargetTest, LandsInItsRangeAndDopplerBinAtItsAngle)
                 }
             }
         }
-        EXPECT_NEAR(range, rangeAxis.min + bestRow * rangeAxis.step, 0.51 * rangeAxis.step) << "channel " << k;
-        EXPECT_NEAR(speed, speedAxis.min + bestCol * speedAxis.step, 0.51 * speedAxis.step) << "channel " << k;
+        EXPECT_NEAR(range, rangeAxis.min + bestRow * rangeAxis.step, 0.51 * rangeAxis.step)
+            << "channel " << k;
+        EXPECT_NEAR(speed, speedAxis.min + bestCol * speedAxis.step, 0.51 * speedAxis.step)
+            << "channel " << k;
     }
     qdx_mat_destroy_r(map);
     qdx_rangedopplermap_destroy(handle);
@@ -302,11 +311,13 @@ TEST_P(TargetTest, LandsInItsRangeAndDopplerBinAtItsAngle)
         qdx_Cube_R_s* out = qdx_cube_create_r(N / 2, 29, 3);
         const qdx_Cube_R_s cube = qdx_frame_get_cube_r(frame.get());
         qdx_rai_run_r(image, &cube, out);
-        const qdx_AngleCapon_Config_t capon{1, 0, static_cast<uint16_t>(M), 0.01f, 2, 29, -56.0f, 56.0f, 0.5f};
+        const qdx_AngleCapon_Config_t capon{1,     0,   static_cast<uint16_t>(M), 0.01f, 2, 29, -56.0f,
+                                            56.0f, 0.5f};
         qdx_AngleCapon_s* estimator = qdx_anglecapon_create(&capon);
         ASSERT_NE(nullptr, estimator);
         uint32_t beam = 0;
-        const float estimate = qdx_anglecapon_run(estimator, c.rangeBin - 1, qdx_rai_get_rx_spectrum(image), &beam);
+        const float estimate =
+            qdx_anglecapon_run(estimator, c.rangeBin - 1, qdx_rai_get_rx_spectrum(image), &beam);
         ASSERT_EQ(0u, qdx_error_get_and_clear());
         EXPECT_NEAR(c.angleDeg, estimate, 2.01);
         qdx_anglecapon_destroy(estimator);
@@ -340,31 +351,34 @@ TEST_F(FmcwFramesTest, OneHandleFromTwoThreads)
     const auto config = configure(device.get(), standardMetrics(0x7u));
     std::atomic<bool> done{false};
     std::atomic<int> failures{0};
-    std::thread acquisition([&] {
-        auto frame = frameFor(config);
-        int frames = 0;
-        while (frames < 15)
+    std::thread acquisition(
+        [&]
         {
-            const uint32_t code = qdx_device_next_frame_timeout(device.get(), frame.get(), 30);
-            if (code == 0)
+            auto frame = frameFor(config);
+            int frames = 0;
+            while (frames < 15)
             {
-                ++frames;
+                const uint32_t code = qdx_device_next_frame_timeout(device.get(), frame.get(), 30);
+                if (code == 0)
+                {
+                    ++frames;
+                }
+                else if (code != QDX_ERROR_FRAME_TIMEOUT)
+                {
+                    ++failures;
+                    break;
+                }
             }
-            else if (code != QDX_ERROR_FRAME_TIMEOUT)
-            {
-                ++failures;
-                break;
-            }
-        }
-        done = true;
-    });
+            done = true;
+        });
     int polls = 0;
     while (!done)
     {
         float value = 0.0f;
         qdx_Device_Config_t applied{};
         if (qdx_device_get_temperature(device.get(), &value) != 0 ||
-            qdx_device_get_tx_power(device.get(), 0, &value) != 0 || qdx_device_get_config(device.get(), &applied) != 0)
+            qdx_device_get_tx_power(device.get(), 0, &value) != 0 ||
+            qdx_device_get_config(device.get(), &applied) != 0)
         {
             ++failures;
         }

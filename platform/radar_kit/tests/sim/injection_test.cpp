@@ -67,14 +67,17 @@ qdx_Metrics_t metrics()
 
 std::vector<OpCase> cases()
 {
-    auto listCreate = [](Handles&) {
+    auto listCreate = [](Handles&)
+    {
         qdx_Device_List_t* list = nullptr;
         const uint32_t code = qdx_device_list_create(&list);
         qdx_device_list_destroy(list);
         return code;
     };
-    auto withList = [](std::function<uint32_t(qdx_Device_List_t*)> fn) {
-        return [fn](Handles&) {
+    auto withList = [](std::function<uint32_t(qdx_Device_List_t*)> fn)
+    {
+        return [fn](Handles&)
+        {
             qdx_Device_List_t* list = nullptr;
             qdx_device_list_create(&list);
             const uint32_t code = fn(list);
@@ -85,7 +88,8 @@ std::vector<OpCase> cases()
             return code;
         };
     };
-    auto reopen = [](Handles& h) {
+    auto reopen = [](Handles& h)
+    {
         // Re-opening needs the board free: close and open again.
         char uuid[QDX_DEVICE_UUID_SIZE] = {};
         qdx_Device_List_t* list = nullptr;
@@ -109,11 +113,22 @@ std::vector<OpCase> cases()
     return {
         {QDX_SIM_OP_DEVICE_LIST_CREATE, QDX_ERROR_COMMUNICATION, listCreate},
         {QDX_SIM_OP_DEVICE_LIST_SIZE, QDX_ERROR_COMMUNICATION,
-         withList([](qdx_Device_List_t* l) { uint32_t n; return qdx_device_list_size(l, &n); })},
+         withList(
+             [](qdx_Device_List_t* l)
+             {
+                 uint32_t n;
+                 return qdx_device_list_size(l, &n);
+             })},
         {QDX_SIM_OP_DEVICE_LIST_ENTRY, QDX_ERROR_COMMUNICATION,
-         withList([](qdx_Device_List_t* l) { qdx_Device_List_Entry_t e; return qdx_device_list_entry(l, 0, &e); })},
+         withList(
+             [](qdx_Device_List_t* l)
+             {
+                 qdx_Device_List_Entry_t e;
+                 return qdx_device_list_entry(l, 0, &e);
+             })},
         {QDX_SIM_OP_DEVICE_LIST_DESTROY, QDX_ERROR_COMMUNICATION,
-         [](Handles&) {
+         [](Handles&)
+         {
              qdx_Device_List_t* list = nullptr;
              qdx_device_list_create(&list);
              return qdx_device_list_destroy(list);
@@ -121,7 +136,8 @@ std::vector<OpCase> cases()
         {QDX_SIM_OP_DEVICE_OPEN, QDX_ERROR_COMMUNICATION, reopen},
         {QDX_SIM_OP_DEVICE_OPEN, QDX_ERROR_FIRMWARE_NOT_SUPPORTED, reopen},
         {QDX_SIM_OP_DEVICE_CLOSE, QDX_ERROR_COMMUNICATION,
-         [reopen](Handles& h) {
+         [reopen](Handles& h)
+         {
              qdx_cw_destroy(h.cw);
              h.cw = nullptr;
              const uint32_t code = qdx_device_close(h.device);
@@ -130,46 +146,75 @@ std::vector<OpCase> cases()
              return code;
          }},
         {QDX_SIM_OP_DEVICE_NUM_RX_ANTENNAS, QDX_ERROR_COMMUNICATION,
-         [](Handles& h) {
+         [](Handles& h)
+         {
              qdx_device_get_num_rx_antennas(h.device);
              return qdx_error_get_and_clear();
          }},
         {QDX_SIM_OP_DEVICE_NUM_TX_ANTENNAS, QDX_ERROR_COMMUNICATION,
-         [](Handles& h) {
+         [](Handles& h)
+         {
              qdx_device_get_num_tx_antennas(h.device);
              return qdx_error_get_and_clear();
          }},
         {QDX_SIM_OP_DEVICE_INFO, QDX_ERROR_COMMUNICATION,
-         [](Handles& h) { qdx_Device_Info_t i; return qdx_device_get_info(h.device, &i); }},
+         [](Handles& h)
+         {
+             qdx_Device_Info_t i;
+             return qdx_device_get_info(h.device, &i);
+         }},
         {QDX_SIM_OP_DEVICE_FIRMWARE_INFO, QDX_ERROR_COMMUNICATION,
-         [](Handles& h) { qdx_Firmware_Info_t i; return qdx_device_get_firmware_info(h.device, &i); }},
+         [](Handles& h)
+         {
+             qdx_Firmware_Info_t i;
+             return qdx_device_get_firmware_info(h.device, &i);
+         }},
         {QDX_SIM_OP_DEVICE_TYPE, QDX_ERROR_COMMUNICATION,
-         [](Handles& h) { uint32_t t; return qdx_device_get_type(h.device, &t); }},
+         [](Handles& h)
+         {
+             uint32_t t;
+             return qdx_device_get_type(h.device, &t);
+         }},
         {QDX_SIM_OP_METRICS_LIMITS, QDX_ERROR_INVALID_CONFIG,
-         [](Handles& h) {
+         [](Handles& h)
+         {
              qdx_Metrics_t m = metrics();
              qdx_Metrics_Limits_t l;
              return qdx_device_get_metrics_limits(h.device, &m, &l);
          }},
         {QDX_SIM_OP_TRANSLATE_METRICS, QDX_ERROR_INVALID_CONFIG,
-         [](Handles& h) {
+         [](Handles& h)
+         {
              qdx_Metrics_t m = metrics();
              qdx_Device_Config_t c;
              return qdx_device_translate_metrics(h.device, &m, &c);
          }},
         {QDX_SIM_OP_TRANSLATE_CONFIG, QDX_ERROR_INVALID_CONFIG,
-         [](Handles& h) {
+         [](Handles& h)
+         {
              qdx_Metrics_t m;
              return qdx_device_translate_config_to_metrics(h.device, &h.config, &m);
          }},
         {QDX_SIM_OP_SET_CONFIG, QDX_ERROR_INVALID_CONFIG,
          [](Handles& h) { return qdx_device_set_config(h.device, &h.config); }},
         {QDX_SIM_OP_GET_CONFIG, QDX_ERROR_COMMUNICATION,
-         [](Handles& h) { qdx_Device_Config_t c; return qdx_device_get_config(h.device, &c); }},
+         [](Handles& h)
+         {
+             qdx_Device_Config_t c;
+             return qdx_device_get_config(h.device, &c);
+         }},
         {QDX_SIM_OP_CHIRP_TIME, QDX_ERROR_INVALID_CONFIG,
-         [](Handles& h) { float s; return qdx_device_get_chirp_time(h.device, &h.config, &s); }},
+         [](Handles& h)
+         {
+             float s;
+             return qdx_device_get_chirp_time(h.device, &h.config, &s);
+         }},
         {QDX_SIM_OP_PULSE_REPETITION_TIME, QDX_ERROR_INVALID_CONFIG,
-         [](Handles& h) { float s; return qdx_devconf_get_pulse_repetition_time(&h.config, &s); }},
+         [](Handles& h)
+         {
+             float s;
+             return qdx_devconf_get_pulse_repetition_time(&h.config, &s);
+         }},
         {QDX_SIM_OP_NEXT_FRAME, QDX_ERROR_FIFO_OVERFLOW,
          [](Handles& h) { return qdx_device_next_frame_timeout(h.device, h.frame.get(), 1000); }},
         {QDX_SIM_OP_NEXT_FRAME, QDX_ERROR_COMMUNICATION_LOST,
@@ -179,41 +224,66 @@ std::vector<OpCase> cases()
         {QDX_SIM_OP_NEXT_FRAME, QDX_ERROR_DOMAIN,
          [](Handles& h) { return qdx_device_next_frame_timeout(h.device, h.frame.get(), 1000); }},
         {QDX_SIM_OP_STOP_ACQUISITION, QDX_ERROR_COMMUNICATION_LOST,
-         [](Handles& h) { int s; return qdx_device_stop_acquisition(h.device, &s); }},
+         [](Handles& h)
+         {
+             int s;
+             return qdx_device_stop_acquisition(h.device, &s);
+         }},
         {QDX_SIM_OP_TEMPERATURE, QDX_ERROR_TEMPERATURE_NOT_SUPPORTED,
-         [](Handles& h) { float t; return qdx_device_get_temperature(h.device, &t); }},
+         [](Handles& h)
+         {
+             float t;
+             return qdx_device_get_temperature(h.device, &t);
+         }},
         {QDX_SIM_OP_TEMPERATURE, QDX_ERROR_COMMUNICATION,
-         [](Handles& h) { float t; return qdx_device_get_temperature(h.device, &t); }},
+         [](Handles& h)
+         {
+             float t;
+             return qdx_device_get_temperature(h.device, &t);
+         }},
         {QDX_SIM_OP_TEMPERATURE, QDX_ERROR_COMMUNICATION_LOST,
-         [](Handles& h) { float t; return qdx_device_get_temperature(h.device, &t); }},
+         [](Handles& h)
+         {
+             float t;
+             return qdx_device_get_temperature(h.device, &t);
+         }},
         {QDX_SIM_OP_TX_POWER, QDX_ERROR_COMMUNICATION,
-         [](Handles& h) { float p; return qdx_device_get_tx_power(h.device, 0, &p); }},
+         [](Handles& h)
+         {
+             float p;
+             return qdx_device_get_tx_power(h.device, 0, &p);
+         }},
         {QDX_SIM_OP_PRESENCE_SENSING_DEFAULT_CONFIG, QDX_ERROR_DOMAIN,
-         [](Handles&) {
+         [](Handles&)
+         {
              qdx_Device_Config_t c;
              return qdx_device_get_default_application_config(QDX_DEVICE_TYPE_ZR4310,
                                                               QDX_APPLICATION_PRESENCE_SENSING, &c);
          }},
         {QDX_SIM_OP_PRESENCE_SENSING_DEFAULT_CONFIG, QDX_ERROR_DOMAIN,
-         [](Handles&) {
+         [](Handles&)
+         {
              qdx_PresenceSensing_Config_t c;
              return qdx_device_get_presence_sensing_default_config(QDX_DEVICE_TYPE_ZR4310, nullptr, &c);
          }},
         {QDX_SIM_OP_SEGMENTATION_DEFAULT_CONFIG, QDX_ERROR_DOMAIN,
-         [](Handles&) {
+         [](Handles&)
+         {
              qdx_Device_Config_t c;
-             return qdx_device_get_default_application_config(QDX_DEVICE_TYPE_ZR4310, QDX_APPLICATION_SEGMENTATION,
-                                                              &c);
+             return qdx_device_get_default_application_config(QDX_DEVICE_TYPE_ZR4310,
+                                                              QDX_APPLICATION_SEGMENTATION, &c);
          }},
         {QDX_SIM_OP_CW_CREATE, QDX_ERROR_COMMUNICATION,
-         [](Handles& h) {
+         [](Handles& h)
+         {
              qdx_CW_Controller_t* c = nullptr;
              const uint32_t code = qdx_cw_create(h.device, &c);
              qdx_cw_destroy(c);
              return code;
          }},
         {QDX_SIM_OP_CW_DESTROY, QDX_ERROR_COMMUNICATION,
-         [](Handles& h) {
+         [](Handles& h)
+         {
              qdx_CW_Controller_t* c = nullptr;
              qdx_cw_create(h.device, &c);
              return qdx_cw_destroy(c);
@@ -221,46 +291,87 @@ std::vector<OpCase> cases()
         {QDX_SIM_OP_CW_SET_RF_FREQUENCY, QDX_ERROR_DOMAIN,
          [](Handles& h) { return qdx_cw_set_rf_frequency(h.cw, 60500000000ull); }},
         {QDX_SIM_OP_CW_GET_RF_FREQUENCY, QDX_ERROR_DOMAIN,
-         [](Handles& h) { uint64_t v; return qdx_cw_get_rf_frequency(h.cw, &v); }},
+         [](Handles& h)
+         {
+             uint64_t v;
+             return qdx_cw_get_rf_frequency(h.cw, &v);
+         }},
         {QDX_SIM_OP_CW_SET_DAC, QDX_ERROR_DOMAIN, [](Handles& h) { return qdx_cw_set_dac(h.cw, 10); }},
-        {QDX_SIM_OP_CW_GET_DAC, QDX_ERROR_DOMAIN, [](Handles& h) { uint32_t v; return qdx_cw_get_dac(h.cw, &v); }},
+        {QDX_SIM_OP_CW_GET_DAC, QDX_ERROR_DOMAIN,
+         [](Handles& h)
+         {
+             uint32_t v;
+             return qdx_cw_get_dac(h.cw, &v);
+         }},
         {QDX_SIM_OP_CW_SET_TX_ANTENNA, QDX_ERROR_DOMAIN,
          [](Handles& h) { return qdx_cw_set_tx_antenna(h.cw, 0, 1); }},
         {QDX_SIM_OP_CW_GET_TX_ANTENNA, QDX_ERROR_DOMAIN,
-         [](Handles& h) { int v; return qdx_cw_get_tx_antenna(h.cw, 0, &v); }},
+         [](Handles& h)
+         {
+             int v;
+             return qdx_cw_get_tx_antenna(h.cw, 0, &v);
+         }},
         {QDX_SIM_OP_CW_SET_TEST_SIGNAL, QDX_ERROR_DOMAIN,
-         [](Handles& h) {
+         [](Handles& h)
+         {
              qdx_Device_Test_Signal_Generator_t t{1, 1000.0f};
              return qdx_cw_set_test_signal(h.cw, &t);
          }},
         {QDX_SIM_OP_CW_GET_TEST_SIGNAL, QDX_ERROR_DOMAIN,
-         [](Handles& h) { qdx_Device_Test_Signal_Generator_t t; return qdx_cw_get_test_signal(h.cw, &t); }},
+         [](Handles& h)
+         {
+             qdx_Device_Test_Signal_Generator_t t;
+             return qdx_cw_get_test_signal(h.cw, &t);
+         }},
         {QDX_SIM_OP_CW_SET_RX_ANTENNA, QDX_ERROR_DOMAIN,
          [](Handles& h) { return qdx_cw_set_rx_antenna(h.cw, 0, 1); }},
         {QDX_SIM_OP_CW_GET_RX_ANTENNA, QDX_ERROR_DOMAIN,
-         [](Handles& h) { int v; return qdx_cw_get_rx_antenna(h.cw, 0, &v); }},
+         [](Handles& h)
+         {
+             int v;
+             return qdx_cw_get_rx_antenna(h.cw, 0, &v);
+         }},
         {QDX_SIM_OP_CW_SET_NUM_SAMPLES, QDX_ERROR_DOMAIN,
          [](Handles& h) { return qdx_cw_set_num_samples(h.cw, 256); }},
         {QDX_SIM_OP_CW_GET_NUM_SAMPLES, QDX_ERROR_DOMAIN,
-         [](Handles& h) { uint32_t v; return qdx_cw_get_num_samples(h.cw, &v); }},
+         [](Handles& h)
+         {
+             uint32_t v;
+             return qdx_cw_get_num_samples(h.cw, &v);
+         }},
         {QDX_SIM_OP_CW_SET_ADC_CONFIG, QDX_ERROR_DOMAIN,
-         [](Handles& h) {
+         [](Handles& h)
+         {
              qdx_Device_ADC_Config_t a{1000000, 0, 0, 0, 0};
              return qdx_cw_set_adc_config(h.cw, &a);
          }},
         {QDX_SIM_OP_CW_GET_ADC_CONFIG, QDX_ERROR_DOMAIN,
-         [](Handles& h) { qdx_Device_ADC_Config_t a; return qdx_cw_get_adc_config(h.cw, &a); }},
+         [](Handles& h)
+         {
+             qdx_Device_ADC_Config_t a;
+             return qdx_cw_get_adc_config(h.cw, &a);
+         }},
         {QDX_SIM_OP_CW_SET_BASEBAND_CONFIG, QDX_ERROR_DOMAIN,
-         [](Handles& h) {
+         [](Handles& h)
+         {
              qdx_Device_Baseband_Config_t b{0, 0, 0, 0};
              return qdx_cw_set_baseband_config(h.cw, &b);
          }},
         {QDX_SIM_OP_CW_GET_BASEBAND_CONFIG, QDX_ERROR_DOMAIN,
-         [](Handles& h) { qdx_Device_Baseband_Config_t b; return qdx_cw_get_baseband_config(h.cw, &b); }},
+         [](Handles& h)
+         {
+             qdx_Device_Baseband_Config_t b;
+             return qdx_cw_get_baseband_config(h.cw, &b);
+         }},
         {QDX_SIM_OP_CW_DEFAULT_CONFIG, QDX_ERROR_DOMAIN,
-         [](Handles& h) { qdx_CW_Default_Config_t d; return qdx_cw_get_default_config(h.cw, &d); }},
+         [](Handles& h)
+         {
+             qdx_CW_Default_Config_t d;
+             return qdx_cw_get_default_config(h.cw, &d);
+         }},
         {QDX_SIM_OP_CW_SAMPLING_RATE_LIMITS, QDX_ERROR_DOMAIN,
-         [](Handles& h) {
+         [](Handles& h)
+         {
              qdx_Device_ADC_Config_t a{1000000, 0, 0, 0, 0};
              float lo, hi;
              return qdx_cw_get_sampling_rate_limits(h.cw, &a, &lo, &hi);
@@ -270,19 +381,42 @@ std::vector<OpCase> cases()
         {QDX_SIM_OP_CW_CAPTURE_FRAME, QDX_ERROR_DOMAIN,
          [](Handles& h) { return qdx_cw_capture_frame(h.cw, h.cwFrame.get()); }},
         {QDX_SIM_OP_CW_IS_EMISSION_ACTIVE, QDX_ERROR_DOMAIN,
-         [](Handles& h) { int a; return qdx_cw_is_emission_active(h.cw, &a); }},
-        {QDX_SIM_OP_CW_START_EMISSION, QDX_ERROR_DOMAIN, [](Handles& h) { return qdx_cw_start_emission(h.cw); }},
-        {QDX_SIM_OP_CW_STOP_EMISSION, QDX_ERROR_DOMAIN, [](Handles& h) { return qdx_cw_stop_emission(h.cw); }},
+         [](Handles& h)
+         {
+             int a;
+             return qdx_cw_is_emission_active(h.cw, &a);
+         }},
+        {QDX_SIM_OP_CW_START_EMISSION, QDX_ERROR_DOMAIN,
+         [](Handles& h) { return qdx_cw_start_emission(h.cw); }},
+        {QDX_SIM_OP_CW_STOP_EMISSION, QDX_ERROR_DOMAIN,
+         [](Handles& h) { return qdx_cw_stop_emission(h.cw); }},
         {QDX_SIM_OP_CW_TEMPERATURE, QDX_ERROR_TEMPERATURE_NOT_SUPPORTED,
-         [](Handles& h) { float t; return qdx_cw_get_temperature(h.cw, &t); }},
+         [](Handles& h)
+         {
+             float t;
+             return qdx_cw_get_temperature(h.cw, &t);
+         }},
         {QDX_SIM_OP_CW_TEMPERATURE, QDX_ERROR_CW_TEMPERATURE_NOT_SUPPORTED,
-         [](Handles& h) { float t; return qdx_cw_get_temperature(h.cw, &t); }},
+         [](Handles& h)
+         {
+             float t;
+             return qdx_cw_get_temperature(h.cw, &t);
+         }},
         {QDX_SIM_OP_CW_TEMPERATURE, QDX_ERROR_COMMUNICATION_LOST,
-         [](Handles& h) { float t; return qdx_cw_get_temperature(h.cw, &t); }},
+         [](Handles& h)
+         {
+             float t;
+             return qdx_cw_get_temperature(h.cw, &t);
+         }},
         {QDX_SIM_OP_CW_TX_POWER, QDX_ERROR_COMMUNICATION_LOST,
-         [](Handles& h) { float p; return qdx_cw_get_tx_power(h.cw, 0, &p); }},
+         [](Handles& h)
+         {
+             float p;
+             return qdx_cw_get_tx_power(h.cw, 0, &p);
+         }},
         {QDX_SIM_OP_VELUME_OPEN, QDX_ERROR_DEVICE_NOT_FOUND,
-         [](Handles& h) {
+         [](Handles& h)
+         {
              qdx_velume_close(h.doppler);
              h.doppler = nullptr;
              const uint32_t code = qdx_velume_open(&h.doppler);
@@ -294,7 +428,8 @@ std::vector<OpCase> cases()
              return code;
          }},
         {QDX_SIM_OP_VELUME_CLOSE, QDX_ERROR_COMMUNICATION,
-         [](Handles& h) {
+         [](Handles& h)
+         {
              const uint32_t code = qdx_velume_close(h.doppler);
              h.doppler = nullptr;
              qdx_velume_open(&h.doppler);
@@ -304,7 +439,11 @@ std::vector<OpCase> cases()
         {QDX_SIM_OP_VELUME_STOP_ACQUISITION, QDX_ERROR_COMMUNICATION_LOST,
          [](Handles& h) { return qdx_velume_stop_acquisition(h.doppler); }},
         {QDX_SIM_OP_VELUME_DEVICE_INFO, QDX_ERROR_COMMUNICATION,
-         [](Handles& h) { qdx_Device_Info_t i; return qdx_velume_get_info(h.doppler, &i); }},
+         [](Handles& h)
+         {
+             qdx_Device_Info_t i;
+             return qdx_velume_get_info(h.doppler, &i);
+         }},
         {QDX_SIM_OP_VELUME_NEXT_FRAME, QDX_ERROR_FIFO_OVERFLOW,
          [](Handles& h) { return qdx_velume_next_frame(h.doppler, h.dopplerFrame); }},
         {QDX_SIM_OP_VELUME_NEXT_FRAME, QDX_ERROR_COMMUNICATION_LOST,
@@ -314,17 +453,30 @@ std::vector<OpCase> cases()
         {QDX_SIM_OP_VELUME_SET_CONFIG, QDX_ERROR_INVALID_CONFIG,
          [](Handles& h) { return qdx_velume_set_config(h.doppler, &h.dopplerConfig); }},
         {QDX_SIM_OP_VELUME_GET_CONFIG, QDX_ERROR_COMMUNICATION,
-         [](Handles& h) { qdx_Velume_Config_t c; return qdx_velume_get_config(h.doppler, &c); }},
+         [](Handles& h)
+         {
+             qdx_Velume_Config_t c;
+             return qdx_velume_get_config(h.doppler, &c);
+         }},
         {QDX_SIM_OP_VELUME_DEFAULT_CONFIG, QDX_ERROR_COMMUNICATION,
-         [](Handles& h) { qdx_Velume_Config_t c; return qdx_velume_get_default_config(h.doppler, &c); }},
+         [](Handles& h)
+         {
+             qdx_Velume_Config_t c;
+             return qdx_velume_get_default_config(h.doppler, &c);
+         }},
         {QDX_SIM_OP_VELUME_LIMITS, QDX_ERROR_COMMUNICATION,
-         [](Handles& h) {
+         [](Handles& h)
+         {
              qdx_Velume_Limits_t l;
              int ok;
              return qdx_velume_get_limits(h.doppler, &h.dopplerConfig, &l, &ok);
          }},
         {QDX_SIM_OP_VELUME_TEMPERATURE, QDX_ERROR_COMMUNICATION,
-         [](Handles& h) { float t; return qdx_velume_get_temperature(h.doppler, &t); }},
+         [](Handles& h)
+         {
+             float t;
+             return qdx_velume_get_temperature(h.doppler, &t);
+         }},
     };
 }
 

@@ -2,9 +2,13 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <unistd.h>
+
+#include <complex>
 
 #include "qdx/presence_sensing.h"
 #include "sim_fixture.h"
+#include "spectrum_peak.h"
 
 using namespace simtest;
 
@@ -41,12 +45,13 @@ TEST_F(SceneTest, RefusesInvalidScenesAndKeepsTheOldOne)
         EXPECT_NE(std::string::npos, std::string(error).find(c.message)) << c.json << ": " << error;
     }
     char error[256] = {};
-    EXPECT_EQ(QDX_ERROR_DEVICE_NOT_FOUND, qdx_sim_scene_load_file("/nonexistent/scene.json", error, sizeof error));
+    EXPECT_EQ(QDX_ERROR_DEVICE_NOT_FOUND,
+              qdx_sim_scene_load_file("/nonexistent/scene.json", error, sizeof error));
 }
 
 TEST_F(SceneTest, LoadsAFileAndAnEmptyRoomIsQuiet)
 {
-    const std::string path = ::testing::TempDir() + "empty_room.json";
+    const std::string path = ::testing::TempDir() + "empty_room_" + std::to_string(::getpid()) + ".json";
     {
         std::ofstream file(path);
         file << R"({"noise": 0.0, "targets": []})";
@@ -89,6 +94,56 @@ TEST_F(SceneTest, DefaultSceneIsAlive)
     }
     EXPECT_GT(signal / n, 0.002);
     EXPECT_GT(difference / n, 0.002);
+}
+
+// A walker on an open path walks it back and forth; on a closed one round
+// and round.
+TEST_F(SceneTest, WalkersFollowTheirPaths)
+{
+    struct Case
+    {
+        const char* scene;
+        double at;    // s after loading; the frame shows the scene 0.1 s earlier
+        int rangeBin; // 0.3 m bins
+        bool receding;
+    };
+    const Case cases[] = {
+        {R"({"noise": 0, "targets": [{"type": "walker", "path": [[0, 1.5], [0, 4.5]], "speed": 1.0}]})", 0.6,
+         7, true},
+        {R"({"noise": 0, "targets": [{"type": "walker", "path": [[0, 1.5], [0, 4.5]], "speed": 1.0}]})", 4.2,
+         10, false},
+        // Once round the triangle (7.243 m) and 0.6 m on: back on the first leg.
+        {R"({"noise": 0, "targets": [{"type": "walker", "path": [[0, 1.5], [0, 4.5], [1.5, 3.0]], "loop": true,
+            "speed": 1.0}]})",
+         7.943, 7, true},
+    };
+    qdx_sim_time_set_manual(1);
+    auto device = open(QDX_SHIELD_TYPE_ZR4311P);
+    for (const Case& c : cases)
+    {
+        loadScene(c.scene);
+        qdx_sim_time_advance_ms(c.at * 1000.0 - 100.0);
+        const auto config = configure(device.get(), standardMetrics(0x1u));
+        auto frame = frameFor(config);
+        qdx_sim_time_advance_ms(100.0);
+        ASSERT_EQ(0u, qdx_device_next_frame_timeout(device.get(), frame.get(), 0));
+        const qdx_Matrix_R_s& m = frame->mat[0];
+        qdx_Matrix_R_s firstChirp{m.data, 1, m.cols, m.stride, 0};
+        const uint32_t bin = spectrumPeak(firstChirp, QDX_MATH_FFT_TYPE_R2C, qdx_rangespectrum_run_r);
+        EXPECT_NEAR(c.rangeBin, static_cast<int>(bin), 1) << c.scene << " at " << c.at;
+        // Direction from the phase step of that bin between two chirps.
+        auto phasor = [&](uint32_t chirp)
+        {
+            std::complex<double> sum = 0.0;
+            for (uint32_t n = 0; n < m.cols; ++n)
+            {
+                sum += (m.data[chirp * m.stride + n] - 0.5) *
+                       std::polar(1.0, -2.0 * 3.141592653589793 * bin * n / m.cols);
+            }
+            return sum;
+        };
+        EXPECT_EQ(c.receding, std::arg(phasor(1) * std::conj(phasor(0))) > 0.0) << c.scene << " at " << c.at;
+    }
 }
 
 // The default presence-sensing configuration tells a room with people from

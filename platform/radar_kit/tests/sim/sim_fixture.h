@@ -98,8 +98,17 @@ protected:
 
     static qdx_Metrics_t standardMetrics(uint32_t rxMask = 0x4u, float resolution = 0.3f, float frame = 0.1f)
     {
-        return qdx_Metrics_t{1000000, rxMask, 0x1u, 31, 33, resolution, 9.600960731506348f, 2.450000047683716f,
-                             0.07657016068696976f, frame, 60500000768.0f};
+        return qdx_Metrics_t{1000000,
+                             rxMask,
+                             0x1u,
+                             31,
+                             33,
+                             resolution,
+                             9.600960731506348f,
+                             2.450000047683716f,
+                             0.07657016068696976f,
+                             frame,
+                             60500000768.0f};
     }
 
     static void loadScene(const char* json)

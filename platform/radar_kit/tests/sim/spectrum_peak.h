@@ -16,7 +16,8 @@ template <typename Matrix, typename Run> uint32_t spectrumPeak(const Matrix& m, 
     qdx_RS_Config_t config{};
     config.threshold = 0.0f;
     config.output_scale_type = QDX_MATH_SCALE_TYPE_LINEAR;
-    config.fft_config = qdx_PPFFT_Config_t{fftType, m.cols, 1, {QDX_MATH_WINDOW_HANNING, m.cols, 0.0f, 1.0f}, 0};
+    config.fft_config =
+        qdx_PPFFT_Config_t{fftType, m.cols, 1, {QDX_MATH_WINDOW_HANNING, m.cols, 0.0f, 1.0f}, 0};
     config.num_chirps = 0;
     qdx_RS_s* handle = qdx_rangespectrum_create(&config);
     EXPECT_NE(nullptr, handle);
