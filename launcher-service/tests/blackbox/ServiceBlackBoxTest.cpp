@@ -1,3 +1,4 @@
+#include "../PortHolder.h"
 #include "ServiceProcess.h"
 
 #include "launcher/startup/LauncherConf.h"
@@ -33,28 +34,6 @@ std::string saveBody(const std::string& state, const std::string& payload)
     return json{{"request", "saveState"}, {"currentState", {{"state", state}, {"payload", payload}}}}.dump();
 }
 
-// A loopback listener held by "some other program".
-class PortHolder
-{
-public:
-    explicit PortHolder(int port)
-    {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        int yes = 1;
-        ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(static_cast<uint16_t>(port));
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        held_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && ::listen(fd_, 1) == 0;
-    }
-    ~PortHolder() { ::close(fd_); }
-    bool held() const { return held_; }
-
-private:
-    int fd_ = -1;
-    bool held_ = false;
-};
 
 bool waitFor(const std::function<bool()>& condition, double seconds = 5)
 {

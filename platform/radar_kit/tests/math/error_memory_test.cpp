@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "qdx/cube.h"
+#include "alloc_failure.h"
 #include "qdx/error.h"
 #include "qdx/frame.h"
 #include "qdx/matrix.h"
@@ -131,19 +132,7 @@ TEST(KitMemory, FailedCreatesReleaseWhatTheyBuilt) {
       {"velume", [] { auto* o = qdx_velume_frame_create_c(1, 4, 8); qdx_velume_frame_destroy_c(o); return o != nullptr; }},
   };
   for (const Creator& c : creators) {
-    const int64_t live = qdx_test_mem_live_count();
-    bool created = false;
-    for (uint32_t n = 1; n < 10 && !created; ++n) {
-      qdx_error_get_and_clear();
-      qdx_test_mem_fail_nth(n);
-      created = c.createAndDestroy();
-      if (!created) {
-        EXPECT_EQ(qdx_error_get(), QDX_ERROR_ALLOCATION) << c.name << " n=" << n;
-      }
-      EXPECT_EQ(qdx_test_mem_live_count(), live) << c.name << " n=" << n;
-    }
-    qdx_test_mem_fail_nth(0);
-    EXPECT_TRUE(created) << c.name;
+    qdx_test::expectFailedCreatesReleaseEverything(c.createAndDestroy, c.name, 10);
   }
   qdx_vec_destroy_r(srcVec);
   qdx_mat_destroy_c(srcMat);

@@ -10,6 +10,7 @@
 #include "qdx/error.h"
 #include "qdx/presence_sensing.h"
 #include "qdx/test_hooks.h"
+#include "alloc_failure.h"
 #include "spectrum_fixtures.h"
 
 using namespace qdx_test;
@@ -192,21 +193,11 @@ TEST_F(KitPresence, RejectsBadConfigurationsAndFrames) {
   qdx_presencesensing_destroy(ps);
   qdx_presencesensing_destroy(nullptr);
 
-  const int64_t live = qdx_test_mem_live_count();
-  bool created = false;
-  for (uint32_t n = 1; n < 40 && !created; ++n) {
-    qdx_error_get_and_clear();
-    qdx_test_mem_fail_nth(n);
+  qdx_test::expectFailedCreatesReleaseEverything([&] {
     qdx_PresenceSensing_s* h = qdx_presencesensing_create(&cfg);
-    created = h != nullptr;
-    if (!created) {
-      EXPECT_EQ(qdx_error_get(), QDX_ERROR_ALLOCATION);
-    }
     qdx_presencesensing_destroy(h);
-    EXPECT_EQ(qdx_test_mem_live_count(), live);
-  }
-  qdx_test_mem_fail_nth(0);
-  EXPECT_TRUE(created);
+    return h != nullptr;
+  });
 }
 
 }  // namespace

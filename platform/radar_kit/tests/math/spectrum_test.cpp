@@ -11,6 +11,7 @@
 #include "qdx/range_doppler_map.h"
 #include "qdx/range_spectrum.h"
 #include "qdx/test_hooks.h"
+#include "alloc_failure.h"
 #include "spectrum_fixtures.h"
 
 using namespace qdx_test;
@@ -391,19 +392,7 @@ TEST_F(KitSpectrum, FailedCreatesReleaseEverything) {
       [&] { auto* h = qdx_rangedopplermap_create(&rdm); qdx_rangedopplermap_destroy(h); return h != nullptr; },
   };
   for (const auto& create : creators) {
-    const int64_t live = qdx_test_mem_live_count();
-    bool created = false;
-    for (uint32_t n = 1; n < 40 && !created; ++n) {
-      qdx_error_get_and_clear();
-      qdx_test_mem_fail_nth(n);
-      created = create();
-      if (!created) {
-        EXPECT_EQ(qdx_error_get(), QDX_ERROR_ALLOCATION) << n;
-      }
-      EXPECT_EQ(qdx_test_mem_live_count(), live) << n;
-    }
-    qdx_test_mem_fail_nth(0);
-    EXPECT_TRUE(created);
+    qdx_test::expectFailedCreatesReleaseEverything(create);
   }
 }
 
