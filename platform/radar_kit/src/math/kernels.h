@@ -20,11 +20,11 @@ struct Table {
                      uint32_t padded, float* dst);
   void (*windowComplex)(const qdx_Complex_t* src, size_t stride, qdx_Complex_t mean,
                         const float* w, uint32_t n, uint32_t padded, qdx_Complex_t* dst);
-  // acc[i] += z[i] and acc[i] += |z[i]| for i < n.
-  void (*addComplex)(const qdx_Complex_t* z, uint32_t n, qdx_Complex_t* acc);
+  // acc[i] += |z[i]| for i < n.
   void (*addMagnitudes)(const qdx_Complex_t* z, uint32_t n, float* acc);
-  // z[i] := (z[i] - mean[i]) * w for i < n.
-  void (*subtractScale)(qdx_Complex_t* z, const qdx_Complex_t* mean, float w, uint32_t n);
+  // In place, z[i] := (z[i] - mean) * w[i] for i < n; mean is the average
+  // of z[0 .. n) when removeMean, else zero.
+  void (*centreWindow)(qdx_Complex_t* z, const float* w, uint32_t n, bool removeMean);
   // out[i] := factor * log10(max(|z[i]|^2, lowest)) or sqrt(max(|z[i]|^2,
   // lowest)), lowest > 0; return the largest |z[i]|^2 and peak.
   float (*decibelsPeak)(const qdx_Complex_t* z, uint32_t n, float* out, float lowest,

@@ -42,22 +42,27 @@ void windowComplex(const qdx_Complex_t* src, size_t stride, qdx_Complex_t mean, 
   for (size_t i = 2 * size_t(n); i < 2 * size_t(padded); ++i) out[i] = 0.0f;
 }
 
-void addComplex(const qdx_Complex_t* z, uint32_t n, qdx_Complex_t* acc) {
-  const float* __restrict f = &z[0].re;
-  float* __restrict a = &acc[0].re;
-  for (size_t i = 0; i < 2 * size_t(n); ++i) a[i] += f[i];
-}
-
 void addMagnitudes(const qdx_Complex_t* z, uint32_t n, float* acc) {
   const float* __restrict f = &z[0].re;
   float* __restrict a = acc;
   for (size_t i = 0; i < n; ++i) a[i] += std::sqrt(f[2 * i] * f[2 * i] + f[2 * i + 1] * f[2 * i + 1]);
 }
 
-void subtractScale(qdx_Complex_t* z, const qdx_Complex_t* mean, float w, uint32_t n) {
+void centreWindow(qdx_Complex_t* z, const float* w, uint32_t n, bool removeMean) {
   float* __restrict f = &z[0].re;
-  const float* __restrict m = &mean[0].re;
-  for (size_t i = 0; i < 2 * size_t(n); ++i) f[i] = (f[i] - m[i]) * w;
+  float re = 0.0f, im = 0.0f;
+  if (removeMean && n > 0) {
+    for (size_t i = 0; i < n; ++i) {
+      re += f[2 * i];
+      im += f[2 * i + 1];
+    }
+    re /= float(n);
+    im /= float(n);
+  }
+  for (size_t i = 0; i < n; ++i) {
+    f[2 * i] = (f[2 * i] - re) * w[i];
+    f[2 * i + 1] = (f[2 * i + 1] - im) * w[i];
+  }
 }
 
 float decibelsPeak(const qdx_Complex_t* z, uint32_t n, float* out, float lowest, float factor,
@@ -93,7 +98,7 @@ void scaleRow(float* row, uint32_t n, float f) {
 
 }  // namespace
 
-const Table kTable = {sum,       windowReal,   windowComplex, addComplex, addMagnitudes,
-                      subtractScale, decibelsPeak, rootsPeak, offsetRow, scaleRow};
+const Table kTable = {sum,          windowReal,   windowComplex, addMagnitudes, centreWindow,
+                      decibelsPeak, rootsPeak,    offsetRow,     scaleRow};
 
 }  // namespace qdx::kernels::QDX_KERNEL_NS

@@ -19,22 +19,23 @@ struct qdx_RDM_s {
   qdx_RDM_Config_t config{};
   qdx::PpfftStage range;
   qdx::PpfftStage doppler;
-  // Range transforms write one row per chirp into profiles; after the
-  // Doppler window the rows are transposed into dopplerIn, one contiguous
-  // sequence per range bin whose entries beyond the chirps stay zero (the
-  // Doppler zero padding). Contiguous sequences transform faster than
-  // strided ones by more than the transposition costs.
+  // The range transforms write their spectra transposed, straight into
+  // dopplerIn: one contiguous sequence per range bin (bin b at b * S, chirp
+  // m at offset m), so the Doppler stage needs no gather. S is the Doppler
+  // size plus one cache line: with S a power of two the transposed writes
+  // of one transform would all fall into a few cache sets. Entries beyond
+  // the chirps are never written and stay zero (the Doppler zero padding);
+  // the Nyquist bin of the range transform has a sequence of its own at the
+  // end, which the map does not use.
   qdx::Buffer<float> rangeIn;             // chirps x range fft
-  qdx::Buffer<qdx_Complex_t> profiles;    // chirps x (range fft / 2 + 1)
-  qdx::Buffer<qdx_Complex_t> dopplerIn;   // bins x Doppler fft
+  qdx::Buffer<qdx_Complex_t> dopplerIn;   // (bins + 1) x S
   qdx::Buffer<qdx_Complex_t> dopplerOut;  // bins x Doppler fft
-  qdx::Buffer<qdx_Complex_t> means;       // per range bin over the chirps
   qdx::FftPlan rangePlan;
   qdx::FftPlan dopplerPlan;
 
   uint32_t bins() const { return range.fftSize() / 2; }
   uint32_t chirps() const { return doppler.windowSize(); }
-  uint32_t rangeStride() const { return range.fftSize() / 2 + 1; }
+  uint32_t sequenceStride() const { return doppler.fftSize() + 8; }
 
   bool init(const qdx_RDM_Config_t& cfg) {
     config = cfg;
@@ -44,12 +45,12 @@ struct qdx_RDM_s {
       return false;
     const uint32_t rn = range.fftSize();
     const uint32_t dn = doppler.fftSize();
+    const uint32_t s = sequenceStride();
     return rangeIn.allocate(size_t(rn) * chirps()) &&
-           profiles.allocate(size_t(rangeStride()) * chirps()) &&
-           dopplerIn.allocate(size_t(dn) * bins()) && dopplerOut.allocate(size_t(dn) * bins()) &&
-           means.allocate(bins()) &&
-           rangePlan.makeR2C(rn, rangeIn.data(), profiles.data(), chirps()) &&
-           dopplerPlan.makeC2C(dn, dopplerIn.data(), dopplerOut.data(), FFTW_FORWARD, bins());
+           dopplerIn.allocate(size_t(s) * (bins() + 1)) && dopplerOut.allocate(size_t(dn) * bins()) &&
+           rangePlan.makeR2CStrided(rn, chirps(), rangeIn.data(), dopplerIn.data(), s, 1) &&
+           dopplerPlan.makeC2CStrided(dn, bins(), dopplerIn.data(), 1, s, dopplerOut.data(), 1, dn,
+                                      FFTW_FORWARD);
   }
 
   void rangeTransforms(const qdx_Matrix_R_s& input) {
@@ -59,33 +60,13 @@ struct qdx_RDM_s {
     rangePlan.execute();
   }
 
-  // Doppler pre-processing: the mean over the chirps of every range bin
-  // (when asked) is summed row by row, in memory order; then each bin's
-  // sequence is gathered from the chirp rows, mean removed and windowed,
-  // into its contiguous place in dopplerIn.
+  // Doppler pre-processing of every range bin's sequence, in place: its
+  // mean over the chirps removed (when asked), then the Doppler window.
   void prepareDoppler() {
-    const uint32_t nBins = bins(), nChirps = chirps(), dn = doppler.fftSize();
-    const size_t stride = rangeStride();
+    const uint32_t s = sequenceStride();
     const qdx::kernels::Table& k = qdx::kernels::table();
-    qdx_Complex_t* mean = means.data();
-    for (uint32_t b = 0; b < nBins; ++b) mean[b] = {0.0f, 0.0f};
-    if (doppler.meanRemoval()) {
-      for (uint32_t m = 0; m < nChirps; ++m) k.addComplex(profiles.data() + m * stride, nBins, mean);
-      const float inv = 1.0f / float(nChirps);
-      for (uint32_t b = 0; b < nBins; ++b) mean[b] = {mean[b].re * inv, mean[b].im * inv};
-    }
-    // A plain loop: reading down a column is a gather, which vector code
-    // does no faster here.
-    const float* w = doppler.window();
-    for (uint32_t b = 0; b < nBins; ++b) {
-      const qdx_Complex_t* column = profiles.data() + b;
-      qdx_Complex_t* seq = dopplerIn.data() + size_t(b) * dn;
-      const qdx_Complex_t mb = mean[b];
-      for (uint32_t m = 0; m < nChirps; ++m) {
-        const qdx_Complex_t v = column[m * stride];
-        seq[m] = {(v.re - mb.re) * w[m], (v.im - mb.im) * w[m]};
-      }
-    }
+    for (uint32_t b = 0; b < bins(); ++b)
+      k.centreWindow(dopplerIn.data() + size_t(b) * s, doppler.window(), chirps(), doppler.meanRemoval());
   }
 
   // Writes the map in two passes: first the scaled power of every cell

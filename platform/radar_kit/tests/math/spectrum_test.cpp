@@ -331,6 +331,30 @@ TEST_F(KitSpectrum, RangeDopplerColumnsMatchTheSpeedAxis) {
   qdx_rangedopplermap_destroy(rdm);
 }
 
+// A handle keeps buffers between runs (the Doppler zero padding among
+// them): a map made after other frames equals the one a fresh handle makes,
+// with zero padding in both transforms and the Doppler mean removed.
+TEST_F(KitSpectrum, ReusedHandleMatchesAFreshOne) {
+  constexpr uint32_t samples = 48, chirps = 24;
+  const qdx_RDM_Config_t cfg =
+      rdmConfig(samples, 64, chirps, 64, true, QDX_MATH_SCALE_TYPE_DECIBEL_20LOG);
+  RealMatrix first(chirps, samples), second(chirps, samples);
+  addTarget(first, 4, -9, 0.7);
+  addTarget(first, 17, 0, 2.0);
+  addTarget(second, 11.5, 6.2, 0.05);
+  RealMatrix reusedMap(32, 64), freshMap(32, 64);
+  qdx_RDM_s* reused = qdx_rangedopplermap_create(&cfg);
+  for (int i = 0; i < 3; ++i) qdx_rangedopplermap_run(reused, &first.m, &reusedMap.m);
+  qdx_rangedopplermap_run(reused, &second.m, &reusedMap.m);
+  qdx_RDM_s* fresh = qdx_rangedopplermap_create(&cfg);
+  qdx_rangedopplermap_run(fresh, &second.m, &freshMap.m);
+  ASSERT_EQ(qdx_error_get(), 0u);
+  EXPECT_EQ(reusedMap.data, freshMap.data);
+  EXPECT_EQ(argmax(freshMap.data) / 64, 15u) << "range bin 11.5 of 48 samples in a 64-point FFT";
+  qdx_rangedopplermap_destroy(reused);
+  qdx_rangedopplermap_destroy(fresh);
+}
+
 // The dB outputs agree with the logarithm of the linear outputs over the
 // whole dynamic range of a map (both scales go through different code).
 TEST_F(KitSpectrum, DecibelOutputsMatchTheLinearOnes) {
