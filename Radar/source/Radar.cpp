@@ -1,5 +1,6 @@
 #include "Radar.h"
 
+#include "FmcwConfigResources.h"
 #include "IRadarSubmoduleCoordinator.h"
 #include "RadarCW.h"
 #include "RadarConstants.h"
@@ -133,6 +134,7 @@ void Radar::registerTypes()
 void Radar::initResources()
 {
     initRadarResources();
+    initFmcwConfigResources();
     for (const auto& submodule : m_submodules)
         submodule->initResources();
 }

@@ -1,0 +1,73 @@
+#pragma once
+// The CW mode's configuration manager: the configuration QML edits (GUI),
+// the one last applied to the board (device) and a backup (default). It
+// applies through the CW configurator, saves and loads CW configuration
+// files and keeps the sampling-rate limits in step with the ADC settings.
+
+#include "DeviceInfo.h"
+#include "RadarCWUserSettings.h"
+#include "RadarConfigurationBase.h"
+#include "RadarDeviceCWConfig.h"
+#include "RadarEventCode.h"
+
+#include <QObject>
+#include <QString>
+
+class IRadarCWConfigurator;
+class RangeSpectrumUserSettings;
+
+class RadarCWConfig : public QObject, public RadarConfigurationBase
+{
+    Q_OBJECT
+
+public:
+    // Neither pointer is owned.
+    RadarCWConfig(IRadarCWConfigurator* configurator, RangeSpectrumUserSettings* rangeSpectrum);
+
+    virtual RadarDeviceCWConfig* guiConfig();
+    virtual RadarDeviceCWConfig* deviceConfig();
+    // The SDK's defaults and limits into the GUI configuration.
+    virtual bool loadDefaultConfig();
+    // loadDefaultConfig, then applyGuiConfig when it succeeded.
+    virtual bool applyDefaultConfig();
+    // Writes the GUI configuration to the board, reads back what the board
+    // took and makes that the device configuration.
+    virtual bool applyGuiConfig();
+    // GUI configuration := device configuration.
+    virtual void revertConfig();
+    // Backup := device configuration.
+    virtual void storeDefault();
+    // GUI configuration := backup, then applyGuiConfig.
+    virtual bool restoreDefault();
+    // Writes the device configuration with the file type of the board.
+    virtual bool saveConfig(const QString& filePath);
+    // Reads a file of the board's type into the GUI configuration; a refused
+    // file re-applies the device configuration it found.
+    virtual bool loadConfig(const QString& filePath);
+    // All three configurations back to their defaults.
+    virtual void reset();
+    virtual void runtimeUpdate();
+    // Settings that follow a configuration: the range-spectrum sample count.
+    virtual void updateDerivedData(RadarDeviceCWConfig& config);
+
+    RadarCWUserSettings* userSettings() { return &m_userSettings; }
+    DeviceInfo* deviceInfo() { return &m_deviceInfo; }
+
+signals:
+    void triggerEvent(RadarEventCode code, QString message, QString details);
+    void deviceConfigUpdated(RadarDeviceCWConfig* config);
+    void deviceConfigurationRuntimeUpdated();
+
+public slots:
+    // Sampling-rate limits of the GUI configuration from its ADC settings;
+    // the sampling rate is pulled into them.
+    void onGuiAdcParamsChanged();
+
+private:
+    IRadarCWConfigurator* m_configurator;
+    DeviceInfo m_deviceInfo;
+    RadarCWUserSettings m_userSettings;
+    RadarDeviceCWConfig m_defaultConfig;
+    RadarDeviceCWConfig m_guiConfig;
+    RadarDeviceCWConfig m_deviceConfig;
+};

@@ -1,0 +1,204 @@
+#pragma once
+// Shared pieces of the FMCW device and configuration-manager tests: the real
+// SDK facade over the simulated boards with a few hooks, an event log and a
+// log capture.
+
+#include "RadarDevice.h"
+#include "RadarEventCode.h"
+
+#include <Broker.h>
+#include <QdxKit.h>
+
+#include "qdx/sim.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <QtGlobal>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+inline std::ostream& operator<<(std::ostream& out, RadarEventCode code)
+{
+    return out << "RadarEventCode(" << static_cast<int>(code) << ')';
+}
+
+namespace DeviceTest
+{
+// The host's facade over the radar kit, with hooks for what the kit's
+// injection cannot express.
+class TestQdx : public QdxKit
+{
+public:
+    QdxResult<qdx_Device_Info_t> deviceInfo(const qdx_Device_t* device) override
+    {
+        QdxResult<qdx_Device_Info_t> result = QdxKit::deviceInfo(device);
+        if (result.ok() && !description.isEmpty())
+            qstrncpy(result.value.description, description.constData(), sizeof(result.value.description));
+        return result;
+    }
+    QdxError metricsLimits(const qdx_Device_t* device, const qdx_Metrics_t& metrics,
+                           qdx_Metrics_Limits_t& limits) override
+    {
+        limitQueries.append(metrics);
+        if (limitQueries.size() == failLimitsOnQuery)
+            return "limits refused";
+        return QdxKit::metricsLimits(device, metrics, limits);
+    }
+    QdxError translateMetricsToConfig(const qdx_Device_t* device, const qdx_Metrics_t& metrics,
+                                      qdx_Device_Config_t& config) override
+    {
+        translated.append(metrics);
+        const QdxError error = QdxKit::translateMetricsToConfig(device, metrics, config);
+        if (!error && forceMimoOff)
+            config.mimo_mode = QDX_MIMO_OFF;
+        return error;
+    }
+
+    QByteArray description;           // replaces the board's description when set
+    int failLimitsOnQuery = -1;       // 1-based query that fails
+    bool forceMimoOff = false;        // the translation never chooses MIMO
+    QVector<qdx_Metrics_t> limitQueries;
+    QVector<qdx_Metrics_t> translated;
+};
+
+struct Event
+{
+    RadarEventCode code;
+    QString message;
+    QString details;
+};
+
+// Every triggerEvent of the watched objects, from any thread.
+class EventLog
+{
+public:
+    template <class Sender> void watch(Sender* sender)
+    {
+        QObject::connect(
+            sender, &Sender::triggerEvent, &m_context,
+            [this](RadarEventCode code, const QString& message, const QString& details) {
+                QMutexLocker lock(&m_mutex);
+                m_events.append({code, message, details});
+            },
+            Qt::DirectConnection);
+    }
+    QVector<Event> events() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_events;
+    }
+    int size() const { return events().size(); }
+    QStringList messages() const
+    {
+        QStringList result;
+        for (const Event& event : events())
+            result.append(event.message);
+        return result;
+    }
+    void clear()
+    {
+        QMutexLocker lock(&m_mutex);
+        m_events.clear();
+    }
+
+private:
+    QObject m_context;
+    mutable QMutex m_mutex;
+    QVector<Event> m_events;
+};
+
+// The Qt log messages written while it exists.
+class LogCapture
+{
+public:
+    LogCapture()
+    {
+        instance() = this;
+        m_previous = qInstallMessageHandler(&LogCapture::handle);
+    }
+    ~LogCapture()
+    {
+        qInstallMessageHandler(m_previous);
+        instance() = nullptr;
+    }
+    bool contains(QtMsgType type, const QString& part) const
+    {
+        QMutexLocker lock(&m_mutex);
+        for (const auto& entry : m_entries)
+        {
+            if (entry.first == type && entry.second.contains(part))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    static LogCapture*& instance()
+    {
+        static LogCapture* current = nullptr;
+        return current;
+    }
+    static void handle(QtMsgType type, const QMessageLogContext&, const QString& text)
+    {
+        if (LogCapture* capture = instance())
+        {
+            QMutexLocker lock(&capture->m_mutex);
+            capture->m_entries.append({type, text});
+        }
+    }
+
+    QtMessageHandler m_previous = nullptr;
+    mutable QMutex m_mutex;
+    QList<QPair<QtMsgType, QString>> m_entries;
+};
+
+// Simulated boards of our own (the defaults depend on the environment),
+// real time, nothing injected; everything undone afterwards.
+class SimBoards : public ::testing::Test
+{
+protected:
+    static constexpr const char* kZR4310 = "test-zr4310";
+    static constexpr const char* kZR4311P = "test-zr4311p";
+    static constexpr const char* kZR4330 = "test-zr4330";
+
+    SimBoards()
+    {
+        qRegisterMetaType<RadarEventCode>("RadarEventCode");
+        qdx_sim_reset();
+        qdx_sim_unplug_all();
+        qdx_sim_plug(QDX_SHIELD_TYPE_ZR4310, kZR4310, nullptr);
+        qdx_sim_plug(QDX_SHIELD_TYPE_ZR4311P, kZR4311P, nullptr);
+        qdx_sim_plug(QDX_SHIELD_TYPE_ZR4330, kZR4330, nullptr);
+    }
+    ~SimBoards() override
+    {
+        qdx_sim_clear_all_errors();
+        qdx_sim_reset();
+    }
+
+    static uint32_t shieldOf(const char* uuid)
+    {
+        const QByteArray id(uuid);
+        if (id == kZR4311P)
+            return QDX_SHIELD_TYPE_ZR4311P;
+        if (id == kZR4330)
+            return QDX_SHIELD_TYPE_ZR4330;
+        return QDX_SHIELD_TYPE_ZR4310;
+    }
+
+    TestQdx sdk;
+    Broker broker{&sdk};
+};
+} // namespace DeviceTest
