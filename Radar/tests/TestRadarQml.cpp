@@ -131,7 +131,8 @@ const char* const kFiles[] = {"RadarModule.qml",
                               "charts/FrequencyDomain.qml",
                               "configuration/DeviceInfo.qml",
                               "windows/TimeDomainOptions.qml",
-                              "windows/FrequencyDomainOptions.qml"};
+                              "windows/FrequencyDomainOptions.qml",
+                              "RecordingOutput.qml"};
 
 class RadarQml : public ::testing::Test
 {

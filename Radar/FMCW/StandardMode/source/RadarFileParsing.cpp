@@ -1,0 +1,288 @@
+#include "RadarFileParsing.h"
+
+#include "IRadarConfiguration.h"
+#include "RadarBinFile.h"
+#include "RadarFileType.h"
+#include "RadarRecordingSettingsFile.h"
+#include "RadarTxtFile.h"
+#include "RadarUserSettings.h"
+
+#include <QFileInfo>
+#include <QThread>
+#include <QtDebug>
+
+#include <algorithm>
+#include <atomic>
+#include <limits>
+#include <mutex>
+#include <vector>
+
+// What the conversion thread works on. It is shared with the thread, so a
+// conversion left running after a bounded stop never reaches into a destroyed
+// object; `owner` is cleared then and nothing more is reported.
+struct RadarFileParsing::Run
+{
+    std::recursive_mutex mutex;
+    RadarFileParsing* owner = nullptr;
+    std::shared_ptr<IRadarFileReader> reader;
+    std::shared_ptr<IRadarFileWriter> writer;
+    QString sourcePath;
+    QString settingsPath;
+    std::atomic<uint64_t> converted{0};
+    bool finishedReported = false;
+
+    // Calls report on the owner while it is attached.
+    template <typename Report> void toOwner(Report report)
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex);
+        if (owner)
+            report(*owner);
+    }
+
+    void releaseFiles()
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex);
+        reader.reset();
+        writer.reset();
+    }
+};
+
+namespace
+{
+int clampToInt(uint64_t value)
+{
+    return value > static_cast<uint64_t>(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
+                                                                          : static_cast<int>(value);
+}
+} // namespace
+
+RadarFileParsing::RadarFileParsing(IRadarConfiguration* configuration, RadarConfigurationUtils* utils,
+                                   const QString& sourcePath, const QString& destinationPath,
+                                   const QString& settingsPath)
+    : m_configuration(configuration), m_utils(utils), m_sourcePath(sourcePath),
+      m_destinationPath(destinationPath), m_settingsPath(settingsPath)
+{
+}
+
+RadarFileParsing::~RadarFileParsing()
+{
+    if (m_thread && m_thread->isRunning() && QThread::currentThread() != m_thread)
+        m_thread->requestInterruption();
+    waitForThread();
+    if (m_run)
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_run->mutex);
+        m_run->owner = nullptr;
+        m_run->releaseFiles();
+    }
+}
+
+uint64_t RadarFileParsing::convertedFrames() const
+{
+    return m_run ? m_run->converted.load() : 0;
+}
+
+std::shared_ptr<IRadarFileReader> RadarFileParsing::createReader(const QString& path)
+{
+    switch (radarFileType(path))
+    {
+    case RadarFileTypeBin:
+        return std::make_shared<RadarBinFile>();
+    case RadarFileTypeTxt:
+        return std::make_shared<RadarTxtFile>();
+    default:
+        return nullptr;
+    }
+}
+
+std::shared_ptr<IRadarFileWriter> RadarFileParsing::createWriter(const QString& path)
+{
+    switch (radarFileType(path))
+    {
+    case RadarFileTypeBin:
+        return std::make_shared<RadarBinFile>();
+    case RadarFileTypeTxt:
+        return std::make_shared<RadarTxtFile>();
+    default:
+        return nullptr;
+    }
+}
+
+void RadarFileParsing::start()
+{
+    if (m_run)
+        return;
+    m_run = std::make_shared<Run>();
+    m_run->owner = this;
+    m_run->sourcePath = m_sourcePath;
+    m_run->settingsPath = m_settingsPath;
+
+    std::shared_ptr<IRadarFileReader> reader = createReader(m_sourcePath);
+    std::shared_ptr<IRadarFileWriter> writer = createWriter(m_destinationPath);
+    QString failure;
+    if (!reader || !reader->open(m_sourcePath, QIODevice::ReadOnly))
+        failure = QStringLiteral("Cannot parse from source file!");
+    else if (!writer || !writer->open(m_destinationPath, QIODevice::WriteOnly))
+        failure = QStringLiteral("Cannot parse to destination file!");
+    if (!failure.isEmpty())
+    {
+        // Nothing runs: the conversion is over at once, so its owner can release it.
+        m_run->finishedReported = true;
+        emit errorDetected(failure, QString());
+        emit finished();
+        return;
+    }
+    m_run->reader = std::move(reader);
+    m_run->writer = std::move(writer);
+    startThread();
+}
+
+void RadarFileParsing::startThread()
+{
+    if (m_thread || !m_run)
+        return;
+    std::shared_ptr<Run> run = m_run;
+    m_thread = QThread::create([run] { convert(run); });
+    m_thread->start(QThread::InheritPriority);
+}
+
+void RadarFileParsing::waitForThread()
+{
+    if (!m_thread)
+        return;
+    QThread* thread = m_thread;
+    m_thread = nullptr;
+    if (thread->isRunning())
+    {
+        thread->quit();
+        if (!thread->wait(kStopTimeoutMs))
+        {
+            // Never terminated: it may hold a lock. It ends after its chunk
+            // and deletes its thread object then.
+            qWarning() << "The conversion to" << m_destinationPath << "did not end within" << kStopTimeoutMs
+                       << "ms; it is left to end on its own";
+            if (m_run)
+            {
+                std::lock_guard<std::recursive_mutex> lock(m_run->mutex);
+                m_run->owner = nullptr;
+            }
+            QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+            if (thread->isFinished())
+                thread->deleteLater();
+            return;
+        }
+    }
+    delete thread;
+}
+
+void RadarFileParsing::stop()
+{
+    if (m_thread && m_thread->isRunning() && QThread::currentThread() != m_thread)
+    {
+        m_thread->requestInterruption();
+        waitForThread();
+    }
+    bool report = true;
+    if (m_run)
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_run->mutex);
+        m_run->releaseFiles();
+        report = !m_run->finishedReported;
+        m_run->finishedReported = true;
+    }
+    if (report)
+        emit finished();
+}
+
+void RadarFileParsing::storeParsedData(int frames)
+{
+    if (m_configuration && m_configuration->userSettings())
+        m_configuration->userSettings()->recording()->setParsedData(frames);
+}
+
+void RadarFileParsing::convert(const std::shared_ptr<Run>& run)
+{
+    if (!run)
+        return;
+    std::shared_ptr<IRadarFileReader> reader;
+    std::shared_ptr<IRadarFileWriter> writer;
+    {
+        std::lock_guard<std::recursive_mutex> lock(run->mutex);
+        reader = run->reader;
+        writer = run->writer;
+    }
+    auto reportFailure = [&run]
+    {
+        run->toOwner([](RadarFileParsing& owner)
+                     { emit owner.errorDetected(QStringLiteral("Cannot parse file!"), QString()); });
+    };
+    // Files closed first: whoever reacts to finished finds the text file complete.
+    auto finish = [&run, &reader, &writer]
+    {
+        reader.reset();
+        writer.reset();
+        run->releaseFiles();
+        run->toOwner(
+            [&run](RadarFileParsing& owner)
+            {
+                if (!run->finishedReported)
+                {
+                    run->finishedReported = true;
+                    emit owner.finished();
+                }
+                emit owner.convertingToTxt(0);
+            });
+    };
+
+    RadarFileHeader header;
+    uint64_t samplesPerFrame = 0;
+    // The geometry is checked as well: a corrupted header must not size the frames.
+    if (!reader || !writer || !reader->readHeader(header) || !writer->writeHeader(header) ||
+        !radarFileSamplesPerFrame(header, samplesPerFrame))
+    {
+        reportFailure();
+        finish();
+        return;
+    }
+
+    // Whole frames only: a partial last frame is not counted.
+    const qint64 size = QFileInfo(run->sourcePath).size();
+    const uint64_t recordBytes = 4u + 4u * samplesPerFrame;
+    const uint64_t frames = size > static_cast<qint64>(RadarFileHeader::kHeaderSize)
+                                ? (static_cast<uint64_t>(size) - RadarFileHeader::kHeaderSize) / recordBytes
+                                : 0;
+
+    std::vector<RadarFileFrame> chunk(static_cast<size_t>(std::min(kChunkFrames, frames)));
+    QThread* const self = QThread::currentThread();
+    uint64_t converted = 0;
+    bool failed = false;
+    while (!self->isInterruptionRequested() && converted < frames)
+    {
+        const uint64_t n = std::min(kChunkFrames, frames - converted);
+        // The first failure ends the conversion: only frames really written count.
+        if (!reader->readFrames(n, samplesPerFrame, chunk) || !writer->writeFrames(n, samplesPerFrame, chunk))
+        {
+            failed = true;
+            break;
+        }
+        converted += n;
+        run->converted = converted;
+        const int progress = static_cast<int>(converted * 100u / frames);
+        run->toOwner([progress](RadarFileParsing& owner) { emit owner.convertingToTxt(progress); });
+    }
+    if (failed)
+        reportFailure();
+
+    const int parsed = clampToInt(converted);
+    // Only this recording's own settings file changes, and only its counter:
+    // the configuration applied meanwhile is not written into it.
+    if (!updateRecordingCounter(run->settingsPath, QStringLiteral("parsed_data"), parsed))
+        qWarning() << "Cannot store the number of converted frames in" << run->settingsPath;
+    run->toOwner(
+        [parsed](RadarFileParsing& owner)
+        {
+            QMetaObject::invokeMethod(
+                &owner, [&owner, parsed] { owner.storeParsedData(parsed); }, Qt::QueuedConnection);
+        });
+    finish();
+}

@@ -1,0 +1,197 @@
+#include "RadarFileRecording.h"
+
+#include "IRadarConfiguration.h"
+#include "RadarBatchWriter.h"
+#include "RadarBinFile.h"
+#include "RadarConfigurationUtils.h"
+#include "RadarDeviceConfiguration.h"
+#include "RadarFileType.h"
+#include "RadarTxtFile.h"
+#include "RadarUserSettings.h"
+
+#include <Core/CyclicTaskWorker.h>
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPointer>
+
+#include <limits>
+
+namespace
+{
+uint32_t enabled(const RadarAntennas& antennas)
+{
+    return RadarConfigurationUtils::countEnabledAntennas(antennas.mask());
+}
+} // namespace
+
+RadarFileRecording::RadarFileRecording(IRadarConfiguration* configuration, RadarConfigurationUtils* utils,
+                                       const QString& dataPath, const QString& settingsPath)
+    : m_configuration(configuration), m_utils(utils), m_dataPath(dataPath), m_settingsPath(settingsPath),
+      m_batches(std::make_shared<RadarBatchWriter>(0, 0, 0))
+{
+}
+
+RadarFileRecording::~RadarFileRecording()
+{
+    stop();
+    m_batches->setErrorHandler({});
+}
+
+uint32_t RadarFileRecording::writtenFrames() const
+{
+    return m_batches->writtenFrames();
+}
+
+uint64_t RadarFileRecording::samplesPerFrame() const
+{
+    return m_batches->samplesPerFrame();
+}
+
+std::shared_ptr<IRadarFileWriter> RadarFileRecording::createWriter(const QString& path)
+{
+    switch (radarFileType(path))
+    {
+    case RadarFileTypeBin:
+        return std::make_shared<RadarBinFile>();
+    case RadarFileTypeTxt:
+        return std::make_shared<RadarTxtFile>();
+    default:
+        return nullptr;
+    }
+}
+
+void RadarFileRecording::start()
+{
+    if (m_worker)
+        return;
+    const RadarDeviceConfiguration* cfg = m_configuration->deviceConfiguration();
+    const RadarDeviceParameters* parameters = cfg->parameters();
+    const uint32_t matrices = enabled(*cfg->metrics()->tx()) * enabled(*cfg->metrics()->rx());
+    auto batches = std::make_shared<RadarBatchWriter>(matrices, parameters->numChirpsPerFrame(),
+                                                      parameters->numSamplesPerChirp());
+    // Errors of frames written on the writer thread reach the GUI thread queued.
+    batches->setErrorHandler(
+        [this](const QString& message, const QString& details)
+        {
+            QMetaObject::invokeMethod(
+                this, [this, message, details] { emit errorDetected(message, details); }, Qt::AutoConnection);
+        });
+    m_batches->setErrorHandler({});
+    m_batches = batches;
+
+    std::shared_ptr<IRadarFileWriter> writer = createWriter(m_dataPath);
+    const bool opened = writer && writer->open(m_dataPath, QIODevice::WriteOnly);
+    m_batches->setWriter(opened ? writer : nullptr);
+    if (!opened || !writeFileHeader())
+    {
+        m_batches->releaseWriter();
+        emit errorDetected(QStringLiteral("Cannot write to recording file!"), QString());
+        return;
+    }
+    m_worker = std::make_unique<CyclicTaskWorker>([batches] { return batches->writeTask(); },
+                                                  std::function<void()>(), std::function<void()>());
+    m_worker->start();
+}
+
+bool RadarFileRecording::writeFileHeader()
+{
+    const RadarDeviceConfiguration* cfg = m_configuration->deviceConfiguration();
+    const Metrics* metrics = cfg->metrics();
+    const RadarDeviceParameters* parameters = cfg->parameters();
+    const DeviceInfo* info = cfg->deviceInfo();
+
+    RadarFileHeader header;
+    header.Magic = RadarFileHeader::kMagic;
+    header.Version = 1.0f;
+    header.Header_Size = RadarFileHeader::kHeaderSize;
+    header.Num_Tx_Antennas = info->numTxAntennas();
+    header.Num_Rx_Antennas = info->numRxAntennas();
+    header.Mask_Tx_Antennas = metrics->tx()->mask();
+    header.Mask_Rx_Antennas = metrics->rx()->mask();
+    header.Are_Rx_Antennas_Interleaved = 1;
+    header.Modulation_Type_Enum = RadarConstants::FMCW;
+    header.Chirp_Shape_Enum = RadarConstants::UP_CHIRP;
+    header.Lower_RF_Frequency_kHz = static_cast<float>(parameters->lowerFrequencyHz()) / 1000.0f;
+    header.Upper_RF_Frequency_kHz = static_cast<float>(parameters->upperFrequencyHz()) / 1000.0f;
+    header.Sampling_Frequency_kHz = static_cast<float>(metrics->sampleRateHz()) / 1000.0f;
+    header.ADC_Resolution_Bits = 12;
+    header.Are_ADC_Samples_Normalized = 1;
+    header.Data_Format_Enum = RadarConstants::DATA_REAL;
+    header.Chirps_per_Frame = parameters->numChirpsPerFrame();
+    header.Samples_per_Chirp = parameters->numSamplesPerChirp();
+    const uint64_t samples = m_batches->samplesPerFrame();
+    header.Samples_per_Frame = samples > std::numeric_limits<uint32_t>::max()
+                                   ? std::numeric_limits<uint32_t>::max()
+                                   : static_cast<uint32_t>(samples);
+    header.Chirp_Time_sec = parameters->chirpTime();
+    header.Pulse_Repetition_Time_sec = parameters->chirpRepetitionTimeS();
+    header.Frame_Period_sec = parameters->frameRepetitionTimeS();
+    return m_batches->writeHeader(header);
+}
+
+bool RadarFileRecording::event(QEvent* event)
+{
+    if (event->type() != QEvent::MetaCall)
+        return QObject::event(event);
+    QPointer<RadarFileRecording> self(this);
+    const bool previous = m_inQueuedCall;
+    m_inQueuedCall = true;
+    const bool result = QObject::event(event);
+    if (self)
+        m_inQueuedCall = previous;
+    return result;
+}
+
+void RadarFileRecording::collectPostedBatches()
+{
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+}
+
+void RadarFileRecording::collectRadarBuffer(ptrToBuffer batch)
+{
+    // Batches come queued from the acquisition thread; the last one comes
+    // directly when the recording is stopped in this thread. That one must
+    // not overtake batches still waiting in the event queue.
+    if (!m_inQueuedCall)
+        collectPostedBatches();
+    // After the end of the recording nothing would write a batch any more.
+    if (!batch || m_collectingStopped)
+        return;
+    m_batches->push(std::move(batch));
+}
+
+void RadarFileRecording::stop()
+{
+    m_batches->requestStop();
+    if (m_worker)
+    {
+        m_worker->stop();
+        m_worker.reset();
+    }
+    m_batches->drain();
+}
+
+void RadarFileRecording::collectingStopped()
+{
+    if (m_collectingStopped)
+        return;
+    // Batches the acquisition thread emitted before the recorder finished may
+    // still wait in this thread's event queue, as when the user stopped the
+    // recording here; they are collected before the end.
+    if (!m_inQueuedCall)
+        collectPostedBatches();
+    m_collectingStopped = true;
+    stop();
+    // Closing the file flushes it: the conversion that may follow measures its size.
+    m_batches->releaseWriter();
+    RadarRecordingUserSettings* recording = m_configuration->userSettings()->recording();
+    const uint32_t written = m_batches->writtenFrames();
+    recording->setRecordedData(written > static_cast<uint32_t>(std::numeric_limits<int>::max())
+                                   ? std::numeric_limits<int>::max()
+                                   : static_cast<int>(written));
+    // No text file exists for this recording yet.
+    recording->setParsedData(0);
+    m_configuration->saveExtendedConfiguration(m_settingsPath);
+    emit finished();
+}

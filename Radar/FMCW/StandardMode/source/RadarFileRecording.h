@@ -1,0 +1,70 @@
+#pragma once
+// Writes the batches of a recording to "<base>.raw.bin" on a writer thread of
+// its own and, when the recorder is done, saves the recording's settings file
+// "<base>.json" with the number of frames written. Lives in the GUI thread.
+
+#include "IRadarFileWriter.h"
+#include "RadarRecordingBatch.h"
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+class CyclicTaskWorker;
+class IRadarConfiguration;
+class RadarBatchWriter;
+class RadarConfigurationUtils;
+
+class RadarFileRecording : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Neither pointer is owned.
+    RadarFileRecording(IRadarConfiguration* configuration, RadarConfigurationUtils* utils,
+                       const QString& dataPath, const QString& settingsPath);
+    // Stops the writer thread and writes what is still queued.
+    ~RadarFileRecording() override;
+
+    // Opens the data file, writes its header from the applied configuration
+    // and starts the writer thread; "Cannot write to recording file!" when
+    // that fails.
+    void start();
+
+    uint32_t writtenFrames() const;
+    uint64_t samplesPerFrame() const;
+
+    // A RadarBinFile for ".raw.bin", a RadarTxtFile for ".raw.txt", else null.
+    virtual std::shared_ptr<IRadarFileWriter> createWriter(const QString& path);
+
+public slots:
+    void collectRadarBuffer(ptrToBuffer batch);
+    // The recorder is done: stop, store the count, save the settings file, finished.
+    void collectingStopped();
+    // Ends the writer thread, then writes the queued batches in the calling thread.
+    void stop();
+
+signals:
+    void finished();
+    void errorDetected(QString message, QString details);
+
+protected:
+    // Tells queued slot calls from direct ones (see collectRadarBuffer).
+    bool event(QEvent* event) override;
+
+private:
+    bool writeFileHeader();
+    // Delivers the queued calls that wait for this object in its thread.
+    void collectPostedBatches();
+
+    IRadarConfiguration* const m_configuration;
+    RadarConfigurationUtils* const m_utils;
+    const QString m_dataPath;
+    const QString m_settingsPath;
+    std::shared_ptr<RadarBatchWriter> m_batches;
+    std::unique_ptr<CyclicTaskWorker> m_worker;
+    bool m_collectingStopped = false;
+    bool m_inQueuedCall = false;
+};

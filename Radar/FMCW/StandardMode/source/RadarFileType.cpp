@@ -1,0 +1,10 @@
+#include "RadarFileType.h"
+
+int radarFileType(const QString& path)
+{
+    if (path.endsWith(QLatin1String(".raw.bin"), Qt::CaseSensitive))
+        return RadarFileTypeBin;
+    if (path.endsWith(QLatin1String(".raw.txt"), Qt::CaseSensitive))
+        return RadarFileTypeTxt;
+    return RadarFileTypeUnknown;
+}

@@ -1,0 +1,76 @@
+#include "RadarPresenceSensingRecorder.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QMutexLocker>
+
+RadarPresenceSensingRecorder::RadarPresenceSensingRecorder(const QString& basePath) : m_basePath(basePath) {}
+
+RadarPresenceSensingRecorder::~RadarPresenceSensingRecorder()
+{
+    close();
+}
+
+std::unique_ptr<QIODevice> RadarPresenceSensingRecorder::openDevice(const QString& path)
+{
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return nullptr;
+    return file;
+}
+
+void RadarPresenceSensingRecorder::start()
+{
+    std::unique_ptr<QIODevice> device = openDevice(m_basePath + QStringLiteral(".psdata"));
+    {
+        QMutexLocker lock(&m_mutex);
+        m_stream.setDevice(nullptr);
+        m_file = std::move(device);
+        if (m_file)
+        {
+            m_stream.setDevice(m_file.get());
+            m_active = true;
+        }
+        else
+        {
+            m_active = false;
+        }
+    }
+    if (!m_active)
+        emit errorDetected(QStringLiteral("Cannot create file for wav recordings"),
+                           QStringLiteral("Output device is NULL"));
+}
+
+void RadarPresenceSensingRecorder::write(std::shared_ptr<const qdx_PresenceSensing_Result_t> result)
+{
+    if (!result)
+    {
+        emit errorDetected(QStringLiteral("Stream to presence sensing text file for recording is corrupted!"),
+                           QStringLiteral("Data is NULL"));
+        return;
+    }
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    QMutexLocker lock(&m_mutex);
+    if (!m_active)
+        return;
+    // State 0 is presence.
+    m_stream << now << ", " << (result->state == 0 ? 1 : 0) << "\r\n";
+}
+
+void RadarPresenceSensingRecorder::stop()
+{
+    close();
+}
+
+void RadarPresenceSensingRecorder::close()
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_active)
+        return;
+    m_active = false;
+    m_stream.flush();
+    m_stream.setDevice(nullptr);
+    if (m_file)
+        m_file->close();
+    m_file.reset();
+}

@@ -1,0 +1,52 @@
+#pragma once
+// Writes the presence-sensing state of every frame of a recording to
+// "<base>.psdata": one line "<ms since the epoch>, <1 present | 0 absent>"
+// ended by CR LF. write runs on the acquisition thread, start and stop on the
+// GUI thread; a mutex keeps a write from overlapping the stop that closes the file.
+
+#include <QIODevice>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QTextStream>
+
+#include <atomic>
+#include <memory>
+
+#include <qdx/presence_sensing.h>
+
+class RadarPresenceSensingRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit RadarPresenceSensingRecorder(const QString& basePath);
+    // Does what stop does when still active.
+    ~RadarPresenceSensingRecorder() override;
+
+    bool isActive() const { return m_active; }
+
+    // One line for the result of one frame; ignored while inactive.
+    virtual void write(std::shared_ptr<const qdx_PresenceSensing_Result_t> result);
+    virtual void start();
+
+public slots:
+    // Flushes and closes the file; nothing when inactive.
+    virtual void stop();
+
+signals:
+    void errorDetected(QString message, QString details);
+
+protected:
+    // A new file opened write-only (existing content replaced); null when it cannot be opened.
+    virtual std::unique_ptr<QIODevice> openDevice(const QString& path);
+
+private:
+    void close();
+
+    const QString m_basePath;
+    QTextStream m_stream;
+    std::unique_ptr<QIODevice> m_file;
+    std::atomic<bool> m_active{false};
+    QMutex m_mutex;
+};

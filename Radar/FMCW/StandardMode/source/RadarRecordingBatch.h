@@ -1,0 +1,20 @@
+#pragma once
+// A batch of frames on their way from the acquisition thread to the writer:
+// (frame number, frame) pairs in arrival order. Once emitted it is only read;
+// it holds shared references to the frames, not copies.
+
+#include "SharedFrame.h"
+
+#include <QMetaType>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+using ptrToBuffer = std::shared_ptr<std::vector<std::pair<int, SharedFrame>>>;
+
+Q_DECLARE_METATYPE(ptrToBuffer)
+
+// Registers the batch type for queued connections, also under the name
+// "std::shared_ptr<std::vector<std::pair<int,SharedFrame> > >".
+void registerRadarRecordingBatchType();

@@ -1,0 +1,294 @@
+// The file recording: the binary file a recording writes, the settings file
+// beside it, what the writer thread does with its queue, and the errors.
+
+#include "FakeRadarConfiguration.h"
+#include "RadarBinFile.h"
+#include "RadarFileRecording.h"
+#include "RadarRecorder.h"
+#include "RecordingTestSupport.h"
+
+#include "../QtPrinting.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace recording_test;
+
+namespace
+{
+constexpr uint32_t kChirps = 3;
+constexpr uint32_t kSamples = 5;
+constexpr uint8_t kMatrices = 2; // Tx 1 with Rx 1 and 3
+constexpr uint64_t kSamplesPerFrame = kMatrices * kChirps * kSamples;
+constexpr qint64 kFrameBytes = 4 + 4 * kSamplesPerFrame;
+
+class FileRecording : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        registerRadarRecordingBatchType();
+        RadarDeviceConfiguration* cfg = m_configuration.deviceConfiguration();
+        m_configuration.setGeometry({1}, {1, 3}, kChirps, kSamples);
+        cfg->deviceInfo()->setNumTxAntennas(1);
+        cfg->deviceInfo()->setNumRxAntennas(3);
+        cfg->metrics()->setSampleRateHz(1000000);
+        cfg->parameters()->setLowerFrequencyHz(58000000000ull);
+        cfg->parameters()->setUpperFrequencyHz(63000000000ull);
+        cfg->parameters()->setChirpTime(0.000064f);
+        cfg->parameters()->setChirpRepetitionTimeS(0.0001f);
+        cfg->parameters()->setFrameRepetitionTimeS(0.1f);
+        // A count left from an earlier conversion must not reach this recording's file.
+        m_configuration.userSettings()->recording()->setParsedData(77);
+    }
+
+    QString base() const { return m_dir.filePath("ZR4310_rec"); }
+
+    std::unique_ptr<RadarFileRecording> makeRecording(const QString& dataPath)
+    {
+        return std::make_unique<RadarFileRecording>(&m_configuration, nullptr, dataPath, base() + ".json");
+    }
+
+    static ptrToBuffer batch(std::vector<std::pair<int, SharedFrame>> frames)
+    {
+        return std::make_shared<std::vector<std::pair<int, SharedFrame>>>(std::move(frames));
+    }
+
+    QJsonObject settingsRecording() const
+    {
+        return QJsonDocument::fromJson(readAll(base() + ".json")).object().value("recording").toObject();
+    }
+
+    // The frames of the data file; their samples must be those makeFrame gave.
+    std::vector<int> recordedFrameNumbers(bool checkSamples = true) const
+    {
+        RadarBinFile reader;
+        EXPECT_TRUE(reader.open(base() + ".raw.bin", QIODevice::ReadOnly));
+        RadarFileHeader header;
+        EXPECT_TRUE(reader.readHeader(header));
+        std::vector<int> numbers;
+        std::vector<RadarFileFrame> frames(1);
+        while (reader.readFrames(1, kSamplesPerFrame, frames))
+        {
+            numbers.push_back(frames[0].frameNumber);
+            if (!checkSamples)
+                continue;
+            size_t i = 0;
+            for (unsigned m = 0; m < kMatrices; ++m)
+                for (unsigned c = 0; c < kChirps; ++c)
+                    for (unsigned s = 0; s < kSamples; ++s)
+                        EXPECT_EQ(frames[0].samples[i++], sampleValue(frames[0].frameNumber, m, c, s))
+                            << frames[0].frameNumber << " " << m << " " << c << " " << s;
+        }
+        return numbers;
+    }
+
+    QTemporaryDir m_dir;
+    FakeRadarConfiguration m_configuration;
+};
+
+std::vector<int> range(int from, int to)
+{
+    std::vector<int> numbers;
+    for (int i = from; i < to; ++i)
+        numbers.push_back(i);
+    return numbers;
+}
+} // namespace
+
+TEST_F(FileRecording, RecordsTheFramesOfARecordingAndItsSettings)
+{
+    RadarRecorder recorder(100, 32);
+    auto recording = makeRecording(base() + ".raw.bin");
+    QObject::connect(&recorder, &RadarRecorder::bufferReady, recording.get(),
+                     &RadarFileRecording::collectRadarBuffer);
+    QObject::connect(&recorder, &RadarRecorder::finished, recording.get(),
+                     &RadarFileRecording::collectingStopped);
+    QSignalSpy finished(recording.get(), &RadarFileRecording::finished);
+    QSignalSpy errors(recording.get(), &RadarFileRecording::errorDetected);
+    recorder.start();
+    recording->start();
+    EXPECT_EQ(recording->samplesPerFrame(), kSamplesPerFrame);
+
+    // The frames come from the acquisition thread, so batches and the end arrive queued.
+    std::thread acquisition(
+        [&recorder]
+        {
+            for (int i = 0; i < 110; ++i)
+                recorder.addFrame(makeFrame(i, kMatrices, kChirps, kSamples), i);
+        });
+    acquisition.join();
+    ASSERT_TRUE(finished.count() == 1 || finished.wait(10000));
+    EXPECT_EQ(errors.count(), 0);
+
+    const QByteArray bytes = readAll(base() + ".raw.bin");
+    ASSERT_EQ(bytes.size(), 88 + 100 * kFrameBytes);
+    EXPECT_EQ(bytes.left(88).toHex(), fromHex("51445242"
+                                              "3f800000"
+                                              "00000058"
+                                              "00000001"
+                                              "00000003"
+                                              "00000001"
+                                              "00000005"
+                                              "00000001"
+                                              "00000001"
+                                              "00000000"
+                                              "4c5d40a0"
+                                              "4c705370"
+                                              "447a0000"
+                                              "0000000c"
+                                              "00000001"
+                                              "00000000"
+                                              "00000003"
+                                              "00000005"
+                                              "0000001e"
+                                              "388637bd"
+                                              "38d1b717"
+                                              "3dcccccd")
+                                          .toHex());
+    EXPECT_EQ(recordedFrameNumbers(), range(0, 100));
+    EXPECT_EQ(recording->writtenFrames(), 100u);
+    EXPECT_EQ(m_configuration.savedPaths, QStringList{base() + ".json"});
+    EXPECT_EQ(settingsRecording().value("recorded_data").toInt(), 100);
+    EXPECT_EQ(settingsRecording().value("parsed_data").toInt(), 0);
+
+    // A second end changes nothing.
+    recording->collectingStopped();
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(m_configuration.savedPaths.size(), 1);
+}
+
+TEST_F(FileRecording, AStopOnTheGuiThreadKeepsTheBatchesStillOnTheirWay)
+{
+    // A recording without a frame limit, stopped by the user. A batch emitted
+    // by the acquisition thread is still in the GUI thread's event queue when
+    // the stop arrives; it must reach the file all the same.
+    RadarRecorder recorder(0, 32);
+    auto recording = makeRecording(base() + ".raw.bin");
+    QObject::connect(&recorder, &RadarRecorder::bufferReady, recording.get(),
+                     &RadarFileRecording::collectRadarBuffer);
+    QObject::connect(&recorder, &RadarRecorder::finished, recording.get(),
+                     &RadarFileRecording::collectingStopped);
+    QSignalSpy finished(recording.get(), &RadarFileRecording::finished);
+    recorder.start();
+    recording->start();
+    std::thread acquisition(
+        [&recorder]
+        {
+            for (int i = 0; i < 50; ++i)
+                recorder.addFrame(makeFrame(i, kMatrices, kChirps, kSamples), i);
+        });
+    acquisition.join();
+    recorder.stop(); // finished reaches collectingStopped directly, before the queued batch
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_EQ(recordedFrameNumbers(), range(0, 50));
+    EXPECT_EQ(settingsRecording().value("recorded_data").toInt(), 50);
+}
+
+TEST_F(FileRecording, StopDrainsEveryQueuedBatch)
+{
+    auto recording = makeRecording(base() + ".raw.bin");
+    recording->start();
+    // Far more than the writer thread can have written when the stop comes.
+    int number = 0;
+    for (int b = 0; b < 60; ++b)
+    {
+        std::vector<std::pair<int, SharedFrame>> frames;
+        for (int i = 0; i < 32; ++i, ++number)
+            frames.emplace_back(number, makeFrame(number, kMatrices, kChirps, kSamples));
+        recording->collectRadarBuffer(batch(std::move(frames)));
+    }
+    recording->collectRadarBuffer(nullptr); // ignored
+    recording->stop();
+    EXPECT_EQ(recording->writtenFrames(), 60u * 32u);
+    recording.reset(); // closes the file
+    EXPECT_EQ(readAll(base() + ".raw.bin").size(), 88 + 60 * 32 * kFrameBytes);
+    EXPECT_EQ(recordedFrameNumbers(false), range(0, 60 * 32));
+}
+
+TEST_F(FileRecording, AFileThatCannotBeCreatedIsReportedAndCountsNothing)
+{
+    auto recording = makeRecording(m_dir.filePath("missing/folder/rec.raw.bin"));
+    QSignalSpy errors(recording.get(), &RadarFileRecording::errorDetected);
+    QSignalSpy finished(recording.get(), &RadarFileRecording::finished);
+    recording->start();
+    ASSERT_EQ(errors.count(), 1);
+    EXPECT_EQ(errors[0][0].toString(), "Cannot write to recording file!");
+    EXPECT_EQ(errors[0][1].toString(), "");
+    recording->collectRadarBuffer(batch({{0, makeFrame(0, kMatrices, kChirps, kSamples)}}));
+    recording->collectingStopped();
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(recording->writtenFrames(), 0u);
+    EXPECT_EQ(settingsRecording().value("recorded_data").toInt(), 0);
+    EXPECT_EQ(errors.count(), 1);
+
+    // A name of no recording format gives no writer at all.
+    auto unknown = makeRecording(base() + ".dat");
+    QSignalSpy unknownErrors(unknown.get(), &RadarFileRecording::errorDetected);
+    unknown->start();
+    EXPECT_EQ(unknownErrors.count(), 1);
+    EXPECT_FALSE(QFile::exists(base() + ".dat"));
+}
+
+TEST_F(FileRecording, FramesWithoutTheRecordedAntennaDataAreReported)
+{
+    struct Case
+    {
+        const char* name;
+        SharedFrame frame;
+        bool written;
+    };
+    const std::vector<Case> cases{
+        {"no frame", nullptr, false},
+        {"one matrix of two", makeFrame(1, 1, kChirps, kSamples), false},
+        {"fewer chirps", makeFrame(1, kMatrices, kChirps - 1, kSamples), false},
+        {"fewer samples", makeFrame(1, kMatrices, kChirps, kSamples - 1), false},
+        {"more of everything", makeFrame(1, kMatrices + 1, kChirps + 1, kSamples + 2), true},
+    };
+    for (const Case& c : cases)
+    {
+        auto recording = makeRecording(base() + ".raw.bin");
+        QSignalSpy errors(recording.get(), &RadarFileRecording::errorDetected);
+        recording->start();
+        // The frame that fails drops the rest of its batch; the next batch is written.
+        recording->collectRadarBuffer(batch({{0, makeFrame(0, kMatrices, kChirps, kSamples)},
+                                             {1, c.frame},
+                                             {2, makeFrame(2, kMatrices, kChirps, kSamples)}}));
+        recording->collectRadarBuffer(batch({{3, makeFrame(3, kMatrices, kChirps, kSamples)}}));
+        recording->collectingStopped();
+        QCoreApplication::processEvents(); // errors of the writer thread arrive queued
+        EXPECT_EQ(recordedFrameNumbers(),
+                  c.written ? (std::vector<int>{0, 1, 2, 3}) : (std::vector<int>{0, 3}))
+            << c.name;
+        EXPECT_EQ(settingsRecording().value("recorded_data").toInt(), c.written ? 4 : 2) << c.name;
+        ASSERT_EQ(errors.count(), c.written ? 0 : 1) << c.name;
+        if (!c.written)
+        {
+            EXPECT_EQ(errors[0][0].toString(), "Cannot write data to recording file!");
+            EXPECT_EQ(errors[0][1].toString(), "Data status: Antenna data is empty");
+        }
+    }
+}
+
+TEST_F(FileRecording, DestroyedWhileRecordingLeavesAWholeFile)
+{
+    auto recording = makeRecording(base() + ".raw.bin");
+    recording->start();
+    for (int b = 0; b < 5; ++b)
+    {
+        std::vector<std::pair<int, SharedFrame>> frames;
+        for (int i = 0; i < 32; ++i)
+            frames.emplace_back(b * 32 + i, makeFrame(b * 32 + i, kMatrices, kChirps, kSamples));
+        recording->collectRadarBuffer(batch(std::move(frames)));
+    }
+    recording.reset();
+    EXPECT_EQ(recordedFrameNumbers(), range(0, 160));
+    EXPECT_TRUE(m_configuration.savedPaths.isEmpty());
+}
