@@ -55,6 +55,10 @@ void RadarDeviceProxy::onCoordinatorIsConnectedChanged(bool connected)
     {
         m_reportedConnected = connected;
         emit isConnectedChanged(connected);
+        // A mode may start its acquisition before it reports the
+        // connection; that change was not forwarded, so announce it now.
+        if (connected && m_coordinator->isAcquisitionActive())
+            emit isAcquisitionActiveChanged();
     }
 }
 

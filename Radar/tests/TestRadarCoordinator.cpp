@@ -38,6 +38,8 @@ public:
             return false;
         m_uuid = uuid;
         m_shieldType = shieldType;
+        if (startOnConnect)  // some modes start acquiring before they report the connection
+            startAcquisition();
         m_connected = true;
         emit isConnectedChanged(true);
         return true;
@@ -61,6 +63,7 @@ public:
     QList<QPair<int, QString>> supportedModes() const override { return m_modes; }
 
     bool accept = true;
+    bool startOnConnect = false;
     std::vector<std::pair<RadarEventCode, QString>> events;
 
 private:
@@ -244,6 +247,18 @@ TEST_F(RadarCoordinatorRouting, ProxiesActAndReportOnlyForTheirOwnBoard)
     EXPECT_EQ(aConnected.count(), 2);
     EXPECT_FALSE(aConnected.last().at(0).toBool());
     EXPECT_EQ(bConnected.count(), 0);
+}
+
+TEST_F(RadarCoordinatorRouting, ProxyAnnouncesAnAcquisitionStartedBeforeTheConnection)
+{
+    standard.startOnConnect = true;
+    RadarDeviceProxy a(&coordinator, "Radar", "A", 512);
+    std::vector<QString> order;
+    QObject::connect(&a, &IDevice::isConnectedChanged, [&](bool c) { order.push_back(c ? "connected" : "gone"); });
+    QObject::connect(&a, &IDevice::isAcquisitionActiveChanged,
+                     [&] { order.push_back(a.isAcquisitionActive() ? "acquiring" : "idle"); });
+    ASSERT_TRUE(a.connect());
+    EXPECT_EQ(order, (std::vector<QString>{"connected", "acquiring"}));
 }
 
 TEST(RadarDeviceProxy, OutlivesTheCoordinator)

@@ -46,7 +46,9 @@ OptionsWindow {
     function scalingError(text) { return rangeError(text, 1.0, 1000.0) }
 
     function loadFromSettings() {
-        if (!rangeSpectrum)
+        // Bindings set while the window is created can call this before
+        // fftSizes is evaluated; Component.onCompleted loads then.
+        if (!rangeSpectrum || !fftSizes)
             return
         yAxisMax.text = rangeSpectrum.axisYMax.toFixed(2)
         fftMagnitudeScaleLinear.checked = rangeSpectrum.isLinearFftMagnitude
