@@ -17,6 +17,10 @@ DockingItem {
     property int unitPrecision: unit ? unit.precision : 2
     property string xTitle: "Range [" + unitLabel + "]"
     property int samplesPerChirp: 0
+    // The inner chart's title and its smallest zoomed x span, for modes
+    // whose x axis is not a range.
+    property string chartTitle: "Range Spectrum"
+    property real xZoomLimit: 0.005
     property var rxAntennas: mainView && mainView.deviceConfiguration && mainView.deviceConfiguration.metrics
                              ? mainView.deviceConfiguration.metrics.rx : null
     property var txAntennas: mainView && mainView.deviceConfiguration && mainView.deviceConfiguration.metrics
@@ -59,7 +63,7 @@ DockingItem {
     SeriesChart {
         id: chart
         anchors.fill: parent
-        title: "Range Spectrum"
+        title: frequencyDomain.chartTitle
         seriesPrefix: "Antenna "
         polygon: frequencyDomain.rangeSpectrum ? frequencyDomain.rangeSpectrum.isPolygonLineType : false
         xTitle: frequencyDomain.xTitle
@@ -72,7 +76,7 @@ DockingItem {
         xTicks: 4
         yTicks: 4
         xDecimals: frequencyDomain.unitPrecision
-        xZoomLimit: 0.005
+        xZoomLimit: frequencyDomain.xZoomLimit
         yZoomLimit: frequencyDomain.linear ? 0.000001 : 0.01
         infoAlignment: Text.AlignLeft
         infoText: "Real input data (I channel only) based FFT. Only the first chirp is used for FFT calculation.\n"

@@ -1,0 +1,123 @@
+#include "RadarCWView.h"
+
+#include "IRadarCWCoordinator.h"
+#include "IRadarFirmwareSource.h"
+#include "RadarCWConfig.h"
+#include "RadarCWDataProcessing.h"
+#include "RadarDevice.h"
+#include "RangeSpectrumUserSettings.h"
+
+#include <QDateTime>
+
+RadarCWView::RadarCWView(RadarDevice* device, RadarCWConfig* config, RadarCWController* controller,
+                         RadarCWDataProcessing* dataProcessing, IRadarCWCoordinator* coordinator,
+                         IRadarFirmwareSource* firmwareSource)
+    : m_device(device)
+    , m_config(config)
+    , m_controller(controller)
+    , m_dataProcessing(dataProcessing)
+    , m_coordinator(coordinator)
+    , m_firmwareSource(firmwareSource)
+{
+    // The panels call RadarAntennas::get and set, whose index is a size_t;
+    // QML resolves method parameters by type name.
+    qRegisterMetaType<size_t>("size_t");
+    qRegisterMetaType<Constants::UserMessageType>("Constants::UserMessageType");
+    // RadarCWUserSettings only declares the class of its shared settings.
+    qRegisterMetaType<RangeSpectrumUserSettings*>("RangeSpectrumUserSettings*");
+
+    RadarDeviceCWConfig* gui = m_config->guiConfig();
+    connect(m_config, &RadarCWConfig::deviceConfigUpdated, this, &RadarCWView::changeRevertApplyAvailability);
+    connect(gui->params(), &RadarCWParams::guiParamChanged, this, &RadarCWView::changeRevertApplyAvailability);
+    connect(gui->rxAntennas(), &RadarAntennas::guiParamChanged, this, &RadarCWView::changeRevertApplyAvailability);
+    connect(gui->txAntennas(), &RadarAntennas::guiParamChanged, this, &RadarCWView::changeRevertApplyAvailability);
+    connect(m_config, &RadarCWConfig::deviceConfigUpdated, this, &RadarCWView::radarConfigurationUpdated);
+    connect(m_dataProcessing, &RadarCWDataProcessing::chartsDataUpdated, this, &RadarCWView::onChartsDataUpdated);
+    connect(m_coordinator, &IRadarCWCoordinator::isConnectedChanged, this, &RadarCWView::isConnectedChanged);
+    connect(m_coordinator, &IRadarCWCoordinator::enqueueUserMessage, this, &RadarCWView::enqueueUserMessage);
+    connect(m_config->deviceInfo(), &DeviceInfo::deviceNameChanged, this, &RadarCWView::radarTypeChanged);
+}
+
+bool RadarCWView::isConnected() const { return m_device->isConnected(); }
+
+RadarCWUserSettings* RadarCWView::userSettings() const { return m_config->userSettings(); }
+
+RadarDeviceCWConfig* RadarCWView::guiConfig() const { return m_config->guiConfig(); }
+
+RadarDeviceCWConfig* RadarCWView::deviceConfig() const { return m_config->deviceConfig(); }
+
+DeviceInfo* RadarCWView::deviceInfo() const { return m_config->deviceInfo(); }
+
+RadarConstants::RadarType RadarCWView::radarType() const { return m_config->deviceInfo()->radarType(); }
+
+void RadarCWView::setRevertApplyAvailable(bool value)
+{
+    if (m_revertApplyAvailable == value)
+        return;
+    m_revertApplyAvailable = value;
+    emit revertApplyAvailableChanged();
+}
+
+bool RadarCWView::isEmissionActive() const { return m_coordinator->isEmissionActive(); }
+
+bool RadarCWView::applyDefaultConfig() { return m_coordinator->applyDefaultConfig(); }
+
+bool RadarCWView::applyGuiConfig() { return m_coordinator->applyGuiConfig(); }
+
+void RadarCWView::revertConfig() { m_config->revertConfig(); }
+
+bool RadarCWView::saveConfig(const QString& filePath) { return m_config->saveConfig(filePath); }
+
+bool RadarCWView::loadConfig(const QString& filePath)
+{
+    // A refused file has already made the manager re-apply what the board
+    // had, so a second apply is not issued then.
+    if (!m_config->loadConfig(filePath))
+        return false;
+    return m_config->applyGuiConfig();
+}
+
+void RadarCWView::startEmission() { m_coordinator->startEmission(); }
+
+void RadarCWView::stopEmission() { m_coordinator->stopEmission(); }
+
+void RadarCWView::captureFrame() { m_dataProcessing->captureFrame(); }
+
+void RadarCWView::logOneFrame() { m_dataProcessing->logOneFrame(); }
+
+ISeriesChartData* RadarCWView::getChartData(Constants::Chart chartType)
+{
+    return m_dataProcessing->getChartData(chartType);
+}
+
+QString RadarCWView::suggestGeneralConfigFileName() const
+{
+    return QStringLiteral("%1_Settings_%2.json")
+        .arg(m_config->deviceInfo()->deviceName(),
+             QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+}
+
+void RadarCWView::applyRangeSpectrumConfigurationRuntime() { m_config->runtimeUpdate(); }
+
+QString RadarCWView::checkIfNewFirmwareIsAvailable()
+{
+    // The plug-in may run without a firmware source in its registry.
+    if (!m_firmwareSource)
+        return QString();
+    return m_firmwareSource->checkIfNewFirmwareIsAvailable(m_device->getFirmwareVersion());
+}
+
+void RadarCWView::changeRevertApplyAvailability()
+{
+    setRevertApplyAvailable(*m_config->deviceConfig() != *m_config->guiConfig());
+}
+
+void RadarCWView::onChartsDataUpdated(bool value)
+{
+    if (value)
+        emit chartsDataUpdated();
+    if (value == m_isFrameAvailable)
+        return;
+    m_isFrameAvailable = value;
+    emit isFrameAvailableChanged();
+}

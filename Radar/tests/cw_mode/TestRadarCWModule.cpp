@@ -1,0 +1,177 @@
+// The CW sub-module on its own and inside the plug-in run by the host's
+// harness: its object graph, types, QML context and user settings, and a
+// board connected in CW mode that the end of the host leaves dark.
+
+#include "CwModeTestSupport.h"
+
+#include "Radar.h"
+#include "RadarCW.h"
+#include "RadarCWUserSettings.h"
+#include "RadarCWView.h"
+#include "RadarCoordinator.h"
+
+#include <Core/JSONConfigurationObject.h>
+
+#include <HostHarness.h>
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMetaType>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+extern "C" IModule* CreateModule();
+
+using namespace CwMode;
+
+TEST(RadarCWModuleObject, BuildsItsGraphRegistersItsTypesAndReleasesInOrder)
+{
+    RadarCW module;
+    EXPECT_EQ(module.moduleInfo(), qMakePair(QStringLiteral("RadarCW"), QStringLiteral("1.0")));
+    EXPECT_EQ(module.coordinator(), nullptr);
+
+    // The services are missing here: the graph is built all the same.
+    ServiceRegistry registry;
+    module.init(registry);
+    ASSERT_NE(module.coordinator(), nullptr);
+    EXPECT_EQ(module.coordinator()->name(), "RadarCW");
+    EXPECT_EQ(module.coordinator()->supportedModes().size(), 3);
+    ASSERT_NE(module.view(), nullptr);
+
+    module.registerTypes();
+    for (const char* name : {"RadarDeviceCWConfig*", "RadarCWUserSettings*"})
+    {
+        const int type = QMetaType::type(name);
+        ASSERT_NE(type, QMetaType::UnknownType) << name;
+        EXPECT_TRUE(QMetaType::typeFlags(type) & QMetaType::PointerToQObject) << name;
+    }
+    EXPECT_EQ(QMetaType::metaObjectForType(QMetaType::type("RadarDeviceCWConfig*")),
+              &RadarDeviceCWConfig::staticMetaObject);
+    EXPECT_EQ(QMetaType::metaObjectForType(QMetaType::type("RadarCWUserSettings*")),
+              &RadarCWUserSettings::staticMetaObject);
+
+    // The emission signal reaches the view.
+    int viewChanges = 0;
+    QObject::connect(module.view(), &RadarCWView::isEmissionActiveChanged, [&] { ++viewChanges; });
+    emit module.cwCoordinator()->isEmissionActiveChanged();
+    EXPECT_EQ(viewChanges, 1);
+
+    QQmlEngine engine;
+    module.setContextProperties(&engine);
+    EXPECT_EQ(engine.rootContext()->contextProperty("radarCWView").value<QObject*>(), module.view());
+
+    JSONConfigurationObject root;
+    module.userSettings(root);
+    QJsonObject written;
+    root.writeChildrenToJson(written);
+    EXPECT_TRUE(written.value("radar").toObject().value("cw_mode").isObject());
+
+    module.shutdown();
+    EXPECT_EQ(module.coordinator(), nullptr);
+    EXPECT_EQ(module.view(), nullptr);
+    EXPECT_EQ(module.config(), nullptr);
+    EXPECT_EQ(module.controller(), nullptr);
+    EXPECT_NE(module.device(), nullptr);
+}
+
+namespace
+{
+class RadarCWInHost : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qRegisterMetaType<RadarEventCode>("RadarEventCode");
+        qdx_sim_reset();
+        qdx_sim_unplug_all();
+        ASSERT_TRUE(m_folder.isValid());
+        HostOptions options;
+        options.showWindow = false;
+        options.settingsPath = m_folder.filePath("settings.json");
+        // An earlier session leaves its settings; the user chose CW there.
+        {
+            HostHarness earlier(options);
+            earlier.addModule(CreateModule());
+            ASSERT_TRUE(earlier.start());
+            earlier.stop();
+        }
+        QFile file(options.settingsPath);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+        file.close();
+        QJsonObject radar = root.value("radar").toObject();
+        radar.insert("userMode", "CW");
+        root.insert("radar", radar);
+        QSaveFile settings(options.settingsPath);
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+        settings.write(QJsonDocument(root).toJson());
+        ASSERT_TRUE(settings.commit());
+
+        m_harness = std::make_unique<HostHarness>(options);
+        m_radar = static_cast<Radar*>(CreateModule());
+        m_harness->addModule(m_radar);
+        ASSERT_TRUE(m_harness->start());
+        for (const auto& submodule : m_radar->submodules())
+            if (auto* cw = dynamic_cast<RadarCW*>(submodule.get()))
+                m_cw = cw;
+        ASSERT_NE(m_cw, nullptr);
+    }
+    void TearDown() override
+    {
+        if (m_harness)
+            m_harness->stop();
+        m_harness.reset();
+        qdx_sim_reset();
+    }
+
+    QTemporaryDir m_folder;
+    std::unique_ptr<HostHarness> m_harness;
+    Radar* m_radar = nullptr;
+    RadarCW* m_cw = nullptr;
+};
+} // namespace
+
+TEST_F(RadarCWInHost, ABoardConnectedInCwModeEmitsAndTheEndOfTheHostStopsIt)
+{
+    QQmlEngine* engine = m_harness->host().engine();
+    ASSERT_NE(engine, nullptr);
+    EXPECT_EQ(engine->rootContext()->contextProperty("radarCWView").value<QObject*>(), m_cw->view());
+
+    const QString uuid = m_harness->plugBoard(QDX_SHIELD_TYPE_ZR4330);
+    const QByteArray board = uuid.toLatin1();
+    ASSERT_TRUE(m_harness->waitFor([&] { return m_harness->devices() == QStringList{"Radar"}; }));
+    ASSERT_TRUE(m_harness->connectDevice("Radar"));
+    EXPECT_EQ(m_radar->coordinator()->userMode(), "CW");
+    ASSERT_TRUE(m_cw->cwCoordinator()->isConnected());
+    EXPECT_TRUE(m_cw->cwCoordinator()->hasTemperatureMonitor());
+
+    // A warning of the controller reaches the host's message queue.
+    emit m_cw->controller()->triggerEvent(RadarEventCode::Warning, QStringLiteral("Board is warm"),
+                                          QStringLiteral("details"));
+    EXPECT_TRUE(m_harness->waitFor([&] { return m_harness->userMessageTexts().join(' ').contains("Board is warm"); }))
+        << m_harness->qmlWarnings().join('\n').toStdString();
+
+    m_cw->config()->guiConfig()->params()->setDutyCycle(30);
+    ASSERT_TRUE(m_cw->cwCoordinator()->applyGuiConfig());
+    ASSERT_TRUE(m_cw->cwCoordinator()->startEmission());
+    ASSERT_TRUE(m_cw->view()->isEmissionActive());
+    EXPECT_EQ(stats(board.constData()).emission_starts, 1u);
+
+    m_harness->stop();
+    const qdx_Sim_Board_Stats_t after = stats(board.constData());
+    EXPECT_EQ(after.emission_starts, after.emission_stops);
+    EXPECT_EQ(after.cw_controllers, 0u);
+    EXPECT_EQ(after.open_handles, 0u);
+
+    QFile file(m_harness->settingsPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonObject radar = QJsonDocument::fromJson(file.readAll()).object().value("radar").toObject();
+    EXPECT_EQ(radar.value("userMode").toString(), "CW");
+    EXPECT_TRUE(radar.value("cw_mode").isObject());
+    EXPECT_TRUE(radar.value("common").isObject());
+}
