@@ -3,6 +3,7 @@
 // configuration file after checking its "json_version" record.
 
 #include <QMap>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -19,3 +20,6 @@ public:
                                        JSONConfigurationObject& root,
                                        const QMap<QString, QString>& versions) const;
 };
+
+// The id lets qt_metacast find the base on the QObject managers.
+Q_DECLARE_INTERFACE(RadarConfigurationBase, "RadarConfigurationBase")
