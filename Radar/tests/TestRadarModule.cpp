@@ -258,9 +258,13 @@ TEST_F(RadarInHost, ModeWithoutDeviceLayerRefusesTheBoard)
     ASSERT_TRUE(waitForDevices({"Radar"}));
     EXPECT_FALSE(m_harness->connectDevice("Radar"));
     EXPECT_FALSE(m_harness->isConnected("Radar"));
-    // A later Doppler board is not captured by the mode that refused.
+    // A later Doppler board is not captured by the mode that refused: the
+    // Doppler mode serves it.
     m_harness->plugBoard(1025);
     ASSERT_TRUE(waitForDevices({"Radar", "Radar #2"}));
-    EXPECT_FALSE(m_harness->connectDevice("Radar #2"));
-    EXPECT_TRUE(m_harness->logContains("ZD52S has no device layer"));
+    EXPECT_TRUE(m_harness->connectDevice("Radar #2"));
+    EXPECT_TRUE(m_harness->isConnected("Radar #2"));
+    EXPECT_EQ(m_radar->coordinator()->userMode(), "Standard");
+    m_harness->disconnectDevice("Radar #2");
+    EXPECT_FALSE(m_harness->isConnected("Radar #2"));
 }

@@ -1,0 +1,10 @@
+# Tests of the Doppler mode: chart data, and the mode run by the host's
+# harness on the simulated ZD5200 board.
+sorvan_add_gtest(zd52s_chart_data_tests QT
+  SOURCES zd52s_mode/TestZD52STimeDomainChartData.cpp
+  LIBRARIES SorvanRadar Qt5::Test radar_kit)
+sorvan_add_gtest(zd52s_mode_tests QT
+  SOURCES zd52s_mode/ZD52SModeFixture.h zd52s_mode/TestZD52SMode.cpp zd52s_mode/TestZD52SModeErrors.cpp
+          zd52s_mode/TestZD52SModeView.cpp
+  LIBRARIES SorvanRadar Sorvan::HostHarness Qt5::Test radar_kit
+  TIMEOUT 180)
