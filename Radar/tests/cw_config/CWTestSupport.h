@@ -3,6 +3,7 @@
 // JSON documents.
 
 #include "../QtPrinting.h"
+#include "../support/RadarTestLog.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -39,34 +40,11 @@ public slots:
     }
 };
 
-// Collects warnings written while it exists.
-class WarningCapture
+// The warnings written while it exists.
+class WarningCapture : public RadarTest::LogCapture
 {
 public:
-    WarningCapture()
-    {
-        instance() = this;
-        m_previous = qInstallMessageHandler(&WarningCapture::handle);
-    }
-    ~WarningCapture()
-    {
-        qInstallMessageHandler(m_previous);
-        instance() = nullptr;
-    }
-    QStringList warnings;
-
-private:
-    static WarningCapture*& instance()
-    {
-        static WarningCapture* current = nullptr;
-        return current;
-    }
-    static void handle(QtMsgType type, const QMessageLogContext&, const QString& message)
-    {
-        if (type == QtWarningMsg && instance())
-            instance()->warnings.append(message);
-    }
-    QtMessageHandler m_previous = nullptr;
+    QStringList warnings() const { return messages(QtWarningMsg); }
 };
 
 inline QJsonObject jsonObject(const QByteArray& text)

@@ -255,7 +255,7 @@ TEST(RadarCWParams, ValueTablesMapToTheSdkCodesAndBack)
             WarningCapture capture;
             Records records = toRecords(params);
             EXPECT_EQ(table.code(records), code) << value.toString().toStdString();
-            EXPECT_TRUE(capture.warnings.isEmpty());
+            EXPECT_TRUE(capture.warnings().isEmpty());
 
             // Start the way back from a different value, so the code decides.
             Records back{};
@@ -271,7 +271,7 @@ TEST(RadarCWParams, ValueTablesMapToTheSdkCodesAndBack)
         WarningCapture capture;
         Records records = toRecords(params);
         EXPECT_EQ(table.code(records), 0u);
-        EXPECT_EQ(capture.warnings, QStringList{table.warning});
+        EXPECT_EQ(capture.warnings(), QStringList{table.warning});
 
         Records unknown{};
         table.code(unknown) = 99;

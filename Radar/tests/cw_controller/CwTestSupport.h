@@ -5,6 +5,7 @@
 
 #include "RadarCWController.h"
 #include "RadarEventCode.h"
+#include "../support/RadarTestLog.h"
 
 #include <Broker.h>
 #include <QdxKit.h>
@@ -198,105 +199,9 @@ public:
     QVector<QVector<uint32_t>> frameRequests;
 };
 
-struct Event
-{
-    RadarEventCode code;
-    QString message;
-    QString details;
-    bool operator==(const Event& other) const
-    {
-        return code == other.code && message == other.message && details == other.details;
-    }
-};
-
-inline std::ostream& operator<<(std::ostream& out, const Event& event)
-{
-    return out << event.code << " \"" << event.message.toStdString() << "\" \"" << event.details.toStdString()
-               << '"';
-}
-
-// Every triggerEvent of the watched objects, from any thread.
-class EventLog
-{
-public:
-    template <class Sender> void watch(Sender* sender)
-    {
-        QObject::connect(
-            sender, &Sender::triggerEvent, &m_context,
-            [this](RadarEventCode code, const QString& message, const QString& details) {
-                QMutexLocker lock(&m_mutex);
-                m_events.append({code, message, details});
-            },
-            Qt::DirectConnection);
-    }
-    QVector<Event> events() const
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_events;
-    }
-    int size() const { return events().size(); }
-    void clear()
-    {
-        QMutexLocker lock(&m_mutex);
-        m_events.clear();
-    }
-
-private:
-    QObject m_context;
-    mutable QMutex m_mutex;
-    QVector<Event> m_events;
-};
-
-// The Qt log messages written while it exists, from any thread.
-class LogCapture
-{
-public:
-    LogCapture()
-    {
-        instance() = this;
-        m_previous = qInstallMessageHandler(&LogCapture::handle);
-    }
-    ~LogCapture()
-    {
-        qInstallMessageHandler(m_previous);
-        instance() = nullptr;
-    }
-    bool contains(QtMsgType type, const QString& part) const
-    {
-        QMutexLocker lock(&m_mutex);
-        for (const auto& entry : m_entries)
-            if (entry.first == type && entry.second.contains(part))
-                return true;
-        return false;
-    }
-    int count(QtMsgType type) const
-    {
-        QMutexLocker lock(&m_mutex);
-        int n = 0;
-        for (const auto& entry : m_entries)
-            n += entry.first == type ? 1 : 0;
-        return n;
-    }
-
-private:
-    static LogCapture*& instance()
-    {
-        static LogCapture* current = nullptr;
-        return current;
-    }
-    static void handle(QtMsgType type, const QMessageLogContext&, const QString& text)
-    {
-        if (LogCapture* capture = instance())
-        {
-            QMutexLocker lock(&capture->m_mutex);
-            capture->m_entries.append({type, text});
-        }
-    }
-
-    QtMessageHandler m_previous = nullptr;
-    mutable QMutex m_mutex;
-    QList<QPair<QtMsgType, QString>> m_entries;
-};
+using Event = RadarTest::RaisedEvent;
+using RadarTest::EventLog;
+using RadarTest::LogCapture;
 
 // Processes events until condition holds or timeoutMs passed.
 inline bool waitFor(const std::function<bool()>& condition, int timeoutMs = 10000)

@@ -5,6 +5,7 @@
 
 #include "RadarDevice.h"
 #include "RadarEventCode.h"
+#include "../support/RadarTestLog.h"
 
 #include <Broker.h>
 #include <QdxKit.h>
@@ -73,96 +74,9 @@ public:
     QVector<qdx_Metrics_t> translated;
 };
 
-struct Event
-{
-    RadarEventCode code;
-    QString message;
-    QString details;
-};
-
-// Every triggerEvent of the watched objects, from any thread.
-class EventLog
-{
-public:
-    template <class Sender> void watch(Sender* sender)
-    {
-        QObject::connect(
-            sender, &Sender::triggerEvent, &m_context,
-            [this](RadarEventCode code, const QString& message, const QString& details) {
-                QMutexLocker lock(&m_mutex);
-                m_events.append({code, message, details});
-            },
-            Qt::DirectConnection);
-    }
-    QVector<Event> events() const
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_events;
-    }
-    int size() const { return events().size(); }
-    QStringList messages() const
-    {
-        QStringList result;
-        for (const Event& event : events())
-            result.append(event.message);
-        return result;
-    }
-    void clear()
-    {
-        QMutexLocker lock(&m_mutex);
-        m_events.clear();
-    }
-
-private:
-    QObject m_context;
-    mutable QMutex m_mutex;
-    QVector<Event> m_events;
-};
-
-// The Qt log messages written while it exists.
-class LogCapture
-{
-public:
-    LogCapture()
-    {
-        instance() = this;
-        m_previous = qInstallMessageHandler(&LogCapture::handle);
-    }
-    ~LogCapture()
-    {
-        qInstallMessageHandler(m_previous);
-        instance() = nullptr;
-    }
-    bool contains(QtMsgType type, const QString& part) const
-    {
-        QMutexLocker lock(&m_mutex);
-        for (const auto& entry : m_entries)
-        {
-            if (entry.first == type && entry.second.contains(part))
-                return true;
-        }
-        return false;
-    }
-
-private:
-    static LogCapture*& instance()
-    {
-        static LogCapture* current = nullptr;
-        return current;
-    }
-    static void handle(QtMsgType type, const QMessageLogContext&, const QString& text)
-    {
-        if (LogCapture* capture = instance())
-        {
-            QMutexLocker lock(&capture->m_mutex);
-            capture->m_entries.append({type, text});
-        }
-    }
-
-    QtMessageHandler m_previous = nullptr;
-    mutable QMutex m_mutex;
-    QList<QPair<QtMsgType, QString>> m_entries;
-};
+using Event = RadarTest::RaisedEvent;
+using RadarTest::EventLog;
+using RadarTest::LogCapture;
 
 // Simulated boards of our own (the defaults depend on the environment),
 // real time, nothing injected; everything undone afterwards.

@@ -4,6 +4,7 @@
 
 #include <Core/IJSONConfigurationNode.h>
 #include <Core/JSONConfigurationObject.h>
+#include "../support/RadarTestLog.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -30,27 +31,10 @@ inline QString load(std::unique_ptr<IJSONConfigurationNode> node, const QJsonObj
     return root.parseJson(QJsonDocument(json).toJson());
 }
 
-// Collects the warnings logged while it exists.
-class WarningCapture
+// The warnings written while it exists.
+class WarningCapture : public RadarTest::LogCapture
 {
 public:
-    WarningCapture() { s_active = this, m_previous = qInstallMessageHandler(&WarningCapture::handle); }
-    ~WarningCapture()
-    {
-        qInstallMessageHandler(m_previous);
-        s_active = nullptr;
-    }
-    const QStringList& warnings() const { return m_warnings; }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext&, const QString& text)
-    {
-        if (s_active && type == QtWarningMsg)
-            s_active->m_warnings.append(text);
-    }
-
-    inline static WarningCapture* s_active = nullptr;
-    QtMessageHandler m_previous = nullptr;
-    QStringList m_warnings;
+    QStringList warnings() const { return messages(QtWarningMsg); }
 };
 } // namespace ModelTest

@@ -4,6 +4,7 @@
 
 #include "../QtPrinting.h"
 #include "RadarEventCode.h"
+#include "../support/RadarTestLog.h"
 
 #include <Broker.h>
 #include <QdxKit.h>
@@ -31,44 +32,8 @@ inline void PrintTo(const QVector<int>& values, std::ostream* out)
 // The uuid of the Doppler board the radar kit plugs at start.
 inline const char* const kDopplerUuid = "sim-zd5200-0004";
 
-struct RaisedEvent
-{
-    RadarEventCode code;
-    QString message;
-    QString details;
-};
-
-inline std::ostream& operator<<(std::ostream& out, const RaisedEvent& event)
-{
-    return out << static_cast<int>(event.code) << " '" << event.message.toStdString() << "' / '"
-               << event.details.toStdString() << "'";
-}
-
-// triggerEvent of any object, from any thread.
-class EventLog
-{
-public:
-    template <class Source> void watch(Source* source)
-    {
-        QObject::connect(source, &Source::triggerEvent,
-                         [this](RadarEventCode code, QString message, QString details)
-                         {
-                             QMutexLocker lock(&m_mutex);
-                             m_events.append({code, message, details});
-                         });
-    }
-    QVector<RaisedEvent> take()
-    {
-        QMutexLocker lock(&m_mutex);
-        QVector<RaisedEvent> events;
-        events.swap(m_events);
-        return events;
-    }
-
-private:
-    QMutex m_mutex;
-    QVector<RaisedEvent> m_events;
-};
+using RadarTest::RaisedEvent;
+using RadarTest::EventLog;
 
 // The real facade over the radar kit, counting the calls that reach the
 // board and optionally answering a device description of its own.
