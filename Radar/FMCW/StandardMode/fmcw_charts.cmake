@@ -1,0 +1,13 @@
+# Chart data of the standard mode (presence ring, range-Doppler image) and
+# the painted chart items (range-Doppler pixmap, polar segmentation view).
+set(_fmcw_charts_dir ${CMAKE_CURRENT_LIST_DIR}/source)
+target_sources(SorvanRadar PRIVATE
+  ${_fmcw_charts_dir}/RadarPresenceSensingChartData.cpp
+  ${_fmcw_charts_dir}/RadarPresenceSensingChartData.h
+  ${_fmcw_charts_dir}/IRangeDopplerChartData.h
+  ${_fmcw_charts_dir}/RadarRangeDopplerChartData.cpp
+  ${_fmcw_charts_dir}/RadarRangeDopplerChartData.h
+  ${_fmcw_charts_dir}/PixmapImage.cpp
+  ${_fmcw_charts_dir}/PixmapImage.h
+  ${_fmcw_charts_dir}/PolarChart.cpp
+  ${_fmcw_charts_dir}/PolarChart.h)

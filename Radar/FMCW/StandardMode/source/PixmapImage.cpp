@@ -1,0 +1,19 @@
+#include "PixmapImage.h"
+
+#include <QPainter>
+
+PixmapImage::PixmapImage(QQuickItem* parent) : QQuickPaintedItem(parent) {}
+
+void PixmapImage::setData(IRangeDopplerChartData* data)
+{
+    m_data = data;
+    update();
+}
+
+void PixmapImage::paint(QPainter* painter)
+{
+    if (!m_data)
+        return;
+    m_data->updatePixmap(&m_pixmap);
+    painter->drawPixmap(QRect(0, 0, static_cast<int>(width()), static_cast<int>(height())), m_pixmap);
+}

@@ -1,0 +1,50 @@
+#pragma once
+// Turns the latest range-Doppler matrix (dB, 0 at most) into a colour image:
+// farthest range bin at the top, Doppler bins left to right.
+
+#include "IRangeDopplerChartData.h"
+
+#include <QByteArray>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include <qdx/types.h>
+
+class RadarRangeDopplerChartData : public IRangeDopplerChartData
+{
+public:
+    using Colour = std::array<uint8_t, 3>; // red, green, blue
+
+    RadarRangeDopplerChartData();
+
+    // Image size in pixels (Doppler bins x range bins) and the dynamic range
+    // in dB; new pixels are black.
+    void configure(int width, int height, int dynamicRange);
+    void setDynamicRange(uint32_t dB);
+    // Keeps the matrix for the next repaint, replacing the previous one.
+    void update(std::shared_ptr<const qdx_Matrix_R_s> matrix);
+    void updatePixmap(QPixmap* pixmap) override;
+    // Colour of an attenuation value (dB below the strongest, >= 0).
+    Colour colourOf(float value) const;
+
+    uint32_t width() const { return m_width; }
+    uint32_t height() const { return m_height; }
+    uint32_t dynamicRange() const { return m_dynamicRange; }
+    float scale() const { return m_scale; }
+    // The binary PPM of the last render (header followed by the pixels).
+    const QByteArray& image() const { return m_image; }
+
+private:
+    uint32_t m_width = 0;
+    uint32_t m_height = 0;
+    // Header and pixels in one buffer, reused from frame to frame; the
+    // pixels start at m_pixelOffset.
+    QByteArray m_image;
+    int m_pixelOffset = 0;
+    float m_scale = 255.0f / 90.0f;
+    uint32_t m_dynamicRange = 90;
+    std::array<Colour, 256> m_table{};
+    std::shared_ptr<const qdx_Matrix_R_s> m_matrix;
+};

@@ -1,0 +1,156 @@
+#include "RadarSegmentationCalculator.h"
+
+#include "SegmentationConfiguration.h"
+
+#include <Qdx.h>
+
+#include <QDebug>
+
+#include <vector>
+
+std::unique_ptr<RadarSegmentationCalculator>
+RadarSegmentationCalculator::create(IBroker& broker, const SegmentationConfiguration& configuration)
+{
+    qdx_Segmentation_Config_t config{};
+    // The segment vector must outlive the SDK's create call.
+    std::vector<std::shared_ptr<qdx_Vector_R_s>> keepAlive;
+    if (!configuration.copyTo(config, keepAlive, &broker))
+    {
+        qCritical() << "Received default configuration contains some invalid memory allocation. Processing of "
+                       "data will be continued without this step";
+        return nullptr;
+    }
+    Qdx* sdk = broker.sdk();
+    if (!sdk)
+    {
+        qCritical() << "Failed to create Segmentation calculations handle:"
+                    << "no SDK facade";
+        return nullptr;
+    }
+    const auto created = sdk->createSegmentation(config);
+    if (!created.ok() || !created.value)
+    {
+        qCritical() << "Failed to create Segmentation calculations handle:"
+                    << (created.error ? created.error : "no handle");
+        return nullptr;
+    }
+    return std::unique_ptr<RadarSegmentationCalculator>(
+        new RadarSegmentationCalculator(&broker, created.value, configuration.maxNumTracks(),
+                                        static_cast<uint32_t>(configuration.segmentsDegrees().size())));
+}
+
+RadarSegmentationCalculator::RadarSegmentationCalculator(IBroker* broker, qdx_Segmentation_s* handle,
+                                                         uint32_t maxTracks, uint32_t numSegments)
+    : m_broker(broker), m_handle(handle), m_maxTracks(maxTracks), m_numSegments(numSegments),
+      m_tracks(broker->createMatrix(maxTracks, 4)), m_segments(broker->createVector(numSegments))
+{
+}
+
+RadarSegmentationCalculator::~RadarSegmentationCalculator()
+{
+    if (!m_handle)
+        return;
+    if (const QdxError error = m_broker->sdk()->destroySegmentation(m_handle))
+        qCritical() << "Failed to release Segmentation calculations handle:" << error;
+}
+
+RadarSegmentationCalculator::ProcessResult RadarSegmentationCalculator::processData(const qdx_Frame_R_t& frame)
+{
+    // The frame is borrowed for this call only.
+    const SharedFrame borrowed(SharedFrame(), &frame);
+    const auto source = m_broker->frameCube(borrowed);
+    if (!source || !m_handle)
+        return {};
+    if (!ensureBuffers(*source) || !removeChirpMeans(*source))
+        return {};
+
+    Qdx* sdk = m_broker->sdk();
+    if (const QdxError error = sdk->clearMatrix(m_tracks.get()))
+    {
+        qCritical() << "Failed to process Segmentation calculations:" << error;
+        return {};
+    }
+    if (const QdxError error = sdk->runSegmentation(m_handle, m_cube.get(), m_segments.get(), m_tracks.get()))
+    {
+        qCritical() << "Failed to process Segmentation calculations:" << error;
+        return {};
+    }
+    return readResult();
+}
+
+bool RadarSegmentationCalculator::ensureBuffers(const qdx_Cube_R_s& source)
+{
+    if (!m_tracks)
+        m_tracks = m_broker->createMatrix(m_maxTracks, 4);
+    if (!m_segments)
+        m_segments = m_broker->createVector(m_numSegments);
+    if (!m_cube || m_cube->rows != source.rows || m_cube->cols != source.cols || m_cube->slices != source.slices)
+        m_cube = m_broker->createCube(source.rows, source.cols, source.slices);
+    return m_tracks && m_segments && m_cube;
+}
+
+bool RadarSegmentationCalculator::removeChirpMeans(const qdx_Cube_R_s& source)
+{
+    Qdx* sdk = m_broker->sdk();
+    bool failed = false;
+    for (uint32_t antenna = 0; antenna < source.slices; ++antenna)
+    {
+        const auto from = sdk->cubeSlice(&source, antenna);
+        auto slice = sdk->cubeSlice(m_cube.get(), antenna);
+        if (!from.ok() || !slice.ok())
+        {
+            qCritical() << "Failed to get slice from cube from qdx_cube_get_slice_r method:"
+                        << (from.ok() ? slice.error : from.error);
+            return false;
+        }
+        if (const QdxError error = sdk->copyMatrix(&from.value, &slice.value))
+        {
+            qCritical() << "Failed to copy the frame for Segmentation calculations:" << error;
+            failed = true;
+            continue;
+        }
+        for (uint32_t row = 0; row < slice.value.rows; ++row)
+        {
+            auto view = sdk->matrixRowView(&slice.value, row);
+            if (!view.ok())
+            {
+                qCritical() << "Failed to get rowview value from qdx_mat_get_rowview_r method:" << view.error;
+                failed = true;
+                break;
+            }
+            const auto mean = sdk->vectorMean(&view.value);
+            if (!mean.ok())
+            {
+                qCritical() << "Failed to get mean value from qdx_vec_mean_r method:" << mean.error;
+                failed = true;
+                break;
+            }
+            if (const QdxError error = sdk->vectorSubtractScalar(&view.value, mean.value, &view.value))
+            {
+                qCritical() << "Failed to get vec_sub value from qdx_vec_sub_rs method:" << error;
+                failed = true;
+                break;
+            }
+        }
+    }
+    return !failed;
+}
+
+RadarSegmentationCalculator::ProcessResult RadarSegmentationCalculator::readResult() const
+{
+    ProcessResult result;
+    const qdx_Vector_R_s& segments = *m_segments;
+    result.segmentActivity.reserve(static_cast<int>(segments.len));
+    for (uint32_t i = 0; i < segments.len; ++i)
+        result.segmentActivity.append(static_cast<int>(segments.data[i * segments.stride]));
+
+    const qdx_Matrix_R_s& tracks = *m_tracks;
+    for (uint32_t row = 0; row < tracks.rows && tracks.cols >= 4; ++row)
+    {
+        const float* values = tracks.data + static_cast<size_t>(row) * tracks.stride;
+        if (values[0] == 0.0f)
+            break;
+        result.targets.append({static_cast<int32_t>(values[0]), values[1], values[2], values[3]});
+    }
+    return result;
+}
