@@ -1,6 +1,7 @@
 #include "RangeSpectrumUserSettings.h"
 
 #include "ConfigNodes.h"
+#include "PowerOfTwo.h"
 #include "SpectrumTypeTables.h"
 
 #include <QDebug>
@@ -11,18 +12,8 @@ namespace
 constexpr uint32_t kDefaultFftSize = 256;
 constexpr uint32_t kFallbackScaleType = 20; // SCALE_TYPE_DECIBEL_20LOG
 
-bool isPowerOfTwo(uint32_t value)
-{
-    return (value & (value - 1u)) == 0u; // 0 counts as one
-}
-
-uint32_t nextPowerOfTwo(uint32_t value)
-{
-    uint32_t power = 1;
-    while (power <= value && power != 0x80000000u)
-        power <<= 1;
-    return power;
-}
+using PowerOfTwo::isPowerOfTwo;
+using PowerOfTwo::nextPowerOfTwo;
 } // namespace
 
 RangeSpectrumUserSettings::RangeSpectrumUserSettings(QObject* parent) : QObject(parent)

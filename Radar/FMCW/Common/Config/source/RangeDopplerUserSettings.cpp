@@ -1,6 +1,7 @@
 #include "RangeDopplerUserSettings.h"
 
 #include "ConfigNodes.h"
+#include "PowerOfTwo.h"
 #include "QdxParser.h"
 
 #include <Core/JSONConfigurationObject.h>
@@ -11,18 +12,8 @@ namespace
 {
 constexpr uint32_t kDefaultFftSize = 256;
 
-bool isPowerOfTwo(uint32_t value)
-{
-    return (value & (value - 1u)) == 0u; // 0 counts as one
-}
-
-uint32_t nextPowerOfTwo(uint32_t value)
-{
-    uint32_t power = 1;
-    while (power <= value && power != 0x80000000u)
-        power <<= 1;
-    return power;
-}
+using PowerOfTwo::isPowerOfTwo;
+using PowerOfTwo::nextPowerOfTwo;
 
 // A power of two is kept unless the FFT is shorter; any other count rounds
 // up to the next power of two.
