@@ -7,6 +7,7 @@
 
 #include <sys/socket.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <memory>
@@ -148,6 +149,13 @@ bool AuthorizeUser(TaskContext& ctx, std::string& accessToken)
     std::thread t6;
     if (haveV6)
         t6 = std::thread([&v6] { v6.listen_after_bind(); });
+    // stop() does nothing to a listener whose loop has not started yet, which
+    // would then run for ever: a quick callback on one address must not find
+    // the other one still starting. A loop that fails to start ends by itself.
+    const auto starting = std::chrono::steady_clock::now();
+    while ((!v4.is_running() || (haveV6 && !v6.is_running())) &&
+           std::chrono::steady_clock::now() - starting < std::chrono::seconds(5))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
     if (!ctx.platform->opener->open(authUrl, error)) {
         v4.stop();
