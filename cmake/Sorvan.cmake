@@ -46,7 +46,8 @@ function(sorvan_add_gtest name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
-  set(props TIMEOUT ${T_TIMEOUT})
+  # The program's name labels its tests (scripts/stress-tests selects by it).
+  set(props TIMEOUT ${T_TIMEOUT} LABELS ${name})
   if(T_QT)
     # CTest runs (and lists) these tests through `cmake -E env`, so every Qt
     # test gets the offscreen platform and the software Quick backend.
