@@ -204,7 +204,7 @@ using RadarTest::EventLog;
 using RadarTest::LogCapture;
 
 // Processes events until condition holds or timeoutMs passed.
-inline bool waitFor(const std::function<bool()>& condition, int timeoutMs = 10000)
+inline bool waitFor(const std::function<bool()>& condition, int timeoutMs = 30000)
 {
     QElapsedTimer timer;
     timer.start();

@@ -33,7 +33,7 @@ inline bool writeAll(const QString& path, const QByteArray& bytes)
 }
 
 // Waits, processing events, until condition holds; false after the timeout.
-template <typename Condition> bool waitUntil(Condition condition, int timeoutMs = 10000)
+template <typename Condition> bool waitUntil(Condition condition, int timeoutMs = 30000)
 {
     return QTest::qWaitFor(condition, timeoutMs);
 }

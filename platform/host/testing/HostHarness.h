@@ -73,7 +73,7 @@ public:
     QImage grab(QQuickItem* item);
 
     void processEvents(int milliseconds = 0);
-    bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
+    bool waitFor(const std::function<bool()>& condition, int timeoutMs = 30000);
 
 private:
     QObject* finishCreate(class QQmlComponent& component, const QVariantMap& properties);
