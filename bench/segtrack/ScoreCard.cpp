@@ -105,6 +105,8 @@ void ScoreCard::add_frame(const std::vector<Point2>& truth, const std::vector<bo
             ++switches_;
         last_id_[p] = id;
     }
+    if (std::find(used.begin(), used.end(), false) != used.end())
+        ++ghost_frames_;
     for (size_t e = 0; e < estimates.size(); ++e)
     {
         TrackUse& use = tracks_[estimates[e].id];
@@ -138,6 +140,11 @@ double ScoreCard::false_tracks_per_minute() const
     }
     const double minutes = frames_ * period_ / 60.0;
     return minutes > 0 ? false_tracks / minutes : 0.0;
+}
+
+double ScoreCard::ghost_frame_share() const
+{
+    return frames_ == 0 ? 0.0 : static_cast<double>(ghost_frames_) / frames_;
 }
 
 double ScoreCard::rmse_m() const

@@ -29,6 +29,8 @@ public:
     size_t people() const { return people_; }
     double detection_rate() const;
     double false_tracks_per_minute() const;
+    // Share of frames that report a track matched to nobody.
+    double ghost_frame_share() const;
     double rmse_m() const;
     // Reported range minus true range of matched tracks: mean and RMS.
     double mean_range_error_m() const;
@@ -50,7 +52,7 @@ public:
 private:
     size_t people_;
     double period_;
-    uint32_t frames_ = 0;
+    uint32_t frames_ = 0, ghost_frames_ = 0;
     uint64_t present_count_ = 0, matched_count_ = 0;
     double squared_error_ = 0.0;
     double range_error_ = 0.0, squared_range_error_ = 0.0;

@@ -167,12 +167,13 @@ void print_result(const std::string& name, const SceneResult& r)
     const ScoreCard& c = r.card;
     if (c.people() == 0)
     {
-        std::printf("%-34s %8s %10.1f %8s %8s %8.3f %6s %8s %9s\n", name.c_str(), "-", c.false_tracks_per_minute(),
-                    "-", "-", c.ospa_m(), "-", "-", "-");
+        std::printf("%-34s %8s %10.1f %6.1f%% %8s %8s %8.3f %6s %8s %9s\n", name.c_str(), "-",
+                    c.false_tracks_per_minute(), 100.0 * c.ghost_frame_share(), "-", "-", c.ospa_m(), "-", "-", "-");
         return;
     }
-    std::printf("%-34s %7.1f%% %10.1f %+8.3f %8.3f %8.3f %6u %8.2f %8.1f%%\n", name.c_str(),
-                100.0 * c.detection_rate(), c.false_tracks_per_minute(), c.mean_range_error_m(),
+    std::printf("%-34s %7.1f%% %10.1f %6.1f%% %+8.3f %8.3f %8.3f %6u %8.2f %8.1f%%\n", name.c_str(),
+                100.0 * c.detection_rate(), c.false_tracks_per_minute(), 100.0 * c.ghost_frame_share(),
+                c.mean_range_error_m(),
                 c.rms_range_error_m(), c.ospa_m(), c.identity_switches(), c.time_to_confirm_s(),
                 100.0 * c.worst_kept_after_confirmation());
     if (r.sitting_frames > 0)
@@ -186,7 +187,8 @@ void print_quality(Rig& rig)
 {
     std::printf("Tracking quality (default configuration, frames of %.0f ms, receiver noise %.4f unless noted)\n",
                 rig.radar.frame_period_s * 1000, kBoardNoise);
-    std::printf("%-34s %8s %10s %8s %8s %8s %6s %8s %9s\n", "scene", "detect", "false/min", "rng err",
+    std::printf("%-34s %8s %10s %7s %8s %8s %8s %6s %8s %9s\n", "scene", "detect", "false/min", "ghosts",
+                "rng err",
                 "rng RMS", "OSPA m", "id sw", "confirm", "kept min");
     const Scene scenes[] = {
         empty_room_scene(false),
@@ -219,8 +221,8 @@ void print_quality(Rig& rig)
         print_result(factor == 1.0 ? "board: empty default room, 60 s" : "board: same, noise x2",
                      run_scene(rig, empty, &board));
     }
-    std::printf("(rng err: mean of reported minus true range; kept min: the worst person's share of frames "
-                "tracked after his first track)\n");
+    std::printf("(ghosts: frames with a track matched to nobody; rng err: mean of reported minus true range; "
+                "kept min:\n the worst person's share of frames tracked after his first track)\n");
 }
 
 double median(std::vector<double> v)
