@@ -41,7 +41,7 @@ double ospa(const std::vector<Point2>& x, const std::vector<Point2>& y, double c
 
 ScoreCard::ScoreCard(size_t people, double frame_period_s)
     : people_(people), period_(frame_period_s), last_id_(people, 0), first_present_(people, -1),
-      first_matched_(people, -1)
+      first_matched_(people, -1), present_since_match_(people, 0), matched_since_match_(people, 0)
 {
 }
 
@@ -86,18 +86,27 @@ void ScoreCard::add_frame(const std::vector<Point2>& truth, const std::vector<bo
         if (first_present_[p] < 0)
             first_present_[p] = static_cast<int>(frames_);
         const int e = match_of_person[p];
+        if (first_matched_[p] >= 0 || e >= 0)
+            ++present_since_match_[p];
         if (e < 0)
             continue;
         ++matched_count_;
+        ++matched_since_match_[p];
         if (first_matched_[p] < 0)
             first_matched_[p] = static_cast<int>(frames_);
         const double d = dist(truth[p], estimates[e].at);
         squared_error_ += d * d;
+        const Point2& at = estimates[e].at;
+        const double range_error = std::hypot(at.x, at.y) - std::hypot(truth[p].x, truth[p].y);
+        range_error_ += range_error;
+        squared_range_error_ += range_error * range_error;
         const uint32_t id = estimates[e].id;
         if (last_id_[p] != 0 && last_id_[p] != id)
             ++switches_;
         last_id_[p] = id;
     }
+    if (std::find(used.begin(), used.end(), false) != used.end())
+        ++ghost_frames_;
     for (size_t e = 0; e < estimates.size(); ++e)
     {
         TrackUse& use = tracks_[estimates[e].id];
@@ -133,9 +142,37 @@ double ScoreCard::false_tracks_per_minute() const
     return minutes > 0 ? false_tracks / minutes : 0.0;
 }
 
+double ScoreCard::ghost_frame_share() const
+{
+    return frames_ == 0 ? 0.0 : static_cast<double>(ghost_frames_) / frames_;
+}
+
 double ScoreCard::rmse_m() const
 {
     return matched_count_ == 0 ? 0.0 : std::sqrt(squared_error_ / matched_count_);
+}
+
+double ScoreCard::mean_range_error_m() const
+{
+    return matched_count_ == 0 ? 0.0 : range_error_ / matched_count_;
+}
+
+double ScoreCard::rms_range_error_m() const
+{
+    return matched_count_ == 0 ? 0.0 : std::sqrt(squared_range_error_ / matched_count_);
+}
+
+double ScoreCard::worst_kept_after_confirmation() const
+{
+    double worst = 1.0;
+    for (size_t p = 0; p < people_; ++p)
+    {
+        const double share = present_since_match_[p] == 0
+                                 ? 0.0
+                                 : static_cast<double>(matched_since_match_[p]) / present_since_match_[p];
+        worst = std::min(worst, share);
+    }
+    return worst;
 }
 
 double ScoreCard::ospa_m() const

@@ -26,9 +26,18 @@ public:
     void add_frame(const std::vector<Point2>& truth, const std::vector<bool>& present,
                    const std::vector<Estimate>& estimates);
 
+    size_t people() const { return people_; }
     double detection_rate() const;
     double false_tracks_per_minute() const;
+    // Share of frames that report a track matched to nobody.
+    double ghost_frame_share() const;
     double rmse_m() const;
+    // Reported range minus true range of matched tracks: mean and RMS.
+    double mean_range_error_m() const;
+    double rms_range_error_m() const;
+    // Smallest share, over the people, of their present frames from their
+    // first match on in which they were matched (0 for anyone never matched).
+    double worst_kept_after_confirmation() const;
     double ospa_m() const;
     uint32_t identity_switches() const;
     // Mean over people of the time from their first present frame to their
@@ -43,14 +52,16 @@ public:
 private:
     size_t people_;
     double period_;
-    uint32_t frames_ = 0;
+    uint32_t frames_ = 0, ghost_frames_ = 0;
     uint64_t present_count_ = 0, matched_count_ = 0;
     double squared_error_ = 0.0;
+    double range_error_ = 0.0, squared_range_error_ = 0.0;
     double ospa_sum_ = 0.0;
     uint32_t ospa_frames_ = 0;
     uint32_t switches_ = 0;
     std::vector<uint32_t> last_id_;
     std::vector<int> first_present_, first_matched_;
+    std::vector<uint32_t> present_since_match_, matched_since_match_;
     struct TrackUse
     {
         uint32_t frames = 0, matched = 0;

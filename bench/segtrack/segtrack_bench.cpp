@@ -9,11 +9,13 @@
 #include <cstdio>
 #include <vector>
 
+#include "BoardFrames.h"
 #include "SceneSynth.h"
 #include "ScoreCard.h"
 #include "Segmentation.h"
 #include "qdx/cube.h"
 #include "qdx/error.h"
+#include "qdx/radar_segmentation.h"
 #include "qdx/matrix.h"
 #include "qdx/range_angle_image.h"
 #include "qdx/test_hooks.h"
@@ -34,10 +36,10 @@ Point2 xy(double range, double angle_deg)
 struct Rig
 {
     qdx_Segmentation_Config_t config{};
+    qdx_Device_Config_t device{};
     RadarParams radar;
     Rig()
     {
-        qdx_Device_Config_t device;
         qdx_segmentation_config_get_defaults(QDX_DEVICE_TYPE_ZR4310, &device, &config);
         radar.range_resolution_m = 3e8 / (2.0 * config.bandwidth_hz);
         radar.wavelength_m = 3e8 / config.center_frequency_hz;
@@ -53,26 +55,61 @@ struct SceneResult
     uint32_t sitting_frames = 0, sitting_kept = 0;
 };
 
-// Runs one scene; for people who stop, also follows whether their track stays.
-SceneResult run_scene(Rig& rig, const Scene& scene, double noise_factor = 1.0)
+// Frames of one scene: synthesised, or fetched from the simulated board.
+class FrameSource
 {
-    Scene s = scene;
-    s.noise_sd *= noise_factor;
+public:
+    FrameSource(const RadarParams& radar, const Scene& scene) : synth_(radar, scene), frames_(synth_.num_frames())
+    {
+    }
+    FrameSource(const RadarParams& radar, const Scene& scene, BoardFrames& board)
+        : synth_(radar, scene), board_(&board), frames_(synth_.num_frames())
+    {
+    }
+    uint32_t num_frames() const { return frames_; }
+    bool render(uint32_t f, qdx_Cube_R_s* frame)
+    {
+        if (board_ == nullptr)
+        {
+            synth_.render(f, frame);
+            return true;
+        }
+        qdx_Cube_R_s view{};
+        if (!board_->next(&view))
+            return false;
+        qdx_cube_copy_r(&view, frame);
+        return true;
+    }
+    std::vector<TruthPoint> truth(uint32_t f) const { return synth_.truth(f); }
+
+private:
+    FrameSynth synth_;
+    BoardFrames* board_ = nullptr;
+    uint32_t frames_;
+};
+
+// Runs one scene; for people who stop, also follows whether their track stays.
+SceneResult run_scene(Rig& rig, const Scene& s, BoardFrames* board = nullptr)
+{
     SceneResult result{ScoreCard(s.people.size(), rig.radar.frame_period_s)};
     qdx_Segmentation_s* seg = qdx_segmentation_create(&rig.config);
     qdx_Cube_R_s* frame = qdx_cube_create_r(rig.radar.chirps, rig.radar.samples, 2);
     qdx_Vector_R_s* segments = qdx_vec_create_r(3);
     qdx_Matrix_R_s* tracks = qdx_mat_create_r(rig.config.max_num_tracks, 4);
-    FrameSynth synth(rig.radar, s);
+    FrameSource source = board != nullptr ? FrameSource(rig.radar, s, *board) : FrameSource(rig.radar, s);
     std::vector<bool> walked(s.people.size(), false);
     std::vector<uint8_t> vital_before(seg->tracks->num_slots, 0);
-    for (uint32_t f = 0; f < synth.num_frames(); ++f)
+    for (uint32_t f = 0; f < source.num_frames(); ++f)
     {
-        synth.render(f, frame);
+        if (!source.render(f, frame))
+        {
+            std::printf("  frame %u: no frame from the board\n", f);
+            break;
+        }
         qdx_segmentation_run(seg, frame, segments, tracks);
         if (qdx_error_get_and_clear() != QDX_ERROR_NONE)
             std::printf("  frame %u: error\n", f);
-        const std::vector<TruthPoint> truth = synth.truth(f);
+        const std::vector<TruthPoint> truth = source.truth(f);
         std::vector<Point2> points;
         std::vector<bool> present;
         for (size_t p = 0; p < truth.size(); ++p)
@@ -118,41 +155,74 @@ SceneResult run_scene(Rig& rig, const Scene& scene, double noise_factor = 1.0)
     return result;
 }
 
+Scene with_noise(Scene s, double factor, const char* name)
+{
+    s.noise_sd *= factor;
+    s.name = name;
+    return s;
+}
+
+void print_result(const std::string& name, const SceneResult& r)
+{
+    const ScoreCard& c = r.card;
+    if (c.people() == 0)
+    {
+        std::printf("%-34s %8s %10.1f %6.1f%% %8s %8s %8.3f %6s %8s %9s\n", name.c_str(), "-",
+                    c.false_tracks_per_minute(), 100.0 * c.ghost_frame_share(), "-", "-", c.ospa_m(), "-", "-", "-");
+        return;
+    }
+    std::printf("%-34s %7.1f%% %10.1f %6.1f%% %+8.3f %8.3f %8.3f %6u %8.2f %8.1f%%\n", name.c_str(),
+                100.0 * c.detection_rate(), c.false_tracks_per_minute(), 100.0 * c.ghost_frame_share(),
+                c.mean_range_error_m(),
+                c.rms_range_error_m(), c.ospa_m(), c.identity_switches(), c.time_to_confirm_s(),
+                100.0 * c.worst_kept_after_confirmation());
+    if (r.sitting_frames > 0)
+    {
+        std::printf("  track kept in %u of %u frames after stopping; vital mode entered %u time(s)\n",
+                    r.sitting_kept, r.sitting_frames, r.vital_entries);
+    }
+}
+
 void print_quality(Rig& rig)
 {
-    std::printf("Tracking quality (default configuration, frames of %.0f ms)\n",
-                rig.radar.frame_period_s * 1000);
-    std::printf("%-34s %8s %10s %8s %8s %8s %10s\n", "scene", "detect", "false/min", "RMSE m", "OSPA m",
-                "id sw", "confirm s");
-    struct Entry
-    {
-        Scene scene;
-        double noise;
-        const char* label;
+    std::printf("Tracking quality (default configuration, frames of %.0f ms, receiver noise %.4f unless noted)\n",
+                rig.radar.frame_period_s * 1000, kBoardNoise);
+    std::printf("%-34s %8s %10s %7s %8s %8s %8s %6s %8s %9s\n", "scene", "detect", "false/min", "ghosts",
+                "rng err",
+                "rng RMS", "OSPA m", "id sw", "confirm", "kept min");
+    const Scene scenes[] = {
+        empty_room_scene(false),
+        with_noise(empty_room_scene(false), 2.0, "empty room, noise x2"),
+        walker_scene(false),
+        with_noise(walker_scene(false), 2.0, "one person walking, noise x2"),
+        crossing_scene(false),
+        close_crossing_scene(false),
+        room_of_three_scene(false),
+        room_of_five_scene(),
+        sitting_scene(false),
     };
-    const Entry entries[] = {
-        {walker_scene(false), 1.0, nullptr},
-        {crossing_scene(false), 1.0, nullptr},
-        {room_of_three_scene(false), 1.0, nullptr},
-        {sitting_scene(false), 1.0, nullptr},
-        {empty_room_scene(false), 1.0, nullptr},
-        {empty_room_scene(false), 30.0, "empty room, noise x30"},
-        {walker_scene(false), 30.0, "one person walking, noise x30"},
-    };
-    for (const Entry& e : entries)
+    for (const Scene& scene : scenes)
+        print_result(scene.name, run_scene(rig, scene));
+
+    // The simulated board itself: its default scene without the people.
+    for (const double factor : {1.0, 2.0})
     {
-        const SceneResult r = run_scene(rig, e.scene, e.noise);
-        const ScoreCard& c = r.card;
-        std::printf("%-34s %7.1f%% %10.1f %8.3f %8.3f %8u %10.2f\n",
-                    e.label != nullptr ? e.label : e.scene.name.c_str(), 100.0 * c.detection_rate(),
-                    c.false_tracks_per_minute(), c.rmse_m(), c.ospa_m(), c.identity_switches(),
-                    c.time_to_confirm_s());
-        if (r.sitting_frames > 0)
+        Scene empty = empty_room_scene(false);
+        empty.people.clear();
+        empty.duration_s = 60.0;
+        BoardFrames board(factor == 1.0 ? BoardFrames::empty_default_room()
+                                        : BoardFrames::empty_default_room(factor * kBoardNoise),
+                          rig.device);
+        if (!board.ok())
         {
-            std::printf("  %s: track kept in %u of %u frames after stopping; vital mode entered %u time(s)\n",
-                        e.scene.name.c_str(), r.sitting_kept, r.sitting_frames, r.vital_entries);
+            std::printf("simulated board not available\n");
+            return;
         }
+        print_result(factor == 1.0 ? "board: empty default room, 60 s" : "board: same, noise x2",
+                     run_scene(rig, empty, &board));
     }
+    std::printf("(ghosts: frames with a track matched to nobody; rng err: mean of reported minus true range; "
+                "kept min:\n the worst person's share of frames tracked after his first track)\n");
 }
 
 double median(std::vector<double> v)
@@ -161,20 +231,75 @@ double median(std::vector<double> v)
     return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
-void print_run_time(Rig& rig)
+// The tracker alone with exactly n confirmed tracks: n people walking
+// radially, measured exactly once per frame each (the pipeline's masking and
+// merging left out), so its share of the frame can be read for 0 to 8 tracks.
+void print_tracker_time(Rig& rig)
 {
-    std::printf("\nRun time per frame, one core, default configuration (median of 3 x 40 frames)\n");
-    std::printf("%8s %12s %14s %16s\n", "people", "ms/frame", "of 100 ms", "x range-angle");
-    // Anchor: the kit's range-angle image alone on the same frames.
-    qdx_Segmentation_s* probe = qdx_segmentation_create(&rig.config);
+    std::printf("\nTracker alone, n people measured exactly (median of 200 frames after the first 20)\n");
+    std::printf("%8s %10s %12s %14s\n", "people", "tracked", "ms/frame", "of 100 ms");
+    qdx_Segmentation_s* seg = qdx_segmentation_create(&rig.config);
+    const qdx_Tracker_Config_t config = seg->tracker_config;
+    const qdx_Matrix_C_s spectrum = qdx_cube_get_slice_c(qdx_rai_get_rx_spectrum(seg->rai), 0);
     for (uint32_t people = 0; people <= 8; ++people)
     {
-        const Scene scene = crowd_scene(people, 4.0);
-        qdx_Segmentation_s* seg = qdx_segmentation_create(&rig.config);
+        qdx_Tracker_s* tracker = qdx_tracker_create(&config);
+        qdx_Track_Vector_s* confirmed = qdx_track_vector_create(config.max_tracks, config.max_measurements,
+                                                                config.num_chirps, config.vital_window);
+        qdx_Matrix_R_s* rows = qdx_mat_create_r(config.max_measurements, 6);
+        std::vector<double> times;
+        for (uint32_t f = 0; f < 220; ++f)
+        {
+            const double t = f * rig.radar.frame_period_s;
+            for (uint32_t p = 0; p < people; ++p)
+            {
+                // Out and back over 1.5 m at 0.5 m/s, each from its own start.
+                const double phase = std::fmod(t * 0.5, 3.0);
+                const bool out = phase < 1.5;
+                const double range = 1.0 + 0.45 * p + (out ? phase : 3.0 - phase);
+                const double angle = (-45.0 + 90.0 * (people > 1 ? p / double(people - 1) : 0.5)) * kPi / 180.0;
+                const double speed = out ? 0.5 : -0.5;
+                const float row[6] = {float(range), float(speed), float(angle * 180.0 / kPi),
+                                      float(range), float(angle), float(speed)};
+                for (uint32_t c = 0; c < 6; ++c)
+                    rows->data[p * rows->stride + c] = row[c];
+            }
+            const auto t0 = Clock::now();
+            qdx_tracker_run(tracker, rows, people, &spectrum, confirmed);
+            const auto t1 = Clock::now();
+            qdx_error_get_and_clear();
+            if (f >= 20)
+                times.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        }
+        const double ms = median(times);
+        std::printf("%8u %10u %12.4f %13.3f%%\n", people, confirmed->num_active, ms,
+                    ms / (rig.radar.frame_period_s * 1000.0) * 100.0);
+        qdx_tracker_destroy(tracker);
+        qdx_track_vector_destroy(confirmed);
+        qdx_mat_destroy_r(rows);
+    }
+    qdx_segmentation_destroy(seg);
+}
+
+void print_run_time(Rig& rig)
+{
+    std::printf("\nRun time per frame, one core, up to 8 tracks reported (median of 3 x 50 frames after "
+                "the first 10);\npeople walking together, 1.1 m apart in range up to 4 people, closer beyond "
+                "(tracked: mean tracks reported)\n");
+    std::printf("%8s %10s %12s %14s %16s\n", "people", "tracked", "ms/frame", "of 100 ms", "x range-angle");
+    qdx_Segmentation_Config_t config = rig.config;
+    config.max_num_tracks = 8;
+    // Anchor: the kit's range-angle image alone on the same frames.
+    qdx_Segmentation_s* probe = qdx_segmentation_create(&config);
+    for (uint32_t people = 0; people <= 8; ++people)
+    {
+        const Scene scene = crowd_scene(people, 6.0, people <= 4 ? 1.1 : 3.4 / (people - 1));
+        qdx_Segmentation_s* seg = qdx_segmentation_create(&config);
         qdx_Cube_R_s* frame = qdx_cube_create_r(rig.radar.chirps, rig.radar.samples, 2);
         qdx_Vector_R_s* segments = qdx_vec_create_r(3);
-        qdx_Matrix_R_s* tracks = qdx_mat_create_r(rig.config.max_num_tracks, 4);
+        qdx_Matrix_R_s* tracks = qdx_mat_create_r(config.max_num_tracks, 4);
         std::vector<double> full, anchor;
+        uint64_t reported = 0, timed = 0;
         for (int pass = 0; pass < 3; ++pass)
         {
             FrameSynth synth(rig.radar, scene);
@@ -191,17 +316,22 @@ void print_run_time(Rig& rig)
                 {
                     full.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
                     anchor.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+                    for (uint32_t r = 0; r < tracks->rows; ++r)
+                        reported += tracks->data[r * tracks->stride] != 0.0f ? 1 : 0;
+                    ++timed;
                 }
             }
         }
         const double ms = median(full);
-        std::printf("%8u %12.3f %13.2f%% %16.2f\n", people, ms, ms / 100.0 * 100.0, ms / median(anchor));
+        std::printf("%8u %10.1f %12.3f %13.2f%% %16.2f\n", people, double(reported) / double(timed), ms,
+                    ms / (rig.radar.frame_period_s * 1000.0) * 100.0, ms / median(anchor));
         qdx_segmentation_destroy(seg);
         qdx_cube_destroy_r(frame);
         qdx_vec_destroy_r(segments);
         qdx_mat_destroy_r(tracks);
     }
     qdx_segmentation_destroy(probe);
+    print_tracker_time(rig);
 }
 
 void print_memory(Rig& rig)

@@ -1,6 +1,7 @@
 // Segmentation pipeline: one FMCW frame in, segment occupancy and tracked
 // targets out. Also the configuration defaults of the library.
 #include <cmath>
+#include <cstring>
 
 #include "Access.h"
 #include "ErrorReport.h"
@@ -268,8 +269,24 @@ bool cluster(qdx_Segmentation_s* h)
     return ok;
 }
 
+// A person whose detections are split across the beams (beams masked by
+// someone else at another range) gives two clusters with the same mean range
+// row; their range, angle (Capon on that row) and speed are then identical.
+// Measuring him twice would weigh him double in the data association and
+// take a place that another person needs among the 8 measurements.
+bool is_repeated(const qdx_Matrix_R_s* measurements, uint32_t rows, float range, float speed)
+{
+    for (uint32_t j = 0; j < rows; ++j)
+    {
+        if (at(measurements, j, 0) == range && at(measurements, j, 1) == speed)
+            return true;
+    }
+    return false;
+}
+
 // One measurement row per cluster inside the range and the field of view,
-// at most as many as the measurement matrix holds.
+// at most as many as the measurement matrix holds; a repeat of an earlier
+// row is left out.
 bool measure(qdx_Segmentation_s* h, uint32_t* m)
 {
     *m = 0;
@@ -291,7 +308,8 @@ bool measure(qdx_Segmentation_s* h, uint32_t* m)
         const float range = at(res->range_m, k);
         const float angle = at(res->angle_deg, k);
         const float speed = at(res->speed_mps, k);
-        if (!(range <= h->max_range_m) || !(std::fabs(angle) <= h->fov_deg / 2.0f))
+        if (!(range <= h->max_range_m) || !(std::fabs(angle) <= h->fov_deg / 2.0f) ||
+            is_repeated(h->measurements, *m, range, speed))
             continue;
         const float row[kMeasurementCols] = {range, speed, angle, range, angle * kDegToRad, speed};
         for (uint32_t c = 0; c < kMeasurementCols; ++c)
@@ -380,8 +398,18 @@ void qdx_segmentation_config_get_defaults(qdx_Device_Type_t sensor, qdx_Device_C
         SEGTRACK_ERROR(QDX_ERROR_NULL_POINTER);
         return;
     }
+    // A C caller may pass any int; in C++ a value outside the enumeration's
+    // range must not be loaded as the enum, so the bits are read as an integer.
+    uint32_t type = 0;
+    static_assert(sizeof(sensor) == sizeof(type), "device type is 32 bits");
+    std::memcpy(&type, &sensor, sizeof(type));
+    if (type < QDX_DEVICE_TYPE_ZR4310 || type > QDX_DEVICE_TYPE_ZD5200)
+    {
+        SEGTRACK_ERROR(QDX_ERROR_DOMAIN);
+        return;
+    }
     qdx_Device_t* device = nullptr;
-    if (!SEGTRACK_CREATE(device, qdx_device_create_dummy(static_cast<uint32_t>(sensor))))
+    if (!SEGTRACK_CREATE(device, qdx_device_create_dummy(type)))
     {
         return;
     }

@@ -121,6 +121,43 @@ bool predict_track(qdx_Tracker_s* tracker, const qdx_Track_s& track, qdx_Track_P
     return true;
 }
 
+// The gates are wide (R is 1 m^2 in range and 0.034 rad^2 in angle), so a
+// track's gate often holds a second person 1-3 m away. Left in, that
+// person's measurement only pulls the track off and never starts a track of
+// its own. A gated measurement whose range lies more than two resolution
+// ranges from the track's nearest measurement is someone else: it leaves the
+// gate and joins the unassigned measurements.
+void release_other_people(qdx_Tracker_s* tracker, const qdx_Track_Vector_s* vector,
+                          const qdx_Matrix_R_s* measurements, uint32_t m)
+{
+    const float apart = 2.0f * tracker->config.resolution_range_m;
+    for (uint32_t t = 0; t < vector->num_slots; ++t)
+    {
+        if (vector->tracks[t].active == 0)
+            continue;
+        uint32_t best = m;
+        for (uint32_t j = 0; j < m; ++j)
+        {
+            if (at(tracker->gates, t, j) != 0.0f &&
+                (best == m || at(tracker->distances, t, j) < at(tracker->distances, t, best)))
+            {
+                best = j;
+            }
+        }
+        if (best == m)
+            continue;
+        const float best_range = at(measurements, best, kZColumn);
+        for (uint32_t j = 0; j < m; ++j)
+        {
+            if (at(tracker->gates, t, j) == 0.0f || !(std::fabs(at(measurements, j, kZColumn) - best_range) > apart))
+                continue;
+            at(tracker->gates, t, j) = 0.0f;
+            tracker->gate_counts[j] = 0;
+            tracker->unassigned[tracker->num_unassigned++] = j;
+        }
+    }
+}
+
 // Distances and gates of every active, predicted slot; each measurement
 // stays with the nearest track that gates it.
 void tracker_gating(qdx_Tracker_s* tracker, qdx_Track_Vector_s* vector, const qdx_Matrix_R_s* measurements,
@@ -186,6 +223,7 @@ void tracker_gating(qdx_Tracker_s* tracker, qdx_Track_Vector_s* vector, const qd
                 at(tracker->gates, t, j) = 0.0f;
         }
     }
+    release_other_people(tracker, vector, measurements, m);
     for (uint32_t t = 0; t < vector->num_slots; ++t)
     {
         qdx_Track_s& track = vector->tracks[t];
@@ -209,6 +247,63 @@ void blend_towards_prediction(float keep, qdx_Track_s* track, const qdx_Track_Pr
         for (uint32_t c = 0; c < kStateDim; ++c)
         {
             at(track->covariance, i, c) = keep * at(track->covariance, i, c) + move * at(p.covariance, i, c);
+        }
+    }
+}
+
+// The measurement holds the angle psi but nothing measures where the
+// position lies across the line of sight, so that variance would stay at
+// P0's 1 m^2; the measured range is then matched by the mean of hypot(x, y)
+// over a spread that wide, which puts hypot of the estimate short of the
+// measured range by about half the lateral variance over the range (0.3 m
+// at 1.5 m). In this model the position's bearing is the angle psi, so its
+// spread across the line of sight is bounded by range^2 x var(psi): the
+// covariance is scaled across the line of sight down to that bound (a
+// congruence, so it stays positive semi-definite).
+void bound_lateral_variance(qdx_Track_s* track)
+{
+    const float x = at(track->state, 0);
+    const float y = at(track->state, 1);
+    const float r = std::hypot(x, y);
+    if (!(r > 1e-3f))
+        return;
+    const float lateral[2] = {-y / r, x / r};
+    float variance = 0.0f;
+    for (uint32_t a = 0; a < 2; ++a)
+    {
+        for (uint32_t b = 0; b < 2; ++b)
+            variance += lateral[a] * at(track->covariance, a, b) * lateral[b];
+    }
+    const float bound = r * r * at(track->covariance, 3, 3);
+    if (!(variance > bound) || !(bound >= 0.0f))
+        return;
+    const float shrink = std::sqrt(bound / variance) - 1.0f;
+    // T = I + shrink l l^T on the position block; P := T P T^T.
+    float t[kStateDim][kStateDim] = {};
+    for (uint32_t i = 0; i < kStateDim; ++i)
+        t[i][i] = 1.0f;
+    for (uint32_t a = 0; a < 2; ++a)
+    {
+        for (uint32_t b = 0; b < 2; ++b)
+            t[a][b] += shrink * lateral[a] * lateral[b];
+    }
+    float tp[kStateDim][kStateDim] = {};
+    for (uint32_t i = 0; i < kStateDim; ++i)
+    {
+        for (uint32_t j = 0; j < kStateDim; ++j)
+        {
+            for (uint32_t k = 0; k < kStateDim; ++k)
+                tp[i][j] += t[i][k] * at(track->covariance, k, j);
+        }
+    }
+    for (uint32_t i = 0; i < kStateDim; ++i)
+    {
+        for (uint32_t j = 0; j < kStateDim; ++j)
+        {
+            float sum = 0.0f;
+            for (uint32_t k = 0; k < kStateDim; ++k)
+                sum += tp[i][k] * t[j][k];
+            at(track->covariance, i, j) = sum;
         }
     }
 }
@@ -288,8 +383,10 @@ void tracker_update_tracks(qdx_Tracker_s* tracker, qdx_Track_Vector_s* vector,
         {
             // Keep the failure visible; the track falls back to its prediction.
             blend_towards_prediction(keep, &track, p);
+            continue;
         }
-        else if (earlier != QDX_ERROR_NONE)
+        bound_lateral_variance(&track);
+        if (earlier != QDX_ERROR_NONE)
         {
             SEGTRACK_ERROR(earlier);
         }

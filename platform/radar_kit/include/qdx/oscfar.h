@@ -4,14 +4,17 @@
  * cells on each side of r in column c, beyond num_guard_cells guard cells
  * (fewer at the edges of the column). With n training cells, the noise
  * level is their k-th smallest value, k = ceil(order_statistic x n)
- * (at least 1). The cell is a detection when its value exceeds
- * threshold_factor x that level and exceeds min_level; the detection
+ * (at least 1). The map holds powers and threshold_factor is a ratio of
+ * magnitudes: the cell is a detection when its value exceeds
+ * threshold_factor^2 x that level and exceeds min_level; the detection
  * matrix then holds the cell's value, otherwise 0. A cell without training
  * cells is never a detection.
  *
  * For exponentially distributed noise (square-law detection) the
  * false-alarm probability of an interior cell is
- * prod_{i=0}^{k-1} (n - i) / (n - i + threshold_factor).
+ * prod_{i=0}^{k-1} (n - i) / (n - i + threshold_factor^2): with 5 training
+ * cells per side, rank 0.75 and factor 2.25 (about 7 dB) that is 0.7 %,
+ * and far less on maps that sum several Doppler columns.
  *
  * The handle keeps its sorting buffer: runs on one handle must not overlap
  * in time; runs allocate nothing. */

@@ -15,6 +15,7 @@ static_assert(sizeof(qdx_OSCFAR_Config_t) == 16, "layout");
 
 struct qdx_OSCFAR_s {
   qdx_OSCFAR_Config_t config{};
+  float powerFactor = 0.0f;  // the factor is a ratio of magnitudes; the maps hold powers
   qdx::Buffer<float> training;
 
   bool init(const qdx_OSCFAR_Config_t& cfg) {
@@ -24,6 +25,7 @@ struct qdx_OSCFAR_s {
                        std::isfinite(cfg.threshold_factor) && cfg.threshold_factor >= 0.0f &&
                        std::isfinite(cfg.min_level),
                    QDX_ERROR_INVALID_CONFIG, false);
+    powerFactor = cfg.threshold_factor * cfg.threshold_factor;
     return training.allocate(2 * size_t(cfg.num_training_cells));
   }
 
@@ -42,7 +44,7 @@ struct qdx_OSCFAR_s {
     std::nth_element(cells, cells + (k - 1), cells + n);
     const float level = cells[k - 1];
     const float x = qdx::at(map, r, c);
-    return x > config.threshold_factor * level && x > config.min_level ? x : 0.0f;
+    return x > powerFactor * level && x > config.min_level ? x : 0.0f;
   }
 };
 

@@ -234,7 +234,7 @@ TEST_F(KitDetection, OsCfarFalseAlarmRateMatchesTheOrderStatistic) {
   std::exponential_distribution<float> noise(1.0f);
   RealMatrix map(rows, cols), det(rows, cols);
   for (float& v : map.data) v = noise(rng);
-  for (float factor : {2.25f, 3.0f, 6.0f}) {
+  for (float factor : {1.5f, 2.25f, 3.0f}) {
     const qdx_OSCFAR_Config_t cfg = cfarRecord(factor);
     qdx_OSCFAR_s* cfar = qdx_oscfar_create(&cfg);
     ASSERT_NE(cfar, nullptr);
@@ -243,7 +243,8 @@ TEST_F(KitDetection, OsCfarFalseAlarmRateMatchesTheOrderStatistic) {
     uint32_t alarms = 0, cells = 0;
     for (uint32_t r = 6; r + 6 < rows; ++r)
       for (uint32_t c = 0; c < cols; ++c, ++cells) alarms += det.at(r, c) != 0.0f;
-    const double expected = osCfarFalseAlarm(10, 8, factor);  // ceil(0.75 * 10) = 8
+    // ceil(0.75 * 10) = 8; the factor scales magnitudes, so powers by its square
+    const double expected = osCfarFalseAlarm(10, 8, double(factor) * factor);
     const double sigma = std::sqrt(expected * (1 - expected) / cells);
     EXPECT_NEAR(double(alarms) / cells, expected, 4 * sigma + 1e-4) << factor;
     qdx_oscfar_destroy(cfar);

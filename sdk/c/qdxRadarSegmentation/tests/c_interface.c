@@ -18,6 +18,22 @@ int main(void)
     qdx_Matrix_R_s* tracks;
     uint32_t code;
 
+    /* C lets any int through the enumeration type. */
+    {
+        const int outside[] = {0, 5, 7, 8, 0x100, -1};
+        size_t i;
+        for (i = 0; i < sizeof outside / sizeof outside[0]; ++i)
+        {
+            config.segments_degrees = NULL;
+            qdx_segmentation_config_get_defaults((qdx_Device_Type_t)outside[i], &device, &config);
+            code = qdx_error_get_and_clear();
+            if (code != QDX_ERROR_DOMAIN || config.segments_degrees != NULL)
+            {
+                fprintf(stderr, "device type %d: 0x%x\n", outside[i], (unsigned)code);
+                return 1;
+            }
+        }
+    }
     qdx_segmentation_config_get_defaults(QDX_DEVICE_TYPE_ZR4310, &device, &config);
     if (qdx_error_get() != QDX_ERROR_NONE || config.segments_degrees == NULL)
     {

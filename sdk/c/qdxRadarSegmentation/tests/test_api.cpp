@@ -83,8 +83,9 @@ TEST(SegmentationDefaults, SensorWithTooFewRxAntennasFillsNothing)
     EXPECT_EQ(qdx_test_mem_live_count(), live);
 
     qdx_segmentation_config_get_defaults(QDX_DEVICE_TYPE_UNKNOWN, &d, &c);
-    EXPECT_NE(qdx_error_get_and_clear(), QDX_ERROR_NONE);
+    expect_error(QDX_ERROR_DOMAIN, "qdx_segmentation_config_get_defaults");
     EXPECT_EQ(std::memcmp(&c, &c0, sizeof c), 0);
+    EXPECT_EQ(std::memcmp(&d, &d0, sizeof d), 0);
 
     // Failing allocations (dummy device, segment vector) fill nothing either.
     segtrack_test::expect_create_releases_on_every_failure(

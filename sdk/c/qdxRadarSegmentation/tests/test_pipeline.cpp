@@ -1,11 +1,14 @@
 // The whole pipeline on synthetic frames of known scenes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <map>
 #include <set>
 #include <vector>
 
+#include "BoardFrames.h"
 #include "SceneSynth.h"
 #include "TestSupport.h"
 #include "qdx/cube.h"
@@ -81,14 +84,6 @@ protected:
             check(f, synth.truth(f), targets());
         }
     }
-    static double distance(const Target& t, const TruthPoint& p)
-    {
-        const double ax = t.range * std::cos(t.angle * kPi / 180),
-                     ay = t.range * std::sin(t.angle * kPi / 180);
-        const double bx = p.range_m * std::cos(p.angle_deg * kPi / 180),
-                     by = p.range_m * std::sin(p.angle_deg * kPi / 180);
-        return std::hypot(ax - bx, ay - by);
-    }
     qdx_Segmentation_Config_t config{};
     segtrack_scene::RadarParams radar;
     qdx_Segmentation_s* seg = nullptr;
@@ -97,101 +92,214 @@ protected:
     qdx_Matrix_R_s* tracks = nullptr;
 };
 
-// The filter lags a walker: its estimate of the range, hypot(x, y), sits
-// below the measured range by about half the lateral variance over the
-// range, and ranges are taken from the floor of a cluster's mean bin: at
-// walking speed that is two to three range cells.
-TEST_F(PipelineTest, WalkerIsTrackedWithinFewRangeCellsAfterConfirmation)
+double distance(const Target& t, const TruthPoint& p)
 {
-    create();
-    int confirmed_at = -1;
-    std::set<uint32_t> ids;
-    std::vector<float> segment_on;
-    const Scene scene = segtrack_scene::walker_scene(true);
-    const double cell = radar.range_resolution_m;
-    double error_sum = 0.0;
-    int tracked = 0;
-    run_scene(scene,
-              [&](uint32_t f, const auto& truth, const auto& t)
-              {
-                  segment_on.push_back(el(segments, 1));
-                  const Target* walker = nullptr;
-                  for (const Target& target : t)
-                  {
-                      if (distance(target, truth[0]) < 1.0 &&
-                          (walker == nullptr || distance(target, truth[0]) < distance(*walker, truth[0])))
-                      {
-                          walker = &target;
-                      }
-                  }
-                  if (walker == nullptr)
-                  {
-                      EXPECT_EQ(confirmed_at, -1) << "walker lost in frame " << f;
-                      return;
-                  }
-                  if (confirmed_at < 0)
-                      confirmed_at = static_cast<int>(f);
-                  ids.insert(walker->id);
-                  const double error = std::fabs(walker->range - truth[0].range_m);
-                  EXPECT_LE(error, 4 * cell) << "frame " << f;
-                  error_sum += error;
-                  ++tracked;
-                  EXPECT_NEAR(walker->angle, truth[0].angle_deg, 5.0) << "frame " << f;
-                  EXPECT_NEAR(walker->speed, truth[0].speed_mps, 0.25) << "frame " << f;
-              });
-    ASSERT_GT(tracked, 0);
-    EXPECT_LE(error_sum / tracked, 3 * cell);
-    ASSERT_GE(confirmed_at, 4);
-    EXPECT_LE(confirmed_at, 8);
-    EXPECT_EQ(ids.size(), 1u);
-    // The walker at 15 degrees occupies the middle segment, reported after
-    // three occupied frames.
-    EXPECT_EQ(segment_on[confirmed_at], 0.0f);
-    EXPECT_EQ(segment_on[confirmed_at + 1], 0.0f);
-    EXPECT_EQ(segment_on[confirmed_at + 2], 1.0f);
-    EXPECT_EQ(segment_on.back(), 1.0f);
+    const double ax = t.range * std::cos(t.angle * kPi / 180), ay = t.range * std::sin(t.angle * kPi / 180);
+    const double bx = p.range_m * std::cos(p.angle_deg * kPi / 180),
+                 by = p.range_m * std::sin(p.angle_deg * kPi / 180);
+    return std::hypot(ax - bx, ay - by);
 }
 
+std::vector<uint32_t> match(const std::vector<TruthPoint>& truth, const std::vector<Target>& targets,
+                            double max_distance)
+{
+    std::vector<uint32_t> ids;
+    for (const TruthPoint& p : truth)
+    {
+        uint32_t id = 0;
+        double best = max_distance;
+        for (const Target& t : targets)
+        {
+            if (distance(t, p) < best)
+            {
+                best = distance(t, p);
+                id = t.id;
+            }
+        }
+        ids.push_back(id);
+    }
+    return ids;
+}
+
+// Per person, the id of the nearest track within max_distance (0: none).
+std::vector<uint32_t> match(const std::vector<TruthPoint>& truth, const std::vector<Target>& targets,
+                            double max_distance);
+
+// After confirmation the reported range of a walker going out to 4 m and
+// back is on average within half a range cell of the truth, at the board's
+// noise and at twice that: the cluster range lies up to a cell below the
+// truth by construction, and the filter must add no bias of its own.
+TEST_F(PipelineTest, WalkerIsTrackedWithinHalfARangeCellOnAverage)
+{
+    const double cell = radar.range_resolution_m;
+    for (const double noise : {1.0, 2.0})
+    {
+        qdx_segmentation_destroy(seg);
+        create();
+        Scene scene = segtrack_scene::walker_scene(true);
+        scene.noise_sd *= noise;
+        int confirmed_at = -1;
+        std::set<uint32_t> ids;
+        std::vector<float> segment_on;
+        double error_sum = 0.0, last_speed = 0.0;
+        int tracked = 0, settling = 0;
+        run_scene(scene,
+                  [&](uint32_t f, const auto& truth, const auto& t)
+                  {
+                      segment_on.push_back(el(segments, 1));
+                      const uint32_t id = match(truth, t, 1.0)[0];
+                      if (id == 0)
+                      {
+                          EXPECT_EQ(confirmed_at, -1) << "walker lost in frame " << f << ", noise x" << noise;
+                          return;
+                      }
+                      if (confirmed_at < 0)
+                          confirmed_at = static_cast<int>(f);
+                      ids.insert(id);
+                      const Target& walker = *std::find_if(t.begin(), t.end(), [id](const Target& x) { return x.id == id; });
+                      const double error = walker.range - truth[0].range_m;
+                      EXPECT_LE(std::fabs(error), 2 * cell) << "frame " << f << ", noise x" << noise;
+                      error_sum += error;
+                      ++tracked;
+                      EXPECT_NEAR(walker.angle, truth[0].angle_deg, 5.0) << "frame " << f;
+                      // The speed needs a few frames after the walker turns.
+                      if (truth[0].speed_mps * last_speed < 0.0)
+                          settling = 10;
+                      last_speed = truth[0].speed_mps;
+                      if (settling > 0)
+                          --settling;
+                      else
+                          EXPECT_NEAR(walker.speed, truth[0].speed_mps, 0.25) << "frame " << f;
+                  });
+        ASSERT_GT(tracked, 20) << "noise x" << noise;
+        EXPECT_LE(std::fabs(error_sum / tracked), 0.5 * cell) << "noise x" << noise;
+        ASSERT_GE(confirmed_at, 4);
+        EXPECT_LE(confirmed_at, 8);
+        EXPECT_EQ(ids.size(), 1u);
+        // The walker at 15 degrees occupies the middle segment, reported
+        // after three occupied frames.
+        EXPECT_EQ(segment_on[confirmed_at], 0.0f);
+        EXPECT_EQ(segment_on[confirmed_at + 1], 0.0f);
+        EXPECT_EQ(segment_on[confirmed_at + 2], 1.0f);
+        EXPECT_EQ(segment_on.back(), 1.0f);
+    }
+}
+
+// No track and no occupied segment in an empty room with static reflectors:
+// synthesised at the board's noise and twice that, and fetched from the
+// simulated board itself (its default scene without the people).
 TEST_F(PipelineTest, EmptyRoomGivesNoTrack)
 {
-    create();
-    run_scene(segtrack_scene::empty_room_scene(true),
-              [&](uint32_t f, const auto&, const auto& t)
-              {
-                  EXPECT_TRUE(t.empty()) << "frame " << f;
-                  for (uint32_t s = 0; s < 3; ++s)
-                      EXPECT_EQ(el(segments, s), 0.0f) << "frame " << f;
-              });
+    const auto expect_empty = [&](const std::string& what, uint32_t f)
+    {
+        EXPECT_TRUE(targets().empty()) << what << ", frame " << f;
+        for (uint32_t s = 0; s < 3; ++s)
+            EXPECT_EQ(el(segments, s), 0.0f) << what << ", frame " << f;
+    };
+    for (const double noise : {1.0, 2.0})
+    {
+        qdx_segmentation_destroy(seg);
+        create();
+        Scene scene = segtrack_scene::empty_room_scene(false);
+        scene.noise_sd *= noise;
+        run_scene(scene, [&](uint32_t f, const auto&, const auto&) { expect_empty("synthesised", f); });
+    }
+    qdx_Device_Config_t device;
+    qdx_Segmentation_Config_t defaults;
+    qdx_segmentation_config_get_defaults(QDX_DEVICE_TYPE_ZR4310, &device, &defaults);
+    qdx_vec_destroy_r(defaults.segments_degrees);
+    for (const double noise : {1.0, 2.0})
+    {
+        qdx_segmentation_destroy(seg);
+        create();
+        segtrack_scene::BoardFrames board(noise == 1.0 ? segtrack_scene::BoardFrames::empty_default_room()
+                                                       : segtrack_scene::BoardFrames::empty_default_room(
+                                                             noise * segtrack_scene::kBoardNoise),
+                                          device);
+        ASSERT_TRUE(board.ok());
+        for (uint32_t f = 0; f < 200; ++f)
+        {
+            qdx_Cube_R_s view{};
+            ASSERT_TRUE(board.next(&view)) << "frame " << f;
+            qdx_segmentation_run(seg, &view, segments, tracks);
+            ASSERT_EQ(qdx_error_get(), QDX_ERROR_NONE) << "frame " << f;
+            expect_empty(noise == 1.0 ? "board" : "board, noise x2", f);
+        }
+    }
 }
 
+// Two people crossing in range, 40 and 12 degrees apart (passing within
+// 0.5 m): each keeps one track of his own.
 TEST_F(PipelineTest, CrossingPeopleKeepDistinctTracks)
 {
-    create();
-    std::map<uint32_t, std::set<uint32_t>> ids_of_person; // person -> track ids matched
-    int frames_with_both = 0;
-    run_scene(segtrack_scene::crossing_scene(true),
-              [&](uint32_t, const auto& truth, const auto& t)
-              {
-                  uint32_t matched[2] = {0, 0};
-                  for (uint32_t p = 0; p < 2; ++p)
+    for (const Scene& scene : {segtrack_scene::crossing_scene(true), segtrack_scene::close_crossing_scene(true)})
+    {
+        qdx_segmentation_destroy(seg);
+        create();
+        std::map<uint32_t, std::set<uint32_t>> ids_of_person;
+        int frames_with_both = 0;
+        run_scene(scene,
+                  [&](uint32_t f, const auto& truth, const auto& t)
                   {
-                      for (const Target& target : t)
+                      const std::vector<uint32_t> ids = match(truth, t, 0.6);
+                      for (uint32_t p = 0; p < 2; ++p)
                       {
-                          if (distance(target, truth[p]) < 0.6)
-                              matched[p] = target.id;
+                          if (ids[p] != 0)
+                              ids_of_person[p].insert(ids[p]);
                       }
-                      if (matched[p] != 0)
-                          ids_of_person[p].insert(matched[p]);
-                  }
-                  if (matched[0] != 0 && matched[1] != 0)
+                      if (ids[0] != 0 && ids[1] != 0)
+                      {
+                          ++frames_with_both;
+                          EXPECT_NE(ids[0], ids[1]) << scene.name << ", frame " << f;
+                      }
+                  });
+        EXPECT_GT(frames_with_both, 20) << scene.name;
+        EXPECT_EQ(ids_of_person[0].size(), 1u) << scene.name;
+        EXPECT_EQ(ids_of_person[1].size(), 1u) << scene.name;
+    }
+}
+
+// People well apart in range, spread over the field of view and walking
+// together: after his first track each is tracked in at least 90 % of the
+// frames, always under the same id.
+TEST_F(PipelineTest, PeopleWellApartAreEachTracked)
+{
+    const struct
+    {
+        uint32_t people;
+        double spacing_m;
+    } cases[] = {{3, 0.6}, {4, 0.9}, {4, 1.2}};
+    for (const auto& c : cases)
+    {
+        qdx_segmentation_destroy(seg);
+        create();
+        const Scene scene = segtrack_scene::crowd_scene(c.people, 6.0, c.spacing_m);
+        std::vector<int> since(c.people, 0), kept(c.people, 0);
+        std::vector<std::set<uint32_t>> ids(c.people);
+        run_scene(scene,
+                  [&](uint32_t, const auto& truth, const auto& t)
                   {
-                      ++frames_with_both;
-                      EXPECT_NE(matched[0], matched[1]);
-                  }
-              });
-    EXPECT_GT(frames_with_both, 20);
-    EXPECT_EQ(ids_of_person[0].size(), 1u);
-    EXPECT_EQ(ids_of_person[1].size(), 1u);
+                      const std::vector<uint32_t> now = match(truth, t, 0.6);
+                      for (uint32_t p = 0; p < c.people; ++p)
+                      {
+                          if (now[p] != 0)
+                              ids[p].insert(now[p]);
+                          if (!ids[p].empty())
+                          {
+                              ++since[p];
+                              kept[p] += now[p] != 0 ? 1 : 0;
+                          }
+                      }
+                  });
+        for (uint32_t p = 0; p < c.people; ++p)
+        {
+            const std::string what = std::to_string(c.people) + " people " + std::to_string(c.spacing_m) +
+                                     " m apart, person " + std::to_string(p);
+            ASSERT_GT(since[p], 40) << what;
+            EXPECT_GE(kept[p], 0.9 * since[p]) << what;
+            EXPECT_EQ(ids[p].size(), 1u) << what;
+        }
+    }
 }
 
 TEST_F(PipelineTest, OutputRowsStopAtTheLimitAndManyTargetsStayInBounds)
@@ -200,7 +308,7 @@ TEST_F(PipelineTest, OutputRowsStopAtTheLimitAndManyTargetsStayInBounds)
     config.max_num_tracks = 3;
     create();
     size_t most = 0;
-    run_scene(segtrack_scene::crowd_scene(10, 1.5),
+    run_scene(segtrack_scene::crowd_scene(4, 2.0, 1.1),
               [&](uint32_t, const auto&, const auto& t)
               {
                   most = std::max(most, t.size());

@@ -347,3 +347,84 @@ TEST_F(TrackerTest, BadArgumentsChangeNothing)
 }
 
 } // namespace
+
+namespace
+{
+
+// Nothing measures the position across the line of sight; its variance must
+// not stay at P0's 1 m^2, or the range of the estimate falls short of the
+// measured range by about half that variance over the range.
+TEST_F(TrackerTest, TrackRangeFollowsExactMeasurementsWithoutBias)
+{
+    const struct
+    {
+        float start, speed, angle;
+    } cases[] = {{4.5f, -0.95f, 0.0f}, {4.5f, -0.95f, 0.6f}, {1.2f, 0.95f, -0.4f}};
+    for (const auto& c : cases)
+    {
+        qdx_tracker_destroy(tracker);
+        qdx_track_vector_destroy(confirmed);
+        confirmed = qdx_track_vector_create(4, 8, kChirps, 40);
+        make();
+        const float step = c.speed * 0.105f; // the tracker's time step
+        float range = c.start;
+        for (int frame = 0; frame < 30; ++frame, range += step)
+        {
+            set_row(0, range, c.angle, c.speed);
+            run(1);
+            ASSERT_EQ(qdx_error_get(), QDX_ERROR_NONE);
+        }
+        ASSERT_EQ(confirmed->num_active, 1u) << c.start << " m, " << c.angle << " rad";
+        const qdx_Track_s& t = confirmed->tracks[0];
+        EXPECT_NEAR(std::hypot(el(t.state, 0), el(t.state, 1)), range - step, 0.03f)
+            << c.start << " m, " << c.angle << " rad";
+        EXPECT_NEAR(el(t.state, 3), c.angle, 0.02f);
+        // The bound keeps the covariance a covariance.
+        for (uint32_t i = 0; i < 5; ++i)
+            EXPECT_GT(el(t.covariance, i, i), 0.0f);
+        EXPECT_LE(el(t.covariance, 0, 1) * el(t.covariance, 0, 1),
+                  el(t.covariance, 0, 0) * el(t.covariance, 1, 1) * 1.0001f);
+    }
+}
+
+// A second person 1.2 m further and 26 degrees aside lies inside the wide
+// gate of the first one's track; he must get a track of his own, and the
+// first track must stay with the first person.
+TEST_F(TrackerTest, SecondPersonInsideATracksGateGetsATrackOfItsOwn)
+{
+    make();
+    const float step = 0.5f * 0.105f;
+    for (int frame = 0; frame < 20; ++frame)
+    {
+        const float a = 2.0f + step * static_cast<float>(frame);
+        set_row(0, a, 0.0f, 0.5f);
+        uint32_t m = 1;
+        if (frame >= 6)
+        {
+            set_row(1, a + 1.2f, 0.45f, 0.5f);
+            m = 2;
+        }
+        run(m);
+        ASSERT_EQ(qdx_error_get(), QDX_ERROR_NONE) << frame;
+        if (frame == 5)
+        {
+            ASSERT_EQ(confirmed->num_active, 1u);
+        }
+    }
+    ASSERT_EQ(confirmed->num_active, 2u);
+    const float a = 2.0f + step * 19.0f;
+    bool first = false, second = false;
+    for (uint32_t i = 0; i < confirmed->num_slots; ++i)
+    {
+        const qdx_Track_s& t = confirmed->tracks[i];
+        if (t.active == 0)
+            continue;
+        const float r = std::hypot(el(t.state, 0), el(t.state, 1));
+        first = first || (std::fabs(r - a) < 0.15f && std::fabs(el(t.state, 3)) < 0.05f);
+        second = second || (std::fabs(r - a - 1.2f) < 0.15f && std::fabs(el(t.state, 3) - 0.45f) < 0.05f);
+    }
+    EXPECT_TRUE(first);
+    EXPECT_TRUE(second);
+}
+
+} // namespace

@@ -172,8 +172,10 @@ typedef struct qdx_VitalProcess_s qdx_VitalProcess_s;
 
 /* Fills the default device configuration and the default pipeline
  * configuration for a sensor (device type) with at least 3 Rx antennas
- * (QDX_ERROR_DEVICE_REQUIREMENT otherwise, nothing filled). The new
- * segments_degrees vector belongs to the caller. */
+ * (QDX_ERROR_DEVICE_REQUIREMENT otherwise, nothing filled). A value that
+ * names no device type (any integer a C caller passes) is refused with
+ * QDX_ERROR_DOMAIN, nothing filled. The new segments_degrees vector belongs
+ * to the caller. */
 QDX_SEGTRACK_API void qdx_segmentation_config_get_defaults(qdx_Device_Type_t sensor,
                                                            qdx_Device_Config_t* device_config,
                                                            qdx_Segmentation_Config_t* config);

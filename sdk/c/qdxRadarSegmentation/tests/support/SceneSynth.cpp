@@ -10,7 +10,11 @@ namespace segtrack_scene
 namespace
 {
 constexpr double kPi = 3.14159265358979323846;
-}
+// The simulated board's echo model and converter.
+constexpr double kAmplitudeAt1m = 0.05;
+constexpr double kNearest = 0.3;
+constexpr double kLevels = 4095.0;
+} // namespace
 
 TruthPoint person_at(const Person& person, double t)
 {
@@ -51,8 +55,9 @@ std::vector<TruthPoint> FrameSynth::truth(uint32_t frame) const
 }
 
 void FrameSynth::add_point(qdx_Cube_R_s* cube, double t0, double range, double speed, double angle_deg,
-                           double amplitude, double breathing_mm, double breathing_hz)
+                           double rcs, double breathing_mm, double breathing_hz)
 {
+    const double amplitude = kAmplitudeAt1m * std::sqrt(rcs) / std::pow(std::max(range, kNearest), 2.0);
     const double n_samples = radar_.samples;
     const double k = range / radar_.range_resolution_m;
     const double sin_theta = std::sin(angle_deg * kPi / 180.0);
@@ -84,21 +89,28 @@ void FrameSynth::render(uint32_t frame, qdx_Cube_R_s* cube)
         {
             float* row = cube->data + a * cube->slice_stride + m * cube->stride;
             for (uint32_t n = 0; n < cube->cols; ++n)
-                row[n] = noise(rng_);
+                row[n] = 0.5f + noise(rng_);
         }
     }
     const double t0 = frame * radar_.frame_period_s;
     for (const Reflector& r : scene_.static_reflectors)
     {
-        add_point(cube, t0, r.range_m, 0.0, r.angle_deg, r.amplitude, 0.0, 0.0);
+        add_point(cube, t0, r.range_m, 0.0, r.angle_deg, r.rcs, 0.0, 0.0);
     }
     for (const Person& p : scene_.people)
     {
         const TruthPoint at = person_at(p, t0);
-        // Amplitude falls with range (two-way spreading of a small target).
-        const double amplitude = p.amplitude / std::max(1.0, at.range_m * at.range_m / 4.0);
-        add_point(cube, t0, at.range_m, at.speed_mps, at.angle_deg, amplitude,
-                  at.moving ? 0.0 : p.breathing_mm, p.breathing_hz);
+        add_point(cube, t0, at.range_m, at.speed_mps, at.angle_deg, p.rcs, at.moving ? 0.0 : p.breathing_mm,
+                  p.breathing_hz);
+    }
+    for (uint32_t a = 0; a < cube->slices; ++a)
+    {
+        for (uint32_t m = 0; m < cube->rows; ++m)
+        {
+            float* row = cube->data + a * cube->slice_stride + m * cube->stride;
+            for (uint32_t n = 0; n < cube->cols; ++n)
+                row[n] = static_cast<float>(std::nearbyint(std::clamp(row[n], 0.0f, 1.0f) * kLevels) / kLevels);
+        }
     }
 }
 
@@ -109,8 +121,8 @@ Scene walker_scene(bool short_version)
     Person p;
     if (short_version)
     {
-        p.path = {{0.0, 1.2, 15.0}, {3.5, 4.0, 15.0}};
-        s.duration_s = 3.5;
+        p.path = {{0.0, 1.2, 15.0}, {3.5, 4.0, 15.0}, {7.0, 1.2, 15.0}};
+        s.duration_s = 7.0;
     }
     else
     {
@@ -118,24 +130,32 @@ Scene walker_scene(bool short_version)
         s.duration_s = 9.0;
     }
     s.people = {p};
-    s.static_reflectors = {{5.5, -30.0, 0.01}};
+    s.static_reflectors = {{5.5, -30.0, 1.0}};
     s.seed = 11;
     return s;
 }
 
-Scene crossing_scene(bool short_version)
+namespace
+{
+// Two people walking past each other in range along angles -a and +a.
+Scene crossing(const char* name, double near, double far, double angle_deg, double t, uint32_t seed)
 {
     Scene s;
-    s.name = "two crossing";
-    const double t = short_version ? 4.0 : 6.0;
+    s.name = name;
     Person a;
-    a.path = {{0.0, 1.2, -20.0}, {t, 4.2, -20.0}};
+    a.path = {{0.0, near, -angle_deg}, {t, far, -angle_deg}};
     Person b;
-    b.path = {{0.0, 4.2, 20.0}, {t, 1.2, 20.0}};
+    b.path = {{0.0, far, angle_deg}, {t, near, angle_deg}};
     s.people = {a, b};
     s.duration_s = t;
-    s.seed = 12;
+    s.seed = seed;
     return s;
+}
+} // namespace
+
+Scene crossing_scene(bool short_version)
+{
+    return crossing("two crossing", 1.2, 4.2, 20.0, short_version ? 4.0 : 6.0, 12);
 }
 
 Scene room_of_three_scene(bool short_version)
@@ -150,7 +170,7 @@ Scene room_of_three_scene(bool short_version)
     c.path = {{0.0, 2.0, 32.0}, {2.5, 3.5, 32.0}, {5.0, 2.0, 32.0}, {7.5, 3.5, 32.0}};
     s.people = {a, b, c};
     s.duration_s = short_version ? 4.0 : 9.0;
-    s.static_reflectors = {{4.8, 10.0, 0.012}, {3.0, -45.0, 0.008}};
+    s.static_reflectors = {{4.8, 10.0, 1.5}, {3.0, -45.0, 0.5}};
     s.seed = 13;
     return s;
 }
@@ -173,28 +193,72 @@ Scene empty_room_scene(bool short_version)
 {
     Scene s;
     s.name = "empty room";
-    s.static_reflectors = {{4.5, 0.0, 0.016}, {2.2, 35.0, 0.008}};
+    // The reflectors of the simulated board's default scene.
+    s.static_reflectors = {{7.57, 7.6, 3.0}, {4.72, -32.0, 1.0}};
     s.duration_s = short_version ? 3.0 : 10.0;
     s.seed = 15;
     return s;
 }
 
-Scene crowd_scene(uint32_t people, double duration_s)
+Scene room_of_five_scene()
+{
+    Scene s = crowd_scene(5, 9.0);
+    s.name = "five in a room";
+    s.static_reflectors = {{4.8, 10.0, 1.5}, {3.0, -45.0, 0.5}};
+    s.seed = 16;
+    return s;
+}
+
+// They pass at 2.7 m, 10 degrees apart: 0.47 m.
+Scene close_crossing_scene(bool short_version)
+{
+    return crossing("two crossing within 0.5 m", 1.3, 4.1, 5.0, short_version ? 4.0 : 6.0, 17);
+}
+
+// All walk the same way at the same speed, so their spacing in range holds.
+Scene crowd_scene(uint32_t people, double duration_s, double spacing_m)
 {
     Scene s;
     s.name = "crowd";
+    const double spacing = spacing_m;
+    const double travel = std::max(0.3, std::min(1.2, 4.6 - 1.0 - spacing * (people > 0 ? people - 1 : 0)));
     for (uint32_t i = 0; i < people; ++i)
     {
         Person p;
-        const double angle = -50.0 + 100.0 * (people > 1 ? i / double(people - 1) : 0.5);
-        const double near = 1.0 + 0.35 * i;
-        const double far = near + 2.5;
-        const bool outward = i % 2 == 0;
-        p.path = {{0.0, outward ? near : far, angle}, {duration_s, outward ? far : near, angle}};
+        const double angle = -45.0 + 90.0 * (people > 1 ? i / double(people - 1) : 0.5);
+        const double near = 1.0 + spacing * i;
+        p.path = {{0.0, near, angle}};
+        // Out and back again, at 0.5 m/s or slower.
+        const double leg = std::max(travel / 0.5, 1e-3);
+        for (double t = leg; t <= duration_s + leg; t += 2 * leg)
+        {
+            p.path.push_back({t, near + travel, angle});
+            p.path.push_back({t + leg, near, angle});
+        }
         s.people.push_back(p);
     }
     s.duration_s = duration_s;
     s.seed = 20 + people;
+    return s;
+}
+
+// Ten people a metre apart from 1 m to 10 m, at three speeds (one per
+// Doppler band of the range-angle maps), already walking at the first frame.
+Scene many_clusters_scene()
+{
+    Scene s;
+    s.name = "many clusters";
+    const double speeds[3] = {0.5, 1.25, 1.75};
+    for (uint32_t i = 0; i < 10; ++i)
+    {
+        Person p;
+        const double start = 1.0 + 1.0 * i;
+        const double angle = i % 2 == 0 ? -20.0 : 20.0;
+        p.path = {{-0.05, start, angle}, {1.0, start + 1.05 * speeds[i % 3], angle}};
+        s.people.push_back(p);
+    }
+    s.duration_s = 0.3;
+    s.seed = 40;
     return s;
 }
 

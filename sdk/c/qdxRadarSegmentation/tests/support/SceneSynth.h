@@ -1,10 +1,13 @@
 // Synthetic FMCW frames of known scenes, with the ground truth of every
 // frame, for the tests and the bench of the segmentation library.
 //
-// The samples follow the radar kit's model: for Rx slice r and chirp m the
-// IF sample n is A cos(2 pi k n / N + 4 pi R_m / lambda - pi r sin theta)
-// with k = R / dr, so a receding target (R_m growing) has a growing chirp
-// phase and a positive angle lies to the right.
+// The samples follow the radar kit's simulated board: for Rx slice r and
+// chirp m the IF sample n is A cos(2 pi k n / N + 4 pi R_m / lambda -
+// pi r sin theta) with k = R / dr, so a receding target (R_m growing) has a
+// growing chirp phase and a positive angle lies to the right. A target of
+// cross-section s at range R has A = 0.05 sqrt(s) / R^2 (R at least 0.3 m);
+// receiver noise is added around the converter's mid level and the result
+// is quantised to 12 bits, as the board delivers it.
 #ifndef SEGTRACK_SCENE_SYNTH_H
 #define SEGTRACK_SCENE_SYNTH_H
 
@@ -38,11 +41,13 @@ struct Waypoint
     double angle_deg;
 };
 
-// Samples are scaled like a normalised ADC output (full scale 1).
+// Standard deviation of the simulated board's receiver noise (its default).
+constexpr double kBoardNoise = 0.0005;
+
 struct Person
 {
     std::vector<Waypoint> path; // holds still before the first and after the last point
-    double amplitude = 0.02;    // at 2 m and closer
+    double rcs = 1.0;           // m^2
     double breathing_mm = 0.0;  // chest displacement amplitude while standing still
     double breathing_hz = 0.25;
 };
@@ -51,7 +56,7 @@ struct Reflector
 {
     double range_m;
     double angle_deg;
-    double amplitude;
+    double rcs; // m^2
 };
 
 struct Scene
@@ -60,7 +65,7 @@ struct Scene
     double duration_s = 4.0;
     std::vector<Person> people;
     std::vector<Reflector> static_reflectors;
-    double noise_sd = 1e-4;
+    double noise_sd = kBoardNoise;
     uint32_t seed = 1;
 };
 
@@ -86,7 +91,7 @@ public:
 
 private:
     void add_point(qdx_Cube_R_s* cube, double t0, double range, double speed, double angle_deg,
-                   double amplitude, double breathing_mm, double breathing_hz);
+                   double rcs, double breathing_mm, double breathing_hz);
     RadarParams radar_;
     Scene scene_;
     std::mt19937 rng_;
@@ -98,8 +103,15 @@ Scene crossing_scene(bool short_version);
 Scene room_of_three_scene(bool short_version);
 Scene sitting_scene(bool short_version);
 Scene empty_room_scene(bool short_version);
-// n people walking radially, spread over the field of view.
-Scene crowd_scene(uint32_t people, double duration_s);
+Scene room_of_five_scene();
+// Two people who pass each other within 0.5 m, at nearly the same angle.
+Scene close_crossing_scene(bool short_version);
+// n people walking radially, spread over the field of view from -45 to
+// +45 degrees, spacing_m apart in range at any time.
+Scene crowd_scene(uint32_t people, double duration_s, double spacing_m = 0.6);
+// Ten people at three speeds over three frames: more clusters than the
+// tracker takes measurements.
+Scene many_clusters_scene();
 
 } // namespace segtrack_scene
 

@@ -1,0 +1,65 @@
+// Frames of the simulated ZR4310 board on a manually stepped clock.
+#include "BoardFrames.h"
+
+#include "qdx/device_fmcw.h"
+#include "qdx/error.h"
+#include "qdx/sim.h"
+
+namespace segtrack_scene
+{
+
+BoardFrames::BoardFrames(const std::string& scene_json, const qdx_Device_Config_t& config)
+{
+    qdx_sim_reset();
+    qdx_sim_time_set_manual(1);
+    char error[256] = {};
+    if (qdx_sim_scene_load_json(scene_json.c_str(), error, sizeof(error)) != QDX_ERROR_NONE)
+        return;
+    period_ms_ = config.frame_repetition_time_s * 1000.0;
+    qdx_Device_t* device = nullptr;
+    if (qdx_device_open("sim-zr4310-0001", &device) != QDX_ERROR_NONE)
+        return;
+    device_ = device;
+    if (qdx_device_set_config(device_, &config) != QDX_ERROR_NONE)
+        return;
+    frame_ = qdx_frame_create_r(static_cast<uint8_t>(__builtin_popcount(config.rx_mask)), config.num_chirps_per_frame, config.num_samples_per_chirp);
+}
+
+BoardFrames::~BoardFrames()
+{
+    qdx_frame_destroy_r(frame_);
+    if (device_ != nullptr)
+        qdx_device_close(device_);
+    qdx_sim_reset();
+    qdx_error_get_and_clear();
+}
+
+bool BoardFrames::next(qdx_Cube_R_s* cube)
+{
+    if (!ok())
+        return false;
+    qdx_sim_time_advance_ms(period_ms_);
+    if (qdx_device_next_frame_timeout(device_, frame_, static_cast<uint32_t>(period_ms_)) != QDX_ERROR_NONE)
+        return false;
+    *cube = qdx_frame_get_cube_r(frame_);
+    return true;
+}
+
+namespace
+{
+const char* const kDefaultRoomReflectors = R"("targets": [
+      {"type": "reflector", "position": [1.0, 7.5], "rcs": 3.0},
+      {"type": "reflector", "position": [-2.5, 4.0], "rcs": 1.0}])";
+}
+
+std::string BoardFrames::empty_default_room()
+{
+    return std::string("{") + kDefaultRoomReflectors + "}";
+}
+
+std::string BoardFrames::empty_default_room(double noise)
+{
+    return "{\"noise\": " + std::to_string(noise) + ", " + kDefaultRoomReflectors + "}";
+}
+
+} // namespace segtrack_scene

@@ -1,0 +1,44 @@
+// Frames of the radar kit's simulated ZR4310 board on a manually stepped
+// clock.
+#ifndef SEGTRACK_BOARD_FRAMES_H
+#define SEGTRACK_BOARD_FRAMES_H
+
+#include <string>
+
+#include "qdx/device.h"
+#include "qdx/frame.h"
+#include "qdx/types.h"
+
+namespace segtrack_scene
+{
+
+class BoardFrames
+{
+public:
+    // Loads the scene (JSON as the kit's README describes it), opens the
+    // board and applies the configuration; ok() tells whether that worked.
+    BoardFrames(const std::string& scene_json, const qdx_Device_Config_t& config);
+    ~BoardFrames();
+    BoardFrames(const BoardFrames&) = delete;
+    BoardFrames& operator=(const BoardFrames&) = delete;
+
+    bool ok() const { return device_ != nullptr && frame_ != nullptr; }
+    // Steps the board's clock by one frame period and fetches that frame;
+    // the cube views the frame (chirps x samples x enabled Rx antennas).
+    bool next(qdx_Cube_R_s* cube);
+
+    // The board's default scene without its people (two reflectors), at
+    // the board's default noise.
+    static std::string empty_default_room();
+    // The same at another noise level.
+    static std::string empty_default_room(double noise);
+
+private:
+    qdx_Device_t* device_ = nullptr;
+    qdx_Frame_R_t* frame_ = nullptr;
+    double period_ms_ = 100.0;
+};
+
+} // namespace segtrack_scene
+
+#endif
