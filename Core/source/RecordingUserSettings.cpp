@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -30,6 +31,28 @@ QString safeStem(const QString& text)
     if (stem.isEmpty() || stem == QLatin1String(".") || stem == QLatin1String(".."))
         stem = QStringLiteral("recording");
     return stem;
+}
+
+// A recording is several files with one stem ("<stem>.raw.bin",
+// "<stem>.json", ...). A stem that any file of the folder already uses
+// gets a "_2", "_3", ... suffix, so a second recording in the same second
+// or under the same custom name never overwrites the first.
+QString unusedStem(const QDir& folder, const QString& stem)
+{
+    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden);
+    auto taken = [&names](const QString& candidate)
+    {
+        const QString prefix = candidate + QLatin1Char('.');
+        return std::any_of(names.begin(), names.end(), [&](const QString& name) { return name.startsWith(prefix); });
+    };
+    if (!taken(stem))
+        return stem;
+    for (int n = 2;; ++n)
+    {
+        const QString candidate = stem + QLatin1Char('_') + QString::number(n);
+        if (!taken(candidate))
+            return candidate;
+    }
 }
 } // namespace
 
@@ -182,7 +205,8 @@ QString RecordingUserSettings::recordingBasePath(const QString& deviceName)
         (m_isCustomName && !m_customName.trimmed().isEmpty())
             ? m_customName
             : deviceName + QLatin1Char('_') + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    return QDir(folder).filePath(safeStem(stem));
+    const QDir dir(folder);
+    return dir.filePath(unusedStem(dir, safeStem(stem)));
 }
 
 quint64 RecordingUserSettings::framesToRecord(float frameRateHz) const

@@ -4,6 +4,8 @@
 #include <Core/CoreUserSettings.h>
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -151,6 +153,28 @@ TEST(RecordingUserSettings, BasePathStaysInTheRecordingFolder)
     EXPECT_EQ(QFileInfo(custom).fileName(), QStringLiteral(".._outside"));
     r.setCustomName("..");
     EXPECT_EQ(QFileInfo(r.recordingBasePath("dev")).fileName(), QStringLiteral("recording"));
+}
+
+TEST(RecordingUserSettings, BasePathOfANewRecordingNeverNamesAnExistingOne)
+{
+    QTemporaryDir folder;
+    RecordingUserSettings r;
+    r.setDefaultRecordingPath(QUrl::fromLocalFile(folder.path()));
+    r.setIsCustomName(true);
+    r.setCustomName("walk");
+    auto touch = [](const QString& path) { QFile f(path); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); };
+
+    const QString first = r.recordingBasePath("dev");
+    EXPECT_EQ(QFileInfo(first).fileName(), QStringLiteral("walk"));
+    touch(first + ".json");
+    const QString second = r.recordingBasePath("dev");
+    EXPECT_EQ(QFileInfo(second).fileName(), QStringLiteral("walk_2"));
+    touch(second + ".raw.bin");
+    EXPECT_EQ(QFileInfo(r.recordingBasePath("dev")).fileName(), QStringLiteral("walk_3"));
+    // A file that only shares the beginning of the name is no recording of it.
+    r.setCustomName("run");
+    touch(QDir(folder.path()).filePath("running.json"));
+    EXPECT_EQ(QFileInfo(r.recordingBasePath("dev")).fileName(), QStringLiteral("run"));
 }
 
 TEST(ViewCustomization, SignalCountGrowsThePaletteAndNeverShrinks)
