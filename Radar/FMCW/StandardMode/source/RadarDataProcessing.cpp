@@ -275,6 +275,9 @@ int RadarDataProcessing::selectedAntennaIndex() const
 
 void RadarDataProcessing::updateRangeDopplerChartData(const SharedFrame& frame)
 {
+    // Nothing to compute (no frame after a reset, no calculator) is no error.
+    if (!frame || !m_rangeDopplerCalculator)
+        return;
     const RadarDeviceConfiguration* cfg = m_configuration->deviceConfiguration();
     if (enabledCount(*cfg->metrics()->rx()) == 0)
     {
@@ -286,8 +289,6 @@ void RadarDataProcessing::updateRangeDopplerChartData(const SharedFrame& frame)
         qCritical() << "Cannot calculate range doppler map. All tx antennas are disabled!";
         return;
     }
-    if (!frame || !m_rangeDopplerCalculator)
-        return;
     m_rangeDopplerChartData.update(m_rangeDopplerCalculator->processData(frame, selectedAntennaIndex()));
 }
 
