@@ -13,6 +13,7 @@
 #include <ISeriesChartData.h>
 
 #include <QDateTime>
+#include <QQmlEngine>
 
 RadarView::RadarView(IRadarConfiguration* configuration, RadarDevice* device, IPlayback* playback,
                      IRadarDataProcessing* dataProcessing, IRadarSCoordinator* coordinator,
@@ -197,7 +198,12 @@ ISeriesChartData* RadarView::getChartData(Constants::Chart chartType)
 
 QObject* RadarView::chartDataObject(Constants::Chart chartType)
 {
-    return dynamic_cast<QObject*>(m_dataProcessing->getChartData(chartType));
+    QObject* object = dynamic_cast<QObject*>(m_dataProcessing->getChartData(chartType));
+    // The pipeline owns its chart data; QML would otherwise take a parentless
+    // object returned here as its own and collect it.
+    if (object)
+        QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);
+    return object;
 }
 
 void RadarView::startRecording()
