@@ -63,8 +63,9 @@ DockingItem {
         xMax: presenceSensing.xMax
         yMin: -0.25
         yMax: 1.25
-        xTicks: ChartRules.presenceTickCount(width)
-        yTicks: 6
+        // The host counts labels, one more than the intervals.
+        xTicks: ChartRules.presenceTickCount(width) + 1
+        yTicks: 7
         xDecimals: 0
         yDecimals: 2
         // The window is fixed: zooming would be undone at the next point.

@@ -173,14 +173,16 @@ DockingItem {
         minimum: rangeDoppler.threshold
         maximum: 0
         marks: rangeDoppler.legendMarks
-        stops: [
-            { "position": 0.0, "color": "#800000" }, { "position": 0.1, "color": "#a90000" },
-            { "position": 0.2, "color": "#d20000" }, { "position": 0.3, "color": "#fb0000" },
-            { "position": 0.4, "color": "#ff2400" }, { "position": 0.5, "color": "#ff4c00" },
-            { "position": 0.6, "color": "#ff7500" }, { "position": 0.7, "color": "#ff9e00" },
-            { "position": 0.8, "color": "#ffc700" }, { "position": 0.9, "color": "#ffef00" },
-            { "position": 1.0, "color": "#070707" }
-        ]
+        // The image's strongest colour (#800000) belongs at 0 dB, the top
+        // of the host's legend, whose positions count from the bottom.
+        stops: {
+            var colours = ["#800000", "#a90000", "#d20000", "#fb0000", "#ff2400", "#ff4c00", "#ff7500", "#ff9e00",
+                           "#ffc700", "#ffef00", "#070707"]
+            var list = []
+            for (var i = 0; i < colours.length; ++i)
+                list.push({ "position": 1.0 - i / 10, "color": colours[i] })
+            return list
+        }
         onHeightChanged: rangeDoppler.rebuildLegend()
     }
 
