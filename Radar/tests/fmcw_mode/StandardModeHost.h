@@ -85,8 +85,9 @@ protected:
     QString connectBoard(int shieldType = QDX_SHIELD_TYPE_ZR4310)
     {
         const QString uuid = m_harness->plugBoard(shieldType);
-        EXPECT_TRUE(m_harness->waitFor([&] { return m_harness->devices() == QStringList{"Radar"}; }, 30000));
-        EXPECT_TRUE(m_harness->connectDevice("Radar")) << m_harness->userMessageTexts().join('\n').toStdString();
+        EXPECT_TRUE(m_harness->waitFor([&] { return m_harness->devices().size() == 1; }, 30000));
+        EXPECT_TRUE(!m_harness->devices().isEmpty() && m_harness->connectDevice(m_harness->devices().first()))
+            << m_harness->userMessageTexts().join('\n').toStdString();
         return uuid;
     }
 

@@ -689,13 +689,12 @@ void RadarDataProcessing::finishRecordingNow()
 {
     m_closing = true;
     stopRecording();
-    // A recorder that ended on the acquisition thread has posted its end to
-    // the file recording; it is delivered here, and collectingStopped writes
-    // what is queued and saves the settings file before it returns.
+    // File recordings still writing finish here: what is queued reaches the
+    // disk and the settings file its count before this returns.
     std::vector<std::unique_ptr<RadarFileRecording>> recordings;
     recordings.swap(m_fileRecordings);
     for (auto& recording : recordings)
-        recording->collectingStopped();
+        recording->finishNow();
     m_pendingConversions.clear();
 }
 
