@@ -221,14 +221,14 @@ TEST_F(InHost, UnpluggingTheBoardDuringAcquisitionClosesItOnceAndTellsTheUser)
     int disconnects = 0;
     QObject::connect(coordinator(), &IRadarSubmoduleCoordinator::isConnectedChanged, m_scope.get(),
                      [&](bool connected) { disconnects += connected ? 0 : 1; });
-    m_harness->userMessages();
+    const int before = m_harness->userMessages().size();
     ASSERT_TRUE(m_harness->unplugBoard(uuid));
     ASSERT_TRUE(runUntil([&] { return !coordinator()->isConnected(); }));
     m_harness->processEvents(200);
     EXPECT_EQ(disconnects, 1);
     EXPECT_FALSE(coordinator()->isAcquisitionActive());
     EXPECT_EQ(pipeline()->dataProvider(), nullptr);
-    const QList<UserMessage> messages = m_harness->userMessages();
+    const QList<UserMessage> messages = m_harness->userMessages().mid(before);
     ASSERT_FALSE(messages.isEmpty());
     EXPECT_EQ(messages.first().type(), Constants::UserMessageType::Error);
     EXPECT_TRUE(messages.first().message().contains("Communication with device failed") ||
