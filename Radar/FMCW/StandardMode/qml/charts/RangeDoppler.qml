@@ -13,13 +13,14 @@ DockingItem {
 
     property var mainView: typeof radarView !== "undefined" ? radarView : null
     readonly property var deviceConfiguration: mainView ? mainView.deviceConfiguration : null
-    readonly property var guiConfiguration: mainView ? mainView.guiConfiguration : null
     readonly property var settings: mainView && mainView.userSettings ? mainView.userSettings.rangeDoppler : null
     readonly property int threshold: settings ? settings.colorThreshold : -90
     readonly property var rangeUnit: coreView.userSettings.unitsConverter.rangeUnit
     readonly property var speedUnit: coreView.userSettings.unitsConverter.speedUnit
-    readonly property var rangeAxis: guiConfiguration ? guiConfiguration.dopplerRangeAxis : null
-    readonly property var speedAxis: guiConfiguration ? guiConfiguration.dopplerSpeedAxis : null
+    // The axes of the map shown: those of the applied configuration, which
+    // the frames and the map were made with, also while edits are pending.
+    readonly property var rangeAxis: deviceConfiguration ? deviceConfiguration.dopplerRangeAxis : null
+    readonly property var speedAxis: deviceConfiguration ? deviceConfiguration.dopplerSpeedAxis : null
     readonly property var txAntennas: deviceConfiguration ? deviceConfiguration.metrics.tx : null
     readonly property var rxAntennas: deviceConfiguration ? deviceConfiguration.metrics.rx : null
     readonly property var thresholds: {
