@@ -241,3 +241,32 @@ TEST_F(InHost, UnpluggingTheBoardDuringAcquisitionClosesItOnceAndTellsTheUser)
     EXPECT_TRUE(m_harness->connectDevice(m_harness->devices().first()));
     EXPECT_TRUE(runFrames(2));
 }
+
+TEST_F(InHost, TheUserModeSwitchesAConnectedBoardBetweenStandardAndCw)
+{
+    const QString uuid = connectBoard();
+    ASSERT_TRUE(runFrames(2));
+    RadarCoordinator* radar = m_radar->coordinator();
+    IRadarSubmoduleCoordinator* cw = nullptr;
+    for (const auto& submodule : m_radar->submodules())
+        if (submodule->moduleInfo().first == "RadarCW")
+            cw = submodule->coordinator();
+    ASSERT_NE(cw, nullptr);
+
+    radar->setUserMode(QStringLiteral("CW"));
+    EXPECT_EQ(radar->userMode(), "CW");
+    EXPECT_FALSE(coordinator()->isConnected());
+    EXPECT_FALSE(coordinator()->isAcquisitionActive());
+    EXPECT_TRUE(cw->isConnected());
+    EXPECT_EQ(cw->uuid(), uuid);
+
+    radar->setUserMode(QStringLiteral("Standard"));
+    EXPECT_EQ(radar->userMode(), "Standard");
+    EXPECT_FALSE(cw->isConnected());
+    ASSERT_TRUE(coordinator()->isConnected());
+    EXPECT_TRUE(runFrames(2));
+    qdx_Sim_Board_Stats_t stats{};
+    ASSERT_EQ(qdx_sim_board_stats(uuid.toLatin1().constData(), &stats), 0u);
+    EXPECT_EQ(stats.open_handles, 1u);
+    EXPECT_EQ(stats.cw_controllers, 0u);
+}

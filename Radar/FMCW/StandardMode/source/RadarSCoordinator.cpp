@@ -14,6 +14,7 @@
 #include <Core/ViewCustomization.h>
 
 #include <QDebug>
+#include <QSignalBlocker>
 
 namespace
 {
@@ -109,9 +110,9 @@ void RadarSCoordinator::disconnect()
     if (m_disconnecting)
         return;
     FlagScope disconnecting(m_disconnecting, true);
-    // A board still answering gets its application switched off; one that
-    // failed to communicate is only closed.
-    const bool boardAnswers = m_device->isConnected();
+    // A board that failed to communicate is only closed: switching its
+    // application off would only add failures.
+    const bool boardAnswers = !m_boardLost;
 
     removeTemperatureMonitor();
     stopAcquisition();
@@ -124,6 +125,7 @@ void RadarSCoordinator::disconnect()
     m_device->disconnectDevice();
     m_dataProcessing->setDataProvider(nullptr);
     m_dataProcessing->resetCharts();
+    m_boardLost = false;
     const bool wasConnected = m_connected;
     m_connected = false;
     if (wasConnected)
@@ -141,8 +143,12 @@ void RadarSCoordinator::startAcquisition()
 void RadarSCoordinator::stopAcquisition()
 {
     m_dataProcessing->stopAcquisition();
-    if (m_device->isConnected() && !m_disconnecting)
+    if (m_device->isConnected() && !m_boardLost)
+    {
+        // A board being closed may fail to stop; that is no news for the user.
+        const QSignalBlocker quiet(m_disconnecting ? m_device : nullptr);
         m_device->stopAcquisition();
+    }
     // Also during a replay: the host must not show acquisition after a stop.
     emit isAcquisitionActiveChanged(false);
 }
@@ -251,8 +257,9 @@ void RadarSCoordinator::onRadarEvent(RadarEventCode code, QString message, QStri
         }
         break;
     case RadarEventCode::DeviceCommunicationError:
-        if (m_connected)
+        if (m_connected && !m_disconnecting)
         {
+            m_boardLost = true;
             disconnect();
             emit deviceUnplugged();
         }

@@ -80,4 +80,7 @@ private:
     // Set while the board is being closed: the failures of its stop raise
     // events whose reactions (another disconnect, another stop) must not run.
     bool m_disconnecting = false;
+    // Set when the board failed to communicate: it is closed without
+    // being asked anything more.
+    bool m_boardLost = false;
 };
