@@ -19,8 +19,10 @@ ModuleBase {
 
     title: "Standard"
 
-    // The mode's facade; absent while the plug-in runs without the mode.
-    property var view: typeof radarView !== "undefined" ? radarView : null
+    // The mode's facade; absent while the plug-in runs without the mode. An
+    // object in its place that is not this mode's view is left alone.
+    property var view: typeof radarView !== "undefined" && radarView && radarView.isConnected !== undefined
+                       && radarView.isPlaybackActive !== undefined ? radarView : null
     readonly property var deviceConfiguration: view ? view.deviceConfiguration : null
     readonly property var guiConfiguration: view ? view.guiConfiguration : null
     readonly property int application: deviceConfiguration ? deviceConfiguration.application : RadarConstants.None
