@@ -355,3 +355,41 @@ TEST_F(RadarSQml, ChartRulesHold)
         }
     }
 }
+
+TEST_F(RadarSQml, ClosingTheWindowWhileRecordingOrParsingAsksFirst)
+{
+    struct Case
+    {
+        bool recording;
+        bool parsing;
+        bool closes;
+        const char* question;
+    };
+    const Case cases[] = {
+        {false, false, true, ""},
+        {true, false, false, "Recording is still working. Are you sure you want to quit?"},
+        {false, true, false, "Parsing is still working. Are you sure you want to quit?"},
+    };
+    connectBoard();
+    QObject* dialog = module()->findChild<QObject*>(QStringLiteral("closeWindowDialog"));
+    ASSERT_NE(dialog, nullptr);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.question);
+        m_graph->processing.setRecording(c.recording);
+        m_graph->processing.parsing = c.parsing;
+        emit m_graph->processing.isParsingActiveChanged(c.parsing);
+        m_harness->processEvents(10);
+        QVariant closes;
+        ASSERT_TRUE(QMetaObject::invokeMethod(module(), "onClosing", Q_RETURN_ARG(QVariant, closes)));
+        EXPECT_EQ(closes.toBool(), c.closes);
+        EXPECT_EQ(dialog->property("visible").toBool(), !c.closes);
+        if (!c.closes)
+        {
+            EXPECT_EQ(dialog->property("text").toString(), c.question);
+        }
+        QMetaObject::invokeMethod(dialog, "close");
+        m_harness->processEvents(10);
+    }
+    EXPECT_TRUE(m_harness->qmlWarnings().isEmpty()) << warnings().toStdString();
+}
