@@ -229,7 +229,11 @@ TEST_F(InHost, UnpluggingTheBoardDuringAcquisitionClosesItOnceAndTellsTheUser)
     EXPECT_FALSE(coordinator()->isAcquisitionActive());
     EXPECT_EQ(pipeline()->dataProvider(), nullptr);
     const QList<UserMessage> messages = m_harness->userMessages().mid(before);
-    ASSERT_FALSE(messages.isEmpty());
+    // One message: the board that is gone is not asked anything more.
+    QStringList texts;
+    for (const UserMessage& m : messages)
+        texts << m.message() + " / " + m.details();
+    ASSERT_EQ(messages.size(), 1) << texts.join('\n').toStdString();
     EXPECT_EQ(messages.first().type(), Constants::UserMessageType::Error);
     EXPECT_TRUE(messages.first().message().contains("Communication with device failed") ||
                 messages.first().message().contains("Too many timeouts"))

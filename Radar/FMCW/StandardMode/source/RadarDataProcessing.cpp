@@ -28,6 +28,7 @@
 #include <QMutexLocker>
 
 #include <algorithm>
+#include <array>
 
 namespace
 {
@@ -40,6 +41,21 @@ constexpr float kPresenceWindowS = 30.0f;
 int enabledCount(const RadarAntennas& antennas)
 {
     return static_cast<int>(RadarConfigurationUtils::countEnabledAntennas(antennas.mask()));
+}
+
+// An entry of the pool that nobody else holds (made on first use), else a
+// new list outside the pool.
+template <typename T, size_t N>
+std::shared_ptr<T> takeFree(std::array<std::shared_ptr<T>, N>& pool)
+{
+    for (std::shared_ptr<T>& entry : pool)
+    {
+        if (!entry)
+            entry = std::make_shared<T>();
+        if (entry.use_count() == 1)
+            return entry;
+    }
+    return std::make_shared<T>();
 }
 
 void copyAxis(const MathAxis& from, MathAxis& to)
@@ -190,9 +206,11 @@ void RadarDataProcessing::processFrame(const SharedFrame& frame, int frameNumber
 
     if (m_segmentationCalculator)
     {
-        RadarSegmentationCalculator::ProcessResult result = m_segmentationCalculator->processData(*frame);
-        auto activity = std::make_shared<QVector<int>>(std::move(result.segmentActivity));
-        auto targets = std::make_shared<QVector<TrackedObject>>(std::move(result.targets));
+        // Lists no one but the pool holds any more are filled again, so the
+        // GUI thread only ever sees completed ones.
+        std::shared_ptr<QVector<int>> activity = takeFree(m_activityPool);
+        std::shared_ptr<QVector<TrackedObject>> targets = takeFree(m_targetsPool);
+        m_segmentationCalculator->processData(*frame, *activity, *targets);
         QMutexLocker lock(&m_mutex);
         m_segmentActivity = std::move(activity);
         m_targets = std::move(targets);

@@ -26,6 +26,7 @@
 #include <QPointer>
 #include <QVector>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -157,6 +158,9 @@ private:
     QVector<float> m_segmentBorders;
     std::shared_ptr<QVector<int>> m_segmentActivity;
     std::shared_ptr<QVector<TrackedObject>> m_targets;
+    // Reused lists of the acquisition thread (see processFrame).
+    std::array<std::shared_ptr<QVector<int>>, 4> m_activityPool;
+    std::array<std::shared_ptr<QVector<TrackedObject>>, 4> m_targetsPool;
     QPointer<PolarChart> m_polarChart;
     // Frame period of the applied configuration, read by the acquisition thread.
     std::atomic<float> m_frameRepetitionTimeS{0.1f};
