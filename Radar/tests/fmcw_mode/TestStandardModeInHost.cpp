@@ -5,6 +5,9 @@
 
 #include "MathAxis.h"
 #include "PresenceSensingConfig.h"
+#include "RadarUserSettings.h"
+#include "RangeDopplerUserSettings.h"
+#include "RangeSpectrumUserSettings.h"
 #include "RadarRangeDopplerChartData.h"
 #include "SegmentationConfiguration.h"
 
@@ -273,4 +276,27 @@ TEST_F(InHost, TheUserModeSwitchesAConnectedBoardBetweenStandardAndCw)
     ASSERT_EQ(qdx_sim_board_stats(uuid.toLatin1().constData(), &stats), 0u);
     EXPECT_EQ(stats.open_handles, 1u);
     EXPECT_EQ(stats.cw_controllers, 0u);
+}
+
+TEST_F(InHost, RuntimeSpectrumChangesFollowTheFramesNotTheUnappliedEdits)
+{
+    connectBoard();
+    ASSERT_TRUE(runFrames(2));
+    const uint32_t samples = applied()->parameters()->numSamplesPerChirp();
+    // An edit that changes the samples per chirp, not applied.
+    edited()->metrics()->setMaxRangeM(applied()->metrics()->maxRangeM() * 2.0f);
+    edited()->recalcConfig();
+    ASSERT_NE(edited()->parameters()->numSamplesPerChirp(), samples);
+
+    configuration()->applyRangeSpectrumConfigurationRuntime();
+    const RangeSpectrumUserSettings* spectrum = configuration()->userSettings()->rangeSpectrum();
+    EXPECT_EQ(spectrum->fftConfig()->window()->size(), samples);
+    ASSERT_TRUE(configuration()->applyRangeDopplerMapConfigurationRuntime());
+    EXPECT_EQ(configuration()->userSettings()->rangeDoppler()->rangeFft()->window()->size(), samples);
+    // The charts go on with the applied geometry.
+    int refreshes = 0;
+    QObject::connect(pipeline(), &IRadarDataProcessing::chartsDataUpdated, m_scope.get(), [&] { ++refreshes; });
+    ASSERT_TRUE(runUntil([&] { return refreshes >= 2; }));
+    std::unique_ptr<ISeriesChartData::Iterator> it(pipeline()->getChartData(Constants::Chart::FrequencyDomain)->iterator(0));
+    ASSERT_TRUE(it && it->hasNext());
 }
