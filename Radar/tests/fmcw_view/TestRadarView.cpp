@@ -1,8 +1,8 @@
 // The standard mode's view over a simulated board: the Apply/Cancel state
 // follows every kind of edit, applies and file loads reach the coordinator
 // only when they can succeed, the relayed state is the pipeline's, the
-// coordinator's and the replay's, and the Tx selection keeps what the chip
-// can do.
+// coordinator's and the replay's, and both Tx antennas of the two-Tx chip
+// survive an apply.
 
 #include "ViewFixture.h"
 
@@ -240,37 +240,11 @@ TEST_F(RadarViewTest, FirmwareCheckAsksWithTheBoardsVersion)
     EXPECT_EQ(m_graph->firmware.asked.first(), m_graph->device.getFirmwareVersion());
 }
 
-TEST_F(RadarViewTest, TxSelectionKeepsWhatTheChipCanDo)
-{
-    struct Case
-    {
-        const char* board;
-        QVector<int> selection;
-        bool accepted;
-        QVector<int> result;
-    };
-    const Case cases[] = {
-        {ViewGraph::kZR4330, {1, 2}, true, {1, 2}},    {ViewGraph::kZR4330, {2}, true, {2}},
-        {ViewGraph::kZR4330, {2, 2, 1}, true, {1, 2}}, {ViewGraph::kZR4330, {}, false, {1}},
-        {ViewGraph::kZR4310, {1, 2}, true, {1}},       {ViewGraph::kZR4310, {2}, false, {1}},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(std::string(c.board) + " selection of " + std::to_string(c.selection.size()));
-        // The old graph resets the simulated boards when it goes.
-        m_graph.reset();
-        m_graph = std::make_unique<ViewGraph>();
-        connectBoard(c.board);
-        ASSERT_EQ(m_graph->gui()->metrics()->tx()->getEnabled(), QVector<int>{1});
-        EXPECT_EQ(m_graph->view.setGuiTxAntennas(c.selection), c.accepted);
-        EXPECT_EQ(m_graph->gui()->metrics()->tx()->getEnabled(), c.result);
-    }
-}
-
 TEST_F(RadarViewTest, BothTxAntennasSurviveTheApplyOnTheTwoTxChip)
 {
     connectBoard(ViewGraph::kZR4330);
-    ASSERT_TRUE(m_graph->view.setGuiTxAntennas({1, 2}));
+    m_graph->gui()->metrics()->tx()->set(1, true);
+    ASSERT_EQ(m_graph->gui()->metrics()->tx()->getEnabled(), (QVector<int>{1, 2}));
     m_graph->gui()->parameters()->setMimoMode(QStringLiteral("tdm"));
     EXPECT_TRUE(m_graph->view.revertApplyAvailable());
     ASSERT_TRUE(m_graph->view.applyGuiConfiguration());

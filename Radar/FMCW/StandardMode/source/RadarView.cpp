@@ -229,22 +229,6 @@ QString RadarView::checkIfNewFirmwareIsAvailable()
     return m_firmwareSource->checkIfNewFirmwareIsAvailable(m_device->getFirmwareVersion());
 }
 
-bool RadarView::setGuiTxAntennas(const QVector<int>& numbers)
-{
-    RadarDeviceConfiguration* gui = m_configuration->guiConfiguration();
-    const int available = gui->deviceInfo()->numTxAntennas();
-    QVector<int> kept;
-    for (int number : numbers)
-    {
-        if (number >= 1 && number <= available && !kept.contains(number))
-            kept.append(number);
-    }
-    if (kept.isEmpty())
-        return false;
-    gui->metrics()->tx()->setFromIndexes(kept);
-    return true;
-}
-
 void RadarView::changeRevertApplyAvailability()
 {
     setRevertApplyAvailable(*m_configuration->deviceConfiguration() != *m_configuration->guiConfiguration());

@@ -88,11 +88,6 @@ public:
     Q_INVOKABLE void stopParsing();
     // The newer firmware version offered for the board, empty when none.
     Q_INVOKABLE QString checkIfNewFirmwareIsAvailable();
-    // The Tx antennas (numbers from 1) the user selected in the edited
-    // configuration, taken as they are so that a chip with two Tx antennas
-    // can use both; numbers beyond the chip's antennas are dropped, and an
-    // empty selection is refused.
-    Q_INVOKABLE bool setGuiTxAntennas(const QVector<int>& numbers);
 
 signals:
     void isActiveChanged();

@@ -14,19 +14,14 @@ AntennaPanel {
     readonly property bool deviceTx1: revision >= 0 && device !== null && device.metrics.tx.get(0)
     readonly property bool deviceTx2: revision >= 0 && device !== null && device.metrics.tx.get(1)
 
-    // The Tx selection after the user set Tx antenna index to value; at
-    // least one Tx stays on.
+    // The user's Tx choice; the last Tx antenna stays on. Both on switch
+    // the edited configuration to time-division MIMO.
     function setTx(index, value) {
-        var numbers = []
-        for (var i = 0; i < 2; ++i) {
-            var on = i === index ? value : txOn(i)
-            if (on)
-                numbers.push(i + 1)
-        }
-        if (numbers.length > 0 && view) {
-            view.setGuiTxAntennas(numbers)
-            parameters.mimoMode = numbers.length > 1 ? "tdm" : "off"
-        }
+        if (!tx || !parameters)
+            return
+        if (value || tx.getNumberOfEnabled() > 1)
+            tx.set(index, value)
+        parameters.mimoMode = tx.getNumberOfEnabled() > 1 ? "tdm" : "off"
         ++revision
     }
 
