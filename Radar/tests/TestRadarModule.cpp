@@ -252,9 +252,11 @@ TEST_F(RadarInHost, UserModeMenuFollowsTheCoordinator)
     m_harness.reset();
 }
 
-TEST_F(RadarInHost, ModeWithoutDeviceLayerRefusesTheBoard)
+TEST_F(RadarInHost, AModeThatRefusesTheBoardCapturesNoLaterOne)
 {
-    m_harness->plugBoard(512);
+    // The board cannot be opened: the standard mode refuses it.
+    const QString fmcw = m_harness->plugBoard(512);
+    qdx_sim_inject_error(QDX_SIM_OP_DEVICE_OPEN, fmcw.toLatin1().constData(), QDX_ERROR_COMMUNICATION, 0);
     ASSERT_TRUE(waitForDevices({"Radar"}));
     EXPECT_FALSE(m_harness->connectDevice("Radar"));
     EXPECT_FALSE(m_harness->isConnected("Radar"));

@@ -10,6 +10,8 @@
 #include <Broker.h>
 #include <QdxKit.h>
 
+#include <atomic>
+
 #include "qdx/sim.h"
 
 #include <QMutex>
@@ -67,6 +69,13 @@ public:
         return error;
     }
 
+    uint32_t nextFrameTimeout(qdx_Device_t* device, qdx_Frame_R_t* frame, uint32_t timeoutMs) override
+    {
+        ++fetches;
+        return QdxKit::nextFrameTimeout(device, frame, timeoutMs);
+    }
+
+    std::atomic<int> fetches{0};       // frame fetches asked of the board
     QByteArray description;           // replaces the board's description when set
     int failLimitsOnQuery = -1;       // 1-based query that fails
     bool forceMimoOff = false;        // the translation never chooses MIMO

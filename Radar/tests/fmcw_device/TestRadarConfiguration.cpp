@@ -365,6 +365,15 @@ TEST_F(RadarConfigurationTest, UserFilesMustMeetTheRunningApplicationsNeeds)
          "Segmentation app requires:\nOnly Rx1 and Rx3 antennas to be active\nFrame Repetition time = 10Hz\n"
          "Theoretical Max Range >= 1m",
          true},
+        // Exactly 1 m is enough; it is no longer the optimal set-up.
+        {RadarConstants::Segmentation, [](QJsonObject& j) { setScene(j, QStringLiteral("max_range_m"), 1.0); },
+         true, "The modified settings are non-optimal for Segmentation application", false},
+        // Exactly 10 Hz: a period a little longer is refused.
+        {RadarConstants::Segmentation,
+         [](QJsonObject& j) { setScene(j, QStringLiteral("frame_repetition_time_s"), 0.1005); }, false,
+         "Segmentation app requires:\nOnly Rx1 and Rx3 antennas to be active\nFrame Repetition time = 10Hz\n"
+         "Theoretical Max Range >= 1m",
+         true},
         {RadarConstants::Segmentation,
          [](QJsonObject& j) { setScene(j, QStringLiteral("rx_antennas"), QJsonArray{1, 2, 3}); }, false,
          "Segmentation app requires:\nOnly Rx1 and Rx3 antennas to be active\nFrame Repetition time = 10Hz\n"

@@ -288,8 +288,14 @@ TEST_F(RadarDeviceTest, FrozenBoardGivesUpAfterTheBudget)
     qdx_sim_freeze(kZR4310, 1);
     QElapsedTimer timer;
     timer.start();
+    sdk.fetches = 0;
     const auto fetched = device.getFrame(cfg);
-    EXPECT_GE(double(timer.nsecsElapsed()) / 1e6, RadarDevice::frameFetchBudgetMs(cfg.metrics()->frameRepetitionTimeS()));
+    const double budgetMs = RadarDevice::frameFetchBudgetMs(cfg.metrics()->frameRepetitionTimeS());
+    EXPECT_GE(double(timer.nsecsElapsed()) / 1e6, budgetMs);
+    // And no later: every fetch waits at least its time-out of board time
+    // (a tenth in real time here), so a fetch loop that went on past the
+    // budget asks for more than this; a slow machine asks for fewer.
+    EXPECT_LE(sdk.fetches.load(), static_cast<int>(budgetMs * 10.0 / RadarDevice::kFetchTimeoutMs) + 2);
     EXPECT_FALSE(fetched.first);
     EXPECT_FALSE(fetched.second);
     ASSERT_EQ(events.size(), 1);

@@ -147,6 +147,8 @@ TEST(RadarDeviceConfiguration, ComparisonFollowsTheApplication)
         {RadarConstants::PresenceSensing,
          [](RadarDeviceConfiguration& c) { c.presencesensing()->setPresenceConfirmCount(5); }, true},
         {RadarConstants::PresenceSensing,
+         [](RadarDeviceConfiguration& c) { c.presencesensing()->setAbsenceConfirmCount(3); }, true},
+        {RadarConstants::PresenceSensing,
          [](RadarDeviceConfiguration& c) { c.segmentation()->setMaxNumTracks(3); }, false},
         {RadarConstants::Segmentation,
          [](RadarDeviceConfiguration& c) { c.segmentation()->setMaxNumTracks(3); }, true},

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 using namespace recording_test;
@@ -187,7 +188,9 @@ TEST_F(FileRecording, AStopOnTheGuiThreadKeepsTheBatchesStillOnTheirWay)
         });
     acquisition.join();
     recorder.stop(); // finished reaches collectingStopped directly, before the queued batch
-    ASSERT_EQ(finished.count(), 1);
+    // The writer thread writes the rest; this thread is not held up meanwhile.
+    ASSERT_TRUE(finished.count() == 1 || finished.wait(10000));
+    EXPECT_EQ(finished.count(), 1);
     EXPECT_EQ(recordedFrameNumbers(), range(0, 50));
     EXPECT_EQ(settingsRecording().value("recorded_data").toInt(), 50);
 }
@@ -224,7 +227,7 @@ TEST_F(FileRecording, AFileThatCannotBeCreatedIsReportedAndCountsNothing)
     EXPECT_EQ(errors[0][1].toString(), "");
     recording->collectRadarBuffer(batch({{0, makeFrame(0, kMatrices, kChirps, kSamples)}}));
     recording->collectingStopped();
-    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(finished.count(), 1); // nothing to wait for without a data file
     EXPECT_EQ(recording->writtenFrames(), 0u);
     EXPECT_EQ(settingsRecording().value("recorded_data").toInt(), 0);
     EXPECT_EQ(errors.count(), 1);
@@ -262,17 +265,23 @@ TEST_F(FileRecording, FramesWithoutTheRecordedAntennaDataAreReported)
                                              {1, c.frame},
                                              {2, makeFrame(2, kMatrices, kChirps, kSamples)}}));
         recording->collectRadarBuffer(batch({{3, makeFrame(3, kMatrices, kChirps, kSamples)}}));
+        QSignalSpy finished(recording.get(), &RadarFileRecording::finished);
         recording->collectingStopped();
+        ASSERT_TRUE(finished.count() == 1 || finished.wait(10000)) << c.name;
         QCoreApplication::processEvents(); // errors of the writer thread arrive queued
         EXPECT_EQ(recordedFrameNumbers(),
                   c.written ? (std::vector<int>{0, 1, 2, 3}) : (std::vector<int>{0, 3}))
             << c.name;
         EXPECT_EQ(settingsRecording().value("recorded_data").toInt(), c.written ? 4 : 2) << c.name;
-        ASSERT_EQ(errors.count(), c.written ? 0 : 1) << c.name;
+        // The frame that failed, then at the end the count of what was lost
+        // with it (the failed frame and the rest of its batch).
+        ASSERT_EQ(errors.count(), c.written ? 0 : 2) << c.name;
         if (!c.written)
         {
             EXPECT_EQ(errors[0][0].toString(), "Cannot write data to recording file!");
             EXPECT_EQ(errors[0][1].toString(), "Data status: Antenna data is empty");
+            EXPECT_EQ(errors[1][0].toString(), "Cannot write data to recording file!");
+            EXPECT_EQ(errors[1][1].toString(), "2 of 4 frames could not be written");
         }
     }
 }
@@ -290,5 +299,99 @@ TEST_F(FileRecording, DestroyedWhileRecordingLeavesAWholeFile)
     }
     recording.reset();
     EXPECT_EQ(recordedFrameNumbers(), range(0, 160));
-    EXPECT_TRUE(m_configuration.savedPaths.isEmpty());
+    // Saved when the recording started, and its count follows the file.
+    EXPECT_EQ(m_configuration.savedPaths, QStringList{base() + ".json"});
+    EXPECT_EQ(settingsRecording().value("recorded_data").toInt(), 160);
+}
+
+namespace
+{
+// A data file on storage that holds every frame write until released, and
+// then fails the writes from a given frame on, as a full disk does.
+class GatedBinFile : public RadarBinFile
+{
+public:
+    GatedBinFile(std::shared_ptr<std::atomic<bool>> open, uint64_t failFrom) : m_open(std::move(open)), m_failFrom(failFrom) {}
+    bool writeFrame(uint64_t samplesPerFrame, const RadarFileFrame& frame) override
+    {
+        while (!m_open->load())
+            std::this_thread::yield();
+        if (static_cast<uint64_t>(frame.frameNumber) >= m_failFrom)
+            return false;
+        return RadarBinFile::writeFrame(samplesPerFrame, frame);
+    }
+
+private:
+    std::shared_ptr<std::atomic<bool>> m_open;
+    uint64_t m_failFrom;
+};
+
+class GatedRecording : public RadarFileRecording
+{
+public:
+    GatedRecording(IRadarConfiguration* configuration, const QString& base, std::shared_ptr<std::atomic<bool>> open,
+                   uint64_t failFrom)
+        : RadarFileRecording(configuration, nullptr, base + ".raw.bin", base + ".json"), m_open(std::move(open)),
+          m_failFrom(failFrom)
+    {
+    }
+    std::shared_ptr<IRadarFileWriter> createWriter(const QString&) override
+    {
+        return std::make_shared<GatedBinFile>(m_open, m_failFrom);
+    }
+
+private:
+    std::shared_ptr<std::atomic<bool>> m_open;
+    uint64_t m_failFrom;
+};
+} // namespace
+
+TEST_F(FileRecording, TheEndOnSlowStorageNeitherBlocksThisThreadNorLosesFramesSilently)
+{
+    struct Case
+    {
+        const char* name;
+        uint64_t failFrom; // frames from this number on cannot be written
+        int written;
+        QString lost;
+    };
+    const Case cases[] = {
+        {"slow", 1000, 64, QString()},
+        {"slow and then full", 40, 40, QStringLiteral("24 of 64 frames could not be written")},
+    };
+    for (const Case& c : cases)
+    {
+        auto open = std::make_shared<std::atomic<bool>>(false);
+        GatedRecording recording(&m_configuration, base(), open, c.failFrom);
+        QSignalSpy finished(&recording, &RadarFileRecording::finished);
+        QSignalSpy errors(&recording, &RadarFileRecording::errorDetected);
+        recording.start();
+        // The settings file is there from the start, counting nothing yet.
+        EXPECT_EQ(settingsRecording().value("recorded_data").toInt(), 0) << c.name;
+        for (int b = 0; b < 2; ++b)
+        {
+            std::vector<std::pair<int, SharedFrame>> frames;
+            for (int i = 0; i < 32; ++i)
+                frames.emplace_back(b * 32 + i, makeFrame(b * 32 + i, kMatrices, kChirps, kSamples));
+            recording.collectRadarBuffer(batch(std::move(frames)));
+        }
+        // Returns while the storage still holds every write.
+        recording.collectingStopped();
+        EXPECT_EQ(finished.count(), 0) << c.name;
+        EXPECT_EQ(recording.writtenFrames(), 0u) << c.name;
+
+        open->store(true);
+        ASSERT_TRUE(finished.wait(20000)) << c.name;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(recording.writtenFrames(), static_cast<uint32_t>(c.written)) << c.name;
+        EXPECT_EQ(settingsRecording().value("recorded_data").toInt(), c.written) << c.name;
+        if (c.lost.isEmpty())
+        {
+            EXPECT_EQ(errors.count(), 0) << c.name;
+            continue;
+        }
+        ASSERT_FALSE(errors.isEmpty()) << c.name;
+        EXPECT_EQ(errors.last()[0].toString(), "Cannot write data to recording file!") << c.name;
+        EXPECT_EQ(errors.last()[1].toString(), c.lost) << c.name;
+    }
 }

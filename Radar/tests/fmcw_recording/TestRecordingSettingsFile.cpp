@@ -67,7 +67,9 @@ TEST(RecordingSettingsFile, WrittenByTheRecordingUpdatedByTheConversionLoadedFor
         for (int i = 0; i < 11; ++i)
             batch->emplace_back(i, makeFrame(i, 2, 4, 8));
         recording.collectRadarBuffer(batch);
+        QSignalSpy done(&recording, &RadarFileRecording::finished);
         recording.collectingStopped();
+        ASSERT_TRUE(done.count() == 1 || done.wait(10000));
         ASSERT_EQ(recording.writtenFrames(), 11u);
     }
     const QJsonObject saved = QJsonDocument::fromJson(readAll(base + ".json")).object();

@@ -60,7 +60,12 @@ void PolarChart::setSegments(const QVector<float>& degrees)
     auto segments = std::make_shared<std::vector<Segment>>();
     segments->reserve(static_cast<size_t>(degrees.size()));
     for (int i = 0; i < degrees.size(); ++i)
-        segments->push_back(Segment{QStringLiteral("S%1").arg(i + 1), static_cast<int32_t>(degrees[i]), false});
+    {
+        // A border that is no number, or beyond a full turn, would make the
+        // conversion to whole degrees undefined.
+        const float value = std::isfinite(degrees[i]) ? std::clamp(degrees[i], -360.0f, 360.0f) : 0.0f;
+        segments->push_back(Segment{QStringLiteral("S%1").arg(i + 1), static_cast<int32_t>(value), false});
+    }
     m_segments = std::move(segments);
     update();
 }

@@ -57,6 +57,8 @@ void RadarBatchWriter::releaseWriter()
 
 void RadarBatchWriter::push(ptrToBuffer batch)
 {
+    if (batch)
+        m_collectedFrames += batch->size();
     {
         std::lock_guard<std::mutex> lock(m_queueMutex);
         m_queue.push_back(std::move(batch));
@@ -73,17 +75,37 @@ void RadarBatchWriter::requestStop()
     m_queueChanged.notify_all();
 }
 
+void RadarBatchWriter::requestFinish()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_queueMutex);
+        m_finishRequested = true;
+    }
+    m_queueChanged.notify_all();
+}
+
+void RadarBatchWriter::setBatchWrittenHandler(std::function<void(uint32_t)> handler)
+{
+    // Set before the writer thread starts.
+    m_onBatchWritten = std::move(handler);
+}
+
 bool RadarBatchWriter::writeTask()
 {
     {
         std::unique_lock<std::mutex> lock(m_queueMutex);
-        // Blocks instead of polling: a batch or the stop request wakes it.
-        m_queueChanged.wait_for(lock, kIdleWait, [this] { return m_stopRequested || !m_queue.empty(); });
-        if (m_stopRequested || m_queue.empty())
+        // Blocks instead of polling: a batch, a finish or the stop request wakes it.
+        m_queueChanged.wait_for(lock, kIdleWait,
+                                [this] { return m_stopRequested || m_finishRequested || !m_queue.empty(); });
+        if (m_stopRequested)
             return true;
+        if (m_queue.empty())
+            return !m_finishRequested;
     }
     std::lock_guard<std::timed_mutex> writing(m_batchMutex);
     writeNextBuffer();
+    if (m_onBatchWritten)
+        m_onBatchWritten(m_writtenFrames);
     return true;
 }
 

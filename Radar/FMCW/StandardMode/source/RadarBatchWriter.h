@@ -33,6 +33,8 @@ public:
 
     uint64_t samplesPerFrame() const { return m_samplesPerFrame; }
     uint32_t writtenFrames() const { return m_writtenFrames; }
+    // Frames of every batch pushed so far.
+    uint64_t collectedFrames() const { return m_collectedFrames; }
 
     // Where frame errors go; detach() with an empty handler before the receiver goes.
     void setErrorHandler(ErrorHandler handler);
@@ -46,9 +48,14 @@ public:
     void push(ptrToBuffer batch);
     // Wakes a waiting writeTask so that its thread can end.
     void requestStop();
+    // The writer thread writes what is queued and then ends its loop.
+    void requestFinish();
+    // Called on the writer thread after each batch it wrote.
+    void setBatchWrittenHandler(std::function<void(uint32_t writtenFrames)> handler);
 
     // One turn of the writer thread: waits (bounded) for a batch and writes
-    // it. Always true: the thread ends by its interruption request.
+    // it. False once a finish was requested and nothing is left to write;
+    // otherwise the thread ends by its interruption request.
     bool writeTask();
     // Writes the queued batches in the calling thread; false when the batch
     // mutex could not be taken within the bound (a writer thread still busy).
@@ -69,6 +76,9 @@ private:
     std::condition_variable m_queueChanged;
     std::deque<ptrToBuffer> m_queue;
     bool m_stopRequested = false;
+    bool m_finishRequested = false;
+    std::atomic<uint64_t> m_collectedFrames{0};
+    std::function<void(uint32_t)> m_onBatchWritten;
 
     std::timed_mutex m_batchMutex;
     QRecursiveMutex m_writerMutex;

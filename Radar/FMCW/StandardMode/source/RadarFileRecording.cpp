@@ -6,15 +6,19 @@
 #include "RadarConfigurationUtils.h"
 #include "RadarDeviceConfiguration.h"
 #include "RadarFileType.h"
+#include "RadarRecordingSettingsFile.h"
 #include "RadarTxtFile.h"
 #include "RadarUserSettings.h"
 
 #include <Core/CyclicTaskWorker.h>
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QEvent>
+#include <QFile>
 #include <QPointer>
 
+#include <algorithm>
 #include <limits>
 
 namespace
@@ -36,6 +40,11 @@ RadarFileRecording::~RadarFileRecording()
 {
     stop();
     m_batches->setErrorHandler({});
+    // Whatever reached the file stays described by its settings file.
+    if (m_worker == nullptr && !m_completed && m_batches->writtenFrames() > 0)
+        updateRecordingCounter(m_settingsPath, QStringLiteral("recorded_data"),
+                               static_cast<int>(std::min<uint32_t>(m_batches->writtenFrames(),
+                                                                   std::numeric_limits<int>::max())));
 }
 
 uint32_t RadarFileRecording::writtenFrames() const
@@ -89,8 +98,29 @@ void RadarFileRecording::start()
         emit errorDetected(QStringLiteral("Cannot write to recording file!"), QString());
         return;
     }
-    m_worker = std::make_unique<CyclicTaskWorker>([batches] { return batches->writeTask(); },
-                                                  std::function<void()>(), std::function<void()>());
+    // The settings file describes the frames from the first one on: the
+    // configuration now applied, with no frame counted yet.
+    RadarRecordingUserSettings* recording = m_configuration->userSettings()->recording();
+    recording->setRecordedData(0);
+    recording->setParsedData(0);
+    if (!m_configuration->saveExtendedConfiguration(m_settingsPath))
+        qWarning() << "Cannot save the settings file of the recording" << m_settingsPath;
+    const QString settingsPath = m_settingsPath;
+    batches->setBatchWrittenHandler(
+        [settingsPath](uint32_t written)
+        {
+            updateRecordingCounter(settingsPath, QStringLiteral("recorded_data"),
+                                   static_cast<int>(std::min<uint32_t>(written, std::numeric_limits<int>::max())));
+        });
+    QPointer<RadarFileRecording> self(this);
+    m_worker = std::make_unique<CyclicTaskWorker>(
+        [batches] { return batches->writeTask(); }, std::function<void()>(),
+        [self]
+        {
+            // On the writer thread, once everything queued is written.
+            QMetaObject::invokeMethod(
+                self.data(), [self] { if (self) self->onWriterDone(); }, Qt::QueuedConnection);
+        });
     m_worker->start();
 }
 
@@ -156,7 +186,8 @@ void RadarFileRecording::collectRadarBuffer(ptrToBuffer batch)
     if (!m_inQueuedCall)
         collectPostedBatches();
     // After the end of the recording nothing would write a batch any more.
-    if (!batch || m_collectingStopped)
+    // Without a data file (its failure was reported) nothing is collected.
+    if (!batch || m_collectingStopped || !m_worker)
         return;
     m_batches->push(std::move(batch));
 }
@@ -182,16 +213,55 @@ void RadarFileRecording::collectingStopped()
     if (!m_inQueuedCall)
         collectPostedBatches();
     m_collectingStopped = true;
+    if (!m_worker)
+    {
+        complete();
+        return;
+    }
+    // The writer thread drains the queue on its own time; a slow disk does
+    // not hold up this thread.
+    m_batches->requestFinish();
+}
+
+void RadarFileRecording::finishNow()
+{
+    if (m_completed)
+        return;
+    if (!m_inQueuedCall)
+        collectPostedBatches();
+    m_collectingStopped = true;
     stop();
+    complete();
+}
+
+void RadarFileRecording::onWriterDone()
+{
+    if (m_completed)
+        return;
+    stop();
+    complete();
+}
+
+void RadarFileRecording::complete()
+{
+    if (m_completed)
+        return;
+    m_completed = true;
     // Closing the file flushes it: the conversion that may follow measures its size.
     m_batches->releaseWriter();
-    RadarRecordingUserSettings* recording = m_configuration->userSettings()->recording();
     const uint32_t written = m_batches->writtenFrames();
-    recording->setRecordedData(written > static_cast<uint32_t>(std::numeric_limits<int>::max())
-                                   ? std::numeric_limits<int>::max()
-                                   : static_cast<int>(written));
+    const int count = written > static_cast<uint32_t>(std::numeric_limits<int>::max())
+                          ? std::numeric_limits<int>::max()
+                          : static_cast<int>(written);
+    RadarRecordingUserSettings* recording = m_configuration->userSettings()->recording();
+    recording->setRecordedData(count);
     // No text file exists for this recording yet.
     recording->setParsedData(0);
-    m_configuration->saveExtendedConfiguration(m_settingsPath);
+    if (QFile::exists(m_settingsPath))
+        updateRecordingCounter(m_settingsPath, QStringLiteral("recorded_data"), count);
+    const uint64_t collected = m_batches->collectedFrames();
+    if (collected > written)
+        emit errorDetected(QStringLiteral("Cannot write data to recording file!"),
+                           QStringLiteral("%1 of %2 frames could not be written").arg(collected - written).arg(collected));
     emit finished();
 }

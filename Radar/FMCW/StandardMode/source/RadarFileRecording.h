@@ -1,7 +1,12 @@
 #pragma once
 // Writes the batches of a recording to "<base>.raw.bin" on a writer thread of
-// its own and, when the recorder is done, saves the recording's settings file
-// "<base>.json" with the number of frames written. Lives in the GUI thread.
+// its own. The recording's settings file "<base>.json" is saved when the
+// recording starts, from the configuration the frames are recorded with; its
+// frame count follows the frames written, batch by batch, so a recording cut
+// short (a crash, a kill) still describes its data file. When the recorder is
+// done, the writer thread writes what is queued while the GUI thread goes on;
+// frames that could not be written are reported with their count. Lives in
+// the GUI thread.
 
 #include "IRadarFileWriter.h"
 #include "RadarRecordingBatch.h"
@@ -28,10 +33,13 @@ public:
     // Stops the writer thread and writes what is still queued.
     ~RadarFileRecording() override;
 
-    // Opens the data file, writes its header from the applied configuration
-    // and starts the writer thread; "Cannot write to recording file!" when
-    // that fails.
+    // Opens the data file, writes its header from the applied configuration,
+    // saves the settings file and starts the writer thread; "Cannot write to
+    // recording file!" when that fails.
     void start();
+    // Ends the recording in the calling thread: what is queued is written
+    // (bounded), the settings file completed; then finished.
+    void finishNow();
 
     uint32_t writtenFrames() const;
     uint64_t samplesPerFrame() const;
@@ -41,7 +49,8 @@ public:
 
 public slots:
     void collectRadarBuffer(ptrToBuffer batch);
-    // The recorder is done: stop, store the count, save the settings file, finished.
+    // The recorder is done: the writer thread writes the rest and the
+    // recording reports finished once the file and its count are complete.
     void collectingStopped();
     // Ends the writer thread, then writes the queued batches in the calling thread.
     void stop();
@@ -56,6 +65,10 @@ protected:
 
 private:
     bool writeFileHeader();
+    // The writer thread has written everything: join it, complete the files.
+    void onWriterDone();
+    // Closes the data file, stores the final count, reports lost frames, finished.
+    void complete();
     // Delivers the queued calls that wait for this object in its thread.
     void collectPostedBatches();
 
@@ -66,5 +79,6 @@ private:
     std::shared_ptr<RadarBatchWriter> m_batches;
     std::unique_ptr<CyclicTaskWorker> m_worker;
     bool m_collectingStopped = false;
+    bool m_completed = false;
     bool m_inQueuedCall = false;
 };

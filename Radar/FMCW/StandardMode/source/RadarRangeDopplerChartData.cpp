@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -50,6 +51,14 @@ void RadarRangeDopplerChartData::configure(int width, int height, int dynamicRan
     m_width = width > 0 ? static_cast<uint32_t>(width) : 0u;
     m_height = height > 0 ? static_cast<uint32_t>(height) : 0u;
     setDynamicRange(dynamicRange > 0 ? static_cast<uint32_t>(dynamicRange) : 0u);
+    // The image lives in one QByteArray, whose size is an int: a size that
+    // does not fit leaves an empty image rather than a wrapped count.
+    constexpr uint64_t kMaxPixelBytes = static_cast<uint64_t>(std::numeric_limits<int>::max()) - 64;
+    if (static_cast<uint64_t>(m_width) * m_height * 3 > kMaxPixelBytes)
+    {
+        m_width = 0;
+        m_height = 0;
+    }
 
     const QByteArray header = QByteArray("P6 ") + QByteArray::number(m_width) + ' ' + QByteArray::number(m_height) +
                               " 255 ";

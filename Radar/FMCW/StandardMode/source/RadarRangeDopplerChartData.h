@@ -25,6 +25,8 @@ public:
     void setDynamicRange(uint32_t dB);
     // Keeps the matrix for the next repaint, replacing the previous one.
     void update(std::shared_ptr<const qdx_Matrix_R_s> matrix);
+    // The matrix the next repaint shows (range bins x Doppler bins).
+    std::shared_ptr<const qdx_Matrix_R_s> matrix() const { return m_matrix; }
     void updatePixmap(QPixmap* pixmap) override;
     // Colour of an attenuation value (dB below the strongest, >= 0).
     Colour colourOf(float value) const;

@@ -1,13 +1,167 @@
 #include "RadarS.h"
 
-RadarS::RadarS()
-    : RadarBareSubmodule(QStringLiteral("RadarS"), {{512, QStringLiteral("Standard")},
-                                                    {513, QStringLiteral("Standard")},
-                                                    {514, QStringLiteral("Standard")}})
+#include "IRadarPlayback.h"
+#include "IRangeDopplerChartData.h"
+#include "PixmapImage.h"
+#include "PolarChart.h"
+#include "RadarConfiguration.h"
+#include "RadarConfigurationUtils.h"
+#include "RadarConstants.h"
+#include "RadarDataProcessing.h"
+#include "RadarDevice.h"
+#include "RadarDeviceConfiguration.h"
+#include "RadarRecordingBatch.h"
+#include "RadarSCoordinator.h"
+#include "RadarServiceKeys.h"
+#include "RadarUserSettings.h"
+
+// The replay and the view are layers of their own; the module builds them
+// when they are part of the plug-in.
+#if __has_include("RadarPlayback.h") && __has_include("RadarPlaybackProxy.h")
+#include "RadarPlayback.h"
+#include "RadarPlaybackProxy.h"
+#define RADARS_HAS_PLAYBACK 1
+#endif
+#if __has_include("RadarView.h")
+#include "RadarView.h"
+#define RADARS_HAS_VIEW 1
+#endif
+
+#include <Core/ICoreConfiguration.h>
+#include <Core/IPlaybackRegister.h>
+#include <Core/JSONConfigurationObject.h>
+#include <HostServices.h>
+#include <IBroker.h>
+
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QtQml>
+
+// Q_INIT_RESOURCE declares its function in the enclosing namespace, which
+// must be the global one.
+static void initRadarSResources()
 {
+    Q_INIT_RESOURCE(radars_qml);
+}
+
+RadarS::RadarS() = default;
+
+RadarS::~RadarS()
+{
+    shutdown();
+}
+
+void RadarS::init(ServiceRegistry& registry)
+{
+    Qdx* sdk = getService<Qdx>(registry);
+    IBroker* broker = getService<IBroker>(registry);
+    ICoreConfiguration* coreConfiguration = getService<ICoreConfiguration>(registry);
+    RangeSpectrumUserSettings* rangeSpectrum = getService<RangeSpectrumUserSettings>(registry);
+    TimeDomainUserSettings* timeDomain = getService<TimeDomainUserSettings>(registry);
+    m_playbackRegister = getService<IPlaybackRegister>(registry);
+    IRadarFirmwareSource* firmwareSource = getService<IRadarFirmwareSource>(registry);
+    Q_UNUSED(firmwareSource)
+
+    m_configurationUtils = std::make_shared<RadarConfigurationUtils>(sdk, broker);
+    m_device = std::make_shared<RadarDevice>(sdk, broker, m_configurationUtils.get());
+    m_configuration = std::make_shared<RadarConfiguration>(m_device.get(), m_device.get(), m_configurationUtils.get(),
+                                                           rangeSpectrum, timeDomain);
+#ifdef RADARS_HAS_PLAYBACK
+    auto playback = std::make_shared<RadarPlayback>(broker, m_configuration.get(), m_configurationUtils.get());
+    m_playback = playback;
+#endif
+    m_dataProcessing = std::make_shared<RadarDataProcessing>(broker, coreConfiguration, m_configuration.get(),
+                                                             m_configurationUtils.get());
+    m_coordinator = std::make_shared<RadarSCoordinator>(m_dataProcessing.get(), coreConfiguration,
+                                                        m_configuration.get(), m_device.get(), m_playback.get());
+#ifdef RADARS_HAS_PLAYBACK
+    m_playbackProxy = std::make_shared<RadarPlaybackProxy>(playback.get(), m_coordinator.get());
+#endif
+#ifdef RADARS_HAS_VIEW
+    m_view = std::make_shared<RadarView>(m_configuration.get(), m_device.get(), m_playbackProxy.get(),
+                                         m_dataProcessing.get(), m_coordinator.get(), firmwareSource);
+#endif
+
+    if (m_playbackRegister && m_playbackProxy)
+        m_playbackRegister->registerPlayback(m_playbackProxy.get());
+
+    // Queued: an event may be raised inside a monitor's poll, a worker's
+    // fetch or a stop that the reaction would undo or delete.
+    RadarSCoordinator* coordinator = m_coordinator.get();
+    QObject::connect(m_device.get(), &RadarDevice::triggerEvent, coordinator, &RadarSCoordinator::onRadarEvent,
+                     Qt::QueuedConnection);
+    QObject::connect(m_dataProcessing.get(), &IRadarDataProcessing::triggerEvent, coordinator,
+                     &RadarSCoordinator::onRadarEvent, Qt::QueuedConnection);
+    QObject::connect(m_configuration.get(), &IRadarConfiguration::triggerEvent, coordinator,
+                     &RadarSCoordinator::onRadarEvent, Qt::QueuedConnection);
+    QObject::connect(m_configurationUtils.get(), &RadarConfigurationUtils::triggerEvent, coordinator,
+                     &RadarSCoordinator::onRadarEvent, Qt::QueuedConnection);
+    if (m_playback)
+        QObject::connect(m_playback.get(), &IRadarPlayback::triggerEvent, coordinator,
+                         &RadarSCoordinator::onRadarEvent, Qt::QueuedConnection);
+}
+
+void RadarS::registerTypes()
+{
+    qmlRegisterUncreatableMetaObject(RadarConstants::staticMetaObject, "cpp.RadarConstants", 1, 0,
+                                     "RadarConstants", QStringLiteral("Error: only enums"));
+    qmlRegisterType<PixmapImage>("Radar", 1, 0, "PixmapImage");
+    qmlRegisterType<PolarChart>("PolarChart", 1, 0, "PolarChart");
+    qRegisterMetaType<RadarDeviceConfiguration*>("RadarDeviceConfiguration*");
+    qRegisterMetaType<IRadarUserSettings*>("IRadarUserSettings*");
+    registerRadarRecordingBatchType();
+    qRegisterMetaType<RadarEventCode>("RadarEventCode");
+    qRegisterMetaType<IRangeDopplerChartData*>("IRangeDopplerChartData*");
 }
 
 void RadarS::initResources()
 {
-    Q_INIT_RESOURCE(radars_qml);
+    initRadarSResources();
+}
+
+void RadarS::shutdown()
+{
+    if (m_playbackRegister && m_playbackProxy)
+        m_playbackRegister->unregisterPlayback(m_playbackProxy.get());
+    m_playbackRegister = nullptr;
+    // The mode closes in this order: no more frames, the recording complete
+    // on disk (data and settings file), then the board.
+    if (m_coordinator)
+    {
+        if (m_coordinator->isAcquisitionActive())
+            m_coordinator->stopAcquisition();
+        m_dataProcessing->finishRecordingNow();
+        if (m_coordinator->isConnected())
+            m_coordinator->disconnect();
+    }
+    m_view.reset();
+    m_playbackProxy.reset();
+    m_coordinator.reset();
+    m_dataProcessing.reset();
+    m_playback.reset();
+    m_device.reset();
+    m_configuration.reset();
+    m_configurationUtils.reset();
+}
+
+void RadarS::setContextProperties(QQmlEngine* engine)
+{
+    if (engine)
+        engine->rootContext()->setContextProperty(QStringLiteral("radarView"), m_view.get());
+}
+
+void RadarS::userSettings(JSONConfigurationObject& root)
+{
+    if (m_configuration)
+        root.addChild(m_configuration->userSettings()->toJsonNode());
+}
+
+QPair<QString, QString> RadarS::moduleInfo()
+{
+    return {QStringLiteral("RadarS"), QStringLiteral("1.0")};
+}
+
+IRadarSubmoduleCoordinator* RadarS::coordinator()
+{
+    return m_coordinator.get();
 }

@@ -56,26 +56,37 @@ RadarSegmentationCalculator::~RadarSegmentationCalculator()
 
 RadarSegmentationCalculator::ProcessResult RadarSegmentationCalculator::processData(const qdx_Frame_R_t& frame)
 {
+    ProcessResult result;
+    processData(frame, result.segmentActivity, result.targets);
+    return result;
+}
+
+bool RadarSegmentationCalculator::processData(const qdx_Frame_R_t& frame, QVector<int>& segmentActivity,
+                                              QVector<TrackedObject>& targets)
+{
+    segmentActivity.resize(0);
+    targets.resize(0);
     // The frame is borrowed for this call only.
     const SharedFrame borrowed(SharedFrame(), &frame);
     const auto source = m_broker->frameCube(borrowed);
     if (!source || !m_handle)
-        return {};
+        return false;
     if (!ensureBuffers(*source) || !removeChirpMeans(*source))
-        return {};
+        return false;
 
     Qdx* sdk = m_broker->sdk();
     if (const QdxError error = sdk->clearMatrix(m_tracks.get()))
     {
         qCritical() << "Failed to process Segmentation calculations:" << error;
-        return {};
+        return false;
     }
     if (const QdxError error = sdk->runSegmentation(m_handle, m_cube.get(), m_segments.get(), m_tracks.get()))
     {
         qCritical() << "Failed to process Segmentation calculations:" << error;
-        return {};
+        return false;
     }
-    return readResult();
+    readResult(segmentActivity, targets);
+    return true;
 }
 
 bool RadarSegmentationCalculator::ensureBuffers(const qdx_Cube_R_s& source)
@@ -136,13 +147,12 @@ bool RadarSegmentationCalculator::removeChirpMeans(const qdx_Cube_R_s& source)
     return !failed;
 }
 
-RadarSegmentationCalculator::ProcessResult RadarSegmentationCalculator::readResult() const
+void RadarSegmentationCalculator::readResult(QVector<int>& segmentActivity, QVector<TrackedObject>& targets) const
 {
-    ProcessResult result;
     const qdx_Vector_R_s& segments = *m_segments;
-    result.segmentActivity.reserve(static_cast<int>(segments.len));
+    segmentActivity.reserve(static_cast<int>(segments.len));
     for (uint32_t i = 0; i < segments.len; ++i)
-        result.segmentActivity.append(static_cast<int>(segments.data[i * segments.stride]));
+        segmentActivity.append(static_cast<int>(segments.data[i * segments.stride]));
 
     const qdx_Matrix_R_s& tracks = *m_tracks;
     for (uint32_t row = 0; row < tracks.rows && tracks.cols >= 4; ++row)
@@ -150,7 +160,6 @@ RadarSegmentationCalculator::ProcessResult RadarSegmentationCalculator::readResu
         const float* values = tracks.data + static_cast<size_t>(row) * tracks.stride;
         if (values[0] == 0.0f)
             break;
-        result.targets.append({static_cast<int32_t>(values[0]), values[1], values[2], values[3]});
+        targets.append({static_cast<int32_t>(values[0]), values[1], values[2], values[3]});
     }
-    return result;
 }

@@ -44,6 +44,9 @@ public:
 
     // Both lists empty on failure. The frame itself is never changed.
     virtual ProcessResult processData(const qdx_Frame_R_t& frame);
+    // The same into the caller's lists (emptied first), whose storage is
+    // reused from frame to frame; false on failure.
+    bool processData(const qdx_Frame_R_t& frame, QVector<int>& segmentActivity, QVector<TrackedObject>& targets);
 
     uint32_t maxTracks() const { return m_maxTracks; }
     uint32_t numSegments() const { return m_numSegments; }
@@ -57,7 +60,7 @@ private:
     // chirp's mean there; false when any step failed.
     bool removeChirpMeans(const qdx_Cube_R_s& source);
     bool ensureBuffers(const qdx_Cube_R_s& source);
-    ProcessResult readResult() const;
+    void readResult(QVector<int>& segmentActivity, QVector<TrackedObject>& targets) const;
 
     IBroker* m_broker;
     qdx_Segmentation_s* m_handle;

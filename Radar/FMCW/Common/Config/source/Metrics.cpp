@@ -69,18 +69,22 @@ std::bitset<4> Metrics::validateRxMask(std::bitset<4> proposed)
     return proposed;
 }
 
-std::bitset<4> Metrics::validateTxMask(std::bitset<4> proposed, std::bitset<4> current)
+std::bitset<4> Metrics::validateTxMask(std::bitset<4> proposed, std::bitset<4> current, uint8_t chipTxAntennas)
 {
     if (proposed.none())
         return std::bitset<4>().set(0);
-    if (proposed.count() > 1)
-        return proposed ^ current;
-    return proposed;
+    const size_t allowed = chipTxAntennas > 1 ? chipTxAntennas : 1;
+    if (proposed.count() <= allowed)
+        return proposed;
+    const std::bitset<4> added = proposed & ~current;
+    return added.any() && added.count() <= allowed ? added : current;
 }
 
 Metrics::Metrics(const DeviceInfo* deviceInfo)
     : m_deviceInfo(deviceInfo), m_rx(&Metrics::validateRxMask),
-      m_tx([this](std::bitset<4> proposed) { return validateTxMask(proposed, m_tx.bits()); })
+      m_tx(
+          [this](std::bitset<4> proposed)
+          { return validateTxMask(proposed, m_tx.bits(), m_deviceInfo ? m_deviceInfo->numTxAntennas() : 1); })
 {
     connect(&m_rx, &RadarAntennas::guiParamChanged, this, &Metrics::guiParamChanged);
     connect(&m_tx, &RadarAntennas::guiParamChanged, this, &Metrics::guiParamChanged);

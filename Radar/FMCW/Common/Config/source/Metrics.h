@@ -81,7 +81,10 @@ public:
 
     // The corrections applied to a mask proposed for the Rx or Tx set.
     static std::bitset<4> validateRxMask(std::bitset<4> proposed);
-    static std::bitset<4> validateTxMask(std::bitset<4> proposed, std::bitset<4> current);
+    // A user's toggle of the Tx antennas: as many on as the chip has (two
+    // switch MIMO on), never none; on a chip with fewer the antenna just
+    // switched on replaces the others.
+    static std::bitset<4> validateTxMask(std::bitset<4> proposed, std::bitset<4> current, uint8_t chipTxAntennas);
 
 signals:
     void sampleRateHzChanged();

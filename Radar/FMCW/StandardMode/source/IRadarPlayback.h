@@ -1,0 +1,25 @@
+#pragma once
+// A replay of a standard-mode recording: the host's playback interface plus
+// the frame source the acquisition pipeline pulls from, so that replayed
+// frames take the same path as a board's.
+
+#include "IRadarDataProvider.h"
+#include "RadarEventCode.h"
+
+#include <Core/IPlayback.h>
+
+#include <QString>
+
+class IRadarPlayback : public IPlayback, public IRadarDataProvider
+{
+    Q_OBJECT
+    Q_INTERFACES(IRadarDataProvider)
+
+public:
+    using IPlayback::IPlayback;
+
+signals:
+    void finished();
+    void totalFramesNumberChanged(int value);
+    void triggerEvent(RadarEventCode code, QString message, QString details);
+};

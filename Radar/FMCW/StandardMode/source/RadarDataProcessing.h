@@ -1,0 +1,186 @@
+#pragma once
+// The standard mode's engine: pulls frames from the data provider (a board or
+// a replay) on an acquisition thread, records them, runs presence sensing and
+// segmentation per frame, and refreshes the charts on the GUI thread at most
+// once per refresh interval. Owns the mode's calculators and rebuilds them
+// from the applied configuration; starts and ends recordings and their
+// conversion to text.
+//
+// Threads: every operation runs on the GUI thread except processNextFrame and
+// processFrame (acquisition thread). What the two share is exchanged under
+// m_mutex (latest frame, per-frame results) or m_recordingMutex (recorders),
+// each held only to swap or copy a pointer or for one recorder call; the frame
+// number is atomic. Calculators are replaced only while the acquisition is
+// stopped.
+
+#include "IRadarDataProcessing.h"
+#include "RadarFrequencyDomainChartData.h"
+#include "RadarPresenceSensingChartData.h"
+#include "RadarRangeDopplerChartData.h"
+#include "RadarSegmentationCalculator.h"
+#include "RadarTimeDomainChartData.h"
+#include "SharedFrame.h"
+
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QPointer>
+#include <QVector>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <qdx/presence_sensing.h>
+
+class CyclicTaskWorker;
+class IBroker;
+class ICoreConfiguration;
+class MathAxis;
+class RadarPresenceSensingCalculator;
+class RadarRangeDopplerMapCalculator;
+class RadarRangeSpectrumCalculator;
+class RangeDopplerUserSettings;
+class RangeSpectrumUserSettings;
+
+class RadarDataProcessing : public IRadarDataProcessing
+{
+    Q_OBJECT
+
+public:
+    using TrackedObject = RadarSegmentationCalculator::TrackedObject;
+
+    // None of the four is owned; all must outlive this object. No parent.
+    RadarDataProcessing(IBroker* broker, ICoreConfiguration* coreConfiguration, IRadarConfiguration* configuration,
+                        RadarConfigurationUtils* utils);
+    // Stops the acquisition, then finishes a running recording.
+    ~RadarDataProcessing() override;
+
+    bool isAcquisitionActive() const override;
+    bool isRecordingActive() const override;
+    bool isParsingActive() const override;
+    void startAcquisition() override;
+    void stopAcquisition() override;
+    void resetCharts() override;
+    int frameNumber() const override { return m_frameNumber.load(); }
+    void resetFrameNumber() override;
+    void releaseProcessing() override;
+    void setDataForPolarChart(Constants::Chart chartType, PolarChart* chart) override;
+    IRangeDopplerChartData* getRangeDopplerChartData() override { return &m_rangeDopplerChartData; }
+    ISeriesChartData* getChartData(Constants::Chart chartType) override;
+    void resetPresenceSensingChart() override;
+    void startRecording() override;
+    void stopRecording() override;
+    void stopParsing() override;
+    void setDataProvider(IRadarDataProvider* provider) override;
+    IRadarDataProvider* dataProvider() const override { return m_dataProvider.load(); }
+
+    std::unique_ptr<RadarRecorder> createRecorder(RecordingUserSettings* hostRecording,
+                                                  RadarRecordingUserSettings* recording,
+                                                  IRadarConfiguration* configuration) override;
+    std::unique_ptr<RadarFileRecording> createFileRecording(IRadarConfiguration* configuration,
+                                                            RadarConfigurationUtils* utils, QString base) override;
+    std::unique_ptr<RadarFileParsing> createFileParsing(IRadarConfiguration* configuration,
+                                                        RadarConfigurationUtils* utils, QString base) override;
+    std::unique_ptr<RadarPresenceSensingRecorder> createPresenceSensingRecorder(IRadarConfiguration* configuration,
+                                                                                QString base) override;
+
+    // Ends a running recording for good before the mode goes away: the
+    // acquisition must be stopped; waits (bounded) until the file recording
+    // has written its last batches and its settings file.
+    void finishRecordingNow();
+
+    // The acquisition thread's task: one frame; false ends the loop.
+    bool processNextFrame();
+    // The per-frame steps on the acquisition thread.
+    void processFrame(const SharedFrame& frame, int frameNumber);
+
+    // What the last processed frame gave, for the view and tests.
+    std::shared_ptr<const qdx_PresenceSensing_Result_t> presenceResult() const;
+    std::shared_ptr<QVector<int>> segmentActivity() const;
+    std::shared_ptr<QVector<TrackedObject>> targets() const;
+    QVector<float> segmentBorders() const { return m_segmentBorders; }
+    bool isSegmentationActive() const { return m_segmentationActive; }
+    SharedFrame latestFrame() const;
+
+public slots:
+    void onRadarConfigurationUpdated(RadarDeviceConfiguration* configuration) override;
+    void onRadarConfigurationRuntimeUpdated(RadarDeviceConfiguration* configuration) override;
+    void onUpdateChartsData();
+    void onParserError(QString message, QString details);
+
+signals:
+    void updateChartsData();
+
+private:
+    void updateRangeSpectrumCalculator(const RangeSpectrumUserSettings& settings, MathAxis* axis);
+    void updateRangeDopplerMapCalculator(const RangeDopplerUserSettings& settings, MathAxis* speedAxis,
+                                         MathAxis* rangeAxis, uint64_t bandwidthHz, float pulseRepetitionTimeS,
+                                         float centerFrequencyHz);
+    void updateRangeDopplerChartData(const SharedFrame& frame);
+    // Position of the user's rx/tx pair among the frame's matrices.
+    int selectedAntennaIndex() const;
+    // Steps run when the recorder, the file recording or a conversion ended.
+    void onRecorderFinished(uint64_t generation);
+    void onRecordingFinished(RadarFileRecording* recording);
+    void onConversionFinished(RadarFileParsing* conversion);
+    void setParsing(bool active);
+    // Releases an object that is still emitting once control is back in the event loop.
+    void retire(std::unique_ptr<QObject> object);
+    uint32_t refreshIntervalMs() const;
+
+    IBroker* m_broker;
+    ICoreConfiguration* m_coreConfiguration;
+    IRadarConfiguration* m_configuration;
+    RadarConfigurationUtils* m_utils;
+    std::atomic<IRadarDataProvider*> m_dataProvider{nullptr};
+    // Used by the acquisition thread only while it runs.
+    QElapsedTimer m_refreshTimer;
+
+    // Guards the latest frame and the per-frame results.
+    mutable QRecursiveMutex m_mutex;
+    SharedFrame m_latestFrame;
+    std::atomic<int> m_frameNumber{0};
+    std::shared_ptr<const qdx_PresenceSensing_Result_t> m_presenceResult;
+
+    std::unique_ptr<RadarRangeSpectrumCalculator> m_rangeSpectrumCalculator;
+    std::unique_ptr<RadarRangeDopplerMapCalculator> m_rangeDopplerCalculator;
+    std::unique_ptr<RadarPresenceSensingCalculator> m_presenceSensingCalculator;
+    std::unique_ptr<RadarSegmentationCalculator> m_segmentationCalculator;
+
+    RadarTimeDomainChartData m_timeDomainChartData;
+    RadarFrequencyDomainChartData m_frequencyDomainChartData;
+    RadarPresenceSensingChartData m_presenceSensingChartData;
+    RadarRangeDopplerChartData m_rangeDopplerChartData;
+
+    bool m_segmentationActive = false;
+    QVector<float> m_segmentBorders;
+    std::shared_ptr<QVector<int>> m_segmentActivity;
+    std::shared_ptr<QVector<TrackedObject>> m_targets;
+    // Reused lists of the acquisition thread (see processFrame).
+    std::array<std::shared_ptr<QVector<int>>, 4> m_activityPool;
+    std::array<std::shared_ptr<QVector<TrackedObject>>, 4> m_targetsPool;
+    QPointer<PolarChart> m_polarChart;
+    // Frame period of the applied configuration, read by the acquisition thread.
+    std::atomic<float> m_frameRepetitionTimeS{0.1f};
+
+    // Guards the two recorders the acquisition thread writes to.
+    mutable QMutex m_recordingMutex;
+    std::unique_ptr<RadarRecorder> m_recorder;
+    std::unique_ptr<RadarPresenceSensingRecorder> m_presenceSensingRecorder;
+    // File recordings still writing (the current one last) and conversions
+    // still running; each lives until its own finished.
+    std::vector<std::unique_ptr<RadarFileRecording>> m_fileRecordings;
+    std::vector<std::unique_ptr<RadarFileParsing>> m_conversions;
+    // The conversion each file recording starts when it is done.
+    std::vector<std::pair<RadarFileRecording*, std::unique_ptr<RadarFileParsing>>> m_pendingConversions;
+    bool m_parsingActive = false;
+    // Counts recordings, so that a late end report finds no newer recording.
+    uint64_t m_recordingGeneration = 0;
+    // Set once the mode closes: no conversion starts any more.
+    bool m_closing = false;
+    std::vector<std::unique_ptr<QObject>> m_retired;
+
+    std::unique_ptr<CyclicTaskWorker> m_worker;
+};

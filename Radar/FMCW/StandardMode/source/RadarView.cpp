@@ -1,0 +1,235 @@
+#include "RadarView.h"
+
+#include "IRadarConfiguration.h"
+#include "IRadarDataProcessing.h"
+#include "IRadarFirmwareSource.h"
+#include "IRadarPlayback.h"
+#include "IRadarSCoordinator.h"
+#include "RadarDevice.h"
+#include "RadarDeviceConfiguration.h"
+#include "RadarUserSettings.h"
+
+#include <Core/IPlayback.h>
+#include <ISeriesChartData.h>
+
+#include <QDateTime>
+#include <QQmlEngine>
+
+RadarView::RadarView(IRadarConfiguration* configuration, RadarDevice* device, IPlayback* playback,
+                     IRadarDataProcessing* dataProcessing, IRadarSCoordinator* coordinator,
+                     IRadarFirmwareSource* firmwareSource)
+    : m_configuration(configuration), m_device(device), m_playback(playback),
+      m_dataProcessing(dataProcessing), m_coordinator(coordinator), m_firmwareSource(firmwareSource)
+{
+    qRegisterMetaType<Constants::UserMessageType>("Constants::UserMessageType");
+    qRegisterMetaType<RadarUserSettings*>("RadarUserSettings*");
+    qRegisterMetaType<RadarDeviceConfiguration*>("RadarDeviceConfiguration*");
+    // The antenna sets' get and set take a size_t; QML resolves parameter
+    // types by name.
+    qRegisterMetaType<size_t>("size_t");
+
+    RadarDeviceConfiguration* gui = m_configuration->guiConfiguration();
+    connect(gui, &RadarDeviceConfiguration::applicationChanged, this,
+            &RadarView::changeRevertApplyAvailability);
+    connect(gui->metrics(), &Metrics::guiParamChanged, this, &RadarView::changeRevertApplyAvailability);
+    connect(gui->presencesensing(), &PresenceSensingConfig::guiParamChanged, this,
+            &RadarView::changeRevertApplyAvailability);
+    connect(gui->segmentation(), &SegmentationConfiguration::guiParamChanged, this,
+            &RadarView::changeRevertApplyAvailability);
+    connect(m_configuration, &IRadarConfiguration::deviceConfigurationUpdated, this,
+            &RadarView::changeRevertApplyAvailability);
+    connect(m_configuration, &IRadarConfiguration::deviceConfigurationUpdated, this,
+            &RadarView::radarConfigurationUpdated);
+    connect(m_dataProcessing, &IRadarDataProcessing::chartsDataUpdated, this, &RadarView::chartsDataUpdated);
+    connect(m_dataProcessing, &IRadarDataProcessing::isRecordingActiveChanged, this,
+            &RadarView::isRecordingActiveChanged);
+    connect(m_dataProcessing, &IRadarDataProcessing::isParsingActiveChanged, this,
+            &RadarView::isParsingActiveChanged);
+    connect(m_dataProcessing, &IRadarDataProcessing::frameNumberChanged, this,
+            &RadarView::frameNumberChanged);
+    connect(m_dataProcessing, &IRadarDataProcessing::convertingToTxt, this, &RadarView::convertingToTxt);
+    if (m_playback)
+    {
+        connect(m_playback, &IPlayback::isActiveChanged, this, &RadarView::playbackActiveChanged);
+        connect(m_playback, &IPlayback::isActiveChanged, this, &RadarView::isActiveChanged);
+        // A replay knows its length once it is active; a replay that
+        // announces its length itself is followed as well.
+        connect(m_playback, &IPlayback::isActiveChanged, this, &RadarView::totalFramesNumberChanged);
+        if (auto* radarPlayback = qobject_cast<IRadarPlayback*>(m_playback))
+            connect(radarPlayback, &IRadarPlayback::totalFramesNumberChanged, this,
+                    &RadarView::totalFramesNumberChanged);
+    }
+    connect(m_coordinator, &IRadarSCoordinator::isConnectedChanged, this, &RadarView::isConnectedChanged);
+    connect(m_coordinator, &IRadarSCoordinator::isConnectedChanged, this, &RadarView::isActiveChanged);
+    connect(m_coordinator, &IRadarSCoordinator::fifoOverflowCounterChanged, this,
+            &RadarView::fifoOverflowCounterChanged);
+    connect(m_coordinator, &IRadarSCoordinator::enqueueUserMessage, this, &RadarView::enqueueUserMessage);
+    connect(gui->deviceInfo(), &DeviceInfo::deviceNameChanged, this, &RadarView::radarTypeChanged);
+}
+
+bool RadarView::isActive() const
+{
+    return isConnected() || isPlaybackActive();
+}
+
+bool RadarView::isConnected() const
+{
+    return m_device->isConnected();
+}
+
+bool RadarView::isPlaybackActive() const
+{
+    return m_playback && m_playback->isActive();
+}
+
+RadarDeviceConfiguration* RadarView::guiConfiguration() const
+{
+    return m_configuration->guiConfiguration();
+}
+
+RadarDeviceConfiguration* RadarView::deviceConfiguration() const
+{
+    return m_configuration->deviceConfiguration();
+}
+
+RadarUserSettings* RadarView::userSettings() const
+{
+    return m_configuration->userSettings();
+}
+
+int RadarView::totalFramesNumber() const
+{
+    return m_playback ? m_playback->totalFramesNumber() : 0;
+}
+
+void RadarView::setRevertApplyAvailable(bool value)
+{
+    if (m_revertApplyAvailable == value)
+        return;
+    m_revertApplyAvailable = value;
+    emit revertApplyAvailableChanged();
+}
+
+int RadarView::frameNumber() const
+{
+    return m_dataProcessing->frameNumber();
+}
+
+bool RadarView::isRecordingActive() const
+{
+    return m_dataProcessing->isRecordingActive();
+}
+
+bool RadarView::isParsingActive() const
+{
+    return m_dataProcessing->isParsingActive();
+}
+
+RadarConstants::RadarType RadarView::radarType() const
+{
+    return m_configuration->guiConfiguration()->deviceInfo()->radarType();
+}
+
+int RadarView::fifoOverflowCounter() const
+{
+    return m_coordinator->fifoOverflowCounter();
+}
+
+void RadarView::applyDefaultConfiguration()
+{
+    m_coordinator->applyDefaultConfiguration();
+}
+
+bool RadarView::applyGuiConfiguration()
+{
+    if (!m_configuration->checkApplicationRequirements())
+        return false;
+    return m_coordinator->applyGuiConfiguration();
+}
+
+bool RadarView::applyConfiguration(const QString& filePath)
+{
+    if (!m_configuration->applyConfiguration(filePath, false))
+        return false;
+    return m_coordinator->applyGuiConfiguration();
+}
+
+bool RadarView::saveConfiguration(const QString& filePath)
+{
+    return m_configuration->saveConfiguration(filePath);
+}
+
+void RadarView::revertConfiguration()
+{
+    m_configuration->revertConfiguration();
+}
+
+void RadarView::applyRangeSpectrumConfigurationRuntime()
+{
+    m_configuration->applyRangeSpectrumConfigurationRuntime();
+}
+
+bool RadarView::applyRangeDopplerMapConfigurationRuntime()
+{
+    return m_configuration->applyRangeDopplerMapConfigurationRuntime();
+}
+
+QString RadarView::suggestGeneralConfigFileName() const
+{
+    return QStringLiteral("%1_Settings_%2.json")
+        .arg(m_configuration->guiConfiguration()->deviceInfo()->deviceName(),
+             QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+}
+
+void RadarView::setDataForPolarChart(Constants::Chart chartType, PolarChart* chart)
+{
+    m_dataProcessing->setDataForPolarChart(chartType, chart);
+}
+
+IRangeDopplerChartData* RadarView::getRangeDopplerChartData()
+{
+    return m_dataProcessing->getRangeDopplerChartData();
+}
+
+ISeriesChartData* RadarView::getChartData(Constants::Chart chartType)
+{
+    return m_dataProcessing->getChartData(chartType);
+}
+
+QObject* RadarView::chartDataObject(Constants::Chart chartType)
+{
+    QObject* object = dynamic_cast<QObject*>(m_dataProcessing->getChartData(chartType));
+    // The pipeline owns its chart data; QML would otherwise take a parentless
+    // object returned here as its own and collect it.
+    if (object)
+        QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);
+    return object;
+}
+
+void RadarView::startRecording()
+{
+    m_dataProcessing->startRecording();
+}
+
+void RadarView::stopRecording()
+{
+    m_dataProcessing->stopRecording();
+}
+
+void RadarView::stopParsing()
+{
+    m_dataProcessing->stopParsing();
+}
+
+QString RadarView::checkIfNewFirmwareIsAvailable()
+{
+    // The plug-in may run without a firmware source in its registry.
+    if (!m_firmwareSource)
+        return QString();
+    return m_firmwareSource->checkIfNewFirmwareIsAvailable(m_device->getFirmwareVersion());
+}
+
+void RadarView::changeRevertApplyAvailability()
+{
+    setRevertApplyAvailable(*m_configuration->deviceConfiguration() != *m_configuration->guiConfiguration());
+}

@@ -1,0 +1,206 @@
+// Recordings through the standard mode's pipeline in the host: the files of
+// a recording and their counts, its conversion to text, the ends a recording
+// can meet (count reached, acquisition stopped, board unplugged, host
+// closed) and its errors.
+
+#include "StandardModeHost.h"
+
+#include "RadarFileHeader.h"
+#include "RadarRecordingUserSettings.h"
+#include "RadarUserSettings.h"
+
+#include <Core/CoreUserSettings.h>
+#include <Core/RecordingUserSettings.h>
+#include <Core/CoreConfiguration.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+
+using namespace StandardMode;
+
+namespace
+{
+class Recording : public InHost
+{
+protected:
+    void SetUp() override
+    {
+        InHost::SetUp();
+        ASSERT_TRUE(m_recordings.isValid());
+        hostRecording()->setDefaultRecordingPath(QUrl::fromLocalFile(m_recordings.path()));
+        hostRecording()->setTimeLimitOnRecording(false);
+    }
+
+    RecordingUserSettings* hostRecording() const
+    {
+        return m_harness->host().configuration()->userSettings()->recording();
+    }
+    RadarRecordingUserSettings* modeRecording() const { return configuration()->userSettings()->recording(); }
+
+    // The recording's files are named after `name`.
+    void name(const QString& name)
+    {
+        hostRecording()->setIsCustomName(true);
+        hostRecording()->setCustomName(name);
+    }
+    QString path(const QString& name, const char* suffix) const
+    {
+        return QDir(m_recordings.path()).filePath(name + QLatin1String(suffix));
+    }
+    // Whole frames in a data file, from the samples per frame in its header.
+    qint64 framesInFile(const QString& name) const
+    {
+        QFile file(path(name, ".raw.bin"));
+        if (!file.open(QIODevice::ReadOnly) || file.size() < RadarFileHeader::kHeaderSize)
+            return -1;
+        const QByteArray header = file.read(RadarFileHeader::kHeaderSize);
+        // Samples_per_Frame: the 19th big-endian word.
+        const auto* bytes = reinterpret_cast<const uchar*>(header.constData()) + 18 * 4;
+        const qint64 samples = (qint64{bytes[0]} << 24) | (qint64{bytes[1]} << 16) | (qint64{bytes[2]} << 8) | bytes[3];
+        return samples == 0 ? -1 : (file.size() - RadarFileHeader::kHeaderSize) / (4 + 4 * samples);
+    }
+    QJsonObject counters(const QString& name) const
+    {
+        QFile file(path(name, ".json"));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(file.readAll()).object().value("recording").toObject();
+    }
+    bool countMatchesFile(const QString& name) const
+    {
+        return counters(name).value("recorded_data").toInt(-1) == framesInFile(name);
+    }
+
+    QTemporaryDir m_recordings;
+};
+} // namespace
+
+TEST_F(Recording, ACountedRecordingWritesItsFilesAndConvertsThemToText)
+{
+    connectBoard();
+    modeRecording()->setTxtFile(true);
+    hostRecording()->setNumOfFrames(12);
+    name("counted");
+    std::vector<bool> recording, parsing;
+    QObject::connect(pipeline(), &IRadarDataProcessing::isRecordingActiveChanged, m_scope.get(),
+                     [&](bool on) { recording.push_back(on); });
+    QObject::connect(pipeline(), &IRadarDataProcessing::isParsingActiveChanged, m_scope.get(),
+                     [&](bool on) { parsing.push_back(on); });
+
+    pipeline()->startRecording();
+    ASSERT_TRUE(pipeline()->isRecordingActive());
+    // The settings file is on disk from the start.
+    EXPECT_TRUE(QFile::exists(path("counted", ".json")));
+    pipeline()->startRecording(); // a second start while recording does nothing
+    ASSERT_TRUE(runUntil([&] { return !pipeline()->isRecordingActive(); }));
+    ASSERT_TRUE(runUntil([&] { return parsing.size() == 2; }));
+    EXPECT_EQ(recording, (std::vector<bool>{true, false}));
+    EXPECT_EQ(parsing, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(pipeline()->isParsingActive());
+    EXPECT_TRUE(coordinator()->isAcquisitionActive());
+
+    EXPECT_EQ(framesInFile("counted"), 12);
+    EXPECT_EQ(counters("counted").value("recorded_data").toInt(), 12);
+    EXPECT_EQ(counters("counted").value("parsed_data").toInt(), 12);
+    EXPECT_GT(QFileInfo(path("counted", ".raw.txt")).size(), 0);
+    EXPECT_FALSE(QFile::exists(path("counted", ".psdata")));
+}
+
+TEST_F(Recording, EveryEndOfAnOpenRecordingKeepsTheFramesAndTheirCount)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(const QString& uuid)> end;
+        bool connectedAfter;
+    };
+    const Case cases[] = {
+        {"stopped by the user", [this](const QString&) { pipeline()->stopRecording(); }, true},
+        {"acquisition stopped", [this](const QString&) { coordinator()->stopAcquisition(); }, true},
+        {"configuration applied", [this](const QString&) { coordinator()->applyGuiConfiguration(); }, true},
+        {"board unplugged", [this](const QString& uuid) { m_harness->unplugBoard(uuid); }, false},
+    };
+    hostRecording()->setNumOfFrames(0); // until stopped
+    for (const Case& c : cases)
+    {
+        const QString uuid = connectBoard();
+        name(c.name);
+        pipeline()->startRecording();
+        ASSERT_TRUE(pipeline()->isRecordingActive()) << c.name;
+        ASSERT_TRUE(runFrames(40)) << c.name; // more than one batch
+        c.end(uuid);
+        ASSERT_TRUE(runUntil([&] { return !pipeline()->isRecordingActive(); })) << c.name;
+        ASSERT_TRUE(runUntil([&] { return countMatchesFile(c.name); })) << c.name;
+        EXPECT_GE(framesInFile(c.name), 40) << c.name;
+        EXPECT_EQ(coordinator()->isConnected(), c.connectedAfter) << c.name;
+        if (coordinator()->isConnected())
+            m_harness->disconnectDevice(m_harness->devices().first());
+        ASSERT_TRUE(runUntil([&] { return !coordinator()->isConnected(); })) << c.name;
+        if (!c.connectedAfter)
+            continue;
+        ASSERT_TRUE(m_harness->unplugBoard(uuid));
+        ASSERT_TRUE(runUntil([&] { return m_harness->devices().isEmpty(); })) << c.name;
+    }
+}
+
+TEST_F(Recording, ClosingTheHostFinishesTheRecordingOnDiskAndClosesTheBoard)
+{
+    const QString uuid = connectBoard();
+    hostRecording()->setNumOfFrames(0);
+    name("closed");
+    pipeline()->startRecording();
+    ASSERT_TRUE(runFrames(40));
+    m_harness->stop();
+    EXPECT_GE(framesInFile("closed"), 40);
+    EXPECT_TRUE(countMatchesFile("closed"));
+    qdx_Sim_Board_Stats_t stats{};
+    ASSERT_EQ(qdx_sim_board_stats(uuid.toLatin1().constData(), &stats), 0u);
+    EXPECT_EQ(stats.open_handles, 0u);
+}
+
+TEST_F(Recording, ANewRecordingLeavesTheRunningConversionAlone)
+{
+    connectBoard();
+    modeRecording()->setTxtFile(true);
+    hostRecording()->setNumOfFrames(40);
+    name("first");
+    int conversions = 0;
+    QObject::connect(pipeline(), &IRadarDataProcessing::isParsingActiveChanged, m_scope.get(),
+                     [&](bool on) { conversions += on ? 1 : 0; });
+    pipeline()->startRecording();
+    ASSERT_TRUE(runUntil([&] { return conversions > 0 || counters("first").value("parsed_data").toInt() > 0; }));
+    name("second");
+    hostRecording()->setNumOfFrames(10);
+    pipeline()->startRecording();
+    // Both conversions run to their end.
+    EXPECT_TRUE(runUntil([&] { return counters("second").value("parsed_data").toInt() == 10; }));
+    EXPECT_TRUE(runUntil([&] { return counters("first").value("parsed_data").toInt() == 40; }));
+    EXPECT_TRUE(runUntil([&] { return !pipeline()->isParsingActive(); }));
+    EXPECT_EQ(conversions, 2);
+}
+
+TEST_F(Recording, AFolderThatCannotBeWrittenIsAnErrorForTheUser)
+{
+    connectBoard();
+    // A plain file where the folder should be.
+    const QString blocker = QDir(m_recordings.path()).filePath("not-a-folder");
+    QFile file(blocker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    hostRecording()->setDefaultRecordingPath(QUrl::fromLocalFile(blocker));
+    hostRecording()->setNumOfFrames(5);
+    m_harness->userMessages();
+    pipeline()->startRecording();
+    ASSERT_TRUE(runUntil(
+        [&]
+        {
+            for (const UserMessage& m : m_harness->userMessages())
+                if (m.type() == Constants::UserMessageType::Error && m.message() == "Cannot write to recording file!")
+                    return true;
+            return false;
+        }));
+}

@@ -1,0 +1,136 @@
+// The mode's QML over the real mode in the host, on a simulated ZR4310 whose
+// clock runs faster than real time: what a user does in the window (connect,
+// open the application views, record from the toolbar's action) reaches the
+// mode, and the views draw its data without a QML warning.
+
+#include "../fmcw_mode/StandardModeHost.h"
+
+#include "../QtPrinting.h"
+
+#include <HostAction.h>
+#include <HostActions.h>
+#include <HostMenu.h>
+#include <SideToolbar.h>
+#include <Workspace.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QImage>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QUrl>
+
+using namespace StandardMode;
+
+namespace
+{
+class RadarSLive : public InHost
+{
+protected:
+    QString text(const char* objectName)
+    {
+        QQuickItem* item = m_harness->findItem(QLatin1String(objectName));
+        return item ? item->property("text").toString() : QString();
+    }
+    QString warnings() const { return m_harness->qmlWarnings().join('\n'); }
+};
+
+// More than one colour: the image shows a map, not an empty item.
+bool hasContent(const QImage& image)
+{
+    if (image.isNull())
+        return false;
+    const QRgb first = image.pixel(image.width() / 2, image.height() / 2);
+    for (int y = 0; y < image.height(); y += 7)
+        for (int x = 0; x < image.width(); x += 7)
+            if (image.pixel(x, y) != first)
+                return true;
+    return false;
+}
+} // namespace
+
+TEST_F(RadarSLive, ApplicationViewsAndChartsFollowTheRunningMode)
+{
+    // Room for the views, as a window on a desktop has.
+    m_harness->host().window()->resize(1400, 900);
+    m_harness->host().window()->show();
+    connectBoard();
+    ASSERT_TRUE(runFrames(5));
+    m_harness->processEvents(50);
+    Workspace* workspace = m_harness->host().workspace();
+    for (const char* id : {"timeDomain", "frequency", "rangeDoppler"})
+        EXPECT_TRUE(workspace->isOpen(QLatin1String(id))) << id;
+    EXPECT_TRUE(text("radarSAcquisitionStatus").startsWith("Acquisition ["))
+        << text("radarSAcquisitionStatus").toStdString();
+    EXPECT_NE(text("radarSAcquisitionStatus"), "Acquisition [0]");
+
+    workspace->open("rangeDoppler");
+    ASSERT_TRUE(runFrames(3));
+    m_harness->processEvents(100);
+    EXPECT_TRUE(hasContent(m_harness->grab(QStringLiteral("rangeDopplerImage"))));
+
+    // The user opens the presence view: the application is applied.
+    workspace->requestOpen("presenceSensing");
+    ASSERT_TRUE(runUntil([&] { return applied()->application() == RadarConstants::PresenceSensing; }));
+    ASSERT_TRUE(runFrames(10));
+    m_harness->processEvents(100);
+    EXPECT_TRUE(workspace->isOpen("presenceSensing"));
+    EXPECT_TRUE(text("presenceTitle").contains("Present")) << text("presenceTitle").toStdString();
+    EXPECT_TRUE(m_harness->host().sideToolbar()->hasPanel("applicationSettings"));
+
+    // Another application asks first; Yes switches.
+    workspace->requestOpen("segmentation");
+    m_harness->processEvents(50);
+    QObject* module = m_harness->findObject(QStringLiteral("radarSModule"));
+    ASSERT_NE(module, nullptr);
+    QObject* dialog = module->findChild<QObject*>(QStringLiteral("switchApplicationDialog"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->property("visible").toBool());
+    QMetaObject::invokeMethod(dialog, "yes");
+    ASSERT_TRUE(runUntil([&] { return applied()->application() == RadarConstants::Segmentation; }));
+    ASSERT_TRUE(runFrames(10));
+    m_harness->processEvents(100);
+    EXPECT_TRUE(workspace->isOpen("segmentation"));
+    EXPECT_FALSE(workspace->isOpen("presenceSensing"));
+    EXPECT_TRUE(hasContent(m_harness->grab(QStringLiteral("segmentationChart"))));
+
+    workspace->requestClose("segmentation");
+    ASSERT_TRUE(runUntil([&] { return applied()->application() == RadarConstants::None; }));
+    EXPECT_TRUE(m_harness->qmlWarnings().isEmpty()) << warnings().toStdString();
+}
+
+TEST_F(RadarSLive, RecordingActionMakesTheRecordingFiles)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    m_harness->createQml(QStringLiteral("import QtQuick 2.12\nQtObject { Component.onCompleted: "
+                                        "coreView.userSettings.recording.defaultRecordingPath = \"%1\" }")
+                             .arg(QUrl::fromLocalFile(folder.path()).toString())
+                             .toUtf8());
+    connectBoard();
+    ASSERT_TRUE(runFrames(3));
+    HostActions* actions = m_harness->host().actions();
+    ASSERT_TRUE(actions->trigger("startRecording"));
+    ASSERT_TRUE(runUntil([&] { return pipeline()->isRecordingActive(); }));
+    EXPECT_EQ(actions->get("startRecording")->text(), "Stop Recording");
+    EXPECT_FALSE(actions->get("connect")->enabled()) << "the board stays while it records";
+    ASSERT_TRUE(runFrames(5));
+    ASSERT_TRUE(actions->trigger("startRecording"));
+    ASSERT_TRUE(runUntil([&] { return !pipeline()->isRecordingActive(); }));
+    m_harness->processEvents(200);
+    EXPECT_EQ(actions->get("startRecording")->text(), "Start Recording");
+    EXPECT_FALSE(m_harness->userMessageTexts().contains("Recording has finished")) << "the user stopped it";
+
+    QDirIterator it(folder.path(), QDir::Files, QDirIterator::Subdirectories);
+    QStringList all;
+    while (it.hasNext())
+        all << QFileInfo(it.next()).fileName();
+    auto endsWith = [&](const char* suffix)
+    {
+        return std::any_of(all.begin(), all.end(),
+                           [&](const QString& f) { return f.endsWith(QLatin1String(suffix)); });
+    };
+    EXPECT_TRUE(endsWith(".raw.bin")) << all.join(',').toStdString();
+    EXPECT_TRUE(endsWith(".json")) << all.join(',').toStdString();
+    EXPECT_TRUE(m_harness->qmlWarnings().isEmpty()) << warnings().toStdString();
+}
