@@ -29,6 +29,9 @@ struct qdx_ParamEstimation_s
     float range_resolution_m;
     float doppler_bin_width_hz;
     float half_wavelength_m;
+    uint8_t num_beams;
+    float min_angle_deg;
+    float max_angle_deg;
     qdx_AngleCapon_s* capon;
 };
 
@@ -75,6 +78,39 @@ bool result_holds(const qdx_ParamEstimation_Result_t* result, uint32_t n)
     return true;
 }
 
+// With two antennas, Capon on the rows of a cluster that shares its range
+// with someone at another angle answers with the other person's angle. When
+// the Capon beam is none of the cluster's own beams, the cluster's strongest
+// detection gives the beam instead.
+void own_beam(const qdx_ParamEstimation_s* handle, const qdx_Matrix_R_s* detections,
+              const qdx_Matrix_R_s* pairs, const qdx_Vector_R_s* labels, float label, uint32_t* beam,
+              float* angle)
+{
+    float strongest = -1.0f;
+    uint32_t strongest_beam = *beam;
+    for (uint32_t i = 0; i < labels->len; ++i)
+    {
+        if (at(labels, i) != label)
+            continue;
+        const auto r = static_cast<uint32_t>(at(pairs, i, 0));
+        const auto b = static_cast<uint32_t>(at(pairs, i, 1));
+        if (b == *beam)
+            return;
+        const float v = r < detections->rows && b < detections->cols ? at(detections, r, b) : -1.0f;
+        if (v > strongest)
+        {
+            strongest = v;
+            strongest_beam = b;
+        }
+    }
+    if (strongest < 0.0f || handle->num_beams < 2)
+        return;
+    *beam = strongest_beam;
+    *angle = handle->min_angle_deg + static_cast<float>(strongest_beam) *
+                                         (handle->max_angle_deg - handle->min_angle_deg) /
+                                         static_cast<float>(handle->num_beams - 1);
+}
+
 } // namespace
 
 // Exported functions (C linkage from their declarations in the header).
@@ -96,6 +132,9 @@ qdx_ParamEstimation_s* qdx_paramestimation_create(const qdx_ParamEstimation_Conf
     handle->range_resolution_m = config->range_resolution_m;
     handle->doppler_bin_width_hz = config->doppler_bin_width_hz;
     handle->half_wavelength_m = config->half_wavelength_m;
+    handle->num_beams = config->num_beams;
+    handle->min_angle_deg = config->min_angle_deg;
+    handle->max_angle_deg = config->max_angle_deg;
     qdx_AngleCapon_Config_t capon = {};
     capon.num_range_bins = config->capon_range_bins;
     capon.include_zero_doppler = config->capon_zero_doppler;
@@ -180,6 +219,7 @@ void qdx_paramestimation_run(qdx_ParamEstimation_s* handle, const qdx_Matrix_R_s
         {
             return;
         }
+        own_beam(handle, detections, pairs, labels, label, &beam, &angle);
         const float strength = beam < detections->cols ? at(detections, r, beam) : kNoValue;
         const auto d = static_cast<float>(doppler_peak(rx_spectrum, r));
         const auto middle = static_cast<float>(rx_spectrum->cols / 2);

@@ -1,5 +1,6 @@
 // Segmentation pipeline: one FMCW frame in, segment occupancy and tracked
 // targets out. Also the configuration defaults of the library.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -84,7 +85,11 @@ qdx_OSCFAR_Config_t oscfar_record(const qdx_Segmentation_s& h)
     qdx_OSCFAR_Config_t r = {};
     r.num_training_cells = 5;
     r.num_guard_cells = 1;
-    r.order_statistic = 0.75f;
+    // The median of the 10 training cells: people 0.6 m apart in range each
+    // fill two cells of their neighbours' windows, so a neighbour on each
+    // side is 4 of the 10 cells; the 8th of 10 then lay on a neighbour's
+    // peak and hid the person between them.
+    r.order_statistic = 0.5f;
     r.min_level = 0.01f;
     r.threshold_factor = h.threshold_factor;
     return r;
@@ -182,6 +187,38 @@ bool range_angle_image(qdx_Segmentation_s* h, const qdx_Cube_R_s* frame)
     return ok;
 }
 
+// A person's detections are kept only around his own peak. The beams of two
+// antennas are wide: he lights up every beam of his range rows, and people a
+// few rows apart at different angles joined into one cluster; so a cell below
+// kBeamShare of its row's strongest cell is dropped. Along range, the skirt of
+// a strong person's range lobe is well above the noise and reaches into his
+// neighbours' rows; a cell below kRangeShare of the strongest cell within
+// kRangeLobeRows of it in its beam is dropped. Both compare the detections as
+// they leave the CFAR (in), the kept cells go to out.
+constexpr float kBeamShare = 0.7f;
+constexpr float kRangeShare = 0.25f;
+constexpr uint32_t kRangeLobeRows = 2;
+
+void keep_main_lobes(const qdx_Matrix_R_s* in, qdx_Matrix_R_s* out)
+{
+    for (uint32_t r = 0; r < in->rows; ++r)
+    {
+        float strongest = 0.0f;
+        for (uint32_t b = 0; b < in->cols; ++b)
+            strongest = std::max(strongest, at(in, r, b));
+        const uint32_t first = r > kRangeLobeRows ? r - kRangeLobeRows : 0;
+        const uint32_t last = std::min(in->rows - 1, r + kRangeLobeRows);
+        for (uint32_t b = 0; b < in->cols; ++b)
+        {
+            const float v = at(in, r, b);
+            float lobe = 0.0f;
+            for (uint32_t q = first; q <= last; ++q)
+                lobe = std::max(lobe, at(in, q, b));
+            at(out, r, b) = v >= kBeamShare * strongest && v >= kRangeShare * lobe ? v : 0.0f;
+        }
+    }
+}
+
 // OS-CFAR per map, weighted by the map's SNR; a frame whose SNRs do not add
 // up to a positive number has no detections.
 bool detect(qdx_Segmentation_s* h)
@@ -207,7 +244,8 @@ bool detect(qdx_Segmentation_s* h)
     }
     if (std::isfinite(total) && total > 0.0f)
     {
-        qdx_mat_scale_r(h->accumulated, 1.0f / total, h->normalised);
+        qdx_mat_scale_r(h->accumulated, 1.0f / total, h->accumulated);
+        keep_main_lobes(h->accumulated, h->normalised);
     }
     else
     {
@@ -216,8 +254,34 @@ bool detect(qdx_Segmentation_s* h)
     return true;
 }
 
+// DBSCAN's 16-bit points and labels, one per cell of the map at most. They
+// are made before the range-angle stage runs, whose clutter estimate learns
+// from every frame: a frame dropped for want of memory must not reach it.
+struct ClusterBuffers
+{
+    int16_t* coords = nullptr;
+    uint16_t* labels = nullptr;
+    ClusterBuffers(const ClusterBuffers&) = delete;
+    ClusterBuffers& operator=(const ClusterBuffers&) = delete;
+    explicit ClusterBuffers(uint32_t cells)
+    {
+        const uint32_t points = std::max<uint32_t>(1, std::min<uint32_t>(cells, 0xFFFFu));
+        coords = static_cast<int16_t*>(qdx_mem_alloc(size_t(points) * 2 * sizeof(int16_t)));
+        if (coords != nullptr)
+            labels = static_cast<uint16_t*>(qdx_mem_alloc(size_t(points) * sizeof(uint16_t)));
+        if (labels == nullptr && qdx_error_get() == QDX_ERROR_NONE)
+            SEGTRACK_ERROR(QDX_ERROR_ALLOCATION);
+    }
+    ~ClusterBuffers()
+    {
+        qdx_mem_free(coords);
+        qdx_mem_free(labels);
+    }
+    bool ok() const { return labels != nullptr; }
+};
+
 // Detection pairs, beam by beam, then DBSCAN; returns false on a stage error.
-bool cluster(qdx_Segmentation_s* h)
+bool cluster(qdx_Segmentation_s* h, const ClusterBuffers& buffers)
 {
     const qdx_Matrix_R_s* det = h->normalised;
     uint32_t count = 0;
@@ -241,32 +305,22 @@ bool cluster(qdx_Segmentation_s* h)
     }
     // DBSCAN counts its points in 16 bits.
     const uint32_t points = count < 0xFFFFu ? count : 0xFFFFu;
-    auto* coords = static_cast<int16_t*>(qdx_mem_alloc((points > 0 ? points : 1) * 2 * sizeof(int16_t)));
-    auto* labels = static_cast<uint16_t*>(qdx_mem_alloc((points > 0 ? points : 1) * sizeof(uint16_t)));
-    bool ok = coords != nullptr && labels != nullptr;
-    if (ok)
+    int16_t* coords = buffers.coords;
+    uint16_t* labels = buffers.labels;
+    for (uint32_t i = 0; i < points; ++i)
     {
-        for (uint32_t i = 0; i < points; ++i)
-        {
-            coords[2 * i] = static_cast<int16_t>(at(h->pairs, i, 0));
-            coords[2 * i + 1] = static_cast<int16_t>(at(h->pairs, i, 1));
-        }
-        ok = SEGTRACK_STEP(qdx_dbscan_run(h->dbscan, coords, static_cast<uint16_t>(points), labels));
+        coords[2 * i] = static_cast<int16_t>(at(h->pairs, i, 0));
+        coords[2 * i + 1] = static_cast<int16_t>(at(h->pairs, i, 1));
     }
-    else if (qdx_error_get() == QDX_ERROR_NONE)
+    if (!SEGTRACK_STEP(qdx_dbscan_run(h->dbscan, coords, static_cast<uint16_t>(points), labels)))
     {
-        SEGTRACK_ERROR(QDX_ERROR_ALLOCATION);
+        return false;
     }
-    if (ok)
-    {
-        qdx_vec_clear_r(h->labels);
-        const uint32_t kept = points < h->labels->len ? points : h->labels->len;
-        for (uint32_t i = 0; i < kept; ++i)
-            at(h->labels, i) = static_cast<float>(labels[i]);
-    }
-    qdx_mem_free(coords);
-    qdx_mem_free(labels);
-    return ok;
+    qdx_vec_clear_r(h->labels);
+    const uint32_t kept = points < h->labels->len ? points : h->labels->len;
+    for (uint32_t i = 0; i < kept; ++i)
+        at(h->labels, i) = static_cast<float>(labels[i]);
+    return true;
 }
 
 // A person whose detections are split across the beams (beams masked by
@@ -528,7 +582,10 @@ qdx_Segmentation_s* qdx_segmentation_create(const qdx_Segmentation_Config_t* con
         SEGTRACK_CREATE(h->one_map, qdx_mat_create_r(bins, kBeams)) &&
         SEGTRACK_CREATE(h->normalised, qdx_mat_create_r(bins, kBeams)) &&
         SEGTRACK_CREATE(h->pairs, qdx_mat_create_r(bins * kBeams, 2)) &&
-        SEGTRACK_CREATE(h->labels, qdx_vec_create_r(n)) && create_result(h) &&
+        // One label per pair: with only N labels, the pairs past the first N
+        // (walked beam by beam) lost theirs, and with them everyone at the
+        // angles walked last.
+        SEGTRACK_CREATE(h->labels, qdx_vec_create_r(bins * kBeams)) && create_result(h) &&
         SEGTRACK_CREATE(h->measurements, qdx_mat_create_r(kMeasurementRows, kMeasurementCols));
     if (!ok)
     {
@@ -556,7 +613,9 @@ void qdx_segmentation_run(qdx_Segmentation_s* handle, const qdx_Cube_R_s* frame,
     }
     const uint32_t earlier = qdx_error_get_and_clear();
     uint32_t m = 0;
-    if (!range_angle_image(h, frame) || !detect(h) || !cluster(h) || !measure(h, &m))
+    const ClusterBuffers buffers(h->pairs->rows);
+    if (!buffers.ok() || !range_angle_image(h, frame) || !detect(h) || !cluster(h, buffers) ||
+        !measure(h, &m))
     {
         // The frame is dropped: tracks, counters and outputs stay as they were.
         return;

@@ -18,6 +18,10 @@ namespace
 {
 constexpr float kPeakThresholdFactor = 3.0f;
 constexpr uint32_t kMaxPeaks = 20;
+// Breathing and a sitting body's sway stay within 2 Doppler bins of zero
+// (about 0.15 m/s at the default chirp rate); a peak farther out is someone
+// else walking through the watched range bins.
+constexpr uint32_t kVitalDopplerBins = 2;
 } // namespace
 
 struct qdx_VitalProcess_s
@@ -66,10 +70,20 @@ float score_bin(qdx_VitalProcess_s* handle, const qdx_Track_s* track, uint32_t b
         at(handle->accumulator, c) = sum;
     }
     const float threshold = qdx_vec_mean_r(handle->accumulator) * handle->peak_threshold_factor;
-    const uint32_t peaks =
+    const uint32_t found =
         qdx_vec_local_maxima(handle->accumulator, handle->max_peaks, handle->peaks, threshold);
-    const float score =
-        peaks == 0 ? 0.0f : static_cast<float>(peaks) * qdx_vec_max_r(handle->accumulator, nullptr);
+    const uint32_t zero = columns / 2;
+    uint32_t peaks = 0;
+    float highest = 0.0f;
+    for (uint32_t i = 0; i < found; ++i)
+    {
+        const uint32_t c = handle->peaks[i];
+        if ((c > zero ? c - zero : zero - c) > kVitalDopplerBins)
+            continue;
+        ++peaks;
+        highest = std::max(highest, at(handle->accumulator, c));
+    }
+    const float score = static_cast<float>(peaks) * highest;
     qdx_vec_clear_r(handle->accumulator);
     return score;
 }

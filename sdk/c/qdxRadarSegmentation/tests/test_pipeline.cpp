@@ -259,16 +259,18 @@ TEST_F(PipelineTest, CrossingPeopleKeepDistinctTracks)
     }
 }
 
-// People well apart in range, spread over the field of view and walking
-// together: after his first track each is tracked in at least 90 % of the
-// frames, always under the same id.
+// People well apart in range or in angle, spread over the field of view and
+// walking together: after his first track each is tracked in at least 90 % of
+// the frames, always under the same id. Five 0.6 m apart fill each other's
+// CFAR training cells; two 90 degrees apart but only 0.3 m in range share
+// range rows of the map.
 TEST_F(PipelineTest, PeopleWellApartAreEachTracked)
 {
     const struct
     {
         uint32_t people;
         double spacing_m;
-    } cases[] = {{3, 0.6}, {4, 0.9}, {4, 1.2}};
+    } cases[] = {{3, 0.6}, {4, 0.9}, {4, 1.2}, {5, 0.6}, {2, 0.3}};
     for (const auto& c : cases)
     {
         qdx_segmentation_destroy(seg);

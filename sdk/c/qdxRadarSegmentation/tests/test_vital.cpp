@@ -99,6 +99,30 @@ TEST_F(VitalTest, PeakInOneBinMovesTheTrackThereAtTheWindowsEnd)
     EXPECT_EQ(vector->num_active, 1u);
 }
 
+// Someone walking through the watched bins shows a Doppler line away from
+// zero; only lines within 2 bins of zero Doppler are a body at rest.
+TEST_F(VitalTest, OnlyPeaksNearZeroDopplerKeepTheTrack)
+{
+    const struct
+    {
+        int offset_from_zero;
+        bool kept;
+    } cases[] = {{0, true}, {-2, true}, {2, true}, {3, false}, {-5, false}};
+    for (const auto& c : cases)
+    {
+        qdx_mat_clear_c(spectrum);
+        track->active = 1;
+        track->vital_mode = 1;
+        vector->num_active = 1;
+        place(10.4f * kDr, 0.3f);
+        spectrum->data[10 * spectrum->stride + uint32_t(int(kChirps / 2) + c.offset_from_zero)].re = 1.0f;
+        for (uint32_t k = 1; k <= 40; ++k)
+            run(k);
+        ASSERT_EQ(qdx_error_get(), QDX_ERROR_NONE) << c.offset_from_zero;
+        EXPECT_EQ(track->active, c.kept ? 1 : 0) << "line " << c.offset_from_zero << " bins from zero";
+    }
+}
+
 TEST_F(VitalTest, WindowWithoutPeaksDropsTheTrackOnce)
 {
     for (uint32_t k = 1; k <= 40; ++k)
