@@ -37,6 +37,9 @@ add_library(launcher_core STATIC
   src/launcher/http/Cors.cpp
   src/launcher/http/Router.cpp
   src/launcher/http/ApiHandlers.cpp
+  src/launcher/http/RequestParser.cpp
+  src/launcher/http/HttpTransport.cpp
+  src/launcher/http/HostCheck.cpp
   src/launcher/http/ApiServer.cpp
   src/launcher/startup/LauncherConf.cpp
   src/launcher/startup/LauncherService.cpp
