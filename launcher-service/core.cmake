@@ -24,6 +24,7 @@ add_library(launcher_core STATIC
   src/launcher/files/FileUtil.cpp
   src/launcher/files/Json.cpp
   src/launcher/log/ServiceLog.cpp
+  src/launcher/log/UrlRedaction.cpp
   src/launcher/cli/FlagSet.cpp
   src/launcher/cli/Flags.cpp
   src/launcher/registry/FeatureId.cpp
@@ -46,6 +47,7 @@ add_library(launcher_core STATIC
   src/launcher/startup/ServicePaths.cpp
   src/launcher/startup/Settings.cpp
   src/launcher/startup/ServiceExit.cpp
+  src/launcher/startup/StaleTempFiles.cpp
   platform/linux/XdgKnownFolders.cpp
   platform/linux/FileInstallRecords.cpp
   platform/linux/LinuxProcessInfo.cpp
