@@ -22,16 +22,6 @@ using nlohmann::json;
 
 const std::string kBase = "/kelvory-service/";
 
-std::string registerBody(const std::string& id, const std::string& port)
-{
-    return json{{"request", "registerToolPort"}, {"requestingToolFeatureID", id}, {"port", port}}.dump();
-}
-
-std::string saveBody(const std::string& state)
-{
-    return json{{"request", "saveState"}, {"currentState", {{"state", state}, {"payload", "p"}}}}.dump();
-}
-
 TEST(ServiceTools, AToolWhoseStateFileStallsHoldsUpNoOtherTool)
 {
     ServiceHome home;
@@ -40,8 +30,8 @@ TEST(ServiceTools, AToolWhoseStateFileStallsHoldsUpNoOtherTool)
     ServiceProcess service(home);
     ASSERT_TRUE(service.waitServing(30)) << service.err();
     auto c = service.client();
-    ASSERT_EQ(c->Put(kBase + "register", registerBody("com.qdx.slow", "61001"), "application/json")->status, 200);
-    ASSERT_EQ(c->Put(kBase + "register", registerBody("com.qdx.b", "61002"), "application/json")->status, 200);
+    ASSERT_EQ(c->Put(kBase + "register", registerRequestBody("com.qdx.slow", "61001"), "application/json")->status, 200);
+    ASSERT_EQ(c->Put(kBase + "register", registerRequestBody("com.qdx.b", "61002"), "application/json")->status, 200);
 
     // The slow tool's state file is a pipe: reading it waits until this test
     // writes the history, as a huge file on a slow disk would.
@@ -56,7 +46,7 @@ TEST(ServiceTools, AToolWhoseStateFileStallsHoldsUpNoOtherTool)
         {
             auto slow = service.client();
             slow->set_read_timeout(120, 0);
-            auto res = slow->Post(kBase + "state/com.qdx.slow", saveBody("late"), "application/json");
+            auto res = slow->Post(kBase + "state/com.qdx.slow", saveRequestBody("late"), "application/json");
             slowStatus = res ? res->status : -1;
         });
     int writer = -1;
@@ -96,7 +86,7 @@ TEST(ServiceTools, AToolWhoseStateFileStallsHoldsUpNoOtherTool)
         std::string method, path, body;
     };
     const std::vector<Call> calls = {
-        {"POST", "state/com.qdx.b", saveBody("one")},
+        {"POST", "state/com.qdx.b", saveRequestBody("one")},
         {"GET", "state/com.qdx.b/current", ""},
         {"GET", "state/com.qdx.b/history", ""},
         {"POST", "workspace", R"({"request":"ws","requestingToolFeatureId":"com.qdx.b"})"},
@@ -104,7 +94,7 @@ TEST(ServiceTools, AToolWhoseStateFileStallsHoldsUpNoOtherTool)
         {"GET", "port/com.qdx.slow", ""},
         {"GET", "installedTools", ""},
         {"GET", "register/allTools", ""},
-        {"PUT", "register", registerBody("com.qdx.b", "61003")},
+        {"PUT", "register", registerRequestBody("com.qdx.b", "61003")},
     };
     for (const Call& call : calls)
     {

@@ -30,16 +30,6 @@ std::string rawRequest(const std::string& method, const std::string& path, const
     return r + "\r\n" + body;
 }
 
-std::string registerBody(const std::string& id, const std::string& port)
-{
-    return json{{"request", "registerToolPort"}, {"requestingToolFeatureID", id}, {"port", port}}.dump();
-}
-
-std::string saveBody(const std::string& state)
-{
-    return json{{"request", "saveState"}, {"currentState", {{"state", state}, {"payload", "p"}}}}.dump();
-}
-
 // A service with one installed and registered tool that has saved "first".
 struct RegisteredService
 {
@@ -55,8 +45,8 @@ struct RegisteredService
             return;
         host = "127.0.0.1:" + std::to_string(service->port());
         auto c = service->client();
-        c->Put(kBase + "register", registerBody("com.qdx.a", "61001"), "application/json");
-        c->Post(kBase + "state/com.qdx.a", saveBody("first"), "application/json");
+        c->Put(kBase + "register", registerRequestBody("com.qdx.a", "61001"), "application/json");
+        c->Post(kBase + "state/com.qdx.a", saveRequestBody("first"), "application/json");
     }
 
     std::optional<WireClient::Reply> send(const std::string& bytes)
@@ -111,7 +101,7 @@ TEST(ServiceWire, OnlyLoopbackHostNamesAreServed)
         auto read = s.send(rawRequest("GET", "state/com.qdx.a/history", c.hostLine));
         ASSERT_TRUE(read);
         auto write = s.send(rawRequest("PUT", "register", c.hostLine + "Content-Type: application/json\r\n",
-                                       registerBody("com.qdx.a", "61999")));
+                                       registerRequestBody("com.qdx.a", "61999")));
         ASSERT_TRUE(write);
         auto wipe = s.send(rawRequest("DELETE", "register/com.qdx.a", c.hostLine));
         ASSERT_TRUE(wipe);
@@ -123,7 +113,7 @@ TEST(ServiceWire, OnlyLoopbackHostNamesAreServed)
             EXPECT_EQ(wipe->status, 200);
             // Put back what the served calls changed.
             auto again = s.send(rawRequest("PUT", "register", "Host: " + s.host + "\r\n",
-                                           registerBody("com.qdx.a", "61001")));
+                                           registerRequestBody("com.qdx.a", "61001")));
             ASSERT_TRUE(again);
             ASSERT_EQ(again->status, 200);
         }
@@ -149,8 +139,8 @@ TEST(ServiceWire, WritesFromAForeignOriginChangeNothing)
         std::string method, path, body;
     };
     const std::vector<Write> writes = {
-        {"POST", "state/com.qdx.a", saveBody("forged")},
-        {"PUT", "register", registerBody("com.qdx.a", "61999")},
+        {"POST", "state/com.qdx.a", saveRequestBody("forged")},
+        {"PUT", "register", registerRequestBody("com.qdx.a", "61999")},
         {"POST", "workspace", R"({"request":"ws","requestingToolFeatureId":"com.qdx.a"})"},
         {"DELETE", "register/com.qdx.a", ""},
     };
@@ -179,10 +169,10 @@ TEST(ServiceWire, WritesFromAForeignOriginChangeNothing)
     EXPECT_EQ(read->status, 200);
     auto admitted = s.send(rawRequest("POST", "state/com.qdx.a",
                                       host + "Origin: http://tool.test\r\nContent-Type: application/json\r\n",
-                                      saveBody("second")));
+                                      saveRequestBody("second")));
     ASSERT_TRUE(admitted);
     EXPECT_EQ(admitted->status, 200);
-    auto plain = s.send(rawRequest("POST", "state/com.qdx.a", host, saveBody("third")));
+    auto plain = s.send(rawRequest("POST", "state/com.qdx.a", host, saveRequestBody("third")));
     ASSERT_TRUE(plain);
     EXPECT_EQ(plain->status, 200);
     EXPECT_EQ(json::parse(s.service->client()->Get(kBase + "state/com.qdx.a/history")->body)["history"].size(),
@@ -194,7 +184,7 @@ TEST(ServiceWire, BodyFramings)
     RegisteredService s;
     ASSERT_FALSE(s.host.empty()) << s.service->err();
     const std::string host = "Host: " + s.host + "\r\n";
-    const std::string body = saveBody("framed");
+    const std::string body = saveRequestBody("framed");
     char chunkSize[16];
     std::snprintf(chunkSize, sizeof chunkSize, "%zx", body.size() - 5);
     struct Case
