@@ -311,6 +311,8 @@ RequestParser::State RequestParser::feedBody(std::string& input)
             }
             break;
         }
+        if (e > 1024)
+            return fail(400, "FAILED: Malformed chunked body.");
         std::string_view line = lineAt(rest, 0, e);
         used += e + 1;
         if (phase_ == Phase::ChunkDataEnd)
