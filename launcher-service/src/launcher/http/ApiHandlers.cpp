@@ -436,18 +436,23 @@ Reply ApiHandlers::requestToolGetStateHistory(const std::string& featureId)
         return Reply::error(404, kHistoryOp, "Failed to get information of all installed tools from Launcher");
     if (listed)
     {
-        Json out = Json::object();
-        out["response"] = kHistoryOp;
-        out["requestedForToolFeatureId"] = featureId;
-        out["versionOfRequestedToolFeatureId"] = version;
+        // Written entry by entry, so that a long history is never held as one
+        // JSON tree besides its text.
+        std::string out = "{\"response\":" + json::dumpSafe(Json(kHistoryOp)) +
+                          ",\"requestedForToolFeatureId\":" + json::dumpSafe(Json(featureId)) +
+                          ",\"versionOfRequestedToolFeatureId\":" + json::dumpSafe(Json(version));
         if (!history.empty())
         {
-            Json list = Json::array();
-            for (const auto& s : history)
-                list.push_back(toJson(s));
-            out["history"] = std::move(list);
+            out += ",\"history\":[";
+            for (size_t i = 0; i < history.size(); ++i)
+            {
+                if (i)
+                    out += ',';
+                out += json::dumpSafe(toJson(history[i]));
+            }
+            out += ']';
         }
-        return Reply::json(200, out);
+        return Reply::jsonText(200, out + "}");
     }
     return Reply::error(428, kHistoryOp, "Error: Feature ID for requested tool is not installed in Launcher");
 }
