@@ -248,6 +248,15 @@ TEST(ServiceWire, BodyFramings)
             EXPECT_EQ(next->status, 200);
         }
     }
+    // A client that ends its side right after its request is still answered.
+    WireClient halfClosed(s.service->port());
+    ASSERT_TRUE(halfClosed.send(rawRequest("GET", "register/allTools", host)));
+    halfClosed.finishSending();
+    auto answered = halfClosed.read();
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(answered->status, 200);
+    EXPECT_TRUE(halfClosed.closedWithin(30));
+
     auto history = json::parse(s.service->client()->Get(kBase + "state/com.qdx.a/history")->body)["history"];
     ASSERT_EQ(history.size(), 3u);
     EXPECT_EQ(history[1]["state"], "framed");

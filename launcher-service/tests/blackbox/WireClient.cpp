@@ -59,6 +59,12 @@ bool WireClient::send(const std::string& bytes)
     return fd_ >= 0;
 }
 
+void WireClient::finishSending()
+{
+    if (fd_ >= 0)
+        ::shutdown(fd_, SHUT_WR);
+}
+
 std::optional<WireClient::Reply> WireClient::read(double seconds)
 {
     const auto until = Clock::now() + std::chrono::duration_cast<Clock::duration>(

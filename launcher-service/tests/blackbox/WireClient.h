@@ -27,6 +27,8 @@ public:
     bool connected() const { return fd_ >= 0; }
     // False when the service has closed the connection.
     bool send(const std::string& bytes);
+    // Ends the sending side, as a client does that has nothing more to ask.
+    void finishSending();
     // The next reply; nothing when none came within the time or the
     // connection ended first.
     std::optional<Reply> read(double seconds = 30);

@@ -269,8 +269,9 @@ void HttpTransport::acceptAll()
         c.fd = fd;
         c.parser = RequestParser(options_.limits);
         c.deadline = nowMs() + options_.keepAliveSeconds * 1000;
+        c.events = EPOLLIN;
         epoll_event ev{};
-        ev.events = EPOLLIN;
+        ev.events = c.events;
         ev.data.u64 = id;
         ::epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &ev);
     }
@@ -303,6 +304,22 @@ void HttpTransport::readFrom(std::uint64_t id, Connection& c)
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             break;
+        if (n == 0 && !c.draining)
+        {
+            // The client has sent all it will: what it sent is still
+            // answered, then the connection ends.
+            c.peerClosed = true;
+            c.closing = true;
+            advance(id, c);
+            auto it = connections_.find(id);
+            if (it == connections_.end())
+                return;
+            if (it->second.busy)
+            {
+                watch(id, it->second, false);
+                return;
+            }
+        }
         // End of stream or error: nothing more can be answered.
         closeConnection(id);
         return;
@@ -312,7 +329,7 @@ void HttpTransport::readFrom(std::uint64_t id, Connection& c)
 
 void HttpTransport::advance(std::uint64_t id, Connection& c)
 {
-    while (!c.busy && !c.closing && !c.draining && c.outSent == c.out.size())
+    while (!c.busy && (!c.closing || c.peerClosed) && !c.draining && c.outSent == c.out.size())
     {
         const bool wasStarted = c.parser.started();
         RequestParser::State state = c.parser.feed(c.in);
@@ -342,7 +359,8 @@ void HttpTransport::advance(std::uint64_t id, Connection& c)
         }
         jobsCv_.notify_one();
     }
-    if (!c.out.empty() || c.closing)
+    // While a worker has the request, its reply comes first.
+    if (!c.busy && (!c.out.empty() || c.closing))
         sendOut(id, c);
 }
 
@@ -364,6 +382,8 @@ bool HttpTransport::flush(Connection& c)
     }
     c.out.clear();
     c.outSent = 0;
+    if (c.closing && c.peerClosed)
+        return false;
     if (c.closing)
     {
         // The client may still be sending what was refused: the rest is
@@ -374,6 +394,19 @@ bool HttpTransport::flush(Connection& c)
         c.deadline = nowMs() + options_.requestSeconds * 1000;
     }
     return true;
+}
+
+void HttpTransport::watch(std::uint64_t id, Connection& c, bool writing)
+{
+    // A client that has ended its side would wake the loop for ever.
+    const std::uint32_t events = (c.peerClosed ? 0u : EPOLLIN) | (writing ? EPOLLOUT : 0u);
+    if (events == c.events)
+        return;
+    c.events = events;
+    epoll_event ev{};
+    ev.events = events;
+    ev.data.u64 = id;
+    ::epoll_ctl(epollFd_, EPOLL_CTL_MOD, c.fd, &ev);
 }
 
 void HttpTransport::sendOut(std::uint64_t id, Connection& c)
@@ -390,14 +423,7 @@ void HttpTransport::sendOut(std::uint64_t id, Connection& c)
         c.deadline = nowMs() + options_.keepAliveSeconds * 1000;
     // Requests that arrived while the last one was served.
     const bool more = !pending && !c.busy && !c.draining && !c.in.empty();
-    if (pending != c.writing)
-    {
-        c.writing = pending;
-        epoll_event ev{};
-        ev.events = EPOLLIN | (pending ? EPOLLOUT : 0u);
-        ev.data.u64 = id;
-        ::epoll_ctl(epollFd_, EPOLL_CTL_MOD, c.fd, &ev);
-    }
+    watch(id, c, pending);
     if (more)
         advance(id, c);
 }

@@ -66,8 +66,9 @@ private:
         size_t outSent = 0;
         bool busy = false;  // a worker has its request
         bool closing = false; // close once out is written
-        bool writing = false; // waiting for the socket to take more
+        std::uint32_t events = 0; // what the loop waits for
         bool draining = false; // reply sent, reading to the end before closing
+        bool peerClosed = false; // the client has ended its side
         size_t served = 0;
         std::int64_t deadline = 0;
     };
@@ -94,6 +95,7 @@ private:
     void takeDone();
     void expire();
     void sendOut(std::uint64_t id, Connection& c);
+    void watch(std::uint64_t id, Connection& c, bool writing);
 
     Handler handler_;
     Options options_;
