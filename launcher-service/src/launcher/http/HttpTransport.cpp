@@ -442,7 +442,10 @@ void HttpTransport::takeDone()
             continue;
         Connection& c = it->second;
         c.busy = false;
-        c.out += d.bytes;
+        if (c.out.empty())
+            c.out = std::move(d.bytes); // a long history is not copied again
+        else
+            c.out += d.bytes;
         c.closing = c.closing || d.close;
         sendOut(d.id, c);
     }
