@@ -24,6 +24,7 @@ add_library(launcher_core STATIC
   src/launcher/files/FileUtil.cpp
   src/launcher/files/Json.cpp
   src/launcher/log/ServiceLog.cpp
+  src/launcher/log/UrlRedaction.cpp
   src/launcher/cli/FlagSet.cpp
   src/launcher/cli/Flags.cpp
   src/launcher/registry/FeatureId.cpp
@@ -37,12 +38,16 @@ add_library(launcher_core STATIC
   src/launcher/http/Cors.cpp
   src/launcher/http/Router.cpp
   src/launcher/http/ApiHandlers.cpp
+  src/launcher/http/RequestParser.cpp
+  src/launcher/http/HttpTransport.cpp
+  src/launcher/http/HostCheck.cpp
   src/launcher/http/ApiServer.cpp
   src/launcher/startup/LauncherConf.cpp
   src/launcher/startup/LauncherService.cpp
   src/launcher/startup/ServicePaths.cpp
   src/launcher/startup/Settings.cpp
   src/launcher/startup/ServiceExit.cpp
+  src/launcher/startup/StaleTempFiles.cpp
   platform/linux/XdgKnownFolders.cpp
   platform/linux/FileInstallRecords.cpp
   platform/linux/LinuxProcessInfo.cpp

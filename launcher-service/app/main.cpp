@@ -16,6 +16,7 @@
 #endif
 
 #include <cstdio>
+#include <malloc.h>
 #include <memory>
 
 int main(int argc, char** argv)
@@ -24,6 +25,9 @@ int main(int argc, char** argv)
 
     // Before any thread exists, so that every thread inherits the mask.
     LauncherService::watchQuitSignalsForProcess();
+    // Few allocation arenas: the request threads would otherwise each keep
+    // the memory of the largest state history they ever handled.
+    ::mallopt(M_ARENA_MAX, 2);
 
     static ServiceContext ctx;
     ctx.flags = parseFlags(argc, argv);

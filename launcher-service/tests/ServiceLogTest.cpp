@@ -2,6 +2,7 @@
 
 #include "launcher/WaitGroup.h"
 #include "launcher/log/ServiceLog.h"
+#include "launcher/log/UrlRedaction.h"
 
 #include <gtest/gtest.h>
 
@@ -178,6 +179,25 @@ TEST(LogCleanUp, CountsEveryEntryButDeletesOnlyRegularFiles)
     // Five entries now: nothing more goes.
     ServiceLog::cleanUpOldLogFiles(dir.path(), now);
     EXPECT_TRUE(fs::exists(dir / "f0"));
+}
+
+TEST(LogRedaction, UrlsLoseTheirUserInformation)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"-kelvory.service", "-kelvory.service"},
+        {"https://user:secret@host.test/a?b", "https://host.test/a?b"},
+        {"checkUpdate https://u:p@a.test https://b.test/x@y", "checkUpdate https://a.test https://b.test/x@y"},
+        {"x=https://name@host.test:8443", "x=https://host.test:8443"},
+        {"https://a@b:c@host.test/", "https://host.test/"},
+        {"https://host.test/?mail=a@b", "https://host.test/?mail=a@b"},
+        {"mail a@b.test and ftp://k@f.test", "mail a@b.test and ftp://f.test"},
+        {"https://@host.test", "https://host.test"},
+        {"://@", "://"},
+    };
+    for (const auto& [text, logged] : cases)
+    {
+        EXPECT_EQ(withoutUrlUserInfo(text), logged) << text;
+    }
 }
 
 TEST(LogTimes, FormatsOfTheServiceTimes)

@@ -126,9 +126,9 @@ bool loadDotEnvFile(const std::filesystem::path& file, std::string& error)
     return true;
 }
 
-bool writeDotEnvFile(const std::filesystem::path& file, const EnvEntries& entries, std::string& error)
+bool formatDotEnv(const EnvEntries& entries, std::string& text, std::string& error)
 {
-    std::string text;
+    text.clear();
     for (const auto& [key, value] : entries) {
         if (!validKey(key)) {
             error = "invalid key " + key;
@@ -146,7 +146,13 @@ bool writeDotEnvFile(const std::filesystem::path& file, const EnvEntries& entrie
         }
         text += "\"\n";
     }
-    return launcher::writeFileAtomic(file, text, &error, 0600);
+    return true;
+}
+
+bool writeDotEnvFile(const std::filesystem::path& file, const EnvEntries& entries, std::string& error)
+{
+    std::string text;
+    return formatDotEnv(entries, text, error) && launcher::writeFileAtomic(file, text, &error, 0600);
 }
 
 }  // namespace launcher_tasks

@@ -44,6 +44,17 @@ std::string getKelvoryVersion(TaskContext& ctx)
     return version.empty() ? "0.0.0" : version;
 }
 
+bool parseNotificationReply(const std::string& text, bool& available, std::string& message)
+{
+    available = false;
+    message.clear();
+    const auto doc = launcher::json::parseWhole(text);
+    if (!doc || (!doc->is_object() && !doc->is_null()))
+        return false;
+    launcher::json::RecordReader record(*doc);
+    return record.boolean("available", available) && record.text("message", message);
+}
+
 void toolNotificationCall(TaskContext& ctx)
 {
     if (!ctx.hasArgument("-notification")) {
@@ -89,13 +100,9 @@ void toolNotificationCall(TaskContext& ctx)
     }
     if (reply.status == 200)
         ctx.log("Connection success for tool notification.json", Info);
-    const auto doc = launcher::json::parseWhole(reply.body, &error);
     bool available = false;
     std::string message;
-    const launcher::json::Json body = doc ? *doc : launcher::json::Json();
-    launcher::json::RecordReader record(body);
-    if (!doc || (!body.is_object() && !body.is_null()) || !record.boolean("available", available) ||
-        !record.text("message", message)) {
+    if (!parseNotificationReply(reply.body, available, message)) {
         ctx.log("Reading failed the notification.json file of tool from URL.", Error);
         return;
     }

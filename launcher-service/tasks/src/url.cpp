@@ -1,5 +1,7 @@
 #include "launcher_tasks/url.h"
 
+#include "launcher/log/UrlRedaction.h"
+
 #include <cctype>
 
 namespace launcher_tasks {
@@ -120,15 +122,7 @@ std::string urlEncode(const std::string& text)
 
 std::string urlForLog(const std::string& text)
 {
-    const auto colon = text.find("://");
-    if (colon == std::string::npos)
-        return text;
-    const std::size_t start = colon + 3;
-    const std::size_t end = text.find_first_of("/?#", start);
-    const auto at = text.find('@', start);
-    if (at == std::string::npos || (end != std::string::npos && at > end))
-        return text;
-    return text.substr(0, start) + text.substr(at + 1);
+    return launcher::withoutUrlUserInfo(text);
 }
 
 }  // namespace launcher_tasks

@@ -24,16 +24,6 @@ using nlohmann::json;
 
 const std::string kBase = "/kelvory-service/";
 
-std::string registerBody(const std::string& id, const std::string& port)
-{
-    return json{{"request", "registerToolPort"}, {"requestingToolFeatureID", id}, {"port", port}}.dump();
-}
-
-std::string saveBody(const std::string& state, const std::string& payload)
-{
-    return json{{"request", "saveState"}, {"currentState", {{"state", state}, {"payload", payload}}}}.dump();
-}
-
 
 bool waitFor(const std::function<bool()>& condition, double seconds = 5)
 {
@@ -69,14 +59,14 @@ TEST(ServiceBlackBox, FirstStartServesEveryRouteOverLoopback)
     const std::string folder = (home.resources() / "tool_workspace" / "com.qdx.a").string();
     const std::vector<Call> calls = {
         {"GET", "register/allTools", "", 200, "null"},
-        {"PUT", "register", registerBody("com.qdx.a", std::to_string(expectedPort)), 412, "*"},
-        {"PUT", "register", registerBody("com.qdx.a", "61001"), 200,
+        {"PUT", "register", registerRequestBody("com.qdx.a", std::to_string(expectedPort)), 412, "*"},
+        {"PUT", "register", registerRequestBody("com.qdx.a", "61001"), 200,
          R"({"response":"registerToolPort","message":"SUCCESSFUL"})"},
         {"GET", "port/com.qdx.a", "", 200,
          R"({"response":"requestPortForTool","requestedForToolFeatureId":"com.qdx.a","portForToolFeatureId":"61001"})"},
         {"GET", "state/com.qdx.a/current", "", 404,
          R"({"response":"queryCurrentToolState","error message":"FAILED : Current state of this requested tool not found."})"},
-        {"POST", "state/com.qdx.a", saveBody("running", "{\"step\":1}"), 200, "*"},
+        {"POST", "state/com.qdx.a", saveRequestBody("running", "{\"step\":1}"), 200, "*"},
         {"GET", "state/com.qdx.a/history", "", 200, "*"},
         {"POST", "workspace", R"({"request":"ws","requestingToolFeatureId":"com.qdx.a"})", 200,
          R"({"response":"ws","exchangeFolderLocation":")" + folder + "\"}"},
@@ -173,13 +163,13 @@ TEST(ServiceBlackBox, RegistrationsAndStatesSurviveARestart)
         ServiceProcess service(home, {{}, false, {}, ""}); // headless
         ASSERT_TRUE(service.waitServing());
         auto c = service.client();
-        ASSERT_EQ(c->Put(kBase + "register", registerBody("com.qdx.a", "61001"), "application/json")->status,
+        ASSERT_EQ(c->Put(kBase + "register", registerRequestBody("com.qdx.a", "61001"), "application/json")->status,
                   200);
-        ASSERT_EQ(c->Put(kBase + "register", registerBody("com.qdx.b", "61002"), "application/json")->status,
+        ASSERT_EQ(c->Put(kBase + "register", registerRequestBody("com.qdx.b", "61002"), "application/json")->status,
                   200);
         for (int i = 0; i < 3; ++i)
             ASSERT_EQ(
-                c->Post(kBase + "state/com.qdx.a", saveBody("s" + std::to_string(i), "p"), "application/json")
+                c->Post(kBase + "state/com.qdx.a", saveRequestBody("s" + std::to_string(i), "p"), "application/json")
                     ->status,
                 200);
         conf = readText(home.resources() / "launcher.conf");
@@ -201,7 +191,7 @@ TEST(ServiceBlackBox, RegistrationsAndStatesSurviveARestart)
     EXPECT_EQ(current["currentState"]["state"], "s2");
     EXPECT_EQ(json::parse(c->Get(kBase + "state/com.qdx.a/history")->body)["history"].size(), 3u);
     // The loaded port map still guards the restored ports.
-    EXPECT_EQ(c->Put(kBase + "register", registerBody("com.qdx.a", "61002"), "application/json")->status,
+    EXPECT_EQ(c->Put(kBase + "register", registerRequestBody("com.qdx.a", "61002"), "application/json")->status,
               412);
 }
 
@@ -284,7 +274,7 @@ TEST(ServiceBlackBox, BadInputGetsErrorRepliesAndWritesNothingOutside)
     ServiceProcess service(home);
     ASSERT_TRUE(service.waitServing());
     auto c = service.client();
-    ASSERT_EQ(c->Put(kBase + "register", registerBody("com.qdx.a", "61001"), "application/json")->status,
+    ASSERT_EQ(c->Put(kBase + "register", registerRequestBody("com.qdx.a", "61001"), "application/json")->status,
               200);
 
     struct Bad
@@ -310,11 +300,11 @@ TEST(ServiceBlackBox, BadInputGetsErrorRepliesAndWritesNothingOutside)
         {"PUT", "register", "\xc3\x28", {}, 422, "FAILED: Invalid Request"},
         {"POST", "state/com.qdx.a", std::string(2 << 20, ' '), {}, 413, "FAILED: Request body too large."},
         {"POST", "state/com.qdx.a", "\x1f\x8b\x08\x00", {{"Content-Encoding", "gzip"}}, 415, ""},
-        {"POST", "state/..", saveBody("s", "p"), {}, 400, "FAILED : Invalid request URL."},
-        {"POST", "state/%2e%2e", saveBody("s", "p"), {}, 400, "FAILED : Invalid request URL."},
-        {"POST", "state/a%00b", saveBody("s", "p"), {}, 400, "FAILED : Invalid request URL."},
-        {"POST", "state/a%0ab", saveBody("s", "p"), {}, 400, "FAILED : Invalid request URL."},
-        {"POST", "state/..%2F..%2Fetc", saveBody("s", "p"), {}, 404, ""},
+        {"POST", "state/..", saveRequestBody("s", "p"), {}, 400, "FAILED : Invalid request URL."},
+        {"POST", "state/%2e%2e", saveRequestBody("s", "p"), {}, 400, "FAILED : Invalid request URL."},
+        {"POST", "state/a%00b", saveRequestBody("s", "p"), {}, 400, "FAILED : Invalid request URL."},
+        {"POST", "state/a%0ab", saveRequestBody("s", "p"), {}, 400, "FAILED : Invalid request URL."},
+        {"POST", "state/..%2F..%2Fetc", saveRequestBody("s", "p"), {}, 404, ""},
         {"GET", "state/%2e%2e/history", "", {}, 400, "FAILED : Invalid Request URL."},
         {"DELETE", "register/..", "", {}, 400, "FAILED : Invalid Request URL."},
         {"POST", "workspace", R"({"request":"ws","requestingToolFeatureId":"../../escape"})", {}, 428, ""},

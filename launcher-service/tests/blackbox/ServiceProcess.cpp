@@ -19,6 +19,18 @@ namespace launcher::test
 
 namespace fs = std::filesystem;
 
+std::string registerRequestBody(const std::string& featureId, const std::string& port)
+{
+    return nlohmann::json{{"request", "registerToolPort"}, {"requestingToolFeatureID", featureId}, {"port", port}}
+        .dump();
+}
+
+std::string saveRequestBody(const std::string& state, const std::string& payload)
+{
+    return nlohmann::json{{"request", "saveState"}, {"currentState", {{"state", state}, {"payload", payload}}}}
+        .dump();
+}
+
 std::string readText(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -71,6 +71,10 @@ private:
     std::filesystem::path errFile_;
 };
 
+// Request bodies of the API: a registration and a state to save.
+std::string registerRequestBody(const std::string& featureId, const std::string& port);
+std::string saveRequestBody(const std::string& state, const std::string& payload = "p");
+
 std::string readText(const std::filesystem::path& path);
 void writeText(const std::filesystem::path& path, const std::string& text);
 

@@ -80,9 +80,33 @@ ApiHandlers::ApiHandlers(ToolRegistry& registry, Clock clock) : registry_(regist
         clock_ = [] { return std::chrono::system_clock::now(); };
 }
 
-Reply ApiHandlers::handle(RouteId route, const std::string& featureId, const Request& request)
+bool ApiHandlers::isRegistered(const std::string& featureId, std::string* port)
 {
     std::lock_guard<std::mutex> lock(registry_.lock());
+    const ToolRequestRegister* reg = registry_.findRegistered(featureId);
+    if (reg && port)
+        *port = reg->port;
+    return reg != nullptr;
+}
+
+bool ApiHandlers::installedVersion(const std::string& featureId, std::string& version, bool& listed)
+{
+    listed = false;
+    std::vector<LauncherInstalledTool> list;
+    if (!registry_.readInstalledToolFile(list, nullptr))
+        return false;
+    for (const auto& t : list)
+        if (t.featureId == featureId)
+        {
+            version = t.version;
+            listed = true;
+            break;
+        }
+    return true;
+}
+
+Reply ApiHandlers::handle(RouteId route, const std::string& featureId, const Request& request)
+{
     switch (route)
     {
     case RouteId::Register:
@@ -160,6 +184,7 @@ Reply ApiHandlers::requestToolRegister(const Request& request)
     Reply reply;
     if (!validateFeatureIDWithLauncherTools(op, reg.requestingToolFeatureID, "", reply))
         return reply;
+    std::lock_guard<std::mutex> lock(registry_.lock());
     for (const auto& [id, port] : registry_.portMap())
         if (port == reg.port && id != reg.requestingToolFeatureID)
             return Reply::error(412, op,
@@ -186,10 +211,11 @@ Reply ApiHandlers::requestToolRegister(const Request& request)
 
 Reply ApiHandlers::requestInstalledTools()
 {
-    if (!registry_.readInstalledToolFile(nullptr))
+    std::vector<LauncherInstalledTool> installed;
+    if (!registry_.readInstalledToolFile(installed, nullptr))
         return Reply::error(404, kInstalledOp, "Error : Failed to get tools' details from Launcher.");
     Json list = Json::array();
-    for (const auto& t : registry_.allInstalledToolLists())
+    for (const auto& t : installed)
         list.push_back(toJson(t));
     return Reply::json(200, list);
 }
@@ -198,8 +224,12 @@ Reply ApiHandlers::requestToolUnregister(const std::string& featureId)
 {
     if (!isPlainFolderName(featureId))
         return Reply::error(400, kUnregisterOp, kInvalidUrl);
-    if (!registry_.workspace().removeToolStateFolder(featureId, nullptr))
-        return Reply::error(424, kUnregisterOp, "Failed to delete tool's temporary central workspace");
+    {
+        std::lock_guard<std::mutex> toolLock(registry_.toolLock(featureId));
+        if (!registry_.workspace().removeToolStateFolder(featureId, nullptr))
+            return Reply::error(424, kUnregisterOp, "Failed to delete tool's temporary central workspace");
+    }
+    std::lock_guard<std::mutex> lock(registry_.lock());
     auto& requests = registry_.toolRequests();
     if (!registry_.findRegistered(featureId))
         return Reply::error(428, kUnregisterOp, "FAILED: Given Feature ID not yet registered");
@@ -239,11 +269,14 @@ Reply ApiHandlers::requestToolWorkspaceFolder(const Request& request)
     Reply reply;
     if (!validateFeatureIDWithLauncherTools(op, id, "", reply))
         return reply;
-    if (!registry_.findRegistered(id))
+    if (!isRegistered(id))
         return Reply::error(428, op, "FAILED : Given feature ID is not yet registered.");
     fs::path folder;
-    if (!registry_.workspace().createToolFolder(id, folder, nullptr))
-        return Reply::error(424, op, "Failed to create central workspace for this tool");
+    {
+        std::lock_guard<std::mutex> toolLock(registry_.toolLock(id));
+        if (!registry_.workspace().createToolFolder(id, folder, nullptr))
+            return Reply::error(424, op, "Failed to create central workspace for this tool");
+    }
     Json out = Json::object();
     out["response"] = op;
     out["exchangeFolderLocation"] = absolutePath(folder);
@@ -257,7 +290,7 @@ Reply ApiHandlers::requestToolWorkspaceFolderLocation(const std::string& feature
     Reply reply;
     if (!validateFeatureIDWithLauncherTools(kExchangeOp, "", featureId, reply))
         return reply;
-    if (!registry_.findRegistered(featureId))
+    if (!isRegistered(featureId))
         return Reply::error(428, kExchangeOp, "FAILED : Given feature ID is not yet registered.");
     fs::path folder;
     if (!registry_.workspace().isToolFolderExist(featureId, folder, nullptr))
@@ -272,10 +305,9 @@ Reply ApiHandlers::requestToolPort(const std::string& featureId)
 {
     if (!isPlainFolderName(featureId))
         return Reply::error(400, kPortOp, kInvalidUrl);
-    const ToolRequestRegister* reg = registry_.findRegistered(featureId);
-    if (!reg)
+    std::string port;
+    if (!isRegistered(featureId, &port))
         return Reply::error(428, kPortOp, "FAILED : Tool with given feature ID is not found.");
-    std::string port = reg->port;
     Reply reply;
     if (!validateFeatureIDWithLauncherTools(kPortOp, featureId, "", reply))
         return reply;
@@ -323,8 +355,9 @@ Reply ApiHandlers::requestToolSaveState(const std::string& featureId, const Requ
     Reply reply;
     if (!validateFeatureIDWithLauncherTools(op, featureId, "", reply))
         return reply;
-    if (!registry_.findRegistered(featureId))
+    if (!isRegistered(featureId))
         return Reply::error(428, op, "FAILED : Given feature ID is not yet registered.");
+    std::lock_guard<std::mutex> toolLock(registry_.toolLock(featureId));
     state.Timestamp = localRfc3339Nano(clock_());
     Json stored;
     try
@@ -351,30 +384,32 @@ Reply ApiHandlers::requestToolGetCurrentState(const std::string& featureId)
     Reply reply;
     if (!validateFeatureIDWithLauncherTools(kCurrentOp, "", featureId, reply))
         return reply;
-    if (!registry_.findRegistered(featureId))
+    if (!isRegistered(featureId))
         return Reply::error(428, kCurrentOp,
                             "FAILED : Given requested for tool feature ID is not yet registered.");
-    std::vector<SentStateStruct> history;
-    if (!registry_.workspace().readToolAllStatesFromJSONFile(featureId, history, nullptr))
-        return Reply::error(404, kCurrentOp,
-                            "Error: No state found for this requested tool featureID: " + featureId);
     SentStateStruct current;
-    if (!ToolWorkspace::getCurrentStateFromAllToolSavedStates(history, current, nullptr))
-        return Reply::error(404, kCurrentOp, "FAILED : Current state of this requested tool not found.");
-    if (!registry_.readInstalledToolFile(nullptr))
+    {
+        std::vector<SentStateStruct> history;
+        std::lock_guard<std::mutex> toolLock(registry_.toolLock(featureId));
+        if (!registry_.workspace().readToolAllStatesFromJSONFile(featureId, history, nullptr))
+            return Reply::error(404, kCurrentOp,
+                                "Error: No state found for this requested tool featureID: " + featureId);
+        if (!ToolWorkspace::getCurrentStateFromAllToolSavedStates(history, current, nullptr))
+            return Reply::error(404, kCurrentOp, "FAILED : Current state of this requested tool not found.");
+    }
+    std::string version;
+    bool listed = false;
+    if (!installedVersion(featureId, version, listed))
         return Reply::error(404, kCurrentOp,
                             "Error : Failed to get feature ID from installed tool of Launcher.");
-    for (const auto& t : registry_.allInstalledToolLists())
+    if (listed)
     {
-        if (t.featureId == featureId)
-        {
-            Json out = Json::object();
-            out["response"] = kCurrentOp;
-            out["requestedForToolFeatureId"] = featureId;
-            out["versionOfRequestedToolFeatureId"] = t.version;
-            out["currentState"] = toJson(current);
-            return Reply::json(200, out);
-        }
+        Json out = Json::object();
+        out["response"] = kCurrentOp;
+        out["requestedForToolFeatureId"] = featureId;
+        out["versionOfRequestedToolFeatureId"] = version;
+        out["currentState"] = toJson(current);
+        return Reply::json(200, out);
     }
     return Reply::error(428, kCurrentOp, "Error: Requested tool feature ID is not installed in Launcher.");
 }
@@ -386,38 +421,45 @@ Reply ApiHandlers::requestToolGetStateHistory(const std::string& featureId)
     Reply reply;
     if (!validateFeatureIDWithLauncherTools(kHistoryOp, "", featureId, reply))
         return reply;
-    if (!registry_.findRegistered(featureId))
+    if (!isRegistered(featureId))
         return Reply::error(428, kHistoryOp,
                             "FAILED : Given requested for tool feature ID is not yet registered.");
     std::vector<SentStateStruct> history;
-    if (!registry_.workspace().readToolAllStatesFromJSONFile(featureId, history, nullptr))
-        return Reply::error(404, kHistoryOp, "Error: Read Json file for tool state history");
-    if (!registry_.readInstalledToolFile(nullptr))
-        return Reply::error(404, kHistoryOp,
-                            "Failed to get information of all installed tools from Launcher");
-    for (const auto& t : registry_.allInstalledToolLists())
     {
-        if (t.featureId == featureId)
+        std::lock_guard<std::mutex> toolLock(registry_.toolLock(featureId));
+        if (!registry_.workspace().readToolAllStatesFromJSONFile(featureId, history, nullptr))
+            return Reply::error(404, kHistoryOp, "Error: Read Json file for tool state history");
+    }
+    std::string version;
+    bool listed = false;
+    if (!installedVersion(featureId, version, listed))
+        return Reply::error(404, kHistoryOp, "Failed to get information of all installed tools from Launcher");
+    if (listed)
+    {
+        // Written entry by entry, so that a long history is never held as one
+        // JSON tree besides its text.
+        std::string out = "{\"response\":" + json::dumpSafe(Json(kHistoryOp)) +
+                          ",\"requestedForToolFeatureId\":" + json::dumpSafe(Json(featureId)) +
+                          ",\"versionOfRequestedToolFeatureId\":" + json::dumpSafe(Json(version));
+        if (!history.empty())
         {
-            Json out = Json::object();
-            out["response"] = kHistoryOp;
-            out["requestedForToolFeatureId"] = featureId;
-            out["versionOfRequestedToolFeatureId"] = t.version;
-            if (!history.empty())
+            out += ",\"history\":[";
+            for (size_t i = 0; i < history.size(); ++i)
             {
-                Json list = Json::array();
-                for (const auto& s : history)
-                    list.push_back(toJson(s));
-                out["history"] = std::move(list);
+                if (i)
+                    out += ',';
+                out += json::dumpSafe(toJson(history[i]));
             }
-            return Reply::json(200, out);
+            out += ']';
         }
+        return Reply::jsonText(200, out + "}");
     }
     return Reply::error(428, kHistoryOp, "Error: Feature ID for requested tool is not installed in Launcher");
 }
 
 Reply ApiHandlers::getAllTools()
 {
+    std::lock_guard<std::mutex> lock(registry_.lock());
     const auto& requests = registry_.toolRequests();
     if (!requests)
         return Reply::json(200, Json(nullptr));

@@ -15,8 +15,9 @@ class ToolRegistry;
 namespace launcher::http
 {
 
-// The handlers of the local API. Each holds the registry lock for its whole
-// run, so handlers run one at a time with respect to the shared data.
+// The handlers of the local API. They hold the registry lock only while they
+// look at or change the registrations, and a tool's own lock while they use
+// its files, so requests of different tools run side by side.
 class ApiHandlers
 {
 public:
@@ -31,6 +32,12 @@ private:
     // then status 200 without a body).
     bool validateFeatureIDWithLauncherTools(const std::string& operation, const std::string& requestingId,
                                             const std::string& requestedId, Reply& reply);
+
+    // Takes the registry lock for the look-up.
+    bool isRegistered(const std::string& featureId, std::string* port = nullptr);
+    // The version of an installed tool from a fresh installed list; false
+    // when the list cannot be had, listed false when the id is not in it.
+    bool installedVersion(const std::string& featureId, std::string& version, bool& listed);
 
     Reply requestToolRegister(const Request& request);
     Reply requestInstalledTools();

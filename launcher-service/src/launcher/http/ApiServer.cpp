@@ -1,6 +1,6 @@
 #include "launcher/http/ApiServer.h"
 
-#include <httplib.h>
+#include "launcher/http/HostCheck.h"
 
 namespace launcher::http
 {
@@ -8,35 +8,16 @@ namespace launcher::http
 namespace
 {
 
-Request toRequest(const httplib::Request& req)
+HttpTransport::Options transportOptions(const ApiServer::Options& o)
 {
-    Request r;
-    r.method = req.method;
-    r.path = req.path;
-    r.headers.reserve(req.headers.size());
-    for (const auto& [name, value] : req.headers)
-        r.headers.emplace_back(name, value);
-    return r;
-}
-
-void apply(const Reply& reply, httplib::Response& res)
-{
-    res.status = reply.status;
-    for (const auto& [name, value] : reply.headers)
-        res.set_header(name, value);
-    if (!reply.body.empty() || !reply.contentType.empty())
-        res.set_content(reply.body, reply.contentType.c_str());
-}
-
-// Every path, line breaks included, goes to the service's own router.
-const char* const kAnyPath = R"([\s\S]*)";
-
-bool hasContentEncoding(const httplib::Request& req)
-{
-    if (!req.has_header("Content-Encoding"))
-        return false;
-    std::string enc = req.get_header_value("Content-Encoding");
-    return !enc.empty() && enc != "identity";
+    HttpTransport::Options t;
+    t.limits.maxBodyBytes = o.maxBodyBytes;
+    t.workers = o.threads;
+    t.requestSeconds = o.readTimeoutSeconds;
+    t.writeSeconds = o.writeTimeoutSeconds;
+    t.keepAliveSeconds = o.keepAliveSeconds;
+    t.keepAliveMaxRequests = o.keepAliveMaxRequests;
+    return t;
 }
 
 } // namespace
@@ -44,13 +25,20 @@ bool hasContentEncoding(const httplib::Request& req)
 ApiServer::ApiServer(ToolRegistry& registry, Cors cors) : ApiServer(registry, std::move(cors), Options{}) {}
 
 ApiServer::ApiServer(ToolRegistry& registry, Cors cors, Options options)
-    : cors_(std::move(cors)), options_(options), handlers_(registry),
-      server_(std::make_unique<httplib::Server>())
+    : cors_(std::move(cors)), handlers_(registry),
+      transport_(std::make_unique<HttpTransport>([this](const Request& r) { return serve(r); },
+                                                 transportOptions(options)))
 {
-    install();
 }
 
 ApiServer::~ApiServer() = default;
+
+Reply ApiServer::serve(const Request& request)
+{
+    if (!isLoopbackHost(request.header("Host"), transport_->port()))
+        return Reply::error(421, "UNKNOWN", "FAILED: Unknown host.");
+    return dispatch(request);
+}
 
 Reply ApiServer::dispatch(const Request& request)
 {
@@ -76,117 +64,19 @@ Reply ApiServer::dispatch(const Request& request)
     return reply;
 }
 
-void ApiServer::install()
-{
-    httplib::Server& s = *server_;
-    const int threads = options_.threads;
-    s.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
-    s.set_read_timeout(options_.readTimeoutSeconds, 0);
-    s.set_write_timeout(options_.writeTimeoutSeconds, 0);
-    s.set_keep_alive_timeout(options_.keepAliveSeconds);
-    s.set_keep_alive_max_count(options_.keepAliveMaxRequests);
-    s.set_payload_max_length(options_.maxBodyBytes);
-    s.set_tcp_nodelay(true);
-    // Address reuse only: a second process must not be able to bind the
-    // same port beside the running service.
-    s.set_socket_options(
-        [this](int sock)
-        {
-            listenSocket_ = sock;
-            int yes = 1;
-            ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        });
-
-    auto withoutBody = [this](const httplib::Request& req, httplib::Response& res)
-    { apply(dispatch(toRequest(req)), res); };
-    auto withBody =
-        [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader)
-    {
-        Request r = toRequest(req);
-        // Compressed bodies could expand without bound; they are refused
-        // before anything is read.
-        if (hasContentEncoding(req))
-        {
-            apply(Reply::error(415, "UNKNOWN", "FAILED: Compressed request bodies are not accepted."), res);
-            res.set_header("Connection", "close");
-            return;
-        }
-        bool tooLarge = false;
-        const size_t limit = options_.maxBodyBytes;
-        bool read = reader(
-            [&](const char* data, size_t length)
-            {
-                if (r.body.size() + length > limit)
-                {
-                    tooLarge = true;
-                    return false;
-                }
-                r.body.append(data, length);
-                return true;
-            });
-        if (!read || tooLarge)
-        {
-            // The library stops at bodies whose declared length is over the
-            // limit before handing out any byte.
-            tooLarge = tooLarge || req.get_header_value<uint64_t>("Content-Length") > limit;
-            apply(tooLarge ? Reply::error(413, "UNKNOWN", "FAILED: Request body too large.")
-                           : Reply::error(400, "UNKNOWN", "FAILED: Request body could not be read."),
-                  res);
-            res.set_header("Connection", "close");
-            return;
-        }
-        apply(dispatch(r), res);
-    };
-    // Requests without a body are answered before the library's pattern
-    // matching, which costs more than the whole route on the GET paths.
-    s.set_pre_routing_handler(
-        [withoutBody](const httplib::Request& req, httplib::Response& res)
-        {
-            if (req.method != "GET" && req.method != "HEAD" && req.method != "OPTIONS")
-                return httplib::Server::HandlerResponse::Unhandled;
-            withoutBody(req, res);
-            return httplib::Server::HandlerResponse::Handled;
-        });
-    s.Get(kAnyPath, withoutBody);
-    s.Options(kAnyPath, withoutBody);
-    s.Post(kAnyPath, withBody);
-    s.Put(kAnyPath, withBody);
-    s.Patch(kAnyPath, withBody);
-    s.Delete(kAnyPath, withBody);
-    // Bodies over the limit that the library refuses by their length get
-    // the same error record.
-    s.set_error_handler(httplib::Server::HandlerWithResponse(
-        [](const httplib::Request&, httplib::Response& res)
-        {
-            if (res.status == 413 && res.body.empty())
-            {
-                apply(Reply::error(413, "UNKNOWN", "FAILED: Request body too large."), res);
-                return httplib::Server::HandlerResponse::Handled;
-            }
-            return httplib::Server::HandlerResponse::Unhandled;
-        }));
-}
-
 bool ApiServer::bind(const std::string& host, int port)
 {
-    if (!server_->bind_to_port(host, port))
-        return false;
-    // The library listens with a backlog of 5; bursts of tools connecting
-    // at once overflow it and the kernel drops their handshakes. A second
-    // listen() on the bound socket only raises the backlog.
-    if (listenSocket_ >= 0)
-        ::listen(listenSocket_, SOMAXCONN);
-    return true;
+    return transport_->bind(host, port);
 }
 
 bool ApiServer::listen()
 {
-    return server_->listen_after_bind();
+    return transport_->listen();
 }
 
 void ApiServer::stop()
 {
-    server_->stop();
+    transport_->stop();
 }
 
 } // namespace launcher::http

@@ -2,15 +2,11 @@
 
 #include "launcher/http/ApiHandlers.h"
 #include "launcher/http/Cors.h"
+#include "launcher/http/HttpTransport.h"
 #include "launcher/http/Reply.h"
 
 #include <memory>
 #include <string>
-
-namespace httplib
-{
-class Server;
-}
 
 namespace launcher
 {
@@ -20,19 +16,20 @@ class ToolRegistry;
 namespace launcher::http
 {
 
-// The local API on a loopback port: HTTP transport by the library, and the
-// service's own cross-origin layer, routing, 404 and 405 rules in front of
-// the handlers.
+// The local API on a loopback port: the HTTP transport, the check that a
+// request names this service as its host, and the service's own
+// cross-origin layer, routing, 404 and 405 rules in front of the handlers.
 class ApiServer
 {
 public:
     struct Options
     {
-        // Largest request body accepted, after any decoding.
+        // Largest request body accepted.
         size_t maxBodyBytes = 1 << 20;
-        // Connections served at the same time.
-        int threads = 64;
-        // Idle and transfer time-outs of one connection.
+        // Requests handled at the same time.
+        int threads = 16;
+        // Time for a whole request (head and body), for a reply to be
+        // taken up by the client, and for an idle connection.
         int readTimeoutSeconds = 5;
         int writeTimeoutSeconds = 5;
         int keepAliveSeconds = 5;
@@ -45,6 +42,8 @@ public:
 
     // Everything after the transport: cross-origin rules, routing, handler.
     Reply dispatch(const Request& request);
+    // A request as it came over the wire: the host check, then dispatch.
+    Reply serve(const Request& request);
 
     // Binds the listener; false when the port cannot be opened.
     bool bind(const std::string& host, int port);
@@ -53,13 +52,9 @@ public:
     void stop();
 
 private:
-    void install();
-
     Cors cors_;
-    Options options_;
     ApiHandlers handlers_;
-    std::unique_ptr<httplib::Server> server_;
-    int listenSocket_ = -1;
+    std::unique_ptr<HttpTransport> transport_;
 };
 
 } // namespace launcher::http

@@ -69,6 +69,10 @@ std::optional<Reply> Cors::filter(const Request& request,
     {
         if (request.method == "OPTIONS")
             return Reply::empty(200);
+        // A page of another origin can send a simple request without any
+        // preflight; one that would change something is refused whole.
+        if (origin && request.method != "GET" && request.method != "HEAD")
+            return Reply::error(403, "UNKNOWN", "FAILED: Cross-origin request refused.");
         return std::nullopt;
     }
     if (request.method != "OPTIONS")

@@ -9,7 +9,8 @@ namespace launcher::http
 {
 
 // Cross-origin rules in front of the routes. Only the configured origin is
-// admitted ("*" admits every origin, empty admits none).
+// admitted ("*" admits every origin, empty admits none). Requests without an
+// Origin header (tools, scripts) are not cross-origin.
 class Cors
 {
 public:

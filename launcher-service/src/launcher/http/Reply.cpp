@@ -20,6 +20,15 @@ Reply Reply::json(int status, const json::Json& value)
     return r;
 }
 
+Reply Reply::jsonText(int status, std::string text)
+{
+    Reply r;
+    r.status = status;
+    r.body = std::move(text) + "\n";
+    r.contentType = "application/json";
+    return r;
+}
+
 Reply Reply::error(int status, const std::string& operation, const std::string& text)
 {
     json::Json e = json::Json::object();

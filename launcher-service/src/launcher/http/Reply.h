@@ -31,6 +31,8 @@ struct Reply
 
     // One JSON value followed by a line feed, as application/json.
     static Reply json(int status, const json::Json& value);
+    // The same for a value that is already JSON text.
+    static Reply jsonText(int status, std::string text);
     // An ErrorResponse {"response": operation, "error message": text}.
     static Reply error(int status, const std::string& operation, const std::string& text);
     // Status only, no body.

@@ -15,11 +15,21 @@ bool readInstalledToolFile(const ServicePaths& paths, std::vector<LauncherInstal
 {
     list.clear();
     const auto file = paths.toolRootWorkspaceFolder / "installed_tool_lists.json";
-    if (fileExists(file))
+    // A missing file is no error; it is opened without asking first, as
+    // this runs on every request that checks a tool.
+    std::string content;
+    std::string readError;
+    if (!readWholeFile(file, content, &readError))
     {
-        std::string content;
-        if (!readWholeFile(file, content, error))
+        if (fileExists(file))
+        {
+            if (error)
+                *error = readError;
             return false;
+        }
+    }
+    else
+    {
         if (!content.empty())
         {
             auto value = json::parseWhole(content, error);

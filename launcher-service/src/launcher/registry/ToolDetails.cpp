@@ -57,61 +57,48 @@ struct Entry
     bool regular; // known from the listing to be a regular file
 };
 
-// Lists a folder in name order; false when it cannot be listed.
-bool listFolder(int dirfd, std::vector<Entry>& entries)
+// The entries of an open folder in name order.
+void listFolder(DIR* dir, std::vector<Entry>& entries)
 {
-    DIR* dir = ::fdopendir(dirfd);
-    if (!dir)
-    {
-        ::close(dirfd);
-        return false;
-    }
     while (struct dirent* e = ::readdir(dir))
     {
         std::string name = e->d_name;
         if (name != "." && name != "..")
             entries.push_back({std::move(name), e->d_type == DT_REG});
     }
-    ::closedir(dir);
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
-    return true;
 }
 
-// Reads one entry of a folder. For an entry listed as a regular file a short
-// read is its end, which saves asking for its size.
-bool readEntry(const fs::path& folder, const Entry& entry, std::string& content, std::string* error)
+// Reads one entry of an open folder. For an entry listed as a regular file
+// a short read is its end, which saves asking for its size; the name is
+// looked up in the open folder, not walked from the root.
+bool readEntry(int dirfd, const fs::path& folder, const Entry& entry, std::string& content, std::string* error)
 {
     if (!entry.regular)
         return readWholeFile(folder / entry.name, content, error);
-    const fs::path path = folder / entry.name;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::openat(dirfd, entry.name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
     {
         if (error)
-            *error = "open " + path.string() + ": " + errnoText(errno);
+            *error = "open " + (folder / entry.name).string() + ": " + errnoText(errno);
         return false;
     }
     content.clear();
-    constexpr size_t kChunk = 16384;
+    char chunk[16384];
     for (;;)
     {
-        size_t old = content.size();
-        content.resize(old + kChunk);
-        ssize_t n = ::read(fd, content.data() + old, kChunk);
+        ssize_t n = ::read(fd, chunk, sizeof chunk);
         if (n < 0 && errno == EINTR)
-        {
-            content.resize(old);
             continue;
-        }
         if (n < 0)
         {
             if (error)
-                *error = "read " + path.string() + ": " + errnoText(errno);
+                *error = "read " + (folder / entry.name).string() + ": " + errnoText(errno);
             ::close(fd);
             return false;
         }
-        content.resize(old + static_cast<size_t>(n));
-        if (static_cast<size_t>(n) < kChunk)
+        content.append(chunk, static_cast<size_t>(n));
+        if (static_cast<size_t>(n) < sizeof chunk)
             break;
     }
     ::close(fd);
@@ -125,17 +112,20 @@ bool getListOfInstalledQKV2Tools(const ServicePaths& paths, std::vector<Tooldeta
     out.clear();
     for (const fs::path& folder : {paths.kelvoryRegistryPath, paths.kelvoryAllUsersRegistryPath})
     {
-        int dirfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        std::vector<Entry> entries;
-        if (dirfd < 0 || !listFolder(dirfd, entries))
+        DIR* dir = ::opendir(folder.c_str());
+        if (!dir)
             continue;
+        const int dirfd = ::dirfd(dir);
+        std::vector<Entry> entries;
+        listFolder(dir, entries);
+        std::string content;
         for (const Entry& entry : entries)
         {
             if (entry.name.find(".json") == std::string::npos)
                 continue;
-            std::string content;
-            if (!readEntry(folder, entry, content, error))
+            if (!readEntry(dirfd, folder, entry, content, error))
             {
+                ::closedir(dir);
                 out.clear();
                 return false;
             }
@@ -148,6 +138,7 @@ bool getListOfInstalledQKV2Tools(const ServicePaths& paths, std::vector<Tooldeta
             }
             out.push_back(std::move(record));
         }
+        ::closedir(dir);
     }
     return true;
 }

@@ -12,17 +12,18 @@ ToolRegistry::ToolRegistry(ServicePaths paths)
 {
 }
 
-bool ToolRegistry::readInstalledToolFile(std::string* error)
+bool ToolRegistry::readInstalledToolFile(std::vector<LauncherInstalledTool>& list, std::string* error) const
 {
-    return launcher::readInstalledToolFile(paths_, allInstalledToolLists_, error);
+    return launcher::readInstalledToolFile(paths_, list, error);
 }
 
-bool ToolRegistry::isToolInstalled(const std::string& featureId, bool& installed, std::string* error)
+bool ToolRegistry::isToolInstalled(const std::string& featureId, bool& installed, std::string* error) const
 {
     installed = false;
-    if (!readInstalledToolFile(error))
+    std::vector<LauncherInstalledTool> list;
+    if (!readInstalledToolFile(list, error))
         return false;
-    for (const auto& t : allInstalledToolLists_)
+    for (const auto& t : list)
         if (t.featureId == featureId)
         {
             installed = true;
@@ -39,6 +40,15 @@ const ToolRequestRegister* ToolRegistry::findRegistered(const std::string& featu
         if (r.requestingToolFeatureID == featureId)
             return &r;
     return nullptr;
+}
+
+std::mutex& ToolRegistry::toolLock(const std::string& featureId)
+{
+    std::lock_guard<std::mutex> lock(toolLocksMutex_);
+    auto& slot = toolLocks_[featureId];
+    if (!slot)
+        slot = std::make_unique<std::mutex>();
+    return *slot;
 }
 
 void ToolRegistry::markLoaded()

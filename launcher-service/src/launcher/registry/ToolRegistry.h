@@ -6,6 +6,7 @@
 
 #include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -14,10 +15,12 @@
 namespace launcher
 {
 
-// The registered tools with the ports of their servers, their state
-// histories and the installed-tools list, behind one lock. Every HTTP
-// handler holds lock() for its whole run; the members below marked "locked"
-// must only be used while it is held.
+// The registered tools with the ports of their servers and their state
+// histories. The registrations are behind lock(), held only while they are
+// looked at or changed; the members below marked "locked" must only be used
+// while it is held. Each tool's files are behind that tool's own lock, so
+// one tool's slow history does not hold up another tool. The installed list
+// is rebuilt from disk by each caller and needs no lock.
 class ToolRegistry
 {
 public:
@@ -34,13 +37,13 @@ public:
     // locked: registrations in order; nothing before anything was loaded or
     // registered.
     std::optional<std::vector<ToolRequestRegister>>& toolRequests() { return toolRequests_; }
-    // locked: the installed list of the last rebuild.
-    std::vector<LauncherInstalledTool>& allInstalledToolLists() { return allInstalledToolLists_; }
+    // The installed list, rebuilt from disk.
+    bool readInstalledToolFile(std::vector<LauncherInstalledTool>& list, std::string* error) const;
+    // Rebuilds the installed list and looks the id up in it.
+    bool isToolInstalled(const std::string& featureId, bool& installed, std::string* error) const;
 
-    // locked: rebuilds allInstalledToolLists.
-    bool readInstalledToolFile(std::string* error);
-    // locked: rebuilds the installed list and looks the id up in it.
-    bool isToolInstalled(const std::string& featureId, bool& installed, std::string* error);
+    // The lock of one tool's workspace and state file.
+    std::mutex& toolLock(const std::string& featureId);
     // locked: the first registration of the id, or null.
     const ToolRequestRegister* findRegistered(const std::string& featureId) const;
 
@@ -63,7 +66,8 @@ private:
     std::mutex mutex_;
     std::map<std::string, std::string> portMap_;
     std::optional<std::vector<ToolRequestRegister>> toolRequests_;
-    std::vector<LauncherInstalledTool> allInstalledToolLists_;
+    std::mutex toolLocksMutex_;
+    std::map<std::string, std::unique_ptr<std::mutex>> toolLocks_;
 
     std::mutex loadedMutex_;
     std::condition_variable loadedCv_;

@@ -127,13 +127,25 @@ bool ToolWorkspace::isToolFolderExist(const std::string& featureId, fs::path& fo
 std::string ToolWorkspace::formatStateFile(const std::string& featureId,
                                            const std::vector<SentStateStruct>& history)
 {
-    Json file = Json::object();
-    file["featureID"] = featureId;
-    Json list = Json::array();
-    for (const auto& s : history)
-        list.push_back(toJson(s));
-    file["history"] = std::move(list);
-    return json::dumpSafe(file, 1);
+    // The text of the whole document indented by one blank, written entry by
+    // entry: a long history never exists as one JSON tree in memory.
+    std::string out = "{\n \"featureID\": " + json::dumpSafe(Json(featureId)) + ",\n \"history\": ";
+    if (history.empty())
+        return out + "[]\n}";
+    out += "[\n";
+    for (size_t i = 0; i < history.size(); ++i)
+    {
+        const std::string entry = json::dumpSafe(toJson(history[i]), 1);
+        out += "  ";
+        for (char c : entry)
+        {
+            out += c;
+            if (c == '\n')
+                out += "  ";
+        }
+        out += i + 1 < history.size() ? ",\n" : "\n";
+    }
+    return out + " ]\n}";
 }
 
 bool ToolWorkspace::parseStateFile(const std::string& content, std::vector<SentStateStruct>& history,

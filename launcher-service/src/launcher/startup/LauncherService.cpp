@@ -3,10 +3,12 @@
 #include "launcher/files/FileUtil.h"
 #include "launcher/http/ApiServer.h"
 #include "launcher/log/ServiceLog.h"
+#include "launcher/log/UrlRedaction.h"
 #include "launcher/registry/ToolRegistry.h"
 #include "launcher/startup/LauncherConf.h"
 #include "launcher/startup/LauncherIcon.h"
 #include "launcher/startup/ServiceExit.h"
+#include "launcher/startup/StaleTempFiles.h"
 
 #include "launcher_platform/InstallRecords.h"
 #include "launcher_platform/ProcessInfo.h"
@@ -42,7 +44,8 @@ std::string joinArgs(const std::vector<std::string>& args)
     {
         if (i)
             out += ' ';
-        out += args[i];
+        // A URL in an argument may carry a password.
+        out += withoutUrlUserInfo(args[i]);
     }
     return out + "]";
 }
@@ -181,7 +184,10 @@ int LauncherService::run()
         auto portSwitch = [&](const std::string& p)
         { return hooks_.showLauncherPortNumber && hooks_.showLauncherPortNumber(p); };
         const std::string& stored = conf.launcherPort;
-        if (stored == free || verifyPort(stored))
+        // The listener is bound here, before anything shows this instance
+        // as the serving one: of two first starts that chose the same port,
+        // the one that loses the bind carries on as a second instance.
+        if (verifyPort(stored) && bindHttpService(stored))
         {
             if (portSwitch("-1"))
                 return 0;
@@ -209,6 +215,7 @@ int LauncherService::run()
 void LauncherService::startService(const std::string& port)
 {
     makeFolder(ctx_.paths.toolRootWorkspaceFolder);
+    removeStaleTempFiles(ctx_.paths);
     ctx_.launcherPort = port;
     platform::Desktop desktop = platform::makeDesktop(argc_, argv_);
     tray_ = std::move(desktop.tray);
@@ -240,24 +247,28 @@ void LauncherService::quitClicked()
     }
 }
 
+bool LauncherService::bindHttpService(const std::string& port)
+{
+    server_ = std::make_unique<http::ApiServer>(*ctx_.registry, http::Cors::fromEnvironment());
+    if (!server_->bind("127.0.0.1", std::atoi(port.c_str())))
+    {
+        server_.reset();
+        return false;
+    }
+    return true;
+}
+
 void LauncherService::runHttpService()
 {
     ToolRegistry& registry = *ctx_.registry;
-    int port = std::atoi(ctx_.launcherPort.c_str());
-    http::ApiServer server(registry, http::Cors::fromEnvironment());
-    bool ok = server.bind("127.0.0.1", port);
-    if (ok)
+    // Registrations from the file come first, so none that arrives early is
+    // lost, and the service's own entry wins over the file.
+    registry.waitLoaded();
     {
-        // Registrations from the file come first, so none that arrives
-        // early is lost, and the service's own entry wins over the file.
-        registry.waitLoaded();
-        {
-            std::lock_guard<std::mutex> lock(registry.lock());
-            registry.portMap()[ToolRegistry::kServiceFeatureId] = ctx_.launcherPort;
-        }
-        ok = server.listen();
+        std::lock_guard<std::mutex> lock(registry.lock());
+        registry.portMap()[ToolRegistry::kServiceFeatureId] = ctx_.launcherPort;
     }
-    if (!ok)
+    if (!server_->listen())
     {
         addLogInfo("Launcher Service stopped", LogError);
         std::fprintf(stderr, "Launcher Service stopped\n");

@@ -10,6 +10,11 @@
 namespace launcher
 {
 
+namespace http
+{
+class ApiServer;
+}
+
 namespace platform
 {
 class Tray;
@@ -46,6 +51,9 @@ public:
 private:
     void startService(const std::string& port);
     void startLauncherService();
+    // Creates the API server and binds its port; false when another
+    // process has it.
+    bool bindHttpService(const std::string& port);
     void runHttpService();
     void quitClicked();
 
@@ -55,6 +63,7 @@ private:
     char** argv_;
     std::unique_ptr<platform::Tray> tray_;
     std::unique_ptr<platform::MessageBox> messageBox_;
+    std::unique_ptr<http::ApiServer> server_;
     std::atomic<bool> serving_{false};
 };
 

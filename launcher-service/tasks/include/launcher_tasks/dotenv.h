@@ -19,6 +19,9 @@ bool parseDotEnv(const std::string& text, EnvEntries& out, std::string& error);
 // keep their values. False when the file cannot be read or parsed.
 bool loadDotEnvFile(const std::filesystem::path& file, std::string& error);
 
+// One KEY="value" line per entry; false on a key that is not a name.
+bool formatDotEnv(const EnvEntries& entries, std::string& text, std::string& error);
+
 // Writes one KEY="value" line per entry, replacing the file atomically.
 bool writeDotEnvFile(const std::filesystem::path& file, const EnvEntries& entries, std::string& error);
 
