@@ -142,8 +142,9 @@ public:
 };
 
 // A simulated ZR4310 configured for an application with its embedded
-// default file, delivering frames of a scene ten times faster than real
-// time.
+// default file. Once configured, its clock stands still and every fetch
+// steps it by one frame period, so the scene moves by one frame between
+// fetches however slow the machine is.
 class SimulatedBoard : public ::testing::Test
 {
 protected:
@@ -178,10 +179,17 @@ protected:
         cfg.setApplication(application);
         device.getDefaultApplicationConfig(cfg);
         ASSERT_TRUE(device.setConfiguration(cfg));
+        framePeriodMs = 1000.0 * cfg.metrics()->frameRepetitionTimeS();
+        ASSERT_GT(framePeriodMs, 0.0);
+        qdx_sim_time_set_manual(1);
+        // Half a period of slack, so a period a rounding longer than the
+        // configured one still has a frame due at every fetch.
+        qdx_sim_time_advance_ms(framePeriodMs / 2);
     }
 
     SharedFrame nextFrame()
     {
+        qdx_sim_time_advance_ms(framePeriodMs);
         const auto fetched = device.getFrame(cfg);
         EXPECT_TRUE(fetched.first);
         EXPECT_TRUE(fetched.second);
@@ -193,6 +201,7 @@ protected:
     RadarConfigurationUtils utils{&sdk, &broker};
     RadarDevice device{&sdk, &broker, &utils};
     RadarDeviceConfiguration cfg{&device};
+    double framePeriodMs = 0.0;
 };
 
 // Scenes: one person walking slowly towards the board, and nobody.

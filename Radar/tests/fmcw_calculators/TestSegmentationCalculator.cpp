@@ -224,5 +224,7 @@ TEST_F(SegmentationCalculatorOnABoard, TracksAWalkerNearWhereHeIs)
         if (onTheWalker)
             ++framesOnTheWalker;
     }
-    EXPECT_GE(framesOnTheWalker, 10);
+    // The track needs a few frames to be confirmed; after that it stays on
+    // the walker, since the clock moves by exactly one frame per fetch.
+    EXPECT_GE(framesOnTheWalker, 20);
 }

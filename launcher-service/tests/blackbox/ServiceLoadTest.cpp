@@ -72,6 +72,59 @@ void expectFilesParse(const ServiceHome& home)
     }
 }
 
+// One client's view of a request: answered, lost (an error or no reply
+// before the client's own time-out), or only slow (no reply within it).
+struct Outcome
+{
+    enum Kind
+    {
+        Answered,
+        Lost,
+        TimedOut
+    } kind;
+    std::string what;
+};
+
+constexpr int kClientReadTimeoutSeconds = 60;
+
+Outcome classify(const httplib::Result& res, std::chrono::steady_clock::duration took)
+{
+    if (res)
+        return {res->status == 200 ? Outcome::Answered : Outcome::Lost,
+                std::to_string(res->status) + " " + res->body};
+    // The library reports a read time-out and a dropped connection alike;
+    // only the time taken tells them apart.
+    const bool slow = took >= std::chrono::seconds(kClientReadTimeoutSeconds - 1);
+    return {slow ? Outcome::TimedOut : Outcome::Lost, httplib::to_string(res.error())};
+}
+
+// The history holds the payloads of every acknowledged save, in order,
+// and otherwise only saves that were sent but not acknowledged (a save
+// whose reply was lost may still have been stored).
+::testing::AssertionResult historyMatches(const json& history, const std::vector<bool>& acknowledged)
+{
+    if (!history.is_array())
+        return ::testing::AssertionFailure() << "no history array: " << history.dump();
+    size_t next = 0;
+    for (const auto& entry : history)
+    {
+        const std::string payload = entry.is_object() ? entry.value("payload", std::string()) : std::string();
+        while (next < acknowledged.size() && std::to_string(next) != payload)
+        {
+            if (acknowledged[next])
+                return ::testing::AssertionFailure() << "acknowledged save " << next << " is missing";
+            ++next;
+        }
+        if (next == acknowledged.size())
+            return ::testing::AssertionFailure() << "unexpected or reordered entry " << entry.dump();
+        ++next;
+    }
+    for (; next < acknowledged.size(); ++next)
+        if (acknowledged[next])
+            return ::testing::AssertionFailure() << "acknowledged save " << next << " is missing at the end";
+    return ::testing::AssertionSuccess();
+}
+
 TEST(ServiceLoad, ThirtyTwoClientsLoseNothing)
 {
     constexpr int kClients = 32;
@@ -81,20 +134,25 @@ TEST(ServiceLoad, ThirtyTwoClientsLoseNothing)
     ServiceProcess service(home);
     ASSERT_TRUE(service.waitServing());
 
-    std::atomic<int> failures{0};
-    std::mutex firstFailureMutex;
-    std::string firstFailure;
-    auto fail = [&](const std::string& what, const httplib::Result& res)
+    std::atomic<int> lost{0};
+    std::atomic<int> timedOut{0};
+    std::mutex firstLossMutex;
+    std::string firstLoss;
+    auto note = [&](const std::string& what, const Outcome& outcome)
     {
-        if (++failures == 1)
+        if (outcome.kind == Outcome::TimedOut)
         {
-            std::lock_guard<std::mutex> lock(firstFailureMutex);
-            firstFailure =
-                what + ": " +
-                (res ? std::to_string(res->status) + " " + res->body : httplib::to_string(res.error()));
+            ++timedOut;
+            return;
+        }
+        if (++lost == 1)
+        {
+            std::lock_guard<std::mutex> lock(firstLossMutex);
+            firstLoss = what + ": " + outcome.what;
         }
     };
-    std::vector<int> saved(kClients, 0);
+    // Per client: for every save sent, whether it was acknowledged.
+    std::vector<std::vector<bool>> acknowledged(kClients);
     const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(loadSeconds(2.0));
     std::vector<std::thread> clients;
     for (int i = 0; i < kClients; ++i)
@@ -105,51 +163,76 @@ TEST(ServiceLoad, ThirtyTwoClientsLoseNothing)
                 auto c = service.client();
                 // Saves are flushed to disk one at a time; on a busy disk a
                 // reply may take long, which is no failure.
-                c->set_read_timeout(60, 0);
+                c->set_read_timeout(kClientReadTimeoutSeconds, 0);
                 const std::string id = toolId(i);
+                auto& acks = acknowledged[i];
                 int round = 0;
+                auto timed = [&](auto&& request)
+                {
+                    const auto begin = std::chrono::steady_clock::now();
+                    httplib::Result res = request();
+                    return std::make_pair(std::move(res), std::chrono::steady_clock::now() - begin);
+                };
                 while (std::chrono::steady_clock::now() < until)
                 {
                     const std::string port = std::to_string(61000 + i * 100 + round % 100);
-                    auto reg = c->Put(
-                        kBase + "register",
-                        json{{"request", "registerToolPort"}, {"requestingToolFeatureID", id}, {"port", port}}
-                            .dump(),
-                        "application/json");
-                    if (!reg || reg->status != 200)
-                        fail("register", reg);
-                    auto save = c->Post(kBase + "state/" + id, saveBody(saved[i]), "application/json");
-                    if (save && save->status == 200)
-                        ++saved[i];
-                    else
-                        fail("save", save);
-                    auto history = c->Get(kBase + "state/" + id + "/history");
-                    if (!history || history->status != 200 ||
-                        json::parse(history->body).value("history", json::array()).size() !=
-                            static_cast<size_t>(saved[i]))
-                        fail("history", history);
+                    auto [reg, regTook] = timed(
+                        [&]
+                        {
+                            return c->Put(kBase + "register",
+                                          json{{"request", "registerToolPort"},
+                                               {"requestingToolFeatureID", id},
+                                               {"port", port}}
+                                              .dump(),
+                                          "application/json");
+                        });
+                    if (auto o = classify(reg, regTook); o.kind != Outcome::Answered)
+                        note("register", o);
+
+                    const int n = static_cast<int>(acks.size());
+                    auto [save, saveTook] =
+                        timed([&] { return c->Post(kBase + "state/" + id, saveBody(n), "application/json"); });
+                    const Outcome saved = classify(save, saveTook);
+                    acks.push_back(saved.kind == Outcome::Answered);
+                    if (saved.kind != Outcome::Answered)
+                        note("save", saved);
+
+                    auto [history, historyTook] = timed([&] { return c->Get(kBase + "state/" + id + "/history"); });
+                    Outcome read = classify(history, historyTook);
+                    if (read.kind == Outcome::Answered)
+                    {
+                        auto body = json::parse(history->body, nullptr, false);
+                        auto matches = historyMatches(body.is_object() ? body.value("history", json()) : json(),
+                                                      acks);
+                        if (!matches)
+                            read = {Outcome::Lost, matches.message()};
+                    }
+                    if (read.kind != Outcome::Answered)
+                        note("history", read);
                     ++round;
                 }
             });
     }
     for (auto& t : clients)
         t.join();
-    EXPECT_EQ(failures.load(), 0) << firstFailure;
+    EXPECT_EQ(lost.load(), 0) << firstLoss;
     int total = 0;
-    for (int n : saved)
-        total += n;
-    std::printf("%d clients: %d rounds of register, save and history read\n", kClients, total);
+    for (const auto& acks : acknowledged)
+        total += static_cast<int>(acks.size());
+    std::printf("%d clients: %d rounds of register, save and history read; %d slower than %d s\n", kClients,
+                total, timedOut.load(), kClientReadTimeoutSeconds);
 
     auto c = service.client();
-    auto all = json::parse(c->Get(kBase + "register/allTools")->body);
-    EXPECT_EQ(all.size(), static_cast<size_t>(kClients));
+    c->set_read_timeout(kClientReadTimeoutSeconds, 0);
+    auto all = c->Get(kBase + "register/allTools");
+    ASSERT_TRUE(all) << httplib::to_string(all.error());
+    EXPECT_EQ(json::parse(all->body, nullptr, false).size(), static_cast<size_t>(kClients)) << all->body;
     for (int i = 0; i < kClients; ++i)
     {
-        auto history =
-            json::parse(readText(home.resources() / "tool_workspace" / toolId(i) / "state.json"))["history"];
-        ASSERT_EQ(history.size(), static_cast<size_t>(saved[i]));
-        for (int n = 0; n < saved[i]; ++n)
-            ASSERT_EQ(history[n]["payload"], std::to_string(n));
+        auto file = json::parse(readText(home.resources() / "tool_workspace" / toolId(i) / "state.json"), nullptr,
+                                false);
+        ASSERT_TRUE(file.is_object()) << toolId(i);
+        EXPECT_TRUE(historyMatches(file.value("history", json()), acknowledged[i])) << toolId(i);
     }
     expectFilesParse(home);
 }

@@ -90,8 +90,9 @@ void ApiServer::install()
     // Address reuse only: a second process must not be able to bind the
     // same port beside the running service.
     s.set_socket_options(
-        [](int sock)
+        [this](int sock)
         {
+            listenSocket_ = sock;
             int yes = 1;
             ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
         });
@@ -168,7 +169,14 @@ void ApiServer::install()
 
 bool ApiServer::bind(const std::string& host, int port)
 {
-    return server_->bind_to_port(host, port);
+    if (!server_->bind_to_port(host, port))
+        return false;
+    // The library listens with a backlog of 5; bursts of tools connecting
+    // at once overflow it and the kernel drops their handshakes. A second
+    // listen() on the bound socket only raises the backlog.
+    if (listenSocket_ >= 0)
+        ::listen(listenSocket_, SOMAXCONN);
+    return true;
 }
 
 bool ApiServer::listen()

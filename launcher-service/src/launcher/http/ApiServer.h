@@ -59,6 +59,7 @@ private:
     Options options_;
     ApiHandlers handlers_;
     std::unique_ptr<httplib::Server> server_;
+    int listenSocket_ = -1;
 };
 
 } // namespace launcher::http
