@@ -163,7 +163,7 @@ TEST_F(ZD52SConfigTest, ApplyingDefaultsStopsAtTheFirstFailure)
     {
         SCOPED_TRACE(c.message);
         const int sent = sdk.setConfigCalls;
-        qdx_sim_inject_error(c.op, nullptr, QDX_ERROR_COMMUNICATION, 1);
+        qdx_sim_inject_error(c.op, nullptr, QDX_ERROR_DEVICE_BUSY, 1);
         QSignalSpy updated(&config, &ZD52SConfig::deviceConfigUpdated);
         EXPECT_FALSE(config.applyDefaultConfiguration());
         EXPECT_EQ(updated.count(), 0);
