@@ -295,8 +295,14 @@ TEST_F(ZD52SConfigTest, SavedFileHoldsTheAppliedConfigurationUnderItsKeys)
     EXPECT_EQ(applied().frame().numOfSamples(), 0);
     EXPECT_TRUE(events.take().isEmpty());
 
-    // A place that cannot be written is refused.
-    EXPECT_FALSE(config.saveToFile(path("missing/folder/saved.json")));
+    // A place that cannot be written is refused, and the user is told.
+    const QString unwritable = path("missing/folder/saved.json");
+    EXPECT_FALSE(config.saveToFile(unwritable));
+    const QVector<RaisedEvent> raised = events.take();
+    ASSERT_EQ(raised.size(), 1);
+    EXPECT_EQ(raised[0].code, RadarEventCode::Error);
+    EXPECT_EQ(raised[0].message, "Cannot save configuration");
+    EXPECT_EQ(raised[0].details, unwritable);
 }
 
 TEST_F(ZD52SConfigTest, RefusedFilesChangeNothingOnTheBoardAndDropUnappliedEdits)

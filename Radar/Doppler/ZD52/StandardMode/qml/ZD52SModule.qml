@@ -190,15 +190,15 @@ ModuleBase {
     JsonSaveDialog {
         id: saveDialog
         onChosen: {
-            coreView.userSettings.lastJsonConfigPath = zd52sModule.folderOf(file)
-            zd52sModule.view.saveConfiguration(file.toString())
+            if (zd52sModule.view.saveConfiguration(file.toString()))
+                coreView.userSettings.lastJsonConfigPath = zd52sModule.view.configFolderOf(file)
         }
     }
     JsonOpenDialog {
         id: openDialog
         onChosen: {
-            coreView.userSettings.lastJsonConfigPath = zd52sModule.folderOf(file)
-            zd52sModule.view.applyConfiguration(file.toString())
+            if (zd52sModule.view.applyConfiguration(file.toString()))
+                coreView.userSettings.lastJsonConfigPath = zd52sModule.view.configFolderOf(file)
         }
     }
     WarningDialog {
@@ -213,17 +213,12 @@ ModuleBase {
         }
     }
 
-    function folderOf(file) {
-        var text = file.toString()
-        return text.substring(0, text.lastIndexOf("/"))
-    }
-
     // The folder of the last configuration file, else the home folder.
     function lastFolder() {
-        var folder = coreView.userSettings.lastJsonConfigPath
-        if (folder === "")
+        var folder = view.configDialogFolder(coreView.userSettings.lastJsonConfigPath)
+        if (folder.toString() === "")
             return Platform.StandardPaths.writableLocation(Platform.StandardPaths.HomeLocation)
-        return folder.indexOf("file:") === 0 ? folder : "file://" + folder
+        return folder
     }
 
     function saveSettings() {
