@@ -103,6 +103,14 @@ TEST_F(ZD52SInHost, FifoOverflowIsReportedOnceAndAcquisitionGoesOn)
     EXPECT_EQ(log.find(kFifoOverflow)->type, Constants::UserMessageType::Error);
     EXPECT_FALSE(log.find(kFifoOverflow)->details.isEmpty());
     EXPECT_TRUE(coordinator()->isConnected());
+
+    // A failed fetch ends the loop and leaves the count: it is the number of
+    // frames the board delivered, the overflow not among them.
+    qdx_sim_inject_error(QDX_SIM_OP_VELUME_NEXT_FRAME, nullptr, QDX_ERROR_INVALID_CONFIG, 1);
+    ASSERT_TRUE(m_harness->waitFor([&log] { return log.count(kFetchFailed) == 1; }, kWaitMs));
+    qdx_Sim_Board_Stats_t stats{};
+    qdx_sim_board_stats(m_uuid.toLatin1().constData(), &stats);
+    EXPECT_EQ(static_cast<uint64_t>(processing()->frameNumber()), stats.frames_delivered);
 }
 
 TEST_F(ZD52SInHost, FailedFetchEndsTheLoopUntilAcquisitionIsRestarted)
