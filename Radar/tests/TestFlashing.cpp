@@ -208,6 +208,22 @@ TEST_F(RadarFlashing, FailedStepsEndInTheirStatus)
     }
 }
 
+// Another baseboard attached all along is not the flashed board coming back.
+TEST_F(RadarFlashing, OnlyTheFlashedBoardCountsAsBack)
+{
+    char other[QDX_DEVICE_UUID_SIZE] = {};
+    ASSERT_EQ(qdx_sim_plug(513, nullptr, other), 0u);
+    qdx_sim_flash_inject(QDX_SIM_FLASH_NO_RETURN, 1);
+    RadarFlasher flasher(m_source, m_port, "0251");
+    Run run(flasher);
+    flasher.flash(m_image);
+    ASSERT_TRUE(run.wait(60000));
+    EXPECT_EQ(flasher.status(), FlasherStatus::FLASHING_FAILURE);
+    EXPECT_TRUE(run.messages.contains("ERROR: The board did not come back after flashing"))
+        << run.messages.join('\n').toStdString();
+    EXPECT_EQ(run.messages.last(), "EXIT: failure");
+}
+
 TEST_F(RadarFlashing, BoardThatIsGoneIsNotFound)
 {
     RadarFlasher flasher(m_source, "ttyNOSUCH", "0251");
