@@ -313,7 +313,6 @@ ModuleBase {
         id: logButtonComponent
         RecordingButton {
             objectName: "cwCsvLogDataButton"
-            height: 30
             mainAction: "cwCsvLogData"
             secondaryAction: "cwCSVSettings"
             disabledToolTip: "Frame has to be collected to enable data logging"
@@ -430,6 +429,8 @@ ModuleBase {
             rxAntennas: cwModule.deviceConfig ? cwModule.deviceConfig.rxAntennas : null
             txAntennas: cwModule.deviceConfig ? cwModule.deviceConfig.txAntennas : null
             infoText: "ADC data is normalized to interval [-1,1]"
+            // The legend of the antenna series fills the top of the plot.
+            infoVerticalAlignment: Text.AlignBottom
             Component.onCompleted: init(cwModule)
         }
     }

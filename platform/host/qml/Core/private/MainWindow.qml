@@ -177,14 +177,28 @@ ApplicationWindow {
         }
     }
 
+    // A menu whose entries are all hidden would open as an empty box.
+    function hasShownEntries(parentId) {
+        var entries = mainMenu.entries(parentId)
+        for (var i = 0; i < entries.length; ++i) {
+            var entry = entries[i]
+            if (!entry.visible || entry.kind === "separator")
+                continue
+            if (entry.kind === "menu" ? hasShownEntries(entry.id) : entry.action && entry.action.visible)
+                return true
+        }
+        return false
+    }
     function fillMenu(menu, parentId) {
         var entries = mainMenu.entries(parentId)
         for (var i = 0; i < entries.length; ++i) {
             var entry = entries[i]
             if (!entry.visible)
                 continue
-            if (entry.kind === "menu")
-                menu.addMenu(buildMenu(menu, entry))
+            if (entry.kind === "menu") {
+                if (hasShownEntries(entry.id))
+                    menu.addMenu(buildMenu(menu, entry))
+            }
             else if (entry.kind === "separator")
                 menu.addItem(separatorComponent.createObject(menu.contentItem))
             else
@@ -204,7 +218,7 @@ ApplicationWindow {
         }
         var entries = mainMenu.entries("")
         for (var i = 0; i < entries.length; ++i) {
-            if (entries[i].kind === "menu" && entries[i].visible)
+            if (entries[i].kind === "menu" && entries[i].visible && hasShownEntries(entries[i].id))
                 menuBar.addMenu(buildMenu(menuBar, entries[i]))
         }
     }
