@@ -147,7 +147,22 @@ ApplicationWindow {
         function onTriggered() { Qt.openUrlExternally(viewManager.currentForum) }
     }
 
-    Component { id: menuComponent; Menu {} }
+    Component {
+        id: menuComponent
+        Menu {
+            id: menu
+            // As wide as its longest entry, so that no entry is cut short.
+            width: {
+                var widest = 200
+                for (var i = 0; i < menu.count; ++i) {
+                    var item = menu.itemAt(i)
+                    if (item)
+                        widest = Math.max(widest, item.implicitWidth)
+                }
+                return widest + menu.leftPadding + menu.rightPadding
+            }
+        }
+    }
     Component { id: separatorComponent; MenuSeparator {} }
     Component {
         id: menuItemComponent
