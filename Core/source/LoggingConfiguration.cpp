@@ -95,3 +95,12 @@ bool LoggingConfiguration::checkIfFileCanBeOverwritten() const
     file.close();
     return writable;
 }
+
+QString LoggingConfiguration::fileNameError(const QString& name) const
+{
+    if (name.isEmpty())
+        return QStringLiteral("File name prefix cannot be empty");
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+        return QStringLiteral("File name prefix cannot contain path separators (/ or \\)");
+    return {};
+}

@@ -96,7 +96,7 @@ void RadarFlasher::flash(const QString& firmwareFile)
     QObject::connect(worker, &RadarFlasherWorker::done, m_thread, &QThread::quit);
     QObject::connect(m_thread, &QThread::finished, worker, &QObject::deleteLater);
     QObject::connect(m_thread, &QThread::finished, this, &RadarFlasher::onFinished);
-    QObject::connect(worker, &RadarFlasherWorker::updateMessage, this, &RadarFlasher::setMessage);
+    QObject::connect(worker, &RadarFlasherWorker::updateMessage, this, &RadarFlasher::onWorkerMessage);
     QObject::connect(worker, &RadarFlasherWorker::updateProgress, this, &RadarFlasher::onWorkerProgress);
     QObject::connect(worker, &RadarFlasherWorker::updateStatus, this, &RadarFlasher::onWorkerStatus);
     QObject::connect(worker, &RadarFlasherWorker::done, &m_watchdog, &QTimer::stop);
@@ -143,6 +143,14 @@ void RadarFlasher::setMessage(QString value)
     emit messageChanged();
 }
 
+void RadarFlasher::onWorkerMessage(const QString& value)
+{
+    // The time-out warning must stay readable: the run's progress texts that
+    // follow it would replace it within milliseconds.
+    if (!m_timedOut)
+        setMessage(value);
+}
+
 void RadarFlasher::onWorkerProgress(int value)
 {
     if (!m_timedOut)
@@ -173,6 +181,20 @@ void RadarFlasher::onTimerTimeout()
 
 void RadarFlasher::onFinished()
 {
+    if (m_timedOut && m_control)
+    {
+        switch (m_control->write.load())
+        {
+        case RadarFlashRunControl::Write::Written:
+            setMessage(QStringLiteral("ERROR: Time exceeded during flash. The image was written."));
+            break;
+        case RadarFlashRunControl::Write::Failed:
+            setMessage(QStringLiteral("ERROR: Time exceeded during flash. The image was not written."));
+            break;
+        case RadarFlashRunControl::Write::NotStarted:
+            break;
+        }
+    }
     if (m_thread)
         m_thread->deleteLater();
     m_thread = nullptr;

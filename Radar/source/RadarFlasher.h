@@ -1,7 +1,8 @@
 #pragma once
 // The host's flasher for one baseboard port. A run writes a firmware image
 // on a thread of its own under a watchdog; the watchdog's abort reaches the
-// run's every wait, and a run that timed out stays TIMEOUT.
+// run's every wait, and a run that timed out stays TIMEOUT with the
+// time-out warning, which at the end tells whether the image was written.
 
 #include <Core/IFlasher.h>
 
@@ -55,6 +56,7 @@ public slots:
 
 private:
     bool isImage(const QString& firmwareFile) const;
+    void onWorkerMessage(const QString& value);
     void onWorkerProgress(int value);
     void onWorkerStatus(FlasherStatus::Status value);
 

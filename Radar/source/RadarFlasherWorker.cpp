@@ -158,6 +158,8 @@ void RadarFlasherWorker::process()
             emit updateStatus(FlasherStatus::FLASHING);
             m_control->writing = true;
             const bool written = m_flasher->flash(port, m_firmwareFile.toUtf8().toStdString(), m_flashError);
+            m_control->write =
+                written ? RadarFlashRunControl::Write::Written : RadarFlashRunControl::Write::Failed;
             m_control->writing = false;
             if (!written)
             {

@@ -19,6 +19,14 @@ struct RadarFlashRunControl
     std::atomic<bool> abort{false};
     // True while the library writes the image, which cannot be interrupted.
     std::atomic<bool> writing{false};
+    // How the write ended, for a run whose own messages no longer count.
+    enum class Write
+    {
+        NotStarted,
+        Written,
+        Failed
+    };
+    std::atomic<Write> write{Write::NotStarted};
 };
 
 class RadarFlasherWorker : public QObject

@@ -110,6 +110,25 @@ TEST_F(RadarDetectionLoad, GuiThreadKeepsRunningWhileBoardsComeAndGo)
             }
         });
 
+    // Which passes a request of this test started at once, and which the
+    // monitor started afterwards as the merged rerun.
+    bool requesting = false;
+    int direct = 0;
+    int reruns = 0;
+    QObject::connect(&monitor, &RadarDeviceMonitor::detectDeviceRequest,
+                     [&] { ++(requesting ? direct : reruns); });
+    int idleRequests = 0;
+    int runningRequests = 0;
+    const auto request = [&]
+    {
+        const int state = static_cast<int>(monitor.requestState());
+        idleRequests += state == RadarDeviceMonitor::Idle ? 1 : 0;
+        runningRequests += state == RadarDeviceMonitor::Running ? 1 : 0;
+        requesting = true;
+        monitor.detectDevices();
+        requesting = false;
+    };
+
     QElapsedTimer clock;
     qint64 last = 0;
     qint64 longest = 0;
@@ -124,18 +143,16 @@ TEST_F(RadarDetectionLoad, GuiThreadKeepsRunningWhileBoardsComeAndGo)
                      });
     clock.start();
     tick.start();
-    int highestState = 0;
-    for (int request = 0; request < 100; ++request)
+    for (int i = 0; i < 100; ++i)
     {
         // What a device-change notice does: detection, then the port scan.
-        monitor.detectDevices();
+        request();
         flashers.detectDevices();
-        highestState = std::max(highestState, static_cast<int>(monitor.requestState()));
         spin(2);
     }
     done = true;
     usb.join();
-    monitor.detectDevices();
+    request();
     ASSERT_TRUE(waitIdle());
     spin(10);
     tick.stop();
@@ -144,7 +161,11 @@ TEST_F(RadarDetectionLoad, GuiThreadKeepsRunningWhileBoardsComeAndGo)
     RecordProperty("detection_passes", passes.count());
     std::cout << "longest GUI stall: " << static_cast<double>(longest) / 1e6 << " ms over 101 requests, "
               << passes.count() << " detection passes" << std::endl;
-    EXPECT_LE(highestState, static_cast<int>(RadarDeviceMonitor::RerunWanted));
+    // A request while idle starts a pass at once; the first request during a
+    // pass asks for exactly one rerun, later ones during it for nothing.
+    EXPECT_EQ(direct, idleRequests);
+    EXPECT_EQ(reruns, runningRequests);
+    EXPECT_EQ(passes.count(), direct + reruns);
     EXPECT_LE(passes.count(), 101);
     // Every board still attached is offered, every unplugged one withdrawn.
     EXPECT_EQ(offered.size(), attached.size());

@@ -11,6 +11,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
 
 #include <gtest/gtest.h>
 
@@ -205,6 +208,22 @@ TEST_F(RadarFlashing, FailedStepsEndInTheirStatus)
     }
 }
 
+// Another baseboard attached all along is not the flashed board coming back.
+TEST_F(RadarFlashing, OnlyTheFlashedBoardCountsAsBack)
+{
+    char other[QDX_DEVICE_UUID_SIZE] = {};
+    ASSERT_EQ(qdx_sim_plug(513, nullptr, other), 0u);
+    qdx_sim_flash_inject(QDX_SIM_FLASH_NO_RETURN, 1);
+    RadarFlasher flasher(m_source, m_port, "0251");
+    Run run(flasher);
+    flasher.flash(m_image);
+    ASSERT_TRUE(run.wait(60000));
+    EXPECT_EQ(flasher.status(), FlasherStatus::FLASHING_FAILURE);
+    EXPECT_TRUE(run.messages.contains("ERROR: The board did not come back after flashing"))
+        << run.messages.join('\n').toStdString();
+    EXPECT_EQ(run.messages.last(), "EXIT: failure");
+}
+
 TEST_F(RadarFlashing, BoardThatIsGoneIsNotFound)
 {
     RadarFlasher flasher(m_source, "ttyNOSUCH", "0251");
@@ -267,9 +286,99 @@ TEST_F(RadarFlashing, WatchdogEndsARunThatHangs)
     ASSERT_TRUE(run.wait(20000));
     EXPECT_EQ(flasher.status(), FlasherStatus::TIMEOUT);
     EXPECT_EQ(run.statuses.back(), FlasherStatus::TIMEOUT);
-    EXPECT_TRUE(run.messages.filter("ERROR: Time exceeded during flash.").size() == 1);
-    EXPECT_EQ(run.messages.last(), "EXIT: aborted");
+    // The image went onto the board before the wait that hung.
+    const int warning = run.messages.indexOf("ERROR: Time exceeded during flash. Aborting...");
+    ASSERT_GE(warning, 0) << run.messages.join('\n').toStdString();
+    EXPECT_EQ(run.messages.mid(warning + 1), QStringList{"ERROR: Time exceeded during flash. The image was written."});
     EXPECT_FALSE(flasher.isRunning());
+}
+
+namespace
+{
+// Holds the library's write until the test lets it go, so that the watchdog
+// can fire while the image is being written.
+struct WriteGate
+{
+    std::atomic<bool> entered{false};
+    std::atomic<bool> released{false};
+    bool succeeds = true;
+};
+
+class GatedSdkFlasher : public SdkRadarFlasher
+{
+public:
+    explicit GatedSdkFlasher(std::shared_ptr<WriteGate> gate) : m_gate(std::move(gate)) {}
+    bool flash(const std::string& port, const std::string& firmwareFile, std::string& error) override
+    {
+        m_gate->entered = true;
+        for (int waited = 0; !m_gate->released && waited < 60000; waited += 5)
+            QThread::msleep(5);
+        if (!m_gate->succeeds)
+        {
+            error = "Write failed at offset 0";
+            return false;
+        }
+        return SdkRadarFlasher::flash(port, firmwareFile, error);
+    }
+
+private:
+    std::shared_ptr<WriteGate> m_gate;
+};
+
+class GatedRadarFlasher : public RadarFlasher
+{
+public:
+    GatedRadarFlasher(std::shared_ptr<const IRadarFirmwareSource> source, const std::string& port,
+                      std::shared_ptr<WriteGate> gate)
+        : RadarFlasher(std::move(source), port, "0251", 600000), m_gate(std::move(gate))
+    {
+    }
+    RadarFlasherWorker* createWorker(const QString& firmwareFile, const std::string& port,
+                                     const std::string& productId, std::unique_ptr<SdkRadarFlasher>,
+                                     std::shared_ptr<RadarFlashRunControl> control) override
+    {
+        return RadarFlasher::createWorker(firmwareFile, port, productId,
+                                          std::make_unique<GatedSdkFlasher>(m_gate), std::move(control));
+    }
+
+private:
+    std::shared_ptr<WriteGate> m_gate;
+};
+} // namespace
+
+// The watchdog fires while the image is written: the warning not to unplug
+// the board stays until the run ends, and then tells how the write ended.
+TEST_F(RadarFlashing, TimeOutWarningStaysAndTellsWhetherTheImageWasWritten)
+{
+    const struct
+    {
+        bool succeeds;
+        const char* last;
+    } cases[] = {{true, "ERROR: Time exceeded during flash. The image was written."},
+                 {false, "ERROR: Time exceeded during flash. The image was not written."}};
+    const QString warning =
+        QStringLiteral("ERROR: Time exceeded during flash. The board is still being written, do not unplug it.");
+    for (const auto& c : cases)
+    {
+        auto gate = std::make_shared<WriteGate>();
+        gate->succeeds = c.succeeds;
+        GatedRadarFlasher flasher(m_source, m_port, gate);
+        Run run(flasher);
+        flasher.flash(m_image);
+        for (int waited = 0; !gate->entered && waited < 60000; waited += 10)
+            QTest::qWait(10);
+        ASSERT_TRUE(gate->entered);
+
+        flasher.onTimerTimeout();
+        EXPECT_EQ(flasher.message(), warning);
+        gate->released = true;
+        ASSERT_TRUE(run.wait(60000));
+
+        EXPECT_EQ(flasher.status(), FlasherStatus::TIMEOUT) << c.succeeds;
+        const int shown = run.messages.indexOf(warning);
+        ASSERT_GE(shown, 0);
+        EXPECT_EQ(run.messages.mid(shown + 1), QStringList{c.last}) << run.messages.join('\n').toStdString();
+    }
 }
 
 TEST_F(RadarFlashing, DroppingARunningFlasherEndsItsRun)

@@ -208,6 +208,46 @@ TEST_F(RadarInHost, BoardsComeAndGoWithStableNames)
     EXPECT_TRUE(waitForDevices({"Radar #2", "Radar #3"}));
 }
 
+// Boards found in one pass are named in ascending uuid order, whatever order
+// they were plugged in; the connected board stays offered while it is missing
+// from a list, and goes with the first pass after its disconnect.
+TEST_F(RadarInHost, OnePassNamesBoardsByUuidAndKeepsTheConnectedOne)
+{
+    AcceptingCoordinator standard("RadarS", {{512, "Standard"}});
+    m_radar->coordinator()->registerSubmoduleCoordinator(&standard);
+
+    // Both boards appear in the same pass.
+    qdx_sim_inject_error(QDX_SIM_OP_DEVICE_LIST_CREATE, nullptr, QDX_ERROR_COMMUNICATION, 0);
+    for (const char* uuid : {"uuid-b", "uuid-c", "uuid-a"})
+        ASSERT_EQ(qdx_sim_plug(512, uuid, nullptr), 0u);
+    m_harness->processEvents(100);
+    qdx_sim_clear_all_errors();
+    m_harness->host().notifyDeviceChange();
+    ASSERT_TRUE(waitForDevices({"Radar", "Radar #2", "Radar #3"}));
+    const struct
+    {
+        const char* name;
+        const char* uuid;
+    } named[] = {{"Radar", "uuid-a"}, {"Radar #2", "uuid-b"}, {"Radar #3", "uuid-c"}};
+    for (const auto& n : named)
+    {
+        ASSERT_TRUE(m_harness->connectDevice(n.name)) << n.name;
+        EXPECT_EQ(standard.uuid(), QString::fromLatin1(n.uuid)) << n.name;
+        m_harness->disconnectDevice(n.name);
+    }
+
+    // The connected board drops out of the list (a USB glitch): still offered.
+    ASSERT_TRUE(m_harness->connectDevice("Radar #2"));
+    ASSERT_EQ(qdx_sim_unplug("uuid-b"), 0u);
+    ASSERT_EQ(qdx_sim_unplug("uuid-c"), 0u);
+    ASSERT_TRUE(waitForDevices({"Radar", "Radar #2"}));
+    m_harness->processEvents(200);
+    EXPECT_TRUE(waitForDevices({"Radar", "Radar #2"}));
+    EXPECT_TRUE(m_harness->isConnected("Radar #2"));
+    m_harness->disconnectDevice("Radar #2");
+    EXPECT_TRUE(waitForDevices({"Radar"}));
+}
+
 TEST_F(RadarInHost, SdkListFailureKeepsKnownBoards)
 {
     m_harness->plugBoard(512);

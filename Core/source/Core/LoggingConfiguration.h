@@ -43,6 +43,10 @@ public:
     // True when the file at fullFilePath() can be written; an existing file
     // keeps its content and a missing one is not created.
     Q_INVOKABLE bool checkIfFileCanBeOverwritten() const;
+    // Why name cannot be the file name (or its prefix) inside the folder:
+    // empty, or with a path separator that would lead out of it; empty text
+    // when it is usable.
+    Q_INVOKABLE QString fileNameError(const QString& name) const;
 
 public slots:
     // Timestamp name "target_log_yyyyMMdd-HHmmss" from the local time.

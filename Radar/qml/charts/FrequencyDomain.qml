@@ -20,6 +20,16 @@ DockingItem {
     // The inner chart's title and its smallest zoomed x span, for modes
     // whose x axis is not a range.
     property string chartTitle: "Range Spectrum"
+    // What the spectrum is computed from; modes with other input data say so.
+    property string infoText: "Real input data (I channel only) based FFT. Only the first chirp is used for FFT "
+                              + "calculation.\n"
+                              + "Absolute amplitude FFT Spectrum (only positive frequencies half) is the output "
+                              + "shown in the plot.\n"
+                              + "User can configure FFT calculation parameter from context menu, e.g.\n"
+                              + "a. FFT Size (with / without Zero Padding)\n"
+                              + "b. FFT windowing type\n"
+                              + "c. Signal mean removal\n"
+                              + "d. Linear scaling"
     property real xZoomLimit: 0.005
     property var rxAntennas: mainView && mainView.deviceConfiguration && mainView.deviceConfiguration.metrics
                              ? mainView.deviceConfiguration.metrics.rx : null
@@ -79,13 +89,7 @@ DockingItem {
         xZoomLimit: frequencyDomain.xZoomLimit
         yZoomLimit: frequencyDomain.linear ? 0.000001 : 0.01
         infoAlignment: Text.AlignLeft
-        infoText: "Real input data (I channel only) based FFT. Only the first chirp is used for FFT calculation.\n"
-                  + "Absolute amplitude FFT Spectrum (only positive frequencies half) is the output shown in the plot.\n"
-                  + "User can configure FFT calculation parameter from context menu, e.g.\n"
-                  + "a. FFT Size (with / without Zero Padding)\n"
-                  + "b. FFT windowing type\n"
-                  + "c. Signal mean removal\n"
-                  + "d. Linear scaling"
+        infoText: frequencyDomain.infoText
         toolTips: true
     }
 

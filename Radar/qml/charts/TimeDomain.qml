@@ -25,6 +25,7 @@ DockingItem {
     property string axisYMinLimit: "0.0"
     property string axisYMaxLimit: "1.0"
     property string infoText: "ADC data is normalized to interval [0,1]"
+    property int infoVerticalAlignment: Text.AlignTop
     property var model: null
 
     title: "Time Domain (chirps: " + (userSettings ? userSettings.timeDomainCurrentChirps : "1") + ")"
@@ -71,6 +72,7 @@ DockingItem {
         xZoomLimit: 4
         yZoomLimit: 0.00001
         infoText: timeDomain.infoText
+        infoVerticalAlignment: timeDomain.infoVerticalAlignment
         toolTips: true
         onXMaxChanged: zoomFull()
     }

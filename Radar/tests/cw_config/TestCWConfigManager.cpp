@@ -319,9 +319,11 @@ TEST_F(CWConfigManager, SavesTheAppliedConfigurationWithTheChipsFileType)
     }
     EXPECT_TRUE(events.empty());
 
-    // A folder that does not exist: false, without an event.
-    EXPECT_FALSE(config.saveConfig(dir.filePath(QStringLiteral("missing/config.json"))));
-    EXPECT_TRUE(events.empty());
+    // A folder that does not exist: false, and the user is told.
+    const QString unwritable = dir.filePath(QStringLiteral("missing/config.json"));
+    EXPECT_FALSE(config.saveConfig(unwritable));
+    EXPECT_EQ(events, (std::vector<Event>{{RadarEventCode::Error, "Cannot save configuration", unwritable}}));
+    events.clear();
 
     connectBoard(QStringLiteral("N/A"), 3, 1);
     const QString unknown = dir.filePath(QStringLiteral("unknown.json"));

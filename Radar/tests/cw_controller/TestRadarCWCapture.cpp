@@ -11,6 +11,7 @@
 #include <ISeriesChartData.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -183,13 +184,33 @@ TEST_F(RadarCWCaptureTest, UnusableFolderOrFileIsReported)
     processing.logOneFrame();
     EXPECT_EQ(events.events(), (QVector<Event>{{RadarEventCode::Warning, "Path is not valid", QString()}}));
 
+    // A name the file system refuses (longer than a file name may be).
     events.clear();
     logging.setLoggingPath(tmp.path());
-    logging.setLoggingFileName(QStringLiteral("missing/CWmode"));
+    const QString tooLong(300, QLatin1Char('x'));
+    logging.setLoggingFileName(tooLong);
     processing.logOneFrame();
     EXPECT_EQ(events.events(),
               (QVector<Event>{{RadarEventCode::Warning, "Cannot open file for csv logging!", QString()}}));
-    EXPECT_EQ(logging.loggingFileName(), QStringLiteral("missing/CWmode"));
+    EXPECT_EQ(logging.loggingFileName(), tooLong);
     EXPECT_TRUE(csvFiles().isEmpty());
+
+    // A prefix with a path in it would write outside the logging folder.
+    const QString logs = QDir(tmp.path()).filePath(QStringLiteral("logs"));
+    ASSERT_TRUE(QDir().mkpath(QDir(logs).filePath(QStringLiteral("sub"))));
+    logging.setLoggingPath(logs);
+    for (const QString& prefix : {QStringLiteral("../escaped"), QStringLiteral("sub/x"), QStringLiteral("..\\x")})
+    {
+        events.clear();
+        logging.setLoggingFileName(prefix);
+        processing.logOneFrame();
+        EXPECT_EQ(events.events(),
+                  (QVector<Event>{{RadarEventCode::Warning,
+                                   "File name prefix cannot contain path separators (/ or \\)", prefix}}))
+            << prefix.toStdString();
+        EXPECT_EQ(logging.loggingFileName(), prefix);
+    }
+    QDirIterator written(tmp.path(), {QStringLiteral("*.csv")}, QDir::Files, QDirIterator::Subdirectories);
+    EXPECT_FALSE(written.hasNext()) << written.next().toStdString();
 }
 } // namespace

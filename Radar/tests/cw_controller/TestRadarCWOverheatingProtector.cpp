@@ -45,6 +45,47 @@ TEST_F(RadarCWOverheatingProtectorTest, SwitchesTheEmissionOffAndOnAgainEveryPer
     EXPECT_FALSE(log.contains(QtWarningMsg, kAbandoned));
 }
 
+// The share of each period the board emits, from the simulated board's own
+// emission time. A wait never ends early, so each phase lasts at least its
+// share; a loaded machine only lengthens both, which the loose bound on the
+// ratio allows.
+TEST_F(RadarCWOverheatingProtectorTest, EmitsForItsDutyCycleShareOfEachPeriod)
+{
+    qdx_sim_time_set_scale(1.0);
+    constexpr uint64_t kPeriodMs = 300;
+    constexpr uint32_t kCycles = 4;
+    for (const uint8_t dutyCycle : {30, 70})
+    {
+        SCOPED_TRACE(int(dutyCycle));
+        const qdx_Sim_Board_Stats_t before = stats(kZR4310);
+        const double start = qdx_sim_time_now_s();
+        ASSERT_TRUE(controller.startEmission());
+        RadarCWOverheatingProtector protector(&controller, dutyCycle);
+        protector.setPeriod(kPeriodMs);
+        protector.start();
+        // Ends right after the last of kCycles on-phases.
+        ASSERT_TRUE(waitFor([&] { return stats(kZR4310).emission_stops >= before.emission_stops + kCycles; },
+                            30000));
+        // The on-time counts when a phase ends: these are whole phases only.
+        const qdx_Sim_Board_Stats_t after = stats(kZR4310);
+        const double end = qdx_sim_time_now_s();
+        protector.stop();
+        ASSERT_TRUE(controller.stopEmission());
+
+        const uint32_t onPhases = after.emission_stops - before.emission_stops;
+        ASSERT_GE(onPhases, kCycles);
+        const double onTime = after.emission_on_time_s - before.emission_on_time_s;
+        const double period = kPeriodMs / 1000.0;
+        const double share = dutyCycle / 100.0;
+        const double meanOn = onTime / onPhases;
+        // Between the phases, and the moment of the off-phase now running.
+        const double meanOff = (end - start - onTime) / (onPhases - 1);
+        EXPECT_GE(meanOn, 0.9 * share * period) << meanOn;
+        EXPECT_GE(meanOff, 0.9 * (1.0 - share) * period) << meanOff;
+        EXPECT_NEAR(meanOn / (meanOn + meanOff), share, 0.15) << meanOn << " on, " << meanOff << " off";
+    }
+}
+
 struct Phase
 {
     uint8_t dutyCycle;

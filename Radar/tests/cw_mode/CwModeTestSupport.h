@@ -223,6 +223,7 @@ protected:
         qdx_sim_plug(QDX_SHIELD_TYPE_ZR4310, kZR4310, nullptr);
         qdx_sim_plug(QDX_SHIELD_TYPE_ZR4311P, kZR4311P, nullptr);
         qdx_sim_plug(QDX_SHIELD_TYPE_ZR4330, kZR4330, nullptr);
+        QObject::connect(&device, &RadarDevice::triggerEvent, &coordinator, &RadarCWCoordinator::onRadarEvent);
         QObject::connect(&controller, &RadarCWController::triggerEvent, &coordinator,
                          &RadarCWCoordinator::onRadarEvent);
         QObject::connect(&config, &RadarCWConfig::triggerEvent, &coordinator, &RadarCWCoordinator::onRadarEvent);

@@ -80,19 +80,18 @@ TEST_F(Coordinator, Zr4311pGetsNoMonitorsAtConnectAndTxPowerOnlyWhileEmitting)
     EXPECT_FALSE(coordinator.hasTxPowerMonitor());
 }
 
-TEST_F(Coordinator, AFailedConnectClosesEverythingItOpenedAndStaysSilent)
+TEST_F(Coordinator, AFailedConnectClosesEverythingItOpenedAndTellsWhy)
 {
     struct Case
     {
         const char* what;
         qdx_Sim_Op_t op;
-        bool reachesController;
     };
     const Case cases[] = {
-        {"board cannot be opened", QDX_SIM_OP_DEVICE_OPEN, false},
-        {"controller cannot be created", QDX_SIM_OP_CW_CREATE, true},
-        {"defaults cannot be read", QDX_SIM_OP_CW_DEFAULT_CONFIG, true},
-        {"defaults cannot be applied", QDX_SIM_OP_CW_SET_DAC, true},
+        {"board cannot be opened", QDX_SIM_OP_DEVICE_OPEN},
+        {"controller cannot be created", QDX_SIM_OP_CW_CREATE},
+        {"defaults cannot be read", QDX_SIM_OP_CW_DEFAULT_CONFIG},
+        {"defaults cannot be applied", QDX_SIM_OP_CW_SET_DAC},
     };
     for (const Case& c : cases)
     {
@@ -117,8 +116,8 @@ TEST_F(Coordinator, AFailedConnectClosesEverythingItOpenedAndStaysSilent)
         {
             EXPECT_LT(calls.indexOf("cwDestroy"), calls.lastIndexOf("close"));
         }
-        // What the controller and the configuration report reaches the user.
-        EXPECT_EQ(signalsOf.messagesOf(Constants::UserMessageType::Error) > 0, c.reachesController);
+        // What the device, the controller and the configuration report reaches the user.
+        EXPECT_GT(signalsOf.messagesOf(Constants::UserMessageType::Error), 0);
     }
     // The board is fine afterwards.
     EXPECT_TRUE(connectBoard());
@@ -208,7 +207,8 @@ TEST_F(Coordinator, AStopThatKeepsFailingEndsWithOneStopPerError)
 {
     ASSERT_TRUE(connectBoard());
     ASSERT_TRUE(coordinator.startEmission());
-    qdx_sim_inject_error(QDX_SIM_OP_CW_STOP_EMISSION, kZR4310, QDX_ERROR_COMMUNICATION, 0);
+    // A refusal of a board that still answers (a lost board is closed instead).
+    qdx_sim_inject_error(QDX_SIM_OP_CW_STOP_EMISSION, kZR4310, QDX_ERROR_DEVICE_BUSY, 0);
     sdk.clear();
     signalsOf.clear();
 
@@ -249,6 +249,53 @@ TEST_F(Coordinator, CommunicationLossInTheTemperaturePollClosesTheBoard)
     EXPECT_FALSE(coordinator.hasTemperatureMonitor());
     EXPECT_FALSE(coordinator.hasTxPowerMonitor());
     EXPECT_EQ(stats(kZR4310).open_handles, 0u);
+}
+
+// A board unplugged while connected, emitting or not, on every chip: the
+// mode's next device call (a monitor's poll, or the user's next action on a
+// board without monitors) closes it, once, with one communication message
+// and no other Error.
+TEST_F(Coordinator, UnpluggedBoardIsClosedOnceAtTheNextDeviceCall)
+{
+    const struct
+    {
+        const char* board;
+        bool emitting;
+    } cases[] = {{kZR4310, true}, {kZR4310, false}, {kZR4311P, true}, {kZR4311P, false}, {kZR4330, true}};
+    const QStringList lossMessages{QStringLiteral("Communication with device failed"),
+                                   QStringLiteral("Device communication error while fetching TX Power"),
+                                   QStringLiteral("Device communication error while fetching temperature")};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.board) + (c.emitting ? " emitting" : " idle"));
+        ASSERT_TRUE(connectBoard(c.board));
+        if (c.emitting)
+        {
+            ASSERT_TRUE(coordinator.startEmission());
+        }
+        signalsOf.clear();
+        ASSERT_EQ(qdx_sim_unplug(c.board), 0u);
+
+        // Without any monitor nothing asks the board until the user acts.
+        if (!coordinator.hasTemperatureMonitor() && !coordinator.hasTxPowerMonitor())
+        {
+            EXPECT_FALSE(coordinator.startEmission());
+        }
+        ASSERT_TRUE(waitFor([&] { return !coordinator.isConnected(); }, 30000));
+        settle(50);
+        EXPECT_EQ(signalsOf.connectedChanges, QVector<bool>{false});
+        ASSERT_EQ(signalsOf.messages.size(), 1);
+        EXPECT_EQ(signalsOf.messages[0].type, Constants::UserMessageType::Error);
+        EXPECT_TRUE(lossMessages.contains(signalsOf.messages[0].message))
+            << signalsOf.messages[0].message.toStdString();
+        EXPECT_FALSE(coordinator.isEmissionActive());
+        EXPECT_FALSE(coordinator.hasTemperatureMonitor());
+        EXPECT_FALSE(coordinator.hasTxPowerMonitor());
+        EXPECT_FALSE(controller.hasControllerHandle());
+
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        qdx_sim_plug(shieldOf(c.board), c.board, nullptr);
+    }
 }
 
 TEST_F(Coordinator, DestroyedWithAnEmittingBoardLeavesItStoppedAndClosed)

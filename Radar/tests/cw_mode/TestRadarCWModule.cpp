@@ -175,3 +175,22 @@ TEST_F(RadarCWInHost, ABoardConnectedInCwModeEmitsAndTheEndOfTheHostStopsIt)
     EXPECT_TRUE(radar.value("cw_mode").isObject());
     EXPECT_TRUE(radar.value("common").isObject());
 }
+
+// A board whose firmware the SDK refuses: the user reads the device's reason,
+// not only that the connection failed.
+TEST_F(RadarCWInHost, ABoardThatCannotBeOpenedShowsTheDevicesReason)
+{
+    const QString uuid = m_harness->plugBoard(QDX_SHIELD_TYPE_ZR4310);
+    ASSERT_TRUE(m_harness->waitFor([&] { return m_harness->devices() == QStringList{"Radar"}; }));
+    qdx_sim_inject_error(QDX_SIM_OP_DEVICE_OPEN, uuid.toLatin1().constData(), QDX_ERROR_FIRMWARE_NOT_SUPPORTED, 1);
+    EXPECT_FALSE(m_harness->connectDevice("Radar"));
+    EXPECT_TRUE(m_harness->waitFor(
+        [&]
+        {
+            return m_harness->userMessageTexts().join(' ').contains(
+                "No compatible device found - Firmware not supported");
+        }))
+        << m_harness->userMessageTexts().join('\n').toStdString();
+    EXPECT_FALSE(m_cw->cwCoordinator()->isConnected());
+    EXPECT_EQ(stats(uuid.toLatin1().constData()).open_handles, 0u);
+}

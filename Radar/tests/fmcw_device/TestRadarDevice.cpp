@@ -5,10 +5,14 @@
 #include "RadarConfiguration.h"
 #include "RadarConfigurationUtils.h"
 #include "RadarDeviceConfiguration.h"
+#include "RadarFirmwareSource.h"
 
 #include <Core/JSONConfigurationObject.h>
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <cmath>
@@ -185,9 +189,38 @@ TEST_F(RadarDeviceTest, DeviceInfoComesFromTheBoard)
     EXPECT_EQ(info.deviceType(), uint32_t(QDX_DEVICE_TYPE_ZR4310));
 
     qdx_sim_set_firmware_version(kZR4310, 3, 12, 7);
-    EXPECT_EQ(device.getFirmwareVersion(), QStringLiteral("3127"));
+    EXPECT_EQ(device.getFirmwareVersion(), QStringLiteral("3.12.7"));
     device.updateDeviceInfo(*cfg.deviceInfo());
     EXPECT_EQ(info.deviceFirmwareNumber(), QStringLiteral("v3.12.7"));
+}
+
+// The board's own version text against the shipped image names: an older
+// board is offered the newer image, a board at or past it nothing.
+TEST_F(RadarDeviceTest, BoardVersionMeetsTheShippedImages)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.path() + QStringLiteral("/");
+    for (const char* name : {"RadarBaseboardHBX9_v2.1.0.bin", "RadarBaseboardHBX9_v2.3.0.bin"})
+    {
+        QFile image(folder + QString::fromLatin1(name));
+        ASSERT_TRUE(image.open(QIODevice::WriteOnly));
+        image.write("image");
+    }
+    const RadarFirmwareSource source(folder);
+    ASSERT_TRUE(device.connectDevice(QString::fromLatin1(kZR4310), QDX_SHIELD_TYPE_ZR4310));
+
+    const struct
+    {
+        uint32_t major, minor, build;
+        const char* offered;
+    } cases[] = {{2, 1, 0, "2.3.0"}, {2, 2, 9, "2.3.0"}, {2, 3, 0, ""}, {2, 10, 0, ""}, {3, 0, 0, ""}};
+    for (const auto& c : cases)
+    {
+        qdx_sim_set_firmware_version(kZR4310, c.major, c.minor, c.build);
+        EXPECT_EQ(source.checkIfNewFirmwareIsAvailable(device.getFirmwareVersion()), QString::fromLatin1(c.offered))
+            << c.major << "." << c.minor << "." << c.build;
+    }
 }
 
 TEST_F(RadarDeviceTest, DeviceNameIsTheFirstWordOfTheDescription)

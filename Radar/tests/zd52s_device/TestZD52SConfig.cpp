@@ -163,7 +163,7 @@ TEST_F(ZD52SConfigTest, ApplyingDefaultsStopsAtTheFirstFailure)
     {
         SCOPED_TRACE(c.message);
         const int sent = sdk.setConfigCalls;
-        qdx_sim_inject_error(c.op, nullptr, QDX_ERROR_COMMUNICATION, 1);
+        qdx_sim_inject_error(c.op, nullptr, QDX_ERROR_DEVICE_BUSY, 1);
         QSignalSpy updated(&config, &ZD52SConfig::deviceConfigUpdated);
         EXPECT_FALSE(config.applyDefaultConfiguration());
         EXPECT_EQ(updated.count(), 0);
@@ -295,8 +295,14 @@ TEST_F(ZD52SConfigTest, SavedFileHoldsTheAppliedConfigurationUnderItsKeys)
     EXPECT_EQ(applied().frame().numOfSamples(), 0);
     EXPECT_TRUE(events.take().isEmpty());
 
-    // A place that cannot be written is refused.
-    EXPECT_FALSE(config.saveToFile(path("missing/folder/saved.json")));
+    // A place that cannot be written is refused, and the user is told.
+    const QString unwritable = path("missing/folder/saved.json");
+    EXPECT_FALSE(config.saveToFile(unwritable));
+    const QVector<RaisedEvent> raised = events.take();
+    ASSERT_EQ(raised.size(), 1);
+    EXPECT_EQ(raised[0].code, RadarEventCode::Error);
+    EXPECT_EQ(raised[0].message, "Cannot save configuration");
+    EXPECT_EQ(raised[0].details, unwritable);
 }
 
 TEST_F(ZD52SConfigTest, RefusedFilesChangeNothingOnTheBoardAndDropUnappliedEdits)

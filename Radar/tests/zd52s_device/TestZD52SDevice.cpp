@@ -279,19 +279,20 @@ TEST_F(ZD52SDeviceTest, EveryFailedConfigurationCallRaisesItsOwnError)
     };
     ZD52SDeviceConfig target;
     const std::vector<Case> cases{
-        {QDX_SIM_OP_VELUME_SET_CONFIG, QDX_ERROR_COMMUNICATION, [&] { return device->setConfig(config); },
+        {QDX_SIM_OP_VELUME_SET_CONFIG, QDX_ERROR_DEVICE_BUSY, [&] { return device->setConfig(config); },
          "Cannot set config for ZDQ", true},
-        {QDX_SIM_OP_VELUME_GET_CONFIG, QDX_ERROR_COMMUNICATION, [&] { return device->getConfig(target); },
+        {QDX_SIM_OP_VELUME_GET_CONFIG, QDX_ERROR_DEVICE_BUSY, [&] { return device->getConfig(target); },
          "Cannot get config for ZD52", true},
-        {QDX_SIM_OP_VELUME_DEFAULT_CONFIG, QDX_ERROR_COMMUNICATION,
+        {QDX_SIM_OP_VELUME_DEFAULT_CONFIG, QDX_ERROR_DEVICE_BUSY,
          [&] { return device->getDefaultConfig(target); }, "Cannot get default config for ZD52", true},
-        {QDX_SIM_OP_VELUME_LIMITS, QDX_ERROR_COMMUNICATION, [&] { return device->getLimits(target); },
+        {QDX_SIM_OP_VELUME_LIMITS, QDX_ERROR_DEVICE_BUSY, [&] { return device->getLimits(target); },
          "Cannot get limits for ZD52", true},
         {QDX_SIM_OP_VELUME_LIMITS, QDX_SIM_EMPTY_RESULT, [&] { return device->getLimits(target); },
          "Getting limits for ZD52 failed", false},
-        {QDX_SIM_OP_VELUME_TEMPERATURE, QDX_ERROR_COMMUNICATION,
+        {QDX_SIM_OP_VELUME_TEMPERATURE, QDX_ERROR_DEVICE_BUSY,
          [&] { return !std::isnan(device->getTemperature()); }, "Failed to get device temperature", true},
     };
+    // A board that answers but refuses: an Error of the call, the board stays open.
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.message);
@@ -313,6 +314,28 @@ TEST_F(ZD52SDeviceTest, EveryFailedConfigurationCallRaisesItsOwnError)
         qdx_sim_clear_all_errors();
     }
     EXPECT_TRUE(device->isConnected());
+
+    // A board that no longer answers: whichever call finds it gone closes it
+    // and reports the communication loss instead of its own Error.
+    for (const uint32_t code : {QDX_ERROR_COMMUNICATION, QDX_ERROR_COMMUNICATION_LOST})
+    {
+        for (const Case& c : cases)
+        {
+            if (!c.sdkDetails)
+                continue;
+            SCOPED_TRACE(c.message);
+            ASSERT_TRUE(device->isConnected() || connectBoard());
+            qdx_sim_inject_error(c.op, nullptr, code, 1);
+            EXPECT_FALSE(c.call());
+            const QVector<RaisedEvent> raised = events.take();
+            ASSERT_EQ(raised.size(), 1);
+            EXPECT_EQ(raised[0].code, RadarEventCode::DeviceCommunicationError);
+            EXPECT_EQ(raised[0].message, "Communication with device failed");
+            EXPECT_EQ(raised[0].details, text(code));
+            EXPECT_FALSE(device->isConnected());
+            qdx_sim_clear_all_errors();
+        }
+    }
 }
 
 TEST_F(ZD52SDeviceTest, LimitsFollowTheSettingsAndReachBoundViews)

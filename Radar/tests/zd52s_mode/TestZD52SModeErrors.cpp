@@ -103,6 +103,14 @@ TEST_F(ZD52SInHost, FifoOverflowIsReportedOnceAndAcquisitionGoesOn)
     EXPECT_EQ(log.find(kFifoOverflow)->type, Constants::UserMessageType::Error);
     EXPECT_FALSE(log.find(kFifoOverflow)->details.isEmpty());
     EXPECT_TRUE(coordinator()->isConnected());
+
+    // A failed fetch ends the loop and leaves the count: it is the number of
+    // frames the board delivered, the overflow not among them.
+    qdx_sim_inject_error(QDX_SIM_OP_VELUME_NEXT_FRAME, nullptr, QDX_ERROR_INVALID_CONFIG, 1);
+    ASSERT_TRUE(m_harness->waitFor([&log] { return log.count(kFetchFailed) == 1; }, kWaitMs));
+    qdx_Sim_Board_Stats_t stats{};
+    qdx_sim_board_stats(m_uuid.toLatin1().constData(), &stats);
+    EXPECT_EQ(static_cast<uint64_t>(processing()->frameNumber()), stats.frames_delivered);
 }
 
 TEST_F(ZD52SInHost, FailedFetchEndsTheLoopUntilAcquisitionIsRestarted)
@@ -151,6 +159,46 @@ TEST_F(ZD52SInHost, LostBoardDisconnectsTheMode)
     EXPECT_TRUE(connectBoard());
 }
 
+// The board unplugged while it acquires, or while it is stopped and the user
+// applies settings: the call that finds it gone closes it and the mode, once,
+// with one message and no other Error.
+TEST_F(ZD52SInHost, UnpluggedBoardIsClosedOnceAtTheNextDeviceCall)
+{
+    for (const bool acquiring : {true, false})
+    {
+        SCOPED_TRACE(acquiring ? "acquiring" : "stopped");
+        // A board plugged in anew gets a name of its own.
+        ASSERT_EQ(m_harness->devices().size(), 1);
+        const QString name = m_harness->devices().front();
+        ASSERT_TRUE(m_harness->connectDevice(name));
+        ASSERT_TRUE(waitForFrames(1));
+        if (!acquiring)
+        {
+            m_harness->stopAcquisition(name);
+            ASSERT_TRUE(m_harness->waitFor([this] { return !coordinator()->isAcquisitionActive(); }, kWaitMs));
+        }
+        MessageLog log(view());
+        QSignalSpy connection(coordinator(), &ZD52SCoordinator::isConnectedChanged);
+        ASSERT_EQ(qdx_sim_unplug(m_uuid.toLatin1().constData()), 0u);
+        if (!acquiring)
+        {
+            EXPECT_FALSE(coordinator()->applyGuiConfiguration());
+        }
+        ASSERT_TRUE(m_harness->waitFor([this] { return !coordinator()->isConnected(); }, kWaitMs));
+        m_harness->waitFor([] { return false; }, 200);
+        ASSERT_EQ(log.messages.size(), 1u) << log.messages.back().text.toStdString();
+        EXPECT_EQ(log.messages.front().text, kCommunicationLost);
+        EXPECT_EQ(log.messages.front().type, Constants::UserMessageType::Error);
+        ASSERT_EQ(connection.count(), 1);
+        EXPECT_FALSE(connection.first().at(0).toBool());
+        EXPECT_TRUE(m_harness->waitFor([&] { return !m_harness->isConnected(name); }));
+
+        m_uuid = m_harness->plugBoard(1025);
+        ASSERT_TRUE(m_harness->waitFor(
+            [&] { return m_harness->devices().size() == 1 && m_harness->devices().front() != name; }));
+    }
+}
+
 TEST_F(ZD52SInHost, FailedStopClosesTheBoardAndTheMode)
 {
     ASSERT_TRUE(connectBoard());
@@ -172,8 +220,8 @@ TEST_F(ZD52SInHost, FailedConnectLeavesTheBoardClosed)
     };
     const std::vector<Case> cases{
         {QDX_SIM_OP_VELUME_OPEN, QDX_ERROR_DEVICE_NOT_FOUND, "Failed to connect to the device"},
-        {QDX_SIM_OP_VELUME_DEFAULT_CONFIG, QDX_ERROR_COMMUNICATION, "Cannot get default config for ZD52"},
-        {QDX_SIM_OP_VELUME_LIMITS, QDX_ERROR_COMMUNICATION, "Cannot get limits for ZD52"},
+        {QDX_SIM_OP_VELUME_DEFAULT_CONFIG, QDX_ERROR_DEVICE_BUSY, "Cannot get default config for ZD52"},
+        {QDX_SIM_OP_VELUME_LIMITS, QDX_ERROR_DEVICE_BUSY, "Cannot get limits for ZD52"},
         {QDX_SIM_OP_VELUME_SET_CONFIG, QDX_ERROR_INVALID_CONFIG, "Cannot set config for ZDQ"},
     };
     for (const Case& c : cases)

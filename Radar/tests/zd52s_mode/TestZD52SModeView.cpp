@@ -108,7 +108,8 @@ TEST_F(ZD52SViewInHost, WorkspaceFollowsTheConnection)
     // Action states follow unapplied edits and the acquisition.
     EXPECT_TRUE(enabled("zd52sSaveSettings"));
     EXPECT_FALSE(enabled("zd52sApplySettings"));
-    EXPECT_TRUE(enabled("zd52sRecording"));
+    // The mode records nothing: recording is never offered, not even while acquiring.
+    EXPECT_FALSE(enabled("zd52sRecording"));
     gui()->frameParams()->setNumOfSamples(64);
     EXPECT_FALSE(enabled("zd52sSaveSettings"));
     EXPECT_TRUE(enabled("zd52sApplySettings"));

@@ -108,10 +108,13 @@ std::unique_ptr<JSONConfigurationObject> coreSettingsNode(CoreUserSettings& sett
 
     Logging* l = s->logging();
     auto logging = std::make_unique<JSONConfigurationObject>(QStringLiteral("logging"));
-    logging->addChild(value<bool>(QStringLiteral("auto_clear"), [l](const bool& v) { l->setAutoClearLogs(v); },
-                                  [l] { return l->autoClearLogs(); }));
+    // Children are read in order, and writing true to auto_clear cleans up at
+    // once: the stored limit must be in place before, or the clean-up at load
+    // runs with the default limit and deletes logs the user asked to keep.
     logging->addChild(value<QString>(QStringLiteral("clear_limit"), [l](const QString& v) { l->setClearLimit(v); },
                                      [l] { return l->clearLimit(); }, oneOf(l->clearOptions())));
+    logging->addChild(value<bool>(QStringLiteral("auto_clear"), [l](const bool& v) { l->setAutoClearLogs(v); },
+                                  [l] { return l->autoClearLogs(); }));
     core->addChild(std::move(logging));
     return core;
 }

@@ -144,9 +144,24 @@ void ItemAreas::relayout(int area)
             placed.item->setParentItem(nullptr);
     }
     for (const Placed& placed : items) {
-        if (placed.item)
+        if (placed.item) {
             placed.item->setParentItem(container);
+            centreVertically(placed.item, container);
+        }
     }
+}
+
+void ItemAreas::centreVertically(QQuickItem* item, QQuickItem* container)
+{
+    // A Row places its children side by side but leaves them at its top, so
+    // a lower item (a plain button beside a grouped one) would sit higher
+    // than its neighbours.
+    const auto centre = [item, container] { item->setY((container->height() - item->height()) / 2); };
+    disconnect(item, &QQuickItem::heightChanged, this, nullptr);
+    disconnect(container, &QQuickItem::heightChanged, item, nullptr);
+    connect(item, &QQuickItem::heightChanged, this, centre);
+    connect(container, &QQuickItem::heightChanged, item, centre);
+    centre();
 }
 
 void ItemAreas::forget(QQuickItem* item)

@@ -43,6 +43,7 @@ private:
 
     bool place(int area, const QString& id, QQuickItem* item, bool owned, int position);
     void relayout(int area);
+    void centreVertically(QQuickItem* item, QQuickItem* container);
     void forget(QQuickItem* item);
 
     QQmlEngine* m_engine = nullptr;

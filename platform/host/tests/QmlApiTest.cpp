@@ -173,7 +173,9 @@ ModuleBase {
     EXPECT_NE(harness.findObject("menu_moduleMenu"), nullptr);
     QObject* menuBar = harness.host().window()->findChild<QObject*>("menuBar");
     ASSERT_NE(menuBar, nullptr);
-    EXPECT_EQ(menuBar->property("count").toInt(), 7);
+    // The host's Settings menu has no entry here: it is not shown as an empty box.
+    EXPECT_EQ(menuBar->property("count").toInt(), 6);
+    EXPECT_EQ(harness.findObject("menu_settings"), nullptr);
     EXPECT_EQ(harness.host().menu()->children("device").last(), QStringLiteral("moduleSeparator"));
     EXPECT_EQ(harness.host().menu()->children("").indexOf("moduleMenu"), 3);
     EXPECT_EQ(harness.host().toolbar()->ids(1), (QStringList{"comChooser", "connect", "acquisition"}));

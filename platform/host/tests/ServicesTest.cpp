@@ -1,4 +1,5 @@
 #include "Broker.h"
+#include "CoreSettingsNode.h"
 #include "DeviceRegister.h"
 #include "FlasherRegister.h"
 #include "HostAction.h"
@@ -7,14 +8,20 @@
 #include "SideToolbar.h"
 #include "Workspace.h"
 
+#include <Core/CoreUserSettings.h>
 #include <Core/IFlasher.h>
+#include <Core/JSONConfigurationObject.h>
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QJSEngine>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -346,6 +353,53 @@ TEST(BrokerTest, ViewsKeepTheirFrameAliveAndRefuseIndexesOutside)
     EXPECT_EQ(broker.vectorToQVector(broker.qvectorToVector(values)), values);
     EXPECT_TRUE(broker.vectorToQVector(nullptr).isEmpty());
     EXPECT_FALSE(broker.createFrame(0, 3, 4));
+}
+
+QStringList& criticalMessages()
+{
+    static QStringList messages;
+    return messages;
+}
+
+void collectCritical(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtCriticalMsg)
+        criticalMessages().append(message);
+}
+
+// The clean-up that auto_clear starts at load must use the stored limit. The
+// default limit is made unknown here, so a clean-up that runs with it reports
+// itself; no file ages are needed to see which limit applied.
+TEST(CoreSettingsNodeTest, LoadCleansLogsWithTheStoredLimitOnly)
+{
+    CoreUserSettings settings;
+    Logging* logging = settings.logging();
+    logging->setClearOptions({{QStringLiteral("1 day"), 24 * 3600}, {QStringLiteral("1 month"), 30 * 24 * 3600}});
+    ASSERT_FALSE(logging->clearOptions().contains(logging->clearLimit()));
+
+    JSONConfigurationObject root;
+    root.addChild(coreSettingsNode(settings));
+    // A whole stored document, with the user's choices in it.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("settings.json"));
+    ASSERT_TRUE(root.saveToFile(path));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QJsonObject document = QJsonDocument::fromJson(file.readAll()).object();
+    QJsonObject core = document.value(QStringLiteral("core")).toObject();
+    core.insert(QStringLiteral("logging"),
+                QJsonObject{{QStringLiteral("auto_clear"), true}, {QStringLiteral("clear_limit"), "1 month"}});
+    document.insert(QStringLiteral("core"), core);
+
+    criticalMessages().clear();
+    const QtMessageHandler previous = qInstallMessageHandler(&collectCritical);
+    const QString error = root.parseJson(QJsonDocument(document).toJson());
+    qInstallMessageHandler(previous);
+
+    EXPECT_EQ(error, QString());
+    EXPECT_EQ(logging->clearLimit(), QStringLiteral("1 month"));
+    EXPECT_TRUE(logging->autoClearLogs());
+    EXPECT_EQ(criticalMessages(), QStringList());
 }
 
 } // namespace

@@ -44,8 +44,9 @@ OptionsWindow {
             showValidationError("Logging path cannot be empty")
             return false
         }
-        if (fileName === "") {
-            showValidationError("File name prefix cannot be empty")
+        var nameError = loggingConfiguration.fileNameError(fileName)
+        if (nameError !== "") {
+            showValidationError(nameError)
             return false
         }
         loggingConfiguration.loggingPath = path
@@ -92,7 +93,9 @@ OptionsWindow {
                 id: fileNameField
                 objectName: "cwFileNameTextField"
                 Layout.fillWidth: true
-                validate: function (text) { return text === "" ? "File name prefix cannot be empty" : "" }
+                validate: function (text) {
+                    return window.loggingConfiguration ? window.loggingConfiguration.fileNameError(text) : ""
+                }
             }
         }
     }

@@ -20,8 +20,10 @@ ColumnLayout {
     spacing: 2
 
     Label {
+        Layout.fillWidth: true
         text: root.label
         color: Style.textMuted
+        wrapMode: Text.WordWrap
     }
     CoreComboBox {
         id: combo

@@ -71,11 +71,6 @@ ModuleBase {
         return text
     }
 
-    function folderOf(path) {
-        var slash = path.lastIndexOf("/")
-        return slash > 0 ? path.substring(0, slash) : path
-    }
-
     function setAction(id, props) {
         var action = actions.get(id)
         if (!action)
@@ -111,14 +106,12 @@ ModuleBase {
         actions.add("applyChanges", { "text": "Apply all settings" })
             .triggered.connect(function () { view.applyGuiConfig() })
         actions.add("saveToJson", { "text": "Save Settings to JSON" }).triggered.connect(function () {
-            var last = coreView.userSettings.lastJsonConfigPath
-            jsonSaveDialog.folder = last !== "" ? "file://" + folderOf(last) : ""
+            jsonSaveDialog.folder = view.configDialogFolder(coreView.userSettings.lastJsonConfigPath)
             jsonSaveDialog.suggestedName = view.suggestGeneralConfigFileName()
             jsonSaveDialog.open()
         })
         actions.add("loadFromJson", { "text": "Load Settings from JSON" }).triggered.connect(function () {
-            var last = coreView.userSettings.lastJsonConfigPath
-            jsonOpenDialog.folder = last !== "" ? "file://" + folderOf(last) : ""
+            jsonOpenDialog.folder = view.configDialogFolder(coreView.userSettings.lastJsonConfigPath)
             jsonOpenDialog.open()
         })
         actions.add("revert", { "text": "Cancel the changes which were not applied to device" })
@@ -291,18 +284,16 @@ ModuleBase {
     JsonSaveDialog {
         id: jsonSaveDialog
         onChosen: {
-            var path = cwModule.localPath(file)
-            if (cwModule.view.saveConfig(path))
-                coreView.userSettings.lastJsonConfigPath = path
+            if (cwModule.view.saveConfig(cwModule.localPath(file)))
+                coreView.userSettings.lastJsonConfigPath = cwModule.view.configFolderOf(file)
         }
     }
 
     JsonOpenDialog {
         id: jsonOpenDialog
         onChosen: {
-            var path = cwModule.localPath(file)
-            if (cwModule.view.loadConfig(path))
-                coreView.userSettings.lastJsonConfigPath = path
+            if (cwModule.view.loadConfig(cwModule.localPath(file)))
+                coreView.userSettings.lastJsonConfigPath = cwModule.view.configFolderOf(file)
         }
     }
 
@@ -322,7 +313,6 @@ ModuleBase {
         id: logButtonComponent
         RecordingButton {
             objectName: "cwCsvLogDataButton"
-            height: 30
             mainAction: "cwCsvLogData"
             secondaryAction: "cwCSVSettings"
             disabledToolTip: "Frame has to be collected to enable data logging"
@@ -439,6 +429,8 @@ ModuleBase {
             rxAntennas: cwModule.deviceConfig ? cwModule.deviceConfig.rxAntennas : null
             txAntennas: cwModule.deviceConfig ? cwModule.deviceConfig.txAntennas : null
             infoText: "ADC data is normalized to interval [-1,1]"
+            // The legend of the antenna series fills the top of the plot.
+            infoVerticalAlignment: Text.AlignBottom
             Component.onCompleted: init(cwModule)
         }
     }

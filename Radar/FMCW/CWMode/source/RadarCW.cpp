@@ -53,6 +53,9 @@ void RadarCW::init(ServiceRegistry& registry)
                                            m_dataProcessing.get(), m_coordinator.get(), firmwareSource);
 
     RadarCWCoordinator* coordinator = m_coordinator.get();
+    // The device tells why a board cannot be opened; without this the user
+    // would learn only that the connection failed.
+    QObject::connect(m_device.get(), &RadarDevice::triggerEvent, coordinator, &RadarCWCoordinator::onRadarEvent);
     QObject::connect(m_controller.get(), &RadarCWController::triggerEvent, coordinator,
                      &RadarCWCoordinator::onRadarEvent);
     QObject::connect(m_config.get(), &RadarCWConfig::triggerEvent, coordinator, &RadarCWCoordinator::onRadarEvent);

@@ -2,6 +2,7 @@
 
 #include "DeviceInfo.h"
 #include "RadarAntennas.h"
+#include "RadarCommunicationLoss.h"
 #include "RadarDeviceCWConfig.h"
 
 #include <IBroker.h>
@@ -23,6 +24,9 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 // whole process; the third in a row is reported.
 std::atomic<uint8_t> temperatureCommunicationErrors{0};
 constexpr uint8_t kTemperatureCommunicationErrorLimit = 3;
+
+const QString kCommunicationFailed = QStringLiteral("Communication with device failed");
+const QString kTxPowerLost = QStringLiteral("Device communication error while fetching TX Power");
 
 uint32_t numTxAntennas(const RadarDeviceCWConfig& cfg)
 {
@@ -79,6 +83,27 @@ void RadarCWController::raise(RadarEventCode code, const QString& message, const
     m_pendingEvents.append({code, message, details});
 }
 
+bool RadarCWController::checked(bool& lost, QdxError error, const char* message)
+{
+    lost = lost || RadarCommunicationLoss::isLoss(*m_sdk, error);
+    return ::checked(error, message);
+}
+
+void RadarCWController::raiseIfLost(bool lost)
+{
+    if (lost)
+        raise(RadarEventCode::DeviceCommunicationError, kCommunicationFailed,
+              errorText(QDX_ERROR_COMMUNICATION_LOST));
+}
+
+bool RadarCWController::raiseIfLost(QdxError error, const QString& message)
+{
+    if (!RadarCommunicationLoss::isLoss(*m_sdk, error))
+        return false;
+    raise(RadarEventCode::DeviceCommunicationError, message, QString::fromUtf8(error));
+    return true;
+}
+
 QString RadarCWController::errorText(uint32_t code) const { return QString::fromUtf8(m_sdk->errorText(code)); }
 
 bool RadarCWController::hasControllerHandle() const
@@ -128,34 +153,37 @@ bool RadarCWController::destroyControllerHandle()
 bool RadarCWController::setConfig(RadarDeviceCWConfig& cfg)
 {
     Lock lock(*this);
+    bool lost = false;
     const RadarCWParams& params = *cfg.params();
     bool ok = true;
 
-    ok &= checked(m_sdk->cwSetRfFrequency(m_handle, static_cast<uint64_t>(params.rfCenterFrequency())),
+    ok &= checked(lost, m_sdk->cwSetRfFrequency(m_handle, static_cast<uint64_t>(params.rfCenterFrequency())),
                   "Cannot set RF frequency into cw controller");
-    ok &= checked(m_sdk->cwSetDac(m_handle, params.dac()), "Cannot set DAC value into cw controller");
+    ok &= checked(lost, m_sdk->cwSetDac(m_handle, params.dac()), "Cannot set DAC value into cw controller");
     for (uint32_t i = 0; i < numTxAntennas(cfg); ++i)
-        ok &= checked(m_sdk->cwSetTxAntenna(m_handle, i, cfg.txAntennas()->get(i)),
+        ok &= checked(lost, m_sdk->cwSetTxAntenna(m_handle, i, cfg.txAntennas()->get(i)),
                       "Cannot set Tx antenna state into cw controller");
 
     qdx_Device_Test_Signal_Generator_t testSignal{};
     params.copyToTestSignalGenerator(testSignal);
-    ok &= checked(m_sdk->cwSetTestSignal(m_handle, testSignal),
+    ok &= checked(lost, m_sdk->cwSetTestSignal(m_handle, testSignal),
                   "Cannot set Test signal generator config into cw controller");
 
     for (uint32_t i = 0; i < numRxAntennas(cfg); ++i)
-        ok &= checked(m_sdk->cwSetRxAntenna(m_handle, i, cfg.rxAntennas()->get(i)),
+        ok &= checked(lost, m_sdk->cwSetRxAntenna(m_handle, i, cfg.rxAntennas()->get(i)),
                       "Cannot set Rx antenna state into cw controller");
-    ok &= checked(m_sdk->cwSetNumSamples(m_handle, params.rxNumSamples()),
+    ok &= checked(lost, m_sdk->cwSetNumSamples(m_handle, params.rxNumSamples()),
                   "Cannot set Rx number of samples into cw controller");
 
     qdx_Device_ADC_Config_t adc{};
     params.copyToAdcConfig(adc);
-    ok &= checked(m_sdk->cwSetAdcConfig(m_handle, adc), "Cannot set ADC config into cw controller");
+    ok &= checked(lost, m_sdk->cwSetAdcConfig(m_handle, adc), "Cannot set ADC config into cw controller");
 
     qdx_Device_Baseband_Config_t baseband{};
     params.copyToBasebandConfig(baseband);
-    ok &= checked(m_sdk->cwSetBasebandConfig(m_handle, baseband), "Cannot set Baseband config into cw controller");
+    ok &= checked(lost, m_sdk->cwSetBasebandConfig(m_handle, baseband),
+                  "Cannot set Baseband config into cw controller");
+    raiseIfLost(lost);
     return ok;
 }
 
@@ -164,17 +192,18 @@ bool RadarCWController::setConfig(RadarDeviceCWConfig& cfg)
 bool RadarCWController::getConfig(RadarDeviceCWConfig& cfg)
 {
     Lock lock(*this);
+    bool lost = false;
     RadarCWParams& params = *cfg.params();
     bool ok = true;
 
     const QdxResult<uint64_t> rf = m_sdk->cwGetRfFrequency(m_handle);
-    if (checked(rf.error, "Cannot get RF frequency from cw controller"))
+    if (checked(lost, rf.error, "Cannot get RF frequency from cw controller"))
         params.setRfCenterFrequency(static_cast<float>(rf.value));
     else
         ok = false;
 
     const QdxResult<uint32_t> dac = m_sdk->cwGetDac(m_handle);
-    if (checked(dac.error, "Cannot get DAC value from cw controller"))
+    if (checked(lost, dac.error, "Cannot get DAC value from cw controller"))
         params.setDac(dac.value);
     else
         ok = false;
@@ -182,14 +211,14 @@ bool RadarCWController::getConfig(RadarDeviceCWConfig& cfg)
     for (uint32_t i = 0; i < numTxAntennas(cfg); ++i)
     {
         const QdxResult<bool> enabled = m_sdk->cwGetTxAntenna(m_handle, i);
-        if (checked(enabled.error, "Cannot get Tx antenna state from cw controller"))
+        if (checked(lost, enabled.error, "Cannot get Tx antenna state from cw controller"))
             cfg.txAntennas()->set(i, enabled.value);
         else
             ok = false;
     }
 
     const QdxResult<qdx_Device_Test_Signal_Generator_t> testSignal = m_sdk->cwGetTestSignal(m_handle);
-    if (checked(testSignal.error, "Cannot get Test signal generator config from cw controller"))
+    if (checked(lost, testSignal.error, "Cannot get Test signal generator config from cw controller"))
         params.copyFromTestSignalGenerator(testSignal.value);
     else
         ok = false;
@@ -197,29 +226,30 @@ bool RadarCWController::getConfig(RadarDeviceCWConfig& cfg)
     for (uint32_t i = 0; i < numRxAntennas(cfg); ++i)
     {
         const QdxResult<bool> enabled = m_sdk->cwGetRxAntenna(m_handle, i);
-        if (checked(enabled.error, "Cannot get Rx antenna state from cw controller"))
+        if (checked(lost, enabled.error, "Cannot get Rx antenna state from cw controller"))
             cfg.rxAntennas()->set(i, enabled.value);
         else
             ok = false;
     }
 
     const QdxResult<uint32_t> samples = m_sdk->cwGetNumSamples(m_handle);
-    if (checked(samples.error, "Cannot get Rx antenna number of samples from cw controller"))
+    if (checked(lost, samples.error, "Cannot get Rx antenna number of samples from cw controller"))
         params.setRxNumSamples(samples.value);
     else
         ok = false;
 
     const QdxResult<qdx_Device_ADC_Config_t> adc = m_sdk->cwGetAdcConfig(m_handle);
-    if (checked(adc.error, "Cannot get ADC config from cw controller"))
+    if (checked(lost, adc.error, "Cannot get ADC config from cw controller"))
         params.copyFromAdcConfig(adc.value);
     else
         ok = false;
 
     const QdxResult<qdx_Device_Baseband_Config_t> baseband = m_sdk->cwGetBasebandConfig(m_handle);
-    if (checked(baseband.error, "Cannot get Baseband config from cw controller"))
+    if (checked(lost, baseband.error, "Cannot get Baseband config from cw controller"))
         params.copyFromBasebandConfig(baseband.value);
     else
         ok = false;
+    raiseIfLost(lost);
     return ok;
 }
 
@@ -230,8 +260,9 @@ bool RadarCWController::getDefaultConfig(RadarDeviceCWConfig& cfg)
     const QdxError error = m_sdk->cwDefaultConfig(m_handle, record);
     if (error)
     {
-        raise(RadarEventCode::Error, QStringLiteral("Cannot get default configuration from device"),
-              QString::fromUtf8(error));
+        if (!raiseIfLost(error, kCommunicationFailed))
+            raise(RadarEventCode::Error, QStringLiteral("Cannot get default configuration from device"),
+                  QString::fromUtf8(error));
         return false;
     }
 
@@ -287,8 +318,9 @@ std::pair<bool, SharedFrame> RadarCWController::fetchFrame(RadarDeviceCWConfig& 
     const QdxResult<uint32_t> samples = m_sdk->cwGetNumSamples(m_handle);
     if (samples.error)
     {
-        raise(RadarEventCode::Error, QStringLiteral("Failed to get num of samples per antenna for CW mode"),
-              QString::fromUtf8(samples.error));
+        if (!raiseIfLost(samples.error, QStringLiteral("Device communication error while fetching frame")))
+            raise(RadarEventCode::Error, QStringLiteral("Failed to get num of samples per antenna for CW mode"),
+                  QString::fromUtf8(samples.error));
         return {false, {}};
     }
 
@@ -301,7 +333,7 @@ std::pair<bool, SharedFrame> RadarCWController::fetchFrame(RadarDeviceCWConfig& 
         qInfo() << "Received frame for CW mode";
         return {true, frame};
     }
-    if (code == QDX_ERROR_COMMUNICATION_LOST)
+    if (RadarCommunicationLoss::isLoss(code))
         raise(RadarEventCode::DeviceCommunicationError,
               QStringLiteral("Device communication error while fetching frame"), QString());
     else
@@ -309,7 +341,7 @@ std::pair<bool, SharedFrame> RadarCWController::fetchFrame(RadarDeviceCWConfig& 
     return {false, {}};
 }
 
-bool RadarCWController::emissionState(bool& active)
+bool RadarCWController::emissionState(bool& active, const QString& lossMessage)
 {
     if (!m_handle)
     {
@@ -320,26 +352,33 @@ bool RadarCWController::emissionState(bool& active)
     if (result.error)
     {
         qCritical() << "Failed to get status of CW emission from cw controller";
-        raise(RadarEventCode::Error, QStringLiteral("Failed to get status of CW emission from cw controller"),
-              QStringLiteral("SDK reports error"));
+        if (!raiseIfLost(result.error, lossMessage))
+            raise(RadarEventCode::Error, QStringLiteral("Failed to get status of CW emission from cw controller"),
+                  QStringLiteral("SDK reports error"));
         return false;
     }
     active = result.value;
     return true;
 }
 
+bool RadarCWController::boardAnswers()
+{
+    const QdxResult<bool> result = m_sdk->cwIsEmissionActive(m_handle);
+    return !RadarCommunicationLoss::isLoss(*m_sdk, result.error);
+}
+
 bool RadarCWController::isEmissionActive()
 {
     Lock lock(*this);
     bool active = false;
-    return emissionState(active) && active;
+    return emissionState(active, kCommunicationFailed) && active;
 }
 
 bool RadarCWController::startEmission()
 {
     Lock lock(*this);
     bool active = false;
-    const bool known = emissionState(active);
+    const bool known = emissionState(active, kCommunicationFailed);
     if (known && active)
         return true;
     if (!m_handle)
@@ -350,11 +389,12 @@ bool RadarCWController::startEmission()
     // With the state unknown (already reported) nothing is switched on.
     if (!known)
         return false;
-    if (m_sdk->cwStartEmission(m_handle))
+    if (const QdxError error = m_sdk->cwStartEmission(m_handle))
     {
         qCritical() << "Failed to start CW emission from cw controller";
-        raise(RadarEventCode::Error, QStringLiteral("Failed to start CW emission from cw controller"),
-              QStringLiteral("SDK reports error"));
+        if (!raiseIfLost(error, kCommunicationFailed))
+            raise(RadarEventCode::Error, QStringLiteral("Failed to start CW emission from cw controller"),
+                  QStringLiteral("SDK reports error"));
         return false;
     }
     qInfo() << "CW emission from cw controller has started";
@@ -365,7 +405,7 @@ bool RadarCWController::stopEmission()
 {
     Lock lock(*this);
     bool active = false;
-    const bool known = emissionState(active);
+    const bool known = emissionState(active, kCommunicationFailed);
     if (known && !active)
         return true;
     if (!m_handle)
@@ -374,11 +414,12 @@ bool RadarCWController::stopEmission()
         return false;
     }
     // With the state unknown the stop is still sent: stopping is the safe side.
-    if (m_sdk->cwStopEmission(m_handle))
+    if (const QdxError error = m_sdk->cwStopEmission(m_handle))
     {
         qCritical() << "Failed to stop CW emission from cw controller";
-        raise(RadarEventCode::Error, QStringLiteral("Failed to stop CW emission from cw controller"),
-              QStringLiteral("SDK reports error"));
+        if (!raiseIfLost(error, kCommunicationFailed))
+            raise(RadarEventCode::Error, QStringLiteral("Failed to stop CW emission from cw controller"),
+                  QStringLiteral("SDK reports error"));
         return false;
     }
     qInfo() << "CW emission from cw controller has stopped";
@@ -402,7 +443,10 @@ float RadarCWController::getTemperature()
               errorText(result.code));
         return kNaN;
     case QDX_ERROR_COMMUNICATION_LOST:
-        if (++temperatureCommunicationErrors >= kTemperatureCommunicationErrorLimit)
+        // A single failed read is tolerated; a board that does not answer the
+        // next call either is gone, and waiting for two more reads would show
+        // it connected for seconds.
+        if (++temperatureCommunicationErrors >= kTemperatureCommunicationErrorLimit || !boardAnswers())
         {
             temperatureCommunicationErrors = 0;
             raise(RadarEventCode::DeviceCommunicationError,
@@ -421,14 +465,13 @@ float RadarCWController::getTxPower(unsigned int antenna)
     if (!m_handle)
         return kNaN;
     bool active = false;
-    if (!emissionState(active) || !active)
+    if (!emissionState(active, kTxPowerLost) || !active)
         return kNaN;
     const QdxCoded<float> result = m_sdk->cwTxPower(m_handle, antenna);
     if (result.code == QDX_ERROR_NONE)
         return result.value;
     if (result.code == QDX_ERROR_COMMUNICATION_LOST)
-        raise(RadarEventCode::DeviceCommunicationError,
-              QStringLiteral("Device communication error while fetching TX Power"), errorText(result.code));
+        raise(RadarEventCode::DeviceCommunicationError, kTxPowerLost, errorText(result.code));
     else
         qCritical().noquote() << "Failed to get cw controller Tx power:" << errorText(result.code);
     return kNaN;

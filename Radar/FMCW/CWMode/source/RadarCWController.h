@@ -13,6 +13,8 @@
 #include "RadarEventCode.h"
 #include "SharedFrame.h"
 
+#include <QdxResult.h>
+
 #include "qdx/device.h"
 #include "qdx/device_cw.h"
 
@@ -82,8 +84,18 @@ private:
     };
 
     // The SDK's emission flag into active; false when there is no controller
-    // or the SDK cannot tell (then with an Error event).
-    bool emissionState(bool& active);
+    // or the SDK cannot tell (then with an Error event, or with
+    // DeviceCommunicationError and lossMessage for a board that is gone).
+    bool emissionState(bool& active, const QString& lossMessage);
+    // Raises DeviceCommunicationError with message when error tells of a
+    // board that no longer answers; false for any other error.
+    bool raiseIfLost(QdxError error, const QString& message);
+    // Logs a failed call of a series; lost is set when the board is gone.
+    bool checked(bool& lost, QdxError error, const char* message);
+    // One DeviceCommunicationError for a series in which the board was gone.
+    void raiseIfLost(bool lost);
+    // False when a plain query finds the board gone.
+    bool boardAnswers();
     // Events wait until the outermost lock is released, so that receivers
     // on this thread never run while the mutex is held (the protector's
     // worker may be waiting for it).

@@ -73,6 +73,7 @@ QList<QPair<int, QString>> RadarCWCoordinator::supportedModes() const
 
 bool RadarCWCoordinator::connect(const QString& uuid, int shieldType)
 {
+    FlagScope connecting(m_connecting, true);
     if (!m_device->connectDevice(uuid, static_cast<uint32_t>(shieldType)))
         return false;
     m_device->updateDeviceInfo(*m_config->deviceInfo());
@@ -104,6 +105,9 @@ bool RadarCWCoordinator::connect(const QString& uuid, int shieldType)
 
 void RadarCWCoordinator::disconnect()
 {
+    // Closing a board that is gone fails once more; that report must not
+    // close it a second time.
+    m_connected = false;
     removeTemperatureMonitor();
     removeTxPowerMonitor();
     // Without a controller nothing can emit; asking it would only log.
@@ -113,7 +117,6 @@ void RadarCWCoordinator::disconnect()
         removeProtector();
     m_controller->destroyControllerHandle();
     m_device->disconnectDevice();
-    m_connected = false;
     emit isConnectedChanged(false);
 }
 
@@ -203,6 +206,15 @@ void RadarCWCoordinator::onRadarEvent(RadarEventCode code, QString message, QStr
         emit enqueueUserMessage(Constants::UserMessageType::Warning, message, details);
         break;
     case RadarEventCode::DeviceCommunicationError:
+        // A lost board fails every call still pending: it is closed and
+        // reported once. A connect that fails closes what it opened itself.
+        if (m_connecting)
+        {
+            emit enqueueUserMessage(Constants::UserMessageType::Error, message, details);
+            break;
+        }
+        if (!m_connected)
+            break;
         disconnect();
         emit enqueueUserMessage(Constants::UserMessageType::Error, message, details);
         break;

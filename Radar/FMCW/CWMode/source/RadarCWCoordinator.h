@@ -101,4 +101,7 @@ private:
     // Set while a stop runs: its failure raises an Error event, which must
     // not start another stop.
     bool m_stopping = false;
+    // Set while connect runs: what fails then is reported, and connect
+    // closes the board itself.
+    bool m_connecting = false;
 };

@@ -157,6 +157,14 @@ void RadarCWDataProcessing::logOneFrame()
     }
 
     const QString name = logging.loggingFileName();
+    // The prefix comes from the user: it must name a file in the folder, not
+    // lead out of it.
+    const QString nameError = logging.fileNameError(name);
+    if (!nameError.isEmpty())
+    {
+        emit triggerEvent(RadarEventCode::Warning, nameError, name);
+        return;
+    }
     const QString stamped =
         name + QLatin1Char('_') + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     // Two exports within one second must not overwrite each other.

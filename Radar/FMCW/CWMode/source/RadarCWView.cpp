@@ -1,5 +1,7 @@
 #include "RadarCWView.h"
 
+#include "RadarConfigFolder.h"
+
 #include "IRadarCWCoordinator.h"
 #include "IRadarFirmwareSource.h"
 #include "RadarCWConfig.h"
@@ -120,4 +122,14 @@ void RadarCWView::onChartsDataUpdated(bool value)
         return;
     m_isFrameAvailable = value;
     emit isFrameAvailableChanged();
+}
+
+QUrl RadarCWView::configDialogFolder(const QString& stored) const
+{
+    return RadarConfigFolder::dialogFolder(stored);
+}
+
+QString RadarCWView::configFolderOf(const QUrl& file) const
+{
+    return RadarConfigFolder::folderOf(file);
 }

@@ -12,6 +12,7 @@
 #include <Core/Constants.h>
 
 #include <QObject>
+#include <QUrl>
 #include <QString>
 
 class IRadarCWCoordinator;
@@ -68,6 +69,10 @@ public:
     Q_INVOKABLE ISeriesChartData* getChartData(Constants::Chart chartType);
     // "<device name>_Settings_<yyyyMMdd-HHmmss>.json" from the local time.
     Q_INVOKABLE QString suggestGeneralConfigFileName() const;
+    // The configuration dialogs' folder for the stored lastJsonConfigPath,
+    // and the folder to store for a chosen file.
+    Q_INVOKABLE QUrl configDialogFolder(const QString& stored) const;
+    Q_INVOKABLE QString configFolderOf(const QUrl& file) const;
     Q_INVOKABLE void applyRangeSpectrumConfigurationRuntime();
     // The newer firmware version offered for the board, empty when none.
     Q_INVOKABLE QString checkIfNewFirmwareIsAvailable();

@@ -312,7 +312,9 @@ QString RadarDevice::getFirmwareVersion()
         qCritical().noquote() << "Failed to get firmware information:" << firmware.error;
         return {};
     }
-    return QStringLiteral("%1%2%3")
+    // Dotted like the version texts of the shipped images, so that the two
+    // compare component by component (2.1.0 before 2.3.0, 2.9.0 before 2.10.0).
+    return QStringLiteral("%1.%2.%3")
         .arg(firmware.value.version_major)
         .arg(firmware.value.version_minor)
         .arg(firmware.value.version_build);

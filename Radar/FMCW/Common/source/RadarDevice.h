@@ -82,7 +82,7 @@ public:
     std::pair<bool, SharedFrame> getFrame(RadarDeviceConfiguration& cfg) override;
     float getTemperature() override;
 
-    // "%1%2%3" of the firmware's major, minor and build; empty without a
+    // "%1.%2.%3" of the firmware's major, minor and build; empty without a
     // handle or on an SDK error.
     QString getFirmwareVersion();
 

@@ -11,9 +11,11 @@ Item {
     function open() {
         if (root.folder.toString() !== "")
             dialog.folder = root.folder
+        dialog.open()
+        // The proposal goes in once the dialog is shown: a name chosen before
+        // would be dropped when the dialog opens.
         if (root.suggestedName !== "")
             dialog.currentFile = dialog.folder + "/" + root.suggestedName
-        dialog.open()
     }
 
     Platform.FileDialog {

@@ -28,6 +28,8 @@ Item {
     property real yZoomLimit: 0
     property string infoText
     property int infoAlignment: Text.AlignLeft
+    // Top or bottom of the plot area; the legend lies at its top right.
+    property int infoVerticalAlignment: Text.AlignTop
     property bool toolTips: true
     readonly property int seriesCount: plot.seriesCount
     signal rangeChanged()
@@ -71,7 +73,8 @@ Item {
     Text {
         objectName: "chartInfo"
         x: plot.plotArea.x + 8
-        y: plot.plotArea.y + 6
+        y: root.infoVerticalAlignment === Text.AlignBottom ? plot.plotArea.y + plot.plotArea.height - height - 6
+                                                           : plot.plotArea.y + 6
         width: plot.plotArea.width * 0.6
         text: root.infoText
         visible: text !== ""

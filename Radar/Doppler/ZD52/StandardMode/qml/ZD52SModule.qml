@@ -83,6 +83,8 @@ ModuleBase {
             axisYMinLimit: "-1.0"
             axisYMaxLimit: "1.0"
             infoText: "I/Q samples of the first pulse, in the interval [-1,1]"
+            // The legend of the I and Q series fills the top of the plot.
+            infoVerticalAlignment: Text.AlignBottom
             Component.onCompleted: init(timeDomainSeries)
         }
     }
@@ -93,6 +95,14 @@ ModuleBase {
             objectName: "zd52sFrequencyDomainChart"
             mainView: zd52sModule.view
             title: "Frequency Spectrum"
+            chartTitle: "Doppler Spectrum"
+            infoText: "FFT of the complex I/Q samples of the first pulse.\n"
+                      + "Absolute amplitude spectrum is the output shown in the plot.\n"
+                      + "User can configure FFT calculation parameter from context menu, e.g.\n"
+                      + "a. FFT Size (with / without Zero Padding)\n"
+                      + "b. FFT windowing type\n"
+                      + "c. Signal mean removal\n"
+                      + "d. Linear scaling"
             xAxis: zd52sModule.view ? zd52sModule.view.guiConfiguration.frequencyDomainAxis : null
             xTitle: "Frequency [kHz]"
             unitPrecision: 2
@@ -126,10 +136,9 @@ ModuleBase {
         id: recordingButtonComponent
         RecordingButton {
             objectName: "zd52sRecordingButton"
-            height: 30
             active: zd52sModule.recording
             mainAction: zd52sModule.recordingActionId
-            disabledToolTip: "Recording is available while the acquisition runs"
+            disabledToolTip: "This mode records no data"
         }
     }
 
@@ -190,15 +199,15 @@ ModuleBase {
     JsonSaveDialog {
         id: saveDialog
         onChosen: {
-            coreView.userSettings.lastJsonConfigPath = zd52sModule.folderOf(file)
-            zd52sModule.view.saveConfiguration(file.toString())
+            if (zd52sModule.view.saveConfiguration(file.toString()))
+                coreView.userSettings.lastJsonConfigPath = zd52sModule.view.configFolderOf(file)
         }
     }
     JsonOpenDialog {
         id: openDialog
         onChosen: {
-            coreView.userSettings.lastJsonConfigPath = zd52sModule.folderOf(file)
-            zd52sModule.view.applyConfiguration(file.toString())
+            if (zd52sModule.view.applyConfiguration(file.toString()))
+                coreView.userSettings.lastJsonConfigPath = zd52sModule.view.configFolderOf(file)
         }
     }
     WarningDialog {
@@ -213,17 +222,12 @@ ModuleBase {
         }
     }
 
-    function folderOf(file) {
-        var text = file.toString()
-        return text.substring(0, text.lastIndexOf("/"))
-    }
-
     // The folder of the last configuration file, else the home folder.
     function lastFolder() {
-        var folder = coreView.userSettings.lastJsonConfigPath
-        if (folder === "")
+        var folder = view.configDialogFolder(coreView.userSettings.lastJsonConfigPath)
+        if (folder.toString() === "")
             return Platform.StandardPaths.writableLocation(Platform.StandardPaths.HomeLocation)
-        return folder.indexOf("file:") === 0 ? folder : "file://" + folder
+        return folder
     }
 
     function saveSettings() {
@@ -258,7 +262,8 @@ ModuleBase {
         states[saveActionId] = !unappliedEdits && !recording
         states[applyActionId] = unappliedEdits && !recording
         states[revertActionId] = unappliedEdits && !recording
-        states[recordingActionId] = viewManager.isAcquisitionActive
+        // This mode records nothing: an enabled "Start Recording" would do nothing.
+        states[recordingActionId] = false
         for (var id in states) {
             var action = actions.get(id)
             if (action)

@@ -37,12 +37,14 @@ void ZD52S::init(ServiceRegistry& registry)
     IBroker* broker = getService<IBroker>(registry);
     ICoreConfiguration* coreConfiguration = getService<ICoreConfiguration>(registry);
     RangeSpectrumUserSettings* rangeSpectrum = getService<RangeSpectrumUserSettings>(registry);
-    TimeDomainUserSettings* timeDomain = getService<TimeDomainUserSettings>(registry);
-    if (!sdk || !broker || !coreConfiguration || !rangeSpectrum || !timeDomain)
+    if (!sdk || !broker || !coreConfiguration || !rangeSpectrum)
         qWarning() << "ZD52S: host services missing; the Doppler board cannot be served";
+    // I/Q samples of a pulse lie in [-1, 1]; the shared time-domain range
+    // of the FMCW modes ([0, 1] for their ADC data) would cut off half.
+    m_timeDomain = std::make_unique<TimeDomainUserSettings>(-1.0f, 1.0f);
 
     m_device = std::make_shared<ZD52SDevice>(sdk, broker);
-    m_config = std::make_shared<ZD52SConfig>(m_device.get(), rangeSpectrum, timeDomain);
+    m_config = std::make_shared<ZD52SConfig>(m_device.get(), rangeSpectrum, m_timeDomain.get());
     m_dataProcessing =
         std::make_shared<ZD52SDataProcessing>(broker, coreConfiguration, m_config.get(), m_device.get());
     m_coordinator = std::make_shared<ZD52SCoordinator>(m_dataProcessing.get(), m_device.get(), m_config.get());
@@ -83,6 +85,7 @@ void ZD52S::shutdown()
     m_dataProcessing.reset();
     m_config.reset();
     m_device.reset();
+    m_timeDomain.reset();
 }
 
 void ZD52S::setContextProperties(QQmlEngine* engine)

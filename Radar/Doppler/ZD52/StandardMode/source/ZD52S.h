@@ -6,6 +6,8 @@
 #include "IRadarModule.h"
 
 #include <QPointer>
+
+#include "TimeDomainUserSettings.h"
 #include <memory>
 
 class QQmlEngine;
@@ -27,7 +29,8 @@ public:
     void initResources() override;
     void shutdown() override;
     void setContextProperties(QQmlEngine* engine) override;
-    // The mode's chart settings are the plug-in's shared ones.
+    // The spectrum settings are the plug-in's shared ones; the time-domain
+    // range of pulse data is fixed at [-1, 1] and not stored.
     void userSettings(JSONConfigurationObject&) override {}
     QPair<QString, QString> moduleInfo() override;
     IRadarSubmoduleCoordinator* coordinator() override;
@@ -39,6 +42,7 @@ public:
 
 private:
     // Released in reverse order: nothing is left pointing at a released part.
+    std::unique_ptr<TimeDomainUserSettings> m_timeDomain;
     std::shared_ptr<ZD52SConfig> m_config;
     std::shared_ptr<ZD52SDevice> m_device;
     std::shared_ptr<ZD52SDataProcessing> m_dataProcessing;

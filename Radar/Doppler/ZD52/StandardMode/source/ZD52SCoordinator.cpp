@@ -19,6 +19,13 @@ ZD52SCoordinator::ZD52SCoordinator(ZD52SDataProcessing* dataProcessing, ZD52SDev
 
 void ZD52SCoordinator::onRadarEvent(RadarEventCode code, QString message, QString details)
 {
+    // A lost board fails every call still pending; the user learns of it once.
+    if (code == RadarEventCode::DeviceCommunicationError)
+    {
+        if (m_lossReported)
+            return;
+        m_lossReported = m_connected;
+    }
     const Constants::UserMessageType type =
         code == RadarEventCode::Warning ? Constants::UserMessageType::Warning : Constants::UserMessageType::Error;
     emit enqueueUserMessage(type, message, details);
@@ -63,6 +70,7 @@ bool ZD52SCoordinator::connect(const QString& uuid, int shieldType)
     // Connected first: the host follows the acquisition state of a board
     // only once it has seen it connected.
     m_connected = true;
+    m_lossReported = false;
     emit isConnectedChanged(true);
     startAcquisition();
     return true;

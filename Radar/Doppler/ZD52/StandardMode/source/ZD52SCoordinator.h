@@ -53,4 +53,6 @@ private:
     ZD52SDevice* m_device;
     ZD52SConfig* m_config;
     bool m_connected = false;
+    // The loss of the connected board was shown; later reports of it are not.
+    bool m_lossReported = false;
 };

@@ -1,6 +1,7 @@
 #include "ZD52SDevice.h"
 
 #include "DeviceInfo.h"
+#include "RadarCommunicationLoss.h"
 #include "ZD52SDeviceConfig.h"
 
 #include <IBroker.h>
@@ -19,6 +20,7 @@ constexpr uint32_t kFifoOverflow = 0x1100Eu;
 constexpr uint32_t kCommunicationLost = 0x11002u;
 
 const QString kNotConnected = QStringLiteral("No device connected");
+const QString kCommunicationFailed = QStringLiteral("Communication with device failed");
 
 bool fits(const qdx_Velume_Frame_C_t& frame, const Qdx::FrameSize& size)
 {
@@ -244,10 +246,7 @@ ZD52SDevice::getNextFrame(const ZD52SDeviceConfig&)
                           QString::fromUtf8(m_sdk->errorText(code)));
         return {true, nullptr};
     case kCommunicationLost:
-        disconnect();
-        emit triggerEvent(RadarEventCode::DeviceCommunicationError,
-                          QStringLiteral("Communication with device failed"),
-                          QString::fromUtf8(m_sdk->errorText(code)));
+        closeLostBoard(QString::fromUtf8(m_sdk->errorText(code)));
         return {false, nullptr};
     default:
         emit triggerEvent(RadarEventCode::AcquisitionError, fetchFailed,
@@ -279,7 +278,8 @@ bool ZD52SDevice::setConfig(ZD52SDeviceConfig& config)
     }
     if (code == 0)
         return true;
-    emit triggerEvent(RadarEventCode::Error, message, QString::fromUtf8(m_sdk->errorText(code)));
+    if (!closeIfLost(code))
+        emit triggerEvent(RadarEventCode::Error, message, QString::fromUtf8(m_sdk->errorText(code)));
     return false;
 }
 
@@ -297,7 +297,8 @@ bool ZD52SDevice::getConfig(ZD52SDeviceConfig& config)
     }
     if (!error.isEmpty())
     {
-        emit triggerEvent(RadarEventCode::Error, message, error);
+        if (!closeIfLost(error))
+            emit triggerEvent(RadarEventCode::Error, message, error);
         return false;
     }
     config.copyFrom(record);
@@ -321,7 +322,8 @@ bool ZD52SDevice::getDefaultConfig(ZD52SDeviceConfig& config)
     }
     if (code != 0)
     {
-        emit triggerEvent(RadarEventCode::Error, message, QString::fromUtf8(m_sdk->errorText(code)));
+        if (!closeIfLost(code))
+            emit triggerEvent(RadarEventCode::Error, message, QString::fromUtf8(m_sdk->errorText(code)));
         return false;
     }
     config.copyFrom(record);
@@ -350,7 +352,8 @@ bool ZD52SDevice::getLimits(ZD52SDeviceConfig& config)
     }
     if (!read.ok())
     {
-        emit triggerEvent(RadarEventCode::Error, message, QString::fromUtf8(read.error));
+        if (!closeIfLost(QString::fromUtf8(read.error)))
+            emit triggerEvent(RadarEventCode::Error, message, QString::fromUtf8(read.error));
         return false;
     }
     if (!read.value)
@@ -375,6 +378,30 @@ float ZD52SDevice::getTemperature()
     }
     if (error.isEmpty())
         return celsius;
-    emit triggerEvent(RadarEventCode::Error, QStringLiteral("Failed to get device temperature"), error);
+    if (!closeIfLost(error))
+        emit triggerEvent(RadarEventCode::Error, QStringLiteral("Failed to get device temperature"), error);
     return NAN;
+}
+
+void ZD52SDevice::closeLostBoard(const QString& details)
+{
+    disconnect();
+    emit triggerEvent(RadarEventCode::DeviceCommunicationError, kCommunicationFailed, details);
+}
+
+bool ZD52SDevice::closeIfLost(uint32_t code)
+{
+    if (!RadarCommunicationLoss::isLoss(code))
+        return false;
+    closeLostBoard(QString::fromUtf8(m_sdk->errorText(code)));
+    return true;
+}
+
+bool ZD52SDevice::closeIfLost(const QString& error)
+{
+    const QByteArray text = error.toUtf8();
+    if (!RadarCommunicationLoss::isLoss(*m_sdk, text.constData()))
+        return false;
+    closeLostBoard(error);
+    return true;
 }

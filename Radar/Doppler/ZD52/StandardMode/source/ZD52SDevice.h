@@ -67,6 +67,11 @@ signals:
 
 private:
     std::shared_ptr<qdx_Velume_Frame_C_t> reusableFrame();
+    // A board that no longer answers is closed and reported as
+    // DeviceCommunicationError, whichever call found it gone.
+    void closeLostBoard(const QString& details);
+    bool closeIfLost(uint32_t code);
+    bool closeIfLost(const QString& error);
     void setConnected(bool connected);
 
     qdx_Velume_Device_t* m_handle = nullptr;

@@ -1,5 +1,7 @@
 #include "ZD52SView.h"
 
+#include "RadarConfigFolder.h"
+
 #include "ZD52SConfig.h"
 #include "ZD52SCoordinator.h"
 #include "ZD52SDataProcessing.h"
@@ -125,4 +127,14 @@ QString ZD52SView::suggestGeneralConfigFileName()
 ISeriesChartData* ZD52SView::getChartData(Constants::Chart chartType)
 {
     return m_dataProcessing->chartData(static_cast<int>(chartType));
+}
+
+QUrl ZD52SView::configDialogFolder(const QString& stored) const
+{
+    return RadarConfigFolder::dialogFolder(stored);
+}
+
+QString ZD52SView::configFolderOf(const QUrl& file) const
+{
+    return RadarConfigFolder::folderOf(file);
 }

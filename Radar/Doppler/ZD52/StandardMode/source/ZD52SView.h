@@ -6,6 +6,7 @@
 #include <Core/Constants.h>
 
 #include <QObject>
+#include <QUrl>
 #include <QString>
 
 class DeviceInfo;
@@ -57,6 +58,10 @@ public:
     Q_INVOKABLE void applyRangeSpectrumConfigurationRuntime();
     // "<device name>_Settings_<yyyyMMdd-HHmmss>.json".
     Q_INVOKABLE QString suggestGeneralConfigFileName();
+    // The configuration dialogs' folder for the stored lastJsonConfigPath,
+    // and the folder to store for a chosen file.
+    Q_INVOKABLE QUrl configDialogFolder(const QString& stored) const;
+    Q_INVOKABLE QString configFolderOf(const QUrl& file) const;
     Q_INVOKABLE ISeriesChartData* getChartData(Constants::Chart chartType);
     Q_INVOKABLE void startRecording() {}
     Q_INVOKABLE void stopRecording() {}

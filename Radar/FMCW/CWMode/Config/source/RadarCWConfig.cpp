@@ -1,5 +1,7 @@
 #include "RadarCWConfig.h"
 
+#include <QtDebug>
+
 #include "IRadarCWConfigurator.h"
 #include "RangeSpectrumUserSettings.h"
 
@@ -129,7 +131,11 @@ bool RadarCWConfig::saveConfig(const QString& filePath)
     std::unique_ptr<JSONConfigurationObject> root = m_deviceConfig.toJsonNode();
     root->addChild(version.toJsonNode());
     root->addChild(m_deviceInfo.toJsonNode());
-    return root->saveToFile(filePath);
+    if (root->saveToFile(filePath))
+        return true;
+    qCritical().noquote() << "Cannot save configuration to" << filePath;
+    emit triggerEvent(RadarEventCode::Error, QStringLiteral("Cannot save configuration"), filePath);
+    return false;
 }
 
 bool RadarCWConfig::loadConfig(const QString& filePath)

@@ -147,7 +147,22 @@ ApplicationWindow {
         function onTriggered() { Qt.openUrlExternally(viewManager.currentForum) }
     }
 
-    Component { id: menuComponent; Menu {} }
+    Component {
+        id: menuComponent
+        Menu {
+            id: menu
+            // As wide as its longest entry, so that no entry is cut short.
+            width: {
+                var widest = 200
+                for (var i = 0; i < menu.count; ++i) {
+                    var item = menu.itemAt(i)
+                    if (item)
+                        widest = Math.max(widest, item.implicitWidth)
+                }
+                return widest + menu.leftPadding + menu.rightPadding
+            }
+        }
+    }
     Component { id: separatorComponent; MenuSeparator {} }
     Component {
         id: menuItemComponent
@@ -177,14 +192,28 @@ ApplicationWindow {
         }
     }
 
+    // A menu whose entries are all hidden would open as an empty box.
+    function hasShownEntries(parentId) {
+        var entries = mainMenu.entries(parentId)
+        for (var i = 0; i < entries.length; ++i) {
+            var entry = entries[i]
+            if (!entry.visible || entry.kind === "separator")
+                continue
+            if (entry.kind === "menu" ? hasShownEntries(entry.id) : entry.action && entry.action.visible)
+                return true
+        }
+        return false
+    }
     function fillMenu(menu, parentId) {
         var entries = mainMenu.entries(parentId)
         for (var i = 0; i < entries.length; ++i) {
             var entry = entries[i]
             if (!entry.visible)
                 continue
-            if (entry.kind === "menu")
-                menu.addMenu(buildMenu(menu, entry))
+            if (entry.kind === "menu") {
+                if (hasShownEntries(entry.id))
+                    menu.addMenu(buildMenu(menu, entry))
+            }
             else if (entry.kind === "separator")
                 menu.addItem(separatorComponent.createObject(menu.contentItem))
             else
@@ -204,7 +233,7 @@ ApplicationWindow {
         }
         var entries = mainMenu.entries("")
         for (var i = 0; i < entries.length; ++i) {
-            if (entries[i].kind === "menu" && entries[i].visible)
+            if (entries[i].kind === "menu" && entries[i].visible && hasShownEntries(entries[i].id))
                 menuBar.addMenu(buildMenu(menuBar, entries[i]))
         }
     }

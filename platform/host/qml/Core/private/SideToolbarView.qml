@@ -11,11 +11,27 @@ ColumnLayout {
     spacing: 4
 
     Flow {
+        id: tools
         Layout.fillWidth: true
         spacing: 2
         Repeater {
             model: sideToolbar.actionTools
-            ActionButton { actionId: modelData; objectName: "tool_" + modelData }
+            // A long action text wraps inside the panel instead of running
+            // out of it.
+            ActionButton {
+                id: tool
+                actionId: modelData
+                objectName: "tool_" + modelData
+                width: Math.min(implicitWidth, tools.width)
+                contentItem: Label {
+                    text: tool.text
+                    font: tool.font
+                    wrapMode: Text.WordWrap
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    opacity: tool.enabled ? 1.0 : 0.4
+                }
+            }
         }
     }
     Label {

@@ -71,7 +71,8 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             visible: viewManager.showForum && viewManager.currentForum !== ""
             text: qsTr("Questions? Visit the <a href=\"%1\">support forum</a>.").arg(viewManager.currentForum)
-            textFormat: Text.RichText
+            // Styled text draws the link's underline below the letters.
+            textFormat: Text.StyledText
             onLinkActivated: Qt.openUrlExternally(link)
         }
     }

@@ -93,5 +93,6 @@ bool ZD52SConfig::saveToFile(const QString& path)
     if (root->saveToFile(path))
         return true;
     qCritical().noquote() << "Cannot save configuration to" << path;
+    emit triggerEvent(RadarEventCode::Error, QStringLiteral("Cannot save configuration"), path);
     return false;
 }
