@@ -400,16 +400,32 @@ TEST_F(RecordingFormats, CorruptedTextFramesAreErrors)
         QByteArray frames;
         int framesRead; // whole frames before the failure
     };
+    // Each fixture holds two whole frames but for its one corruption, so the
+    // read fails only when the reader refuses that corruption: a reader that
+    // took the bad line as a value, or skipped it, would read both frames.
+    const QByteArray second = "# Frame_Number = 1\r\n2.0\r\n2.0\r\n2.0\r\n2.0\r\n";
     const std::vector<Case> cases{
-        {"text in a sample line", "# Frame_Number = 0\r\n1.0\r\nabc\r\n1.0\r\n1.0\r\n", 0},
-        {"number with trailing text", "# Frame_Number = 0\r\n1.0\r\n1.0x\r\n1.0\r\n1.0\r\n", 0},
-        {"empty sample line", "# Frame_Number = 0\r\n1.0\r\n\r\n1.0\r\n1.0\r\n", 0},
-        {"missing frame key", "0\r\n1.0\r\n1.0\r\n1.0\r\n1.0\r\n", 0},
-        {"frame number not a number", "# Frame_Number = x\r\n1.0\r\n1.0\r\n1.0\r\n1.0\r\n", 0},
+        {"text in a sample line, taken as a value", "# Frame_Number = 0\r\n1.0\r\nabc\r\n1.0\r\n1.0\r\n" + second,
+         0},
+        {"text in a sample line, skipped", "# Frame_Number = 0\r\n1.0\r\nabc\r\n1.0\r\n1.0\r\n1.0\r\n" + second,
+         0},
+        {"number with trailing text", "# Frame_Number = 0\r\n1.0\r\n1.0x\r\n1.0\r\n1.0\r\n" + second, 0},
+        {"empty sample line, taken as a value", "# Frame_Number = 0\r\n1.0\r\n\r\n1.0\r\n1.0\r\n" + second, 0},
+        {"empty sample line, skipped", "# Frame_Number = 0\r\n1.0\r\n\r\n1.0\r\n1.0\r\n1.0\r\n" + second, 0},
+        {"missing frame key", "0\r\n1.0\r\n1.0\r\n1.0\r\n1.0\r\n" + second, 0},
+        {"frame number not a number", "# Frame_Number = x\r\n1.0\r\n1.0\r\n1.0\r\n1.0\r\n" + second, 0},
         {"second frame cut short",
          "# Frame_Number = 0\r\n1.0\r\n1.0\r\n1.0\r\n1.0\r\n# Frame_Number = 1\r\n2.0\r\n2.0", 1},
         {"no frames", "", 0},
     };
+    // The fixtures' own control: both frames read once the corruption is mended.
+    {
+        const QString file = textFile("mended.raw.txt", "# Frame_Number = 0\r\n1.0\r\n1.0\r\n1.0\r\n1.0\r\n" + second);
+        RadarTxtFile reader;
+        ASSERT_TRUE(reader.open(file, QIODevice::ReadOnly));
+        std::vector<RadarFileFrame> frames(2);
+        EXPECT_TRUE(reader.readFrames(2, 4, frames));
+    }
     for (const Case& c : cases)
     {
         const QString file = textFile("corrupt.raw.txt", c.frames);
