@@ -566,3 +566,44 @@ TEST(RadarFileGeometry, SamplesPerFrameFromCountsAndMasks)
     EXPECT_EQ(fresh.Magic, 0u);
     EXPECT_EQ(fresh.Version, 0.0f);
 }
+
+TEST_F(RecordingFormats, TextReaderSizesFramesByTheFileAndSurvivesAShrinkingFile)
+{
+    // A header that claims 65536 x 65536 samples is refused before any frame is sized.
+    {
+        const QString file = textFile("huge.raw.txt", "# Frame_Number = 0\r\n1.0\r\n1.0\r\n");
+        RadarTxtFile reader;
+        ASSERT_TRUE(reader.open(file, QIODevice::ReadOnly));
+        std::vector<RadarFileFrame> frames(1);
+        EXPECT_FALSE(reader.readFrames(1, uint64_t{65536} * 65536, frames));
+        EXPECT_LE(frames[0].samples.size(), 2u);
+    }
+    // Frames far larger than the reader's window, the file cut while it reads.
+    constexpr uint64_t kSamples = 20000;
+    const QString file = path("shrinking.raw.txt");
+    {
+        RadarTxtFile writer;
+        ASSERT_TRUE(writer.open(file, QIODevice::WriteOnly));
+        ASSERT_TRUE(writer.writeHeader(smallHeader()));
+        for (int f = 0; f < 8; ++f)
+            ASSERT_TRUE(writer.writeFrame(kSamples, RadarFileFrame{f, std::vector<float>(kSamples, f * 0.5f)}));
+    }
+    for (qint64 cutAt : {qint64{0}, qint64{400000}, qint64{700000}})
+    {
+        RadarTxtFile reader;
+        ASSERT_TRUE(reader.open(file, QIODevice::ReadOnly));
+        std::vector<RadarFileFrame> frames(1);
+        ASSERT_TRUE(reader.readFrames(1, kSamples, frames)) << cutAt;
+        const QByteArray whole = readAll(file);
+        ASSERT_TRUE(QFile(file).resize(cutAt));
+        int read = 1;
+        while (read < 8 && reader.readFrames(1, kSamples, frames))
+        {
+            EXPECT_EQ(frames[0].frameNumber, read) << cutAt;
+            EXPECT_EQ(frames[0].samples.back(), read * 0.5f) << cutAt;
+            ++read;
+        }
+        EXPECT_LT(read, 8) << "frames read past the cut at " << cutAt;
+        ASSERT_TRUE(writeAll(file, whole));
+    }
+}
