@@ -75,7 +75,10 @@ void RadarS::init(ServiceRegistry& registry)
     m_coordinator = std::make_shared<RadarSCoordinator>(m_dataProcessing.get(), coreConfiguration,
                                                         m_configuration.get(), m_device.get(), m_playback.get());
 #ifdef RADARS_HAS_PLAYBACK
-    m_playbackProxy = std::make_shared<RadarPlaybackProxy>(playback.get(), m_coordinator.get());
+    RadarSCoordinator* playbackCoordinator = m_coordinator.get();
+    m_playbackProxy = std::make_shared<RadarPlaybackProxy>(
+        playback.get(), playbackCoordinator,
+        [playbackCoordinator](const QUrl& url) { return playbackCoordinator->startPlayback(url); });
 #endif
 #ifdef RADARS_HAS_VIEW
     m_view = std::make_shared<RadarView>(m_configuration.get(), m_device.get(), m_playbackProxy.get(),
