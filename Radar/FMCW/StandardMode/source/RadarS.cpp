@@ -102,6 +102,13 @@ void RadarS::init(ServiceRegistry& registry)
     if (m_playback)
         QObject::connect(m_playback.get(), &IRadarPlayback::triggerEvent, coordinator,
                          &RadarSCoordinator::onRadarEvent, Qt::QueuedConnection);
+#ifdef RADARS_HAS_VIEW
+    // The proxy passes on only the host's signals; the count of a loaded
+    // recording comes from the playback itself.
+    if (m_playback && m_view)
+        QObject::connect(m_playback.get(), &IRadarPlayback::totalFramesNumberChanged, static_cast<RadarView*>(m_view.get()),
+                         &RadarView::totalFramesNumberChanged);
+#endif
 }
 
 void RadarS::registerTypes()
