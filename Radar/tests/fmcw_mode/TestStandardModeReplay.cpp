@@ -127,7 +127,10 @@ TEST_F(Replay, PauseHoldsTheFramesAndResumeGoesOn)
 TEST_F(Replay, ABoardRefusesAReplayAndASecondReplayEndsTheFirst)
 {
     ASSERT_NO_FATAL_FAILURE(recordBoard());
-    connectBoard();
+    // The recorded board, still plugged, connected again.
+    ASSERT_FALSE(m_harness->devices().isEmpty());
+    ASSERT_TRUE(m_harness->connectDevice(m_harness->devices().first()));
+    ASSERT_TRUE(runUntil([&] { return coordinator()->isConnected(); }));
     EXPECT_FALSE(hostPlaybackFor(path(".raw.bin"))->load(QUrl::fromLocalFile(path(".raw.bin"))));
     EXPECT_TRUE(coordinator()->isConnected());
     m_harness->disconnectDevice(m_harness->devices().first());
