@@ -14,11 +14,13 @@
 
 #include "qdx/sim.h"
 
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QThread>
 #include <QVector>
 #include <QtGlobal>
 
@@ -72,10 +74,23 @@ public:
     uint32_t nextFrameTimeout(qdx_Device_t* device, qdx_Frame_R_t* frame, uint32_t timeoutMs) override
     {
         ++fetches;
+        if (holdFetch)
+        {
+            // A board that keeps the worker in its wait until released; a
+            // bound so that a faulty device fails the test instead of hanging.
+            insideHeldFetch = true;
+            QElapsedTimer held;
+            held.start();
+            while (holdFetch && held.elapsed() < 20000)
+                QThread::msleep(1);
+            insideHeldFetch = false;
+        }
         return QdxKit::nextFrameTimeout(device, frame, timeoutMs);
     }
 
     std::atomic<int> fetches{0};       // frame fetches asked of the board
+    std::atomic<bool> holdFetch{false}; // a fetch waits until this is cleared
+    std::atomic<bool> insideHeldFetch{false};
     QByteArray description;           // replaces the board's description when set
     int failLimitsOnQuery = -1;       // 1-based query that fails
     bool forceMimoOff = false;        // the translation never chooses MIMO

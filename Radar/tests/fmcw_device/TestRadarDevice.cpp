@@ -366,6 +366,30 @@ TEST_F(RadarDeviceTest, AStopRequestEndsTheTimeoutLoopWithoutAnEvent)
     EXPECT_EQ(events.size(), 0);
 }
 
+TEST_F(RadarDeviceTest, TheGuiThreadsCallsDoNotWaitForTheWorkersFrameWait)
+{
+    configured(kZR4310);
+    sdk.holdFetch = true;
+    QThread* worker = QThread::create([&] { device.getFrame(cfg); });
+    worker->start();
+    QElapsedTimer bound;
+    bound.start();
+    while (!sdk.insideHeldFetch && bound.elapsed() < 20000)
+        QThread::msleep(1);
+    ASSERT_TRUE(sdk.insideHeldFetch);
+
+    // What a slider's recalculation and the view's queries do, while the
+    // worker is still inside the board's wait.
+    EXPECT_TRUE(device.recalculateConfiguration(cfg));
+    EXPECT_EQ(device.getNumRxAntennas(), 3);
+    EXPECT_TRUE(device.isConnected());
+    EXPECT_TRUE(sdk.insideHeldFetch);
+
+    sdk.holdFetch = false;
+    ASSERT_TRUE(worker->wait(30000));
+    delete worker;
+}
+
 TEST_F(RadarDeviceTest, FetchFailuresRaiseTheEventOfTheirCode)
 {
     configured(kZR4310);

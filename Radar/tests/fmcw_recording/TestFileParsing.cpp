@@ -279,6 +279,9 @@ TEST_F(FileParsing, FilesThatCannotBeConvertedAreReported)
 {
     RadarFileHeader noAntennas = header256();
     noAntennas.Mask_Tx_Antennas = 0;
+    RadarFileHeader huge = header256();
+    huge.Chirps_per_Frame = 65536;
+    huge.Samples_per_Chirp = 65536;
     struct Case
     {
         const char* name;
@@ -304,6 +307,11 @@ TEST_F(FileParsing, FilesThatCannotBeConvertedAreReported)
          "Cannot parse file!"},
         {"no antennas in the header",
          [this, noAntennas] { writeSource(3, 0, noAntennas); },
+         bin,
+         {},
+         "Cannot parse file!"},
+        {"frames larger than the file",
+         [this, huge] { writeSource(3, 0, huge); },
          bin,
          {},
          "Cannot parse file!"},

@@ -400,16 +400,32 @@ TEST_F(RecordingFormats, CorruptedTextFramesAreErrors)
         QByteArray frames;
         int framesRead; // whole frames before the failure
     };
+    // Each fixture holds two whole frames but for its one corruption, so the
+    // read fails only when the reader refuses that corruption: a reader that
+    // took the bad line as a value, or skipped it, would read both frames.
+    const QByteArray second = "# Frame_Number = 1\r\n2.0\r\n2.0\r\n2.0\r\n2.0\r\n";
     const std::vector<Case> cases{
-        {"text in a sample line", "# Frame_Number = 0\r\n1.0\r\nabc\r\n1.0\r\n1.0\r\n", 0},
-        {"number with trailing text", "# Frame_Number = 0\r\n1.0\r\n1.0x\r\n1.0\r\n1.0\r\n", 0},
-        {"empty sample line", "# Frame_Number = 0\r\n1.0\r\n\r\n1.0\r\n1.0\r\n", 0},
-        {"missing frame key", "0\r\n1.0\r\n1.0\r\n1.0\r\n1.0\r\n", 0},
-        {"frame number not a number", "# Frame_Number = x\r\n1.0\r\n1.0\r\n1.0\r\n1.0\r\n", 0},
+        {"text in a sample line, taken as a value", "# Frame_Number = 0\r\n1.0\r\nabc\r\n1.0\r\n1.0\r\n" + second,
+         0},
+        {"text in a sample line, skipped", "# Frame_Number = 0\r\n1.0\r\nabc\r\n1.0\r\n1.0\r\n1.0\r\n" + second,
+         0},
+        {"number with trailing text", "# Frame_Number = 0\r\n1.0\r\n1.0x\r\n1.0\r\n1.0\r\n" + second, 0},
+        {"empty sample line, taken as a value", "# Frame_Number = 0\r\n1.0\r\n\r\n1.0\r\n1.0\r\n" + second, 0},
+        {"empty sample line, skipped", "# Frame_Number = 0\r\n1.0\r\n\r\n1.0\r\n1.0\r\n1.0\r\n" + second, 0},
+        {"missing frame key", "0\r\n1.0\r\n1.0\r\n1.0\r\n1.0\r\n" + second, 0},
+        {"frame number not a number", "# Frame_Number = x\r\n1.0\r\n1.0\r\n1.0\r\n1.0\r\n" + second, 0},
         {"second frame cut short",
          "# Frame_Number = 0\r\n1.0\r\n1.0\r\n1.0\r\n1.0\r\n# Frame_Number = 1\r\n2.0\r\n2.0", 1},
         {"no frames", "", 0},
     };
+    // The fixtures' own control: both frames read once the corruption is mended.
+    {
+        const QString file = textFile("mended.raw.txt", "# Frame_Number = 0\r\n1.0\r\n1.0\r\n1.0\r\n1.0\r\n" + second);
+        RadarTxtFile reader;
+        ASSERT_TRUE(reader.open(file, QIODevice::ReadOnly));
+        std::vector<RadarFileFrame> frames(2);
+        EXPECT_TRUE(reader.readFrames(2, 4, frames));
+    }
     for (const Case& c : cases)
     {
         const QString file = textFile("corrupt.raw.txt", c.frames);
@@ -549,4 +565,45 @@ TEST(RadarFileGeometry, SamplesPerFrameFromCountsAndMasks)
     EXPECT_EQ(fresh.Header_Size, 88u);
     EXPECT_EQ(fresh.Magic, 0u);
     EXPECT_EQ(fresh.Version, 0.0f);
+}
+
+TEST_F(RecordingFormats, TextReaderSizesFramesByTheFileAndSurvivesAShrinkingFile)
+{
+    // A header that claims 65536 x 65536 samples is refused before any frame is sized.
+    {
+        const QString file = textFile("huge.raw.txt", "# Frame_Number = 0\r\n1.0\r\n1.0\r\n");
+        RadarTxtFile reader;
+        ASSERT_TRUE(reader.open(file, QIODevice::ReadOnly));
+        std::vector<RadarFileFrame> frames(1);
+        EXPECT_FALSE(reader.readFrames(1, uint64_t{65536} * 65536, frames));
+        EXPECT_LE(frames[0].samples.size(), 2u);
+    }
+    // Frames far larger than the reader's window, the file cut while it reads.
+    constexpr uint64_t kSamples = 20000;
+    const QString file = path("shrinking.raw.txt");
+    {
+        RadarTxtFile writer;
+        ASSERT_TRUE(writer.open(file, QIODevice::WriteOnly));
+        ASSERT_TRUE(writer.writeHeader(smallHeader()));
+        for (int f = 0; f < 8; ++f)
+            ASSERT_TRUE(writer.writeFrame(kSamples, RadarFileFrame{f, std::vector<float>(kSamples, f * 0.5f)}));
+    }
+    for (qint64 cutAt : {qint64{0}, qint64{400000}, qint64{700000}})
+    {
+        RadarTxtFile reader;
+        ASSERT_TRUE(reader.open(file, QIODevice::ReadOnly));
+        std::vector<RadarFileFrame> frames(1);
+        ASSERT_TRUE(reader.readFrames(1, kSamples, frames)) << cutAt;
+        const QByteArray whole = readAll(file);
+        ASSERT_TRUE(QFile(file).resize(cutAt));
+        int read = 1;
+        while (read < 8 && reader.readFrames(1, kSamples, frames))
+        {
+            EXPECT_EQ(frames[0].frameNumber, read) << cutAt;
+            EXPECT_EQ(frames[0].samples.back(), read * 0.5f) << cutAt;
+            ++read;
+        }
+        EXPECT_LT(read, 8) << "frames read past the cut at " << cutAt;
+        ASSERT_TRUE(writeAll(file, whole));
+    }
 }

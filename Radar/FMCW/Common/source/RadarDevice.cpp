@@ -117,6 +117,8 @@ bool RadarDevice::createDeviceHandle()
     PendingEvent event;
     bool opened = false;
     {
+        // The handle changes with both locks held, so either one keeps it.
+        QMutexLocker fetch(&m_fetchMutex);
         QMutexLocker lock(&m_mutex);
         const QByteArray uuid = m_uuid.toUtf8();
         const QdxCoded<qdx_Device_t*> result = m_sdk->createDevice(uuid.constData());
@@ -148,6 +150,7 @@ bool RadarDevice::createDeviceHandle()
 
 bool RadarDevice::destroyDeviceHandle()
 {
+    QMutexLocker fetch(&m_fetchMutex);
     QMutexLocker lock(&m_mutex);
     if (!m_handle)
         return true;
@@ -374,7 +377,9 @@ std::pair<bool, SharedFrame> RadarDevice::getFrame(RadarDeviceConfiguration& cfg
     {
         uint32_t code = 0;
         {
-            QMutexLocker lock(&m_mutex);
+            // Not the device mutex: the GUI thread's queries and
+            // recalculations must not wait while the board has no frame.
+            QMutexLocker fetch(&m_fetchMutex);
             if (!m_handle)
                 return {false, nullptr};
             code = m_sdk->nextFrameTimeout(m_handle, frame.get(), kFetchTimeoutMs);

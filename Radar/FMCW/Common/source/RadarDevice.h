@@ -45,8 +45,8 @@ class RadarDevice : public QObject,
     Q_INTERFACES(IRadarConfigurator IRecalcConfigurationHandler IRadarDataProvider IRadarTemperatureProvider)
 
 public:
-    // Each SDK fetch waits at most this long, so a stopping worker and the
-    // GUI thread get the mutex at least that often.
+    // Each SDK fetch waits at most this long, so a stopping worker and a
+    // disconnect get the fetch mutex at least that often.
     static constexpr uint32_t kFetchTimeoutMs = 30;
 
     // None of the three is owned; no parent.
@@ -107,6 +107,9 @@ private:
     IBroker* m_broker;
     RadarConfigurationUtils* m_utils;
     mutable QRecursiveMutex m_mutex;
+    // Held across a frame wait instead of m_mutex; taken before m_mutex
+    // wherever both are needed. m_handle changes only under both.
+    QMutex m_fetchMutex;
     RadarDeviceBase* m_handle = nullptr;
     QString m_uuid;
     uint32_t m_shieldType = 0;

@@ -17,8 +17,10 @@ class IRadarPlayback : public IPlayback, public IRadarDataProvider
 
 public:
     using IPlayback::IPlayback;
+    ~IRadarPlayback() override = default;
 
 signals:
+    // The reader thread has ended.
     void finished();
     void totalFramesNumberChanged(int value);
     void triggerEvent(RadarEventCode code, QString message, QString details);

@@ -252,6 +252,18 @@ void RadarFileParsing::convert(const std::shared_ptr<Run>& run)
                                 ? (static_cast<uint64_t>(size) - RadarFileHeader::kHeaderSize) / recordBytes
                                 : 0;
 
+    // Data that cannot hold a single frame is a recording cut short in its
+    // first frame, unless the geometry disagrees with the frame size the
+    // recorder stored: such a header is corrupt, which is an error and not
+    // an empty recording.
+    if (frames == 0 && size > static_cast<qint64>(RadarFileHeader::kHeaderSize) &&
+        header.Samples_per_Frame != samplesPerFrame)
+    {
+        reportFailure();
+        finish();
+        return;
+    }
+
     std::vector<RadarFileFrame> chunk(static_cast<size_t>(std::min(kChunkFrames, frames)));
     QThread* const self = QThread::currentThread();
     uint64_t converted = 0;

@@ -75,7 +75,10 @@ void RadarS::init(ServiceRegistry& registry)
     m_coordinator = std::make_shared<RadarSCoordinator>(m_dataProcessing.get(), coreConfiguration,
                                                         m_configuration.get(), m_device.get(), m_playback.get());
 #ifdef RADARS_HAS_PLAYBACK
-    m_playbackProxy = std::make_shared<RadarPlaybackProxy>(playback.get(), m_coordinator.get());
+    RadarSCoordinator* playbackCoordinator = m_coordinator.get();
+    m_playbackProxy = std::make_shared<RadarPlaybackProxy>(
+        playback.get(), playbackCoordinator,
+        [playbackCoordinator](const QUrl& url) { return playbackCoordinator->startPlayback(url); });
 #endif
 #ifdef RADARS_HAS_VIEW
     m_view = std::make_shared<RadarView>(m_configuration.get(), m_device.get(), m_playbackProxy.get(),
@@ -99,6 +102,13 @@ void RadarS::init(ServiceRegistry& registry)
     if (m_playback)
         QObject::connect(m_playback.get(), &IRadarPlayback::triggerEvent, coordinator,
                          &RadarSCoordinator::onRadarEvent, Qt::QueuedConnection);
+#ifdef RADARS_HAS_VIEW
+    // The proxy passes on only the host's signals; the count of a loaded
+    // recording comes from the playback itself.
+    if (m_playback && m_view)
+        QObject::connect(m_playback.get(), &IRadarPlayback::totalFramesNumberChanged, static_cast<RadarView*>(m_view.get()),
+                         &RadarView::totalFramesNumberChanged);
+#endif
 }
 
 void RadarS::registerTypes()

@@ -55,6 +55,10 @@ const KeyLine kKeyLines[] = {
 
 // Header lines are read with a limit of 128 bytes (127 characters).
 constexpr qint64 kLineLimit = 128;
+// Frame lines are read through a window of this size; a longer line is corrupt.
+constexpr size_t kFrameWindow = 1u << 16;
+// The shortest sample line: one digit and a line feed.
+constexpr uint64_t kMinSampleLineBytes = 2;
 
 void appendLine(std::string& out, const char* text)
 {
@@ -174,19 +178,18 @@ bool RadarTxtFile::canWrite() const
     return m_file && m_file->isOpen() && m_file->isWritable();
 }
 
-void RadarTxtFile::unmap()
+void RadarTxtFile::resetFrameBuffer()
 {
-    if (m_mapStart && m_file)
-        m_file->unmap(m_mapStart);
-    m_mapStart = nullptr;
-    m_mapEnd = nullptr;
-    m_mapped = false;
-    m_position = nullptr;
+    m_frameBuffer.clear();
+    m_position = 0;
+    m_end = 0;
+    m_consumed = 0;
+    m_inFrames = false;
 }
 
 void RadarTxtFile::closeFile()
 {
-    unmap();
+    resetFrameBuffer();
     if (m_file)
     {
         m_file->flush();
@@ -269,31 +272,57 @@ bool RadarTxtFile::readHeader(RadarFileHeader& header)
     return ok;
 }
 
-bool RadarTxtFile::mapRest()
+bool RadarTxtFile::refill()
 {
-    const qint64 start = m_file->pos();
-    const qint64 size = m_file->size() - start;
-    if (size > 0)
+    if (m_position > 0)
     {
-        m_mapStart = m_file->map(start, size, QFileDevice::NoOptions);
-        if (!m_mapStart)
-            return false;
-        m_mapEnd = m_mapStart + size;
-        m_position = reinterpret_cast<const char*>(m_mapStart);
+        m_frameBuffer.erase(0, m_position);
+        m_consumed += m_position;
+        m_end -= m_position;
+        m_position = 0;
     }
-    m_mapped = true;
-    return true;
+    if (m_end >= kFrameWindow)
+        return false;
+    m_frameBuffer.resize(kFrameWindow);
+    const qint64 got = m_file->read(&m_frameBuffer[m_end], static_cast<qint64>(kFrameWindow - m_end));
+    if (got > 0)
+        m_end += static_cast<size_t>(got);
+    m_frameBuffer.resize(m_end);
+    return got > 0;
+}
+
+uint64_t RadarTxtFile::bytesLeft() const
+{
+    const qint64 size = m_file->size();
+    const uint64_t parsed = m_consumed + m_position;
+    return size > 0 && static_cast<uint64_t>(size) > parsed ? static_cast<uint64_t>(size) - parsed : 0;
 }
 
 bool RadarTxtFile::nextLine(const char*& begin, const char*& end)
 {
-    const char* const last = reinterpret_cast<const char*>(m_mapEnd);
-    if (!m_position || m_position >= last)
-        return false;
-    begin = m_position;
-    const void* feed = std::memchr(begin, '\n', static_cast<size_t>(last - begin));
-    end = feed ? static_cast<const char*>(feed) : last;
-    m_position = feed ? end + 1 : last;
+    for (;;)
+    {
+        const char* const first = m_frameBuffer.data() + m_position;
+        const size_t available = m_end - m_position;
+        const void* feed = available ? std::memchr(first, '\n', available) : nullptr;
+        if (feed)
+        {
+            begin = first;
+            end = static_cast<const char*>(feed);
+            m_position += static_cast<size_t>(end - begin) + 1;
+            break;
+        }
+        if (!refill())
+        {
+            // The last line may lack its line end.
+            if (m_position >= m_end)
+                return false;
+            begin = m_frameBuffer.data() + m_position;
+            end = m_frameBuffer.data() + m_end;
+            m_position = m_end;
+            break;
+        }
+    }
     if (end > begin && end[-1] == '\r')
         --end;
     return true;
@@ -301,6 +330,12 @@ bool RadarTxtFile::nextLine(const char*& begin, const char*& end)
 
 bool RadarTxtFile::readFrame(uint64_t samplesPerFrame, RadarFileFrame& frame)
 {
+    // A frame the rest of the file cannot hold is refused before it is sized.
+    if (samplesPerFrame > bytesLeft() / kMinSampleLineBytes)
+    {
+        frame.samples.assign(frame.samples.size(), 0.0f);
+        return false;
+    }
     frame.samples.resize(samplesPerFrame);
     const char* begin = nullptr;
     const char* end = nullptr;
@@ -334,14 +369,18 @@ bool RadarTxtFile::readFrames(uint64_t count, uint64_t samplesPerFrame, std::vec
 {
     if (!canRead() || count > frames.size())
         return false;
-    if (m_file->pos() == 0 && !m_mapped)
+    if (m_file->pos() == 0 && !m_inFrames)
     {
         RadarFileHeader header = m_header;
         if (!readHeader(header))
             return false;
     }
-    if (!m_mapped && !mapRest())
-        return false;
+    if (!m_inFrames)
+    {
+        resetFrameBuffer();
+        m_consumed = static_cast<uint64_t>(m_file->pos());
+        m_inFrames = true;
+    }
     for (uint64_t i = 0; i < count; ++i)
     {
         if (!readFrame(samplesPerFrame, frames[i]))

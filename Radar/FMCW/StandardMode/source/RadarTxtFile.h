@@ -28,7 +28,9 @@ public:
     // Reads on from where the previous call stopped. Each sample line holds
     // one value (sign, "nan" and "inf" included); false for a line that is not
     // a number and when the file ends before count frames are complete (the
-    // missing samples stay 0).
+    // missing samples stay 0). A frame is sized only when the rest of the file
+    // can hold it (two bytes per sample line at least), and the file is read
+    // through a buffer, so a file that shrinks meanwhile just ends early.
     bool readFrames(uint64_t count, uint64_t samplesPerFrame, std::vector<RadarFileFrame>& frames) override;
     bool writeHeader(const RadarFileHeader& header) override;
     bool writeFrames(uint64_t count, uint64_t samplesPerFrame,
@@ -41,23 +43,28 @@ public:
 private:
     bool canRead() const;
     bool canWrite() const;
-    void unmap();
+    void resetFrameBuffer();
     void closeFile();
     bool readLine(QByteArray& line);
     bool readPreamble();
-    bool mapRest();
-    // The next line of the mapped frame section, without its line end; false at its end.
+    // The next line of the frame section, without its line end; false at its end.
     bool nextLine(const char*& begin, const char*& end);
+    // Moves the unread bytes to the front and appends what the file has; false when nothing came.
+    bool refill();
+    // Bytes of the file after the parse position, as large as the file is now.
+    uint64_t bytesLeft() const;
     bool readFrame(uint64_t samplesPerFrame, RadarFileFrame& frame);
     bool writeAll(const char* data, qint64 size);
 
     std::unique_ptr<QFile> m_file;
     RadarFileHeader m_header;
-    // Read-only map of the frame section and the parse position inside it.
-    uchar* m_mapStart = nullptr;
-    uchar* m_mapEnd = nullptr;
-    bool m_mapped = false;
-    const char* m_position = nullptr;
+    // Window of the frame section: [m_position, m_end) of m_frameBuffer is
+    // unread; m_consumed counts the file's bytes before m_position.
+    std::string m_frameBuffer;
+    size_t m_position = 0;
+    size_t m_end = 0;
+    uint64_t m_consumed = 0;
+    bool m_inFrames = false;
     // Reused for every frame written.
     std::string m_buffer;
 };

@@ -1,0 +1,427 @@
+#include "RadarPlayback.h"
+
+#include "IRadarConfiguration.h"
+#include "RadarBinFile.h"
+#include "RadarDeviceConfiguration.h"
+#include "RadarFileType.h"
+#include "RadarTxtFile.h"
+#include "RadarUserSettings.h"
+
+#include <QFileInfo>
+#include <QThread>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace
+{
+// The shortest text frame: its key line with a one-digit number.
+constexpr uint64_t kMinTextFrameKeyBytes = sizeof("# Frame_Number = 0\n") - 1;
+constexpr uint64_t kMinTextSampleBytes = 2;
+
+int clampToInt(uint64_t value)
+{
+    return static_cast<int>(std::min<uint64_t>(value, std::numeric_limits<int>::max()));
+}
+} // namespace
+
+RadarPlayback::RadarPlayback(IBroker* broker, IRadarConfiguration* configuration, RadarConfigurationUtils* utils,
+                             QObject* parent)
+    : IRadarPlayback(parent), m_broker(broker), m_configuration(configuration), m_utils(utils),
+      m_chunkQueue(std::make_shared<ChunkQueue>()), m_pool(QThreadPool::globalInstance()),
+      m_clock(std::make_shared<RadarSteadyClock>())
+{
+}
+
+RadarPlayback::~RadarPlayback()
+{
+    shutDownReplay();
+    reset();
+}
+
+void RadarPlayback::setClock(std::shared_ptr<IRadarPlaybackClock> clock)
+{
+    if (clock)
+        m_clock = std::move(clock);
+}
+
+size_t RadarPlayback::queuedFrames() const
+{
+    std::lock_guard<std::mutex> lock(m_frameMutex);
+    return m_frameQueue.size();
+}
+
+bool RadarPlayback::isSupportedFile(const QString& path) const
+{
+    return radarFileType(path) != RadarFileTypeUnknown;
+}
+
+bool RadarPlayback::isPaused() const
+{
+    return m_paused;
+}
+
+bool RadarPlayback::isActive() const
+{
+    return m_active;
+}
+
+int RadarPlayback::totalFramesNumber() const
+{
+    return clampToInt(m_totalFrames);
+}
+
+void RadarPlayback::wakeWaiters()
+{
+    // Taken so that a waiter between its check and its wait cannot miss the change.
+    {
+        std::lock_guard<std::mutex> lock(m_frameMutex);
+    }
+    m_frameCondition.notify_all();
+}
+
+void RadarPlayback::pause()
+{
+    if (m_active && !m_paused.exchange(true))
+    {
+        emit isPausedChanged(true);
+        wakeWaiters();
+    }
+}
+
+void RadarPlayback::resume()
+{
+    if (m_active && m_paused.exchange(false))
+    {
+        m_restartSchedule = true;
+        emit isPausedChanged(false);
+        wakeWaiters();
+    }
+}
+
+void RadarPlayback::stop()
+{
+    if (!m_active.exchange(false))
+        return;
+    emit isActiveChanged(false);
+    {
+        std::lock_guard<std::mutex> lock(m_frameMutex);
+        m_frameQueue.clear();
+    }
+    m_frameCondition.notify_all();
+}
+
+void RadarPlayback::shutDownReplay()
+{
+    stop();
+    wakeWaiters();
+    if (m_readerThread)
+    {
+        m_readerThread->wait();
+        delete m_readerThread.data();
+    }
+    std::unique_lock<std::mutex> lock(m_chunkQueue->tasksMutex);
+    m_chunkQueue->tasksDone.wait(lock, [this] { return m_chunkQueue->runningTasks == 0; });
+}
+
+void RadarPlayback::reset()
+{
+    m_recordingPath.clear();
+    m_settingsPath.clear();
+    m_suffix.clear();
+    m_reader.reset();
+    m_active = false;
+    m_paused = false;
+    {
+        std::lock_guard<std::mutex> lock(m_frameMutex);
+        m_frameQueue.clear();
+    }
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_chunkQueue->mutex);
+        m_chunkQueue->chunks.clear();
+    }
+    m_geometry = Geometry{};
+    m_samplesPerFrame = 0;
+    m_framesRemaining = 0;
+    m_lastChunkSize = 0;
+    m_totalFrames = 0;
+    m_settingsFrames = 0;
+    m_restartSchedule = true;
+}
+
+bool RadarPlayback::fail(const QString& message, const QString& details)
+{
+    m_reader.reset();
+    emit triggerEvent(RadarEventCode::Error, message, details);
+    return false;
+}
+
+std::shared_ptr<IRadarFileReader> RadarPlayback::createReader(const QString& path)
+{
+    RadarRecordingUserSettings* recording =
+        m_configuration && m_configuration->userSettings() ? m_configuration->userSettings()->recording() : nullptr;
+    switch (radarFileType(path))
+    {
+    case RadarFileTypeBin:
+        m_settingsFrames = recording ? recording->recordedData() : 0;
+        m_framesRemaining = static_cast<uint64_t>(std::max(0, m_settingsFrames));
+        return std::make_shared<RadarBinFile>();
+    case RadarFileTypeTxt:
+        m_settingsFrames = recording ? recording->parsedData() : 0;
+        m_framesRemaining = static_cast<uint64_t>(std::max(0, m_settingsFrames));
+        return std::make_shared<RadarTxtFile>();
+    default:
+        return nullptr;
+    }
+}
+
+bool RadarPlayback::load(const QUrl& url)
+{
+    // A replay that runs ends first: its reader and tasks must be gone
+    // before anything they use is reset.
+    shutDownReplay();
+    reset();
+
+    m_recordingPath = url.toLocalFile();
+    m_suffix = QFileInfo(m_recordingPath).suffix();
+    m_settingsPath = m_recordingPath;
+    m_settingsPath.replace(QStringLiteral("raw.") + m_suffix, QStringLiteral("json"));
+
+    const QString error = m_configuration ? m_configuration->loadPlaybackConfiguration(m_settingsPath)
+                                          : QStringLiteral("No configuration manager");
+    if (!error.isEmpty())
+        return fail(QStringLiteral("Cannot load configuration file for playback"), error);
+
+    m_reader = createReader(m_recordingPath);
+    if (!m_reader || !m_reader->isValid(m_recordingPath))
+        return fail(QStringLiteral("This file for playback is not supported"));
+
+    RadarFileHeader header;
+    if (!m_reader->open(m_recordingPath, QIODevice::ReadOnly) || !m_reader->readHeader(header))
+        return fail(QStringLiteral("Cannot read data from file!"));
+
+    m_geometry = Geometry{header.Samples_per_Chirp, header.Chirps_per_Frame,
+                          radarFileEnabledAntennas(header.Mask_Tx_Antennas),
+                          radarFileEnabledAntennas(header.Mask_Rx_Antennas)};
+    if (!radarFileSamplesPerFrame(header, m_samplesPerFrame))
+        return fail(QStringLiteral("Cannot read data from file!"),
+                    QStringLiteral("The header describes frames without samples."));
+    if (!boundFrames())
+        return false;
+
+    emit totalFramesNumberChanged(clampToInt(m_framesRemaining));
+
+    startReading();
+    if (m_readerThread && !m_readerThread->isRunning())
+    {
+        m_active = true;
+        emit isActiveChanged(true);
+        pause();
+        m_readerThread->start(QThread::InheritPriority);
+    }
+    return true;
+}
+
+bool RadarPlayback::boundFrames()
+{
+    const qint64 size = QFileInfo(m_recordingPath).size();
+    const uint64_t fileBytes = size > 0 ? static_cast<uint64_t>(size) : 0;
+    const uint64_t settingsFrames = static_cast<uint64_t>(std::max(0, m_settingsFrames));
+    uint64_t frames = 0;
+    bool partial = false;
+    if (radarFileType(m_recordingPath) == RadarFileTypeBin)
+    {
+        // The file size is trusted over the frame count of the settings
+        // file, which a recording cut short by a crash does not update.
+        const uint64_t data = fileBytes > RadarFileHeader::kHeaderSize ? fileBytes - RadarFileHeader::kHeaderSize : 0;
+        const uint64_t record = 4u + 4u * m_samplesPerFrame;
+        frames = data / record;
+        partial = data % record != 0;
+        if (frames == 0 && partial)
+            return fail(QStringLiteral("Cannot read data from file!"),
+                        QStringLiteral("A frame of %1 samples does not fit into the file.").arg(m_samplesPerFrame));
+    }
+    else
+    {
+        // Text frames cannot be counted without parsing them: the count of
+        // the settings file holds, bounded by what the file could hold.
+        if (m_samplesPerFrame > fileBytes / kMinTextSampleBytes)
+            return fail(QStringLiteral("Cannot read data from file!"),
+                        QStringLiteral("A frame of %1 samples does not fit into the file.").arg(m_samplesPerFrame));
+        const uint64_t minFrameBytes = kMinTextFrameKeyBytes + kMinTextSampleBytes * m_samplesPerFrame;
+        frames = std::min(settingsFrames, fileBytes / minFrameBytes);
+    }
+    if (frames != settingsFrames || partial)
+    {
+        QString details = QStringLiteral("It holds %1 whole frames to replay; its settings file names %2.")
+                              .arg(frames)
+                              .arg(settingsFrames);
+        if (partial)
+            details += QStringLiteral(" Its last frame is cut short.");
+        emit triggerEvent(RadarEventCode::Warning, QStringLiteral("The recording is incomplete"), details);
+    }
+    m_framesRemaining = frames;
+    m_totalFrames = frames;
+    return true;
+}
+
+void RadarPlayback::startReading()
+{
+    if (m_readerThread)
+        return;
+    QThread* thread = QThread::create([this] { readLoop(); });
+    m_readerThread = thread;
+    connect(thread, &QThread::finished, this, &IRadarPlayback::finished, Qt::UniqueConnection);
+    connect(this, &IRadarPlayback::finished, thread, &QObject::deleteLater, Qt::UniqueConnection);
+}
+
+bool RadarPlayback::waitToRead()
+{
+    std::unique_lock<std::mutex> lock(m_frameMutex);
+    m_frameCondition.wait(lock, [this] {
+        return !m_active || (!m_paused && m_frameQueue.size() + kChunkFrames <= kReadAheadFrames);
+    });
+    return m_active;
+}
+
+void RadarPlayback::readLoop()
+{
+    uint64_t remaining = m_framesRemaining - m_lastChunkSize;
+    const uint64_t total = remaining;
+    while (m_active)
+    {
+        if (remaining == 0)
+            return;
+        if (!waitToRead())
+            return;
+        const uint64_t n = std::min(kChunkFrames, remaining);
+        Chunk chunk = readChunk(n);
+        const uint64_t got = chunk.records.size();
+        if (got > 0)
+            enqueueChunk(std::move(chunk));
+        if (got < n)
+        {
+            // Nothing is invented for what the file does not give: the
+            // replay ends after the frames read so far. Reported before the
+            // count drops, so the message comes before the end of the replay.
+            emit triggerEvent(RadarEventCode::Error, QStringLiteral("Cannot read data from file!"),
+                              QStringLiteral("Frame %1 of %2 cannot be read; the replay ends before it.")
+                                  .arg(total - remaining + got + 1)
+                                  .arg(total));
+            m_framesRemaining -= std::min<uint64_t>(m_framesRemaining, remaining - got);
+            return;
+        }
+        remaining -= n;
+    }
+}
+
+RadarPlayback::Chunk RadarPlayback::readChunk(uint64_t n)
+{
+    m_lastChunkSize = n;
+    Chunk chunk;
+    chunk.records.reserve(static_cast<size_t>(n));
+    std::vector<RadarFileFrame> one(1);
+    for (uint64_t i = 0; i < n; ++i)
+    {
+        if (!m_reader->readFrames(1, m_samplesPerFrame, one))
+            break;
+        chunk.records.push_back(std::move(one[0]));
+        one[0] = RadarFileFrame{};
+    }
+    return chunk;
+}
+
+void RadarPlayback::enqueueChunk(Chunk chunk)
+{
+    chunk.promises.resize(chunk.records.size());
+    {
+        // Futures first, in file order, so each exists before its task runs.
+        std::lock_guard<std::mutex> lock(m_frameMutex);
+        for (std::promise<SharedFrame>& promise : chunk.promises)
+            m_frameQueue.push_back(promise.get_future());
+    }
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_chunkQueue->mutex);
+        m_chunkQueue->chunks.push_back(std::move(chunk));
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_chunkQueue->tasksMutex);
+        ++m_chunkQueue->runningTasks;
+    }
+    m_pool->start(new Task(m_broker, m_chunkQueue, m_geometry));
+}
+
+RadarPlaybackSchedule::Interval RadarPlayback::currentInterval() const
+{
+    if (!m_configuration || !m_configuration->deviceConfiguration() || !m_configuration->userSettings())
+        return RadarPlaybackSchedule::Interval(0);
+    const float period = m_configuration->deviceConfiguration()->metrics()->frameRepetitionTimeS();
+    const int speed = m_configuration->userSettings()->playback()->playbackSpeed();
+    return RadarPlaybackSchedule::interval(period, speed);
+}
+
+std::pair<bool, SharedFrame> RadarPlayback::getFrame(RadarDeviceConfiguration& cfg)
+{
+    Q_UNUSED(cfg)
+    if (m_restartSchedule.exchange(false))
+        m_schedule.restart();
+    m_clock->sleepUntil(m_schedule.next(m_clock->now(), currentInterval()));
+
+    if (!m_active)
+        return {false, nullptr};
+    if (m_paused)
+    {
+        // Waits for the resume rather than coming back at once, so a short
+        // interval does not turn the acquisition loop into a spin.
+        std::unique_lock<std::mutex> lock(m_frameMutex);
+        m_frameCondition.wait_for(lock, kPauseWait, [this] { return !m_active || !m_paused; });
+        m_restartSchedule = true;
+        return {true, nullptr};
+    }
+
+    std::future<SharedFrame> front;
+    {
+        std::lock_guard<std::mutex> lock(m_frameMutex);
+        if (!m_frameQueue.empty())
+        {
+            front = std::move(m_frameQueue.front());
+            m_frameQueue.pop_front();
+        }
+    }
+    if (!front.valid())
+    {
+        if (m_framesRemaining == 0)
+            stop(); // the end of the recording
+        return {true, nullptr};
+    }
+    m_frameCondition.notify_all(); // room for the reader
+
+    // Waited for without the queue's mutex, so stop and the reader go on.
+    SharedFrame frame;
+    if (front.wait_for(kFrameWait) == std::future_status::ready)
+    {
+        try
+        {
+            frame = front.get();
+        }
+        catch (const std::future_error&)
+        {
+            frame = nullptr;
+        }
+    }
+    if (m_framesRemaining > 0)
+        --m_framesRemaining;
+    if (!frame)
+    {
+        emit triggerEvent(RadarEventCode::Error, QStringLiteral("Cannot create frame for playback"),
+                          QStringLiteral("%1 matrices of %2 x %3 samples")
+                              .arg(m_geometry.txAntennas * m_geometry.rxAntennas)
+                              .arg(m_geometry.chirpsPerFrame)
+                              .arg(m_geometry.samplesPerChirp));
+        stop();
+        return {true, nullptr};
+    }
+    return {true, frame};
+}

@@ -1,0 +1,238 @@
+#pragma once
+// Pieces shared by the playback tests: recordings written with the project's
+// own writers, a configuration manager that reads a recording's counters, a
+// manual clock, and a broker whose frames can be made to fail.
+
+#include "../fmcw_recording/FakeRadarConfiguration.h"
+#include "../fmcw_recording/RecordingTestSupport.h"
+#include "../support/RadarTestLog.h"
+
+#include "RadarBinFile.h"
+#include "RadarPlayback.h"
+#include "RadarPlaybackClock.h"
+#include "RadarTxtFile.h"
+
+#include <Broker.h>
+#include <QdxKit.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThread>
+#include <QtEndian>
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace playback_test
+{
+using recording_test::readAll;
+using recording_test::writeAll;
+
+// Reads "recorded_data" and "parsed_data" of a recording's settings file;
+// a missing or broken file is refused as the real manager refuses it.
+class PlaybackConfiguration : public FakeRadarConfiguration
+{
+public:
+    PlaybackConfiguration()
+    {
+        deviceConfiguration()->metrics()->setFrameRepetitionTimeS(0.1f);
+    }
+
+    QString loadPlaybackConfiguration(const QString& path) override
+    {
+        loadedPaths << path;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return QStringLiteral("Cannot open file: %1").arg(path);
+        const QJsonObject recording = QJsonDocument::fromJson(file.readAll()).object().value("recording").toObject();
+        if (recording.isEmpty())
+            return QStringLiteral("No recording counters");
+        userSettings()->recording()->setRecordedData(recording.value("recorded_data").toInt());
+        userSettings()->recording()->setParsedData(recording.value("parsed_data").toInt());
+        return {};
+    }
+
+    void setSpeed(int speed) { userSettings()->playback()->setPlaybackSpeed(speed); }
+
+    QStringList loadedPaths;
+};
+
+// Time moves only when the replay sleeps or the test advances it.
+class ManualClock : public IRadarPlaybackClock
+{
+public:
+    TimePoint now() override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_now;
+    }
+    void sleepUntil(TimePoint time) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_sleeps.push_back(time);
+        if (time > m_now)
+            m_now = time;
+    }
+    void advance(std::chrono::milliseconds by)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_now += by;
+    }
+    // Due times asked for, in milliseconds since the clock's start.
+    std::vector<long long> dueTimes() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::vector<long long> times;
+        for (TimePoint t : m_sleeps)
+            times.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(t - TimePoint{}).count());
+        return times;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    TimePoint m_now{};
+    std::vector<TimePoint> m_sleeps;
+};
+
+// The host's broker; createFrame fails from the given call on (1-based).
+class TestBroker : public Broker
+{
+public:
+    TestBroker() : Broker(&m_sdk) {}
+    std::shared_ptr<qdx_Frame_R_t> createFrame(uint8_t matrices, uint32_t rows, uint32_t cols) override
+    {
+        const int call = ++calls;
+        if (failFrom > 0 && call >= failFrom)
+            return nullptr;
+        return Broker::createFrame(matrices, rows, cols);
+    }
+    std::atomic<int> calls{0};
+    std::atomic<int> failFrom{0};
+
+private:
+    QdxKit m_sdk;
+};
+
+// Sample (matrix m, chirp c, sample s) of frame f: distinct for every
+// position, exact in single precision and in the text format's six decimals.
+inline float sampleValue(int f, unsigned m, unsigned c, unsigned s)
+{
+    return static_cast<float>(f) * 4.0f + static_cast<float>(m) + static_cast<float>(c) * 0.25f +
+           static_cast<float>(s) * 0.0625f;
+}
+
+// Tx 1 and Rx 1 and 3: two matrices of 2 chirps x 3 samples.
+inline RadarFileHeader playbackHeader()
+{
+    RadarFileHeader h = recording_test::smallHeader();
+    h.Mask_Tx_Antennas = 1;
+    h.Mask_Rx_Antennas = 5;
+    h.Chirps_per_Frame = 2;
+    h.Samples_per_Chirp = 3;
+    h.Samples_per_Frame = 12;
+    return h;
+}
+constexpr unsigned kMatrices = 2;
+constexpr unsigned kChirps = 2;
+constexpr unsigned kSamples = 3;
+constexpr uint64_t kSamplesPerFrame = kMatrices * kChirps * kSamples;
+
+// Frame f of a test recording, numbered 100 + f.
+inline RadarFileFrame recordedFrame(int f)
+{
+    RadarFileFrame frame;
+    frame.frameNumber = 100 + f;
+    for (unsigned m = 0; m < kMatrices; ++m)
+        for (unsigned c = 0; c < kChirps; ++c)
+            for (unsigned s = 0; s < kSamples; ++s)
+                frame.samples.push_back(sampleValue(f, m, c, s));
+    return frame;
+}
+
+inline bool writeBin(const QString& path, int frames, const RadarFileHeader& header = playbackHeader())
+{
+    RadarBinFile writer;
+    if (!writer.open(path, QIODevice::WriteOnly) || !writer.writeHeader(header))
+        return false;
+    for (int f = 0; f < frames; ++f)
+    {
+        RadarFileFrame frame = recordedFrame(f);
+        // The binary writer takes samples already in big-endian order.
+        for (float& sample : frame.samples)
+        {
+            uint32_t word = 0;
+            std::memcpy(&word, &sample, sizeof word);
+            word = qToBigEndian(word);
+            std::memcpy(&sample, &word, sizeof word);
+        }
+        if (!writer.writeFrame(kSamplesPerFrame, frame))
+            return false;
+    }
+    return true;
+}
+
+inline bool writeTxt(const QString& path, int frames, const RadarFileHeader& header = playbackHeader())
+{
+    RadarTxtFile writer;
+    if (!writer.open(path, QIODevice::WriteOnly) || !writer.writeHeader(header))
+        return false;
+    for (int f = 0; f < frames; ++f)
+    {
+        if (!writer.writeFrame(kSamplesPerFrame, recordedFrame(f)))
+            return false;
+    }
+    return true;
+}
+
+inline bool writeSettings(const QString& path, int recorded, int parsed)
+{
+    const QJsonObject counters{{"recorded_data", recorded}, {"parsed_data", parsed}};
+    return writeAll(path, QJsonDocument(QJsonObject{{"recording", counters}}).toJson());
+}
+
+// Whether a delivered frame is recording frame f, sample for sample (all but
+// the very last one with exceptLast), in the layout the board delivers.
+inline bool isRecordedFrame(const SharedFrame& frame, int f, bool exceptLast = false)
+{
+    if (!frame || frame->num_rx != kMatrices)
+        return false;
+    for (unsigned m = 0; m < kMatrices; ++m)
+    {
+        const qdx_Matrix_R_s& matrix = frame->mat[m];
+        if (matrix.rows != kChirps || matrix.cols != kSamples || matrix.stride != kSamples)
+            return false;
+        for (unsigned c = 0; c < kChirps; ++c)
+            for (unsigned s = 0; s < kSamples; ++s)
+            {
+                const bool lastSample = m + 1 == kMatrices && c + 1 == kChirps && s + 1 == kSamples;
+                if (matrix.data[c * kSamples + s] != sampleValue(f, m, c, s) && !(exceptLast && lastSample))
+                    return false;
+            }
+    }
+    return true;
+}
+
+// Calls getFrame until it returns false or `maxFrames` frames came, within a
+// generous bound; the frames in order of delivery.
+inline std::vector<SharedFrame> drain(RadarPlayback& playback, RadarDeviceConfiguration& cfg, size_t maxFrames = ~size_t{0})
+{
+    std::vector<SharedFrame> frames;
+    QElapsedTimer timer;
+    timer.start();
+    while (frames.size() < maxFrames && timer.elapsed() < 30000)
+    {
+        const std::pair<bool, SharedFrame> result = playback.getFrame(cfg);
+        if (!result.first)
+            break;
+        if (result.second)
+            frames.push_back(result.second);
+        else
+            QThread::yieldCurrentThread();
+    }
+    return frames;
+}
+} // namespace playback_test

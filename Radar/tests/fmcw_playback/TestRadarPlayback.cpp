@@ -1,0 +1,456 @@
+// Replay of recordings: loading and its failures, frames in file order with
+// their samples, the end of a replay, pause, pacing on a manual clock,
+// bounded read-ahead, truncated and damaged recordings, and the life cycle
+// under a running replay.
+
+#include "PlaybackTestSupport.h"
+
+#include "RadarPlaybackSchedule.h"
+
+#include "../QtPrinting.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace playback_test;
+using RadarTest::EventLog;
+using RadarTest::RaisedEvent;
+
+namespace
+{
+class Playback : public ::testing::Test
+{
+protected:
+    Playback()
+    {
+        qRegisterMetaType<RadarEventCode>("RadarEventCode");
+        clock = std::make_shared<ManualClock>();
+        playback = std::make_unique<RadarPlayback>(&broker, &configuration, nullptr);
+        playback->setClock(clock);
+        events.watch(playback.get());
+    }
+
+    QString path(const QString& name) const { return dir.filePath(name); }
+    QUrl url(const QString& name) const { return QUrl::fromLocalFile(path(name)); }
+
+    // A recording "<base>.raw.bin" or "<base>.raw.txt" with its settings file.
+    QUrl record(const QString& base, const char* type, int frames, int counted)
+    {
+        const QString file = path(base + ".raw." + type);
+        const bool bin = QByteArray(type) == "bin";
+        EXPECT_TRUE(bin ? writeBin(file, frames) : writeTxt(file, frames));
+        EXPECT_TRUE(writeSettings(path(base + ".json"), bin ? counted : 0, bin ? 0 : counted));
+        return QUrl::fromLocalFile(file);
+    }
+
+    std::vector<SharedFrame> play(size_t maxFrames = ~size_t{0})
+    {
+        playback->resume();
+        return drain(*playback, *configuration.deviceConfiguration(), maxFrames);
+    }
+
+    static bool inOrder(const std::vector<SharedFrame>& frames, int first = 0)
+    {
+        for (size_t i = 0; i < frames.size(); ++i)
+            if (!isRecordedFrame(frames[i], first + static_cast<int>(i)))
+                return false;
+        return true;
+    }
+
+    QTemporaryDir dir;
+    TestBroker broker;
+    PlaybackConfiguration configuration;
+    std::shared_ptr<ManualClock> clock;
+    std::unique_ptr<RadarPlayback> playback;
+    EventLog events;
+};
+} // namespace
+
+TEST(RadarPlaybackSchedule, IntervalIsThePeriodDividedByTheSpeedAtLeastOne)
+{
+    struct Case
+    {
+        float periodS;
+        int speed;
+        long long ms;
+    };
+    const Case cases[] = {
+        {0.1f, 1, 100}, {0.1f, 2, 50},   {0.1f, 4, 25}, {0.1f, 8, 12}, {0.0335f, 1, 33},
+        {0.1f, 0, 100}, {0.1f, -4, 100}, {0.0f, 1, 0},  {-1.0f, 1, 0}, {std::nanf(""), 2, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RadarPlaybackSchedule::interval(c.periodS, c.speed).count(), c.ms)
+            << c.periodS << " s at speed " << c.speed;
+}
+
+TEST(RadarPlaybackSchedule, DueTimesFollowThePreviousDueTimeAndResyncAfterAStall)
+{
+    using namespace std::chrono;
+    RadarPlaybackSchedule schedule;
+    const RadarPlaybackSchedule::TimePoint start{};
+    auto at = [&](long long ms) { return start + milliseconds(ms); };
+    auto ms = [&](RadarPlaybackSchedule::TimePoint t) { return duration_cast<milliseconds>(t - start).count(); };
+    const milliseconds interval(50);
+    // The consumer comes back 30 ms after each due time: no drift.
+    EXPECT_EQ(ms(schedule.next(at(0), interval)), 50);
+    EXPECT_EQ(ms(schedule.next(at(80), interval)), 100);
+    EXPECT_EQ(ms(schedule.next(at(130), interval)), 150);
+    // Late by less than an interval: the frame is due at once, the next on time.
+    EXPECT_EQ(ms(schedule.next(at(240), interval)), 200);
+    EXPECT_EQ(ms(schedule.next(at(245), interval)), 250);
+    // A stall of many intervals: no burst of frames to catch up.
+    EXPECT_EQ(ms(schedule.next(at(1000), interval)), 1000);
+    EXPECT_EQ(ms(schedule.next(at(1010), interval)), 1050);
+    schedule.restart();
+    EXPECT_EQ(ms(schedule.next(at(2000), interval)), 2050);
+}
+
+TEST_F(Playback, ReplaysBothFormatsInFileOrderThenEnds)
+{
+    for (const char* type : {"bin", "txt"})
+    {
+        SCOPED_TRACE(type);
+        const QUrl file = record(QString("rec_") + type, type, 10, 10);
+        QSignalSpy active(playback.get(), &IPlayback::isActiveChanged);
+        QSignalSpy paused(playback.get(), &IPlayback::isPausedChanged);
+        QSignalSpy total(playback.get(), &IRadarPlayback::totalFramesNumberChanged);
+        QSignalSpy finished(playback.get(), &IRadarPlayback::finished);
+
+        ASSERT_TRUE(playback->load(file));
+        EXPECT_EQ(configuration.loadedPaths.last(), path(QString("rec_") + type + ".json"));
+        EXPECT_TRUE(playback->isActive());
+        EXPECT_TRUE(playback->isPaused());
+        EXPECT_EQ(playback->totalFramesNumber(), 10);
+        ASSERT_EQ(total.count(), 1);
+        EXPECT_EQ(total[0][0].toInt(), 10);
+        ASSERT_EQ(active.count(), 1);
+        EXPECT_TRUE(active[0][0].toBool());
+        ASSERT_EQ(paused.count(), 1);
+        EXPECT_TRUE(paused[0][0].toBool());
+
+        // Paused: no frame, and nothing is taken from the queue.
+        const std::pair<bool, SharedFrame> whilePaused = playback->getFrame(*configuration.deviceConfiguration());
+        EXPECT_TRUE(whilePaused.first);
+        EXPECT_FALSE(whilePaused.second);
+
+        const std::vector<SharedFrame> frames = play();
+        EXPECT_EQ(frames.size(), 10u);
+        EXPECT_TRUE(inOrder(frames));
+        EXPECT_FALSE(playback->isActive());
+        ASSERT_EQ(active.count(), 2);
+        EXPECT_FALSE(active[1][0].toBool());
+        EXPECT_EQ(playback->getFrame(*configuration.deviceConfiguration()), (std::pair<bool, SharedFrame>{false, nullptr}));
+        EXPECT_TRUE(finished.count() == 1 || finished.wait(30000));
+        EXPECT_TRUE(events.take().isEmpty());
+    }
+}
+
+TEST_F(Playback, PausedReplayHoldsItsPlaceAndResumesWithTheNextFrame)
+{
+    ASSERT_TRUE(playback->load(record("rec", "bin", 12, 12)));
+    std::vector<SharedFrame> frames = play(3);
+    ASSERT_EQ(frames.size(), 3u);
+    playback->pause();
+    EXPECT_TRUE(playback->isPaused());
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(playback->getFrame(*configuration.deviceConfiguration()), (std::pair<bool, SharedFrame>{true, nullptr}));
+    const std::vector<SharedFrame> rest = play();
+    frames.insert(frames.end(), rest.begin(), rest.end());
+    EXPECT_EQ(frames.size(), 12u);
+    EXPECT_TRUE(inOrder(frames));
+}
+
+TEST_F(Playback, PacesAtThePeriodOverTheSpeedWithoutDrift)
+{
+    // The consumer spends 7 ms on every frame; each frame is still due one
+    // interval after the previous due time.
+    struct Case
+    {
+        int speed;
+        long long interval;
+    };
+    const Case cases[] = {{1, 100}, {2, 50}, {4, 25}, {8, 12}, {0, 100}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.speed);
+        configuration.setSpeed(c.speed);
+        clock = std::make_shared<ManualClock>();
+        playback->setClock(clock);
+        ASSERT_TRUE(playback->load(record("pace", "bin", 30, 30)));
+        playback->resume();
+        int delivered = 0;
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 30000)
+        {
+            const std::pair<bool, SharedFrame> result = playback->getFrame(*configuration.deviceConfiguration());
+            if (!result.first)
+                break;
+            if (result.second)
+                ++delivered;
+            clock->advance(std::chrono::milliseconds(7));
+        }
+        EXPECT_EQ(delivered, 30);
+        const std::vector<long long> due = clock->dueTimes();
+        ASSERT_GT(due.size(), 30u);
+        for (size_t i = 1; i < due.size(); ++i)
+            ASSERT_EQ(due[i] - due[i - 1], c.interval) << "call " << i;
+    }
+}
+
+TEST_F(Playback, ReadsAheadABoundedNumberOfFrames)
+{
+    ASSERT_TRUE(playback->load(record("long", "bin", 300, 300)));
+    playback->resume();
+    // Nothing is consumed: the reader fills the queue up to its bound and waits.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return playback->queuedFrames() >= RadarPlayback::kReadAheadFrames; }, 30000));
+    QTest::qWait(50);
+    EXPECT_EQ(playback->queuedFrames(), RadarPlayback::kReadAheadFrames);
+    size_t most = 0;
+    std::vector<SharedFrame> frames;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 30000)
+    {
+        most = std::max(most, playback->queuedFrames());
+        const std::pair<bool, SharedFrame> result = playback->getFrame(*configuration.deviceConfiguration());
+        if (!result.first)
+            break;
+        if (result.second)
+            frames.push_back(result.second);
+    }
+    EXPECT_LE(most, RadarPlayback::kReadAheadFrames);
+    EXPECT_EQ(frames.size(), 300u);
+    EXPECT_TRUE(inOrder(frames));
+}
+
+TEST_F(Playback, LoadFailuresAreReported)
+{
+    RadarFileHeader huge = playbackHeader();
+    huge.Chirps_per_Frame = 65536;
+    huge.Samples_per_Chirp = 65536;
+    RadarFileHeader noSamples = playbackHeader();
+    noSamples.Mask_Rx_Antennas = 0;
+    struct Case
+    {
+        const char* name;
+        std::function<void()> prepare;
+        const char* file;
+        const char* message;
+    };
+    const std::vector<Case> cases{
+        {"no settings file", [&] { writeBin(path("a.raw.bin"), 2); }, "a.raw.bin",
+         "Cannot load configuration file for playback"},
+        {"settings file without counters",
+         [&]
+         {
+             writeBin(path("a.raw.bin"), 2);
+             writeAll(path("a.json"), "{}");
+         },
+         "a.raw.bin", "Cannot load configuration file for playback"},
+        {"not a recording", [&] { writeSettings(path("a.json"), 2, 2); }, "a.json",
+         "This file for playback is not supported"},
+        {"wrong magic",
+         [&]
+         {
+             RadarFileHeader h = playbackHeader();
+             h.Magic = 0x51445243u;
+             writeBin(path("a.raw.bin"), 2, h);
+             writeSettings(path("a.json"), 2, 2);
+         },
+         "a.raw.bin", "This file for playback is not supported"},
+        {"header cut short",
+         [&]
+         {
+             writeBin(path("a.raw.bin"), 0);
+             QFile(path("a.raw.bin")).resize(40);
+             writeSettings(path("a.json"), 2, 2);
+         },
+         "a.raw.bin", "Cannot read data from file!"},
+        {"no antennas",
+         [&]
+         {
+             writeBin(path("a.raw.bin"), 2, noSamples);
+             writeSettings(path("a.json"), 2, 2);
+         },
+         "a.raw.bin", "Cannot read data from file!"},
+        {"binary frames larger than the file",
+         [&]
+         {
+             writeBin(path("a.raw.bin"), 2, huge);
+             writeSettings(path("a.json"), 2, 2);
+         },
+         "a.raw.bin", "Cannot read data from file!"},
+        {"text frames larger than the file",
+         [&]
+         {
+             writeTxt(path("a.raw.txt"), 2, huge);
+             writeSettings(path("a.json"), 2, 2);
+         },
+         "a.raw.txt", "Cannot read data from file!"},
+    };
+    for (const Case& c : cases)
+    {
+        for (const char* name : {"a.raw.bin", "a.raw.txt", "a.json"})
+            QFile::remove(path(name));
+        c.prepare();
+        QSignalSpy active(playback.get(), &IPlayback::isActiveChanged);
+        EXPECT_FALSE(playback->load(url(c.file))) << c.name;
+        EXPECT_FALSE(playback->isActive()) << c.name;
+        EXPECT_EQ(active.count(), 0) << c.name;
+        const QVector<RaisedEvent> raised = events.take();
+        ASSERT_EQ(raised.size(), 1) << c.name;
+        EXPECT_EQ(raised[0].code, RadarEventCode::Error) << c.name;
+        EXPECT_EQ(raised[0].message, c.message) << c.name;
+        EXPECT_EQ(playback->getFrame(*configuration.deviceConfiguration()), (std::pair<bool, SharedFrame>{false, nullptr}))
+            << c.name;
+    }
+}
+
+TEST_F(Playback, TruncatedRecordingsReplayTheirWholeFramesAndSaySo)
+{
+    const qint64 binRecord = 4 + 4 * static_cast<qint64>(kSamplesPerFrame);
+    ASSERT_TRUE(writeTxt(path("empty.raw.txt"), 0));
+    const qint64 txtHeaderBytes = QFile(path("empty.raw.txt")).size();
+    struct Case
+    {
+        const char* name;
+        const char* type;
+        int counted;                        // frames named by the settings file
+        std::function<qint64(qint64)> size; // the cut, from the whole size
+        size_t frames;                      // frames replayed
+        const char* warning;                // at load, or empty
+        const char* error;                  // during the replay, or empty
+    };
+    const std::vector<Case> cases{
+        {"binary cut in its seventh frame", "bin", 10, [&](qint64) { return 88 + 6 * binRecord + 9; }, 6,
+         "The recording is incomplete", ""},
+        {"binary with a stale count after a crash", "bin", 0, [](qint64 whole) { return whole; }, 10,
+         "The recording is incomplete", ""},
+        {"text cut in a frame", "txt", 10, [](qint64 whole) { return whole - 30; }, 9, "",
+         "Cannot read data from file!"},
+        {"text cut after its header", "txt", 10, [&](qint64) { return txtHeaderBytes; }, 0, "",
+         "Cannot read data from file!"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const QUrl file = record("cut", c.type, 10, c.counted);
+        QFile data(file.toLocalFile());
+        ASSERT_TRUE(data.resize(c.size(data.size())));
+        ASSERT_TRUE(playback->load(file));
+        QVector<RaisedEvent> raised = events.take();
+        if (*c.warning)
+        {
+            ASSERT_EQ(raised.size(), 1);
+            EXPECT_EQ(raised[0].code, RadarEventCode::Warning);
+            EXPECT_EQ(raised[0].message, c.warning);
+        }
+        else
+            EXPECT_TRUE(raised.isEmpty());
+        const std::vector<SharedFrame> frames = play();
+        EXPECT_EQ(frames.size(), c.frames);
+        EXPECT_TRUE(inOrder(frames));
+        EXPECT_FALSE(playback->isActive());
+        raised = events.take();
+        if (*c.error)
+        {
+            ASSERT_EQ(raised.size(), 1);
+            EXPECT_EQ(raised[0].code, RadarEventCode::Error);
+            EXPECT_EQ(raised[0].message, c.error);
+        }
+        else
+            EXPECT_TRUE(raised.isEmpty());
+    }
+}
+
+TEST_F(Playback, RecordingsCutAtEveryOffsetAreRefusedOrReplayedInPart)
+{
+    for (const char* type : {"bin", "txt"})
+    {
+        SCOPED_TRACE(type);
+        const QString whole = record("whole", type, 3, 3).toLocalFile();
+        const QByteArray bytes = readAll(whole);
+        const QString cut = path(QString("cut.raw.") + type);
+        ASSERT_TRUE(writeSettings(path("cut.json"), 3, 3));
+        for (int size = 0; size <= bytes.size(); ++size)
+        {
+            ASSERT_TRUE(writeAll(cut, bytes.left(size)));
+            events.take();
+            if (!playback->load(QUrl::fromLocalFile(cut)))
+            {
+                EXPECT_FALSE(events.take().isEmpty()) << "refused in silence at " << size;
+                continue;
+            }
+            const std::vector<SharedFrame> frames = play();
+            ASSERT_LE(frames.size(), 3u) << size;
+            // A text file cut inside its last number still ends in a number
+            // (a final line end is optional): only that sample may differ.
+            const bool openLastLine = QByteArray(type) == "txt" && !bytes.left(size).endsWith('\n');
+            for (size_t i = 0; i < frames.size(); ++i)
+            {
+                const bool last = i + 1 == frames.size();
+                ASSERT_TRUE(isRecordedFrame(frames[i], static_cast<int>(i), last && openLastLine))
+                    << "invented or shifted frame " << i << " at " << size;
+            }
+            EXPECT_FALSE(playback->isActive()) << size;
+            if (frames.size() < 3u)
+            {
+                EXPECT_FALSE(events.take().isEmpty()) << "a cut replayed in silence at " << size;
+            }
+        }
+    }
+}
+
+TEST_F(Playback, AFrameThatCannotBeBuiltEndsTheReplayWithAnEvent)
+{
+    // The pool may build chunks in any order, so the very first frame fails.
+    broker.failFrom = 1;
+    ASSERT_TRUE(playback->load(record("rec", "bin", 10, 10)));
+    EXPECT_TRUE(play().empty());
+    EXPECT_FALSE(playback->isActive());
+    const QVector<RaisedEvent> raised = events.take();
+    ASSERT_EQ(raised.size(), 1);
+    EXPECT_EQ(raised[0].code, RadarEventCode::Error);
+    EXPECT_EQ(raised[0].message, "Cannot create frame for playback");
+}
+
+TEST_F(Playback, LoadDuringAReplayEndsItFirst)
+{
+    ASSERT_TRUE(playback->load(record("first", "bin", 50, 50)));
+    ASSERT_EQ(play(3).size(), 3u);
+    QSignalSpy active(playback.get(), &IPlayback::isActiveChanged);
+    ASSERT_TRUE(playback->load(record("second", "txt", 5, 5)));
+    ASSERT_EQ(active.count(), 2);
+    EXPECT_FALSE(active[0][0].toBool());
+    EXPECT_TRUE(active[1][0].toBool());
+    EXPECT_EQ(playback->totalFramesNumber(), 5);
+    const std::vector<SharedFrame> frames = play();
+    EXPECT_EQ(frames.size(), 5u);
+    EXPECT_TRUE(inOrder(frames));
+}
+
+TEST_F(Playback, DestroyedDuringAReplayJoinsItsReaderAndTasks)
+{
+    // Destroyed paused, while reading ahead, and while the consumer is idle.
+    for (int consumed : {0, 1, 7})
+    {
+        auto replay = std::make_unique<RadarPlayback>(&broker, &configuration, nullptr);
+        replay->setClock(std::make_shared<ManualClock>());
+        ASSERT_TRUE(replay->load(record("rec", "bin", 200, 200)));
+        if (consumed > 0)
+        {
+            replay->resume();
+            EXPECT_EQ(drain(*replay, *configuration.deviceConfiguration(), consumed).size(),
+                      static_cast<size_t>(consumed));
+        }
+        QSignalSpy active(replay.get(), &IPlayback::isActiveChanged);
+        replay.reset();
+        EXPECT_EQ(active.count(), 1) << consumed;
+    }
+}

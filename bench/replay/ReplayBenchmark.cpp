@@ -1,0 +1,271 @@
+// Replay figures, each against an anchor of the same run:
+// - pacing: mean and 99th percentile of the time between delivered frames
+//   at speeds 1, 2, 4 and 8 against the target period (steady clock, 240
+//   frames each, a consumer that only takes the frames);
+// - memory: the peak resident size while a long recording replays, against
+//   that of a recording a tenth as long (flat when the read-ahead holds);
+// - conversion of a ".raw.bin" to ".raw.txt" in MB/s of input, against a
+//   bare std::to_chars loop formatting the same values into memory.
+#include "../../Radar/tests/fmcw_playback/PlaybackTestSupport.h"
+
+#include "RadarFileParsing.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <numeric>
+#include <string>
+
+using namespace playback_test;
+
+namespace
+{
+QTemporaryDir& folder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// Three Rx antennas of 64 chirps x 128 samples: 96 KiB per frame.
+RadarFileHeader largeHeader()
+{
+    RadarFileHeader h = playbackHeader();
+    h.Mask_Rx_Antennas = 7;
+    h.Chirps_per_Frame = 64;
+    h.Samples_per_Chirp = 128;
+    h.Samples_per_Frame = 3 * 64 * 128;
+    return h;
+}
+constexpr uint64_t kLargeSamples = 3 * 64 * 128;
+
+bool writeLarge(const QString& path, int frames)
+{
+    RadarBinFile writer;
+    if (!writer.open(path, QIODevice::WriteOnly) || !writer.writeHeader(largeHeader()))
+        return false;
+    RadarFileFrame frame;
+    frame.samples.resize(kLargeSamples);
+    for (int f = 0; f < frames; ++f)
+    {
+        frame.frameNumber = f;
+        for (uint64_t i = 0; i < kLargeSamples; ++i)
+        {
+            // Already big-endian for the writer: any bit pattern of a finite value.
+            const float value = static_cast<float>((i * 7 + static_cast<uint64_t>(f)) % 4096) / 4096.0f;
+            uint32_t word = 0;
+            std::memcpy(&word, &value, sizeof word);
+            word = qToBigEndian(word);
+            std::memcpy(&frame.samples[i], &word, sizeof word);
+        }
+        if (!writer.writeFrame(kLargeSamples, frame))
+            return false;
+    }
+    return true;
+}
+
+long residentKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key)
+    {
+        long value = 0;
+        if (key == "VmRSS:" && status >> value)
+            return value;
+    }
+    return 0;
+}
+
+QUrl recording(const QString& base, int frames)
+{
+    writeLarge(folder().filePath(base + ".raw.bin"), frames);
+    writeSettings(folder().filePath(base + ".json"), frames, 0);
+    return QUrl::fromLocalFile(folder().filePath(base + ".raw.bin"));
+}
+
+void pacing()
+{
+    constexpr int kFrames = 240;
+    const QUrl file = recording("pacing", kFrames);
+    TestBroker broker;
+    PlaybackConfiguration configuration;
+    configuration.deviceConfiguration()->metrics()->setFrameRepetitionTimeS(0.02f);
+    for (int speed : {1, 2, 4, 8})
+    {
+        configuration.setSpeed(speed);
+        RadarPlayback playback(&broker, &configuration, nullptr);
+        if (!playback.load(file))
+            return;
+        playback.resume();
+        std::vector<double> gaps;
+        auto last = std::chrono::steady_clock::time_point{};
+        for (;;)
+        {
+            const std::pair<bool, SharedFrame> result = playback.getFrame(*configuration.deviceConfiguration());
+            if (!result.first)
+                break;
+            if (!result.second)
+                continue;
+            const auto now = std::chrono::steady_clock::now();
+            if (last != std::chrono::steady_clock::time_point{})
+                gaps.push_back(std::chrono::duration<double, std::milli>(now - last).count());
+            last = now;
+        }
+        const double target = 20.0 / speed >= 1.0 ? static_cast<double>(20 / speed) : 0.0;
+        if (gaps.empty())
+            continue;
+        const double mean = std::accumulate(gaps.begin(), gaps.end(), 0.0) / static_cast<double>(gaps.size());
+        std::sort(gaps.begin(), gaps.end());
+        const double p99 = gaps[std::min(gaps.size() - 1, gaps.size() * 99 / 100)];
+        std::printf("pacing at speed %d: target %.1f ms, mean %.3f ms (%.4f of target), p99 %.3f ms (%.3f of "
+                    "target), %zu intervals\n",
+                    speed, target, mean, mean / target, p99, p99 / target, gaps.size());
+    }
+}
+
+// Peak resident size above the start of the replay, sampled per frame.
+long replayPeakKiB(const QUrl& file)
+{
+    TestBroker broker;
+    PlaybackConfiguration configuration;
+    configuration.deviceConfiguration()->metrics()->setFrameRepetitionTimeS(0.0f); // as fast as it goes
+    RadarPlayback playback(&broker, &configuration, nullptr);
+    const long before = residentKiB();
+    if (!playback.load(file))
+        return -1;
+    playback.resume();
+    long peak = before;
+    for (int i = 0;; ++i)
+    {
+        const std::pair<bool, SharedFrame> result = playback.getFrame(*configuration.deviceConfiguration());
+        if (!result.first)
+            break;
+        if (i % 4 == 0)
+            peak = std::max(peak, residentKiB());
+    }
+    return peak - before;
+}
+
+void memory()
+{
+    // A first replay warms up the allocator's arenas of the pool threads.
+    const QUrl shortFile = recording("short", 200);
+    replayPeakKiB(shortFile);
+    const long shortPeak = replayPeakKiB(shortFile);
+    const long longPeak = replayPeakKiB(recording("long", 2000));
+    QFile::remove(folder().filePath("long.raw.bin"));
+    const double frameMiB = static_cast<double>(kLargeSamples * 4) / (1024.0 * 1024.0);
+    std::printf("peak memory growth of a replay: %ld KiB for 2000 frames (%.0f MiB of samples) vs %ld KiB for 200 "
+                "frames (%.0f MiB); difference %ld KiB, %.2f frames' worth\n",
+                longPeak, 2000 * frameMiB, shortPeak, 200 * frameMiB, longPeak - shortPeak,
+                static_cast<double>(longPeak - shortPeak) / (frameMiB * 1024.0));
+}
+
+constexpr int kConvertFrames = 100;
+
+void conversion(benchmark::State& state)
+{
+    const QString source = folder().filePath("convert.raw.bin");
+    PlaybackConfiguration configuration;
+    for (auto _ : state)
+    {
+        RadarFileParsing parsing(&configuration, nullptr, source, folder().filePath("convert.raw.txt"),
+                                 folder().filePath("convert.json"));
+        std::atomic<bool> done{false};
+        QObject::connect(&parsing, &RadarFileParsing::finished, [&done] { done = true; });
+        parsing.start();
+        while (!done)
+            QThread::usleep(200);
+        if (parsing.convertedFrames() != kConvertFrames)
+        {
+            state.SkipWithError("the conversion failed");
+            break;
+        }
+    }
+}
+
+// The same values formatted as the text format writes them ("%f" and a line
+// end), frame by frame into one reused buffer, without reading or writing files.
+void toCharsLoop(benchmark::State& state)
+{
+    std::vector<float> values(kLargeSamples * kConvertFrames);
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = static_cast<float>((i * 7 + i / kLargeSamples) % 4096) / 4096.0f;
+    std::string out;
+    for (auto _ : state)
+    {
+        char text[64];
+        for (size_t frame = 0; frame < kConvertFrames; ++frame)
+        {
+            out.clear();
+            for (size_t i = frame * kLargeSamples; i < (frame + 1) * kLargeSamples; ++i)
+            {
+                const auto result = std::to_chars(text, text + sizeof text, static_cast<double>(values[i]),
+                                                  std::chars_format::fixed, 6);
+                out.append(text, result.ptr);
+                out.append("\r\n");
+            }
+            benchmark::DoNotOptimize(out.data());
+        }
+    }
+}
+
+BENCHMARK(toCharsLoop)->Unit(benchmark::kMillisecond)->Repetitions(3)->UseRealTime();
+BENCHMARK(conversion)->Unit(benchmark::kMillisecond)->Repetitions(3)->UseRealTime();
+
+// The best run of each benchmark, by name.
+class BestRunReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+        {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+                continue;
+            const std::string& name = run.run_name.function_name;
+            const double time = run.GetAdjustedRealTime();
+            const auto it = times.find(name);
+            if (it == times.end() || time < it->second)
+                times[name] = time;
+        }
+    }
+    std::map<std::string, double> times;
+};
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    qRegisterMetaType<RadarEventCode>("RadarEventCode");
+    pacing();
+    memory();
+
+    writeLarge(folder().filePath("convert.raw.bin"), kConvertFrames);
+    writeSettings(folder().filePath("convert.json"), kConvertFrames, 0);
+    benchmark::Initialize(&argc, argv);
+    BestRunReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double megabytes = static_cast<double>(88 + kConvertFrames * (4 + 4 * kLargeSamples)) / 1e6;
+    const double converted = reporter.times["conversion"];
+    const double formatted = reporter.times["toCharsLoop"];
+    const qint64 textBytes = QFileInfo(folder().filePath("convert.raw.txt")).size();
+    std::printf("text file of the conversion: %lld bytes\n", static_cast<long long>(textBytes));
+    if (converted > 0.0 && formatted > 0.0)
+        std::printf("conversion to text: %.0f MB/s of input vs %.0f MB/s for a bare to_chars loop (%.2f of it)\n",
+                    megabytes / (converted / 1e3), megabytes / (formatted / 1e3), formatted / converted);
+    return 0;
+}
