@@ -7,9 +7,11 @@ Row {
     spacing: 2
     enabled: viewManager.replayAvailable || viewManager.isPlaybackActive
 
+    // Pause is drawn as two bars: the pause sign itself is missing from the
+    // common desktop fonts and showed as an empty box.
     ToolButton {
         objectName: "playbackStart"
-        text: viewManager.isPlaybackActive && !viewManager.isPlaybackPaused ? "\u23f8" : "\u25b6"
+        text: viewManager.isPlaybackActive && !viewManager.isPlaybackPaused ? "\u275a\u275a" : "\u25b6"
         height: root.height > 0 ? root.height : implicitHeight
         ToolTip.visible: hovered
         ToolTip.text: !viewManager.isPlaybackActive ? qsTr("Start Playback")
