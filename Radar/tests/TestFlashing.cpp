@@ -279,8 +279,11 @@ TEST_F(RadarFlashing, OnlyImagesAreWrittenAndOneRunAtATime)
 TEST_F(RadarFlashing, WatchdogEndsARunThatHangs)
 {
     qdx_sim_flash_inject(QDX_SIM_FLASH_NO_RETURN, 1);
-    qdx_sim_time_set_scale(5.0); // the board's return wait outlasts the watchdog
-    RadarFlasher flasher(m_source, m_port, "0251", 1500);
+    // At five times real speed the start delay takes 1 s and the return wait
+    // 12 s of real time: a 6 s watchdog fires inside the return wait, with
+    // seconds to spare for a slow machine's erase, write and verify.
+    qdx_sim_time_set_scale(5.0);
+    RadarFlasher flasher(m_source, m_port, "0251", 6000);
     Run run(flasher);
     flasher.flash(m_image);
     ASSERT_TRUE(run.wait(20000));

@@ -8,6 +8,7 @@
 #include "RadarDeviceCWConfig.h"
 #include "RadarTemperatureMonitor.h"
 #include "RadarTxPowerMonitor.h"
+#include "ScopedRestart.h"
 
 #include <algorithm>
 
@@ -136,22 +137,7 @@ bool RadarCWCoordinator::applyWithEmissionPaused(const std::function<bool()>& ap
     if (active)
         stopEmission();
 
-    class Restart
-    {
-    public:
-        Restart(RadarCWCoordinator* coordinator, bool active) : m_coordinator(coordinator), m_active(active) {}
-        ~Restart()
-        {
-            if (m_active)
-                m_coordinator->startEmission();
-        }
-        Restart(const Restart&) = delete;
-        Restart& operator=(const Restart&) = delete;
-
-    private:
-        RadarCWCoordinator* m_coordinator;
-        bool m_active;
-    } restart(this, active);
+    const ScopedRestart restart(active, [this] { startEmission(); });
 
     return apply();
 }

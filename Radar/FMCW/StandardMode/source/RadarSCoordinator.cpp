@@ -8,6 +8,7 @@
 #include "RadarDevice.h"
 #include "RadarDeviceConfiguration.h"
 #include "RadarTemperatureMonitor.h"
+#include "ScopedRestart.h"
 
 #include <Core/CoreUserSettings.h>
 #include <Core/ICoreConfiguration.h>
@@ -174,22 +175,7 @@ bool RadarSCoordinator::applyWithAcquisitionPaused(const std::function<bool()>& 
     if (active)
         stopAcquisition();
 
-    class Restart
-    {
-    public:
-        Restart(RadarSCoordinator* coordinator, bool active) : m_coordinator(coordinator), m_active(active) {}
-        ~Restart()
-        {
-            if (m_active)
-                m_coordinator->startAcquisition();
-        }
-        Restart(const Restart&) = delete;
-        Restart& operator=(const Restart&) = delete;
-
-    private:
-        RadarSCoordinator* m_coordinator;
-        bool m_active;
-    } restart(this, active);
+    const ScopedRestart restart(active, [this] { startAcquisition(); });
 
     return apply();
 }
