@@ -25,7 +25,9 @@ DockingItem {
     property string axisYMinLimit: "0.0"
     property string axisYMaxLimit: "1.0"
     property string infoText: "ADC data is normalized to interval [0,1]"
-    property int infoVerticalAlignment: Text.AlignTop
+    // The legend fills the top of the plot, and normalised samples sit in
+    // its middle, so the info text goes to the bottom.
+    property int infoVerticalAlignment: Text.AlignBottom
     property var model: null
 
     title: "Time Domain (chirps: " + (userSettings ? userSettings.timeDomainCurrentChirps : "1") + ")"

@@ -224,6 +224,19 @@ TEST_F(RadarSQml, ApplicationViewsSwitchTheApplication)
     EXPECT_TRUE(m_harness->qmlWarnings().isEmpty()) << warnings().toStdString();
 }
 
+TEST_F(RadarSQml, TemperatureStatusShowsTheMonitorsReading)
+{
+    connectBoard();
+    QQuickItem* status = m_harness->findItem("radarSTemperatureStatus");
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->property("text").toString(), QStringLiteral("T: N/A"));
+    // The temperature monitor writes into the applied configuration.
+    applied()->deviceInfo()->setDeviceTemperature(QVariant(31.25f));
+    m_harness->processEvents(20);
+    EXPECT_TRUE(status->property("text").toString().startsWith(QStringLiteral("T: 31.3 ")))
+        << status->property("text").toString().toStdString();
+}
+
 TEST_F(RadarSQml, ReplayShowsItsOwnWorkspace)
 {
     m_graph->playback.total = 12;

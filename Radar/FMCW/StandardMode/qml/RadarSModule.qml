@@ -617,8 +617,10 @@ ModuleBase {
         id: temperatureStatus
         Label {
             objectName: "radarSTemperatureStatus"
-            property var temperature: standardModule.guiConfiguration
-                                      ? standardModule.guiConfiguration.deviceInfo.deviceTemperature : undefined
+            // The monitor writes into the applied configuration's device
+            // information; the edited copy never gets a reading.
+            property var temperature: standardModule.deviceConfiguration
+                                      ? standardModule.deviceConfiguration.deviceInfo.deviceTemperature : undefined
             property var unit: coreView.userSettings.unitsConverter.tempUnit
             text: standardModule.replay || temperature === undefined || temperature === null || isNaN(temperature)
                   ? "T: N/A"
