@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -246,8 +247,9 @@ TEST(ServiceLoad, KilledDuringAFloodOfSavesKeepsAPrefix)
     std::array<std::atomic<int>, kClients> acknowledged{};
     std::array<std::atomic<int>, kClients> sent{};
     {
-        ServiceProcess service(home);
-        ASSERT_TRUE(service.waitServing());
+        auto first = startServing(home);
+        ASSERT_TRUE(first) << "no start of the service served";
+        ServiceProcess& service = *first;
         auto c = service.client();
         for (int i = 0; i < kClients; ++i)
             ASSERT_EQ(c->Put(kBase + "register",
@@ -300,9 +302,12 @@ TEST(ServiceLoad, KilledDuringAFloodOfSavesKeepsAPrefix)
         ASSERT_GE(total(), 4 * kClients) << "the flood had not started";
     }
     expectFilesParse(home);
-    ServiceProcess again(home);
-    ASSERT_TRUE(again.waitServing());
-    auto c = again.client();
+    // The killed service's port is free until the restart binds it, and
+    // another program may take it meanwhile: startServing tells such a start
+    // (a second instance that serves nothing) from a serving one.
+    auto again = startServing(home);
+    ASSERT_TRUE(again) << "no start of the service served";
+    auto c = again->client();
     EXPECT_EQ(json::parse(c->Get(kBase + "register/allTools")->body).size(), static_cast<size_t>(kClients));
     for (int i = 0; i < kClients; ++i)
     {

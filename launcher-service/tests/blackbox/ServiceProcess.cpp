@@ -2,11 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <sstream>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -30,6 +32,47 @@ std::string saveRequestBody(const std::string& state, const std::string& payload
     return nlohmann::json{{"request", "saveState"}, {"currentState", {{"state", state}, {"payload", payload}}}}
         .dump();
 }
+
+namespace
+{
+
+// Whether the listening TCP socket on port belongs to the process pid: a
+// reply on the port alone may come from another program that holds it.
+bool listenerOwnedBy(pid_t pid, int port)
+{
+    std::vector<std::string> inodes;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"})
+    {
+        std::ifstream in(table);
+        std::string line;
+        std::getline(in, line); // the heading
+        while (std::getline(in, line))
+        {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+            if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >>
+                  inode))
+                continue;
+            const size_t colon = local.rfind(':');
+            if (state != "0A" || colon == std::string::npos ||
+                std::stoi(local.substr(colon + 1), nullptr, 16) != port)
+                continue;
+            inodes.push_back("socket:[" + inode + "]");
+        }
+    }
+    std::error_code ec;
+    for (fs::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", ec), end; !ec && it != end;
+         it.increment(ec))
+    {
+        std::error_code linkError;
+        const std::string target = fs::read_symlink(it->path(), linkError).string();
+        if (!linkError && std::find(inodes.begin(), inodes.end(), target) != inodes.end())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 std::string readText(const fs::path& path)
 {
@@ -201,12 +244,29 @@ bool ServiceProcess::waitServing(double seconds)
         {
             httplib::Client c("127.0.0.1", port_);
             c.set_connection_timeout(0, 200000);
-            if (auto res = c.Get("/kelvory-service/register/allTools"))
+            if (auto res = c.Get("/kelvory-service/register/allTools"); res && listenerOwnedBy(pid_, port_))
                 return true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
+}
+
+std::unique_ptr<ServiceProcess> startServing(const ServiceHome& home, int attempts)
+{
+    const fs::path conf = home.resources() / "launcher.conf";
+    for (int attempt = 0; attempt < attempts; ++attempt)
+    {
+        auto service = std::make_unique<ServiceProcess>(home);
+        if (service->waitServing())
+            return service;
+        // Only a start that behaved as a second instance is tried again.
+        if (service->wait() != 0 || service->out().rfind("Launcher service running with Port: ", 0) != 0)
+            return nullptr;
+        std::error_code ec;
+        fs::remove(conf, ec);
+    }
+    return nullptr;
 }
 
 std::string ServiceProcess::out() const

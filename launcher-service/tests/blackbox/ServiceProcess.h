@@ -49,7 +49,8 @@ public:
     ServiceProcess(const ServiceHome& home) : ServiceProcess(home, Options{}) {}
     ~ServiceProcess();
 
-    // Waits until the service answers on its port; false after the timeout.
+    // Waits until this process serves on its port (the listener on the port
+    // is its own); false once it has ended or after the timeout.
     bool waitServing(double seconds = 10);
     // Waits for the end of the process; the exit code, or -1 after the timeout.
     int wait(double seconds = 10);
@@ -70,6 +71,14 @@ private:
     std::filesystem::path outFile_;
     std::filesystem::path errFile_;
 };
+
+// Starts the service on home until a start serves. Between the choice of a
+// port and its bind, or between a stop and the next start, another program
+// may take the port; a start whose stored port is held only behaves as a
+// second instance and serves nothing. Such a start is told apart, the home's
+// launcher.conf goes, and the next start picks a free port. Null when a
+// start fails otherwise or no start served in attempts.
+std::unique_ptr<ServiceProcess> startServing(const ServiceHome& home, int attempts = 5);
 
 // Request bodies of the API: a registration and a state to save.
 std::string registerRequestBody(const std::string& featureId, const std::string& port);
