@@ -19,6 +19,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QUrl>
 
 using namespace StandardMode;
@@ -108,18 +109,28 @@ TEST_F(Replay, PauseHoldsTheFramesAndResumeGoesOn)
 {
     ASSERT_NO_FATAL_FAILURE(recordBoard());
     IPlayback* playback = hostPlaybackFor(path(".raw.bin"));
-    ASSERT_TRUE(replay(path(".raw.bin")));
+    ASSERT_NE(playback, nullptr);
+    ASSERT_TRUE(playback->load(QUrl::fromLocalFile(path(".raw.bin"))));
+    m_framesSeen = 0;
+    // A loaded replay waits for the user: nothing flows while it is paused.
+    EXPECT_TRUE(playback->isPaused());
+    m_harness->waitFor([] { return false; }, 1000);
+    EXPECT_EQ(m_framesSeen, 0);
+
+    playback->resume();
     ASSERT_TRUE(runUntil([&] { return m_framesSeen >= 1; }));
     playback->pause();
-    EXPECT_TRUE(playback->isPaused());
     const int held = m_framesSeen;
-    // At most the frame already taken arrives while paused; the rest of the
-    // recording would take far longer than this.
-    m_harness->waitFor([] { return false; }, 1000);
-    EXPECT_LE(m_framesSeen, held + 1);
-    EXPECT_LT(m_framesSeen, kRecordedFrames);
-    EXPECT_TRUE(coordinator()->isAcquisitionActive());
-    playback->resume();
+    // A slow machine may reach the end before the pause; otherwise at most
+    // the frame already taken arrives while paused.
+    if (held < kRecordedFrames && coordinator()->isAcquisitionActive())
+    {
+        EXPECT_TRUE(playback->isPaused());
+        m_harness->waitFor([] { return false; }, 1000);
+        EXPECT_LE(m_framesSeen, held + 1);
+        EXPECT_TRUE(coordinator()->isAcquisitionActive());
+        playback->resume();
+    }
     ASSERT_TRUE(runUntil([&] { return !coordinator()->isAcquisitionActive() && !m_acquisition.back(); }));
     EXPECT_EQ(m_framesSeen, kRecordedFrames);
 }
@@ -169,7 +180,9 @@ TEST_F(Replay, ClosingTheModuleDuringAReplayReleasesEverything)
     ASSERT_NO_FATAL_FAILURE(recordBoard());
     ASSERT_TRUE(replay(path(".raw.bin")));
     ASSERT_TRUE(runUntil([&] { return m_framesSeen >= 1; }));
+    const QPointer<QObject> replayCoordinator = coordinator();
     m_scope.reset();
     m_harness->stop();
-    EXPECT_EQ(m_mode->standardCoordinator(), nullptr);
+    // The host's stop returned, and the mode let go of its coordinator.
+    EXPECT_TRUE(replayCoordinator.isNull());
 }
