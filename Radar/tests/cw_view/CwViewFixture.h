@@ -5,6 +5,7 @@
 
 #include "IRadarCWCoordinator.h"
 #include "IRadarFirmwareSource.h"
+#include "../support/FakeFirmwareSource.h"
 #include "RadarCWConfig.h"
 #include "RadarCWController.h"
 #include "RadarCWDataProcessing.h"
@@ -135,20 +136,6 @@ private:
     RadarCWConfig* m_config;
     bool m_connected = false;
     bool m_emitting = false;
-};
-
-class FakeFirmwareSource : public IRadarFirmwareSource
-{
-public:
-    QString checkIfNewFirmwareIsAvailable(const QString& currentVersion) const override
-    {
-        asked << currentVersion;
-        return offered;
-    }
-    QUrl firmwareDir() const override { return {}; }
-    QString filenamePattern() const override { return {}; }
-    QString offered;
-    mutable QStringList asked;
 };
 
 // Plugs one board of each chip; nothing is connected yet.

@@ -6,6 +6,7 @@
 
 #include "IRadarDataProcessing.h"
 #include "IRadarFirmwareSource.h"
+#include "../support/FakeFirmwareSource.h"
 #include "IRadarSCoordinator.h"
 #include "RadarConfiguration.h"
 #include "RadarConfigurationUtils.h"
@@ -234,20 +235,6 @@ public:
 
     bool active = false;
     int total = 0;
-};
-
-class FakeFirmwareSource : public IRadarFirmwareSource
-{
-public:
-    QString checkIfNewFirmwareIsAvailable(const QString& currentVersion) const override
-    {
-        asked << currentVersion;
-        return offered;
-    }
-    QUrl firmwareDir() const override { return {}; }
-    QString filenamePattern() const override { return {}; }
-    QString offered;
-    mutable QStringList asked;
 };
 
 // Plugs one board of each FMCW chip; nothing is connected yet.

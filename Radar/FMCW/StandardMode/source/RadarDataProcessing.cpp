@@ -400,13 +400,13 @@ void RadarDataProcessing::updateRangeSpectrumCalculator(const RangeSpectrumUserS
         return;
     }
     const RadarDeviceParameters* parameters = m_configuration->deviceConfiguration()->parameters();
-    const auto [ok, spec] = m_rangeSpectrumCalculator->calculateDistanceAxis(
+    const auto [ok, axisSpec] = m_rangeSpectrumCalculator->calculateDistanceAxis(
         settings.fftConfig()->size(), parameters->numSamplesPerChirp(),
         RadarConfigurationUtils::calculateBandwidth(*parameters));
     if (!ok)
         return;
-    axis->copyFrom(&spec);
-    m_frequencyDomainChartData.setAxis(spec);
+    axis->copyFrom(&axisSpec);
+    m_frequencyDomainChartData.setAxis(axisSpec);
 }
 
 void RadarDataProcessing::updateRangeDopplerMapCalculator(const RangeDopplerUserSettings& settings,
