@@ -18,8 +18,10 @@
 #include <PlaybackRegister.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
+#include <QThread>
 #include <QUrl>
 
 using namespace StandardMode;
@@ -152,6 +154,31 @@ TEST_F(Replay, ABoardRefusesAReplayAndASecondReplayEndsTheFirst)
     ASSERT_TRUE(replay(path(".raw.txt")));
     ASSERT_TRUE(runUntil([&] { return !m_acquisition.back(); }));
     // The second replay ran from its first frame to its last.
+    EXPECT_EQ(m_framesSeen, kRecordedFrames);
+}
+
+TEST_F(Replay, AReplayLoadedBeforeTheLastEndWasAnnouncedRunsToItsOwnEnd)
+{
+    ASSERT_NO_FATAL_FAILURE(recordBoard());
+    ASSERT_TRUE(replay(path(".raw.bin")));
+    // The GUI thread is held while the first replay reaches its end, so the
+    // end and its reader's end are still on their way when the next loads.
+    IPlayback* playback = hostPlaybackFor(path(".raw.bin"));
+    QElapsedTimer held;
+    held.start();
+    while (playback->isActive() && held.elapsed() < 60000)
+        QThread::msleep(5);
+    ASSERT_FALSE(playback->isActive());
+
+    playback = hostPlaybackFor(path(".raw.txt"));
+    ASSERT_TRUE(playback->load(QUrl::fromLocalFile(path(".raw.txt"))));
+    m_framesSeen = 0;
+    // Loaded and paused, its reader waits; the late ends must leave it be.
+    m_harness->waitFor([] { return false; }, 500);
+    EXPECT_TRUE(playback->isActive());
+    EXPECT_TRUE(coordinator()->isAcquisitionActive());
+    playback->resume();
+    ASSERT_TRUE(runUntil([&] { return !playback->isActive() && !m_acquisition.back(); }));
     EXPECT_EQ(m_framesSeen, kRecordedFrames);
 }
 

@@ -104,13 +104,41 @@ void RadarPlayback::resume()
 void RadarPlayback::stop()
 {
     if (!m_active.exchange(false))
+    {
+        // Ended already; an end still on its way is announced now, so that
+        // whoever stops before loading anew sees it before the new replay.
+        if (QThread::currentThread() == thread())
+            announcePendingEnd();
         return;
-    emit isActiveChanged(false);
+    }
+    announceEnd();
     {
         std::lock_guard<std::mutex> lock(m_frameMutex);
         m_frameQueue.clear();
     }
     m_frameCondition.notify_all();
+}
+
+void RadarPlayback::announceEnd()
+{
+    if (QThread::currentThread() == thread())
+    {
+        m_endPending = false;
+        emit isActiveChanged(false);
+        return;
+    }
+    // The acquisition thread found the end of the recording. The notice goes
+    // to the GUI thread, where a replay loaded meanwhile must not take it for
+    // its own end: whichever of load, stop or this call comes first announces
+    // it, once.
+    m_endPending = true;
+    QMetaObject::invokeMethod(this, [this] { announcePendingEnd(); }, Qt::QueuedConnection);
+}
+
+void RadarPlayback::announcePendingEnd()
+{
+    if (m_endPending.exchange(false))
+        emit isActiveChanged(false);
 }
 
 void RadarPlayback::shutDownReplay()
@@ -273,8 +301,10 @@ void RadarPlayback::startReading()
         return;
     QThread* thread = QThread::create([this] { readLoop(); });
     m_readerThread = thread;
-    connect(thread, &QThread::finished, this, &IRadarPlayback::finished, Qt::UniqueConnection);
-    connect(this, &IRadarPlayback::finished, thread, &QObject::deleteLater, Qt::UniqueConnection);
+    connect(thread, &QThread::finished, this, &IRadarPlayback::finished);
+    // Its own end deletes it: the late end of an earlier reader must not
+    // delete the reader of a replay loaded since.
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
 }
 
 bool RadarPlayback::waitToRead()

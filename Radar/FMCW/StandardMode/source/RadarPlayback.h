@@ -123,6 +123,10 @@ private:
     void reset();
     // Ends a replay that runs and waits until its reader and tasks are done.
     void shutDownReplay();
+    // Tells that the replay ended: at once on the GUI thread, queued from another.
+    void announceEnd();
+    // Announces an end queued from another thread, unless it was announced.
+    void announcePendingEnd();
     bool fail(const QString& message, const QString& details = QString());
     // How many frames the file can hold, checked against its size; false
     // with a message when not even one frame fits.
@@ -146,6 +150,8 @@ private:
     QPointer<QThread> m_readerThread;
     std::atomic<bool> m_active{false};
     std::atomic<bool> m_paused{false};
+    // An end found by the acquisition thread and not yet announced.
+    std::atomic<bool> m_endPending{false};
 
     std::shared_ptr<ChunkQueue> m_chunkQueue;
     mutable std::mutex m_frameMutex;

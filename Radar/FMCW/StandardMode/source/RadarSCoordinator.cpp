@@ -188,9 +188,10 @@ bool RadarSCoordinator::startPlayback(const QUrl& url)
     if (m_connected || m_dataProcessing->dataProvider() == m_device)
         return false;
     // A replay still running is ended first: its reader and the acquisition
-    // thread must not see the state that loading replaces.
-    if (m_playback->isActive())
-        m_playback->stop();
+    // thread must not see the state that loading replaces. Stopped also when
+    // it has ended, so that an end it has not yet announced comes now and
+    // not in the middle of the new replay.
+    m_playback->stop();
     if (m_dataProcessing->isAcquisitionActive())
         stopAcquisition();
 
