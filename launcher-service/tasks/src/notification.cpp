@@ -5,6 +5,7 @@
 #include "launcher_tasks/uuid_v3.h"
 
 #include <cstdlib>
+#include <utility>
 
 namespace launcher_tasks {
 namespace {
@@ -51,8 +52,16 @@ bool parseNotificationReply(const std::string& text, bool& available, std::strin
     const auto doc = launcher::json::parseWhole(text);
     if (!doc || (!doc->is_object() && !doc->is_null()))
         return false;
+    // Read into locals: a reply refused at its second field must not leave
+    // the first one set.
     launcher::json::RecordReader record(*doc);
-    return record.boolean("available", available) && record.text("message", message);
+    bool readAvailable = false;
+    std::string readMessage;
+    if (!record.boolean("available", readAvailable) || !record.text("message", readMessage))
+        return false;
+    available = readAvailable;
+    message = std::move(readMessage);
+    return true;
 }
 
 void toolNotificationCall(TaskContext& ctx)

@@ -3,6 +3,7 @@
 #include "launcher_tasks/dotenv.h"
 #include "launcher_tasks/download.h"
 #include "launcher_tasks/http_client.h"
+#include "launcher_tasks/notification.h"
 #include "launcher_tasks/url.h"
 
 #include <gtest/gtest.h>
@@ -185,4 +186,31 @@ TEST(DownloadNames, ServerNamesAreReducedToASafeLastComponent)
     EXPECT_EQ(withNoRedirect("https://h/x.exe?a=1"), "https://h/x.exe?a=1&noredirect");
     EXPECT_EQ(signatureUrl("https://h/x.exe?noredirect"), "https://h/x.exe.sig?noredirect");
     EXPECT_EQ(signatureUrl("https://h/x.exe"), "https://h/x.exe.sig");
+}
+
+TEST(NotificationReply, ARefusedReplyLeavesNothingSetEvenWhenItsFirstFieldRead)
+{
+    struct Case {
+        const char* text;
+        bool accepted;
+        bool available;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"({"available": true, "message": "New version"})", true, true, "New version"},
+        {R"({"Available": false, "MESSAGE": ""})", true, false, ""},
+        {R"({"available": true, "message": 1})", false, false, ""},
+        {R"({"available": true})", true, true, ""},
+        {R"({"available": "yes", "message": "m"})", false, false, ""},
+        {R"([true, "m"])", false, false, ""},
+        {"not json", false, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        bool available = !c.available;
+        std::string message = "stale";
+        EXPECT_EQ(launcher_tasks::parseNotificationReply(c.text, available, message), c.accepted);
+        EXPECT_EQ(available, c.available);
+        EXPECT_EQ(message, c.message);
+    }
 }
