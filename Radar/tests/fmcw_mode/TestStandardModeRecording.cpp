@@ -20,6 +20,8 @@
 #include <QJsonObject>
 #include <QUrl>
 
+#include <vector>
+
 using namespace StandardMode;
 
 namespace
@@ -168,11 +170,11 @@ TEST_F(Recording, ANewRecordingLeavesTheRunningConversionAlone)
     modeRecording()->setTxtFile(true);
     hostRecording()->setNumOfFrames(40);
     name("first");
-    int conversions = 0;
+    std::vector<bool> parsing;
     QObject::connect(pipeline(), &IRadarDataProcessing::isParsingActiveChanged, m_scope.get(),
-                     [&](bool on) { conversions += on ? 1 : 0; });
+                     [&](bool on) { parsing.push_back(on); });
     pipeline()->startRecording();
-    ASSERT_TRUE(runUntil([&] { return conversions > 0 || counters("first").value("parsed_data").toInt() > 0; }));
+    ASSERT_TRUE(runUntil([&] { return !parsing.empty() || counters("first").value("parsed_data").toInt() > 0; }));
     name("second");
     hostRecording()->setNumOfFrames(10);
     pipeline()->startRecording();
@@ -180,7 +182,11 @@ TEST_F(Recording, ANewRecordingLeavesTheRunningConversionAlone)
     EXPECT_TRUE(runUntil([&] { return counters("second").value("parsed_data").toInt() == 10; }));
     EXPECT_TRUE(runUntil([&] { return counters("first").value("parsed_data").toInt() == 40; }));
     EXPECT_TRUE(runUntil([&] { return !pipeline()->isParsingActive(); }));
-    EXPECT_EQ(conversions, 2);
+    // Parsing is active while either runs: one span when they overlap, two
+    // when the first ended before the second began, and it ends inactive.
+    ASSERT_TRUE(parsing.size() == 2 || parsing.size() == 4) << parsing.size();
+    for (size_t i = 0; i < parsing.size(); ++i)
+        EXPECT_EQ(parsing[i], i % 2 == 0) << i;
 }
 
 TEST_F(Recording, AFolderThatCannotBeWrittenIsAnErrorForTheUser)
