@@ -373,6 +373,26 @@ bool measure(qdx_Segmentation_s* h, uint32_t* m)
     return true;
 }
 
+// True when every sample of the frame is a finite number. One NaN or
+// infinity would enter the range-angle stage's clutter estimate, which is
+// carried from frame to frame and would never recover from it.
+bool samples_are_finite(const qdx_Cube_R_s* frame)
+{
+    for (uint32_t s = 0; s < frame->slices; ++s)
+    {
+        for (uint32_t m = 0; m < frame->rows; ++m)
+        {
+            const float* row = frame->data + size_t(s) * frame->slice_stride + size_t(m) * frame->stride;
+            for (uint32_t n = 0; n < frame->cols; ++n)
+            {
+                if (!std::isfinite(row[n]))
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 void segmentation_write_outputs(qdx_Segmentation_s* h, qdx_Vector_R_s* segment_output,
@@ -609,6 +629,11 @@ void qdx_segmentation_run(qdx_Segmentation_s* handle, const qdx_Cube_R_s* frame,
         track_output->rows < h->output_limit || track_output->cols < kOutputCols)
     {
         SEGTRACK_ERROR(QDX_ERROR_NUMERICAL);
+        return;
+    }
+    if (!samples_are_finite(frame))
+    {
+        SEGTRACK_ERROR(QDX_ERROR_DOMAIN);
         return;
     }
     const uint32_t earlier = qdx_error_get_and_clear();
