@@ -38,12 +38,33 @@ float level_value(uint32_t level, float high, float medium, float low)
     return level == QDX_SEGMENTATION_LEVEL_HIGH ? high : level == QDX_SEGMENTATION_LEVEL_LOW ? low : medium;
 }
 
+bool is_positive_finite(float v)
+{
+    return std::isfinite(v) && v > 0.0f;
+}
+
+// Segment widths of at least 0 degrees that add up to a field of view; a NaN
+// or negative width put every angle outside every segment.
+bool segments_are_valid(const qdx_Vector_R_s* segments)
+{
+    float sum = 0.0f;
+    for (uint32_t s = 0; s < segments->len; ++s)
+    {
+        const float width = at(segments, s);
+        if (!std::isfinite(width) || width < 0.0f)
+            return false;
+        sum += width;
+    }
+    return is_positive_finite(sum);
+}
+
+// A NaN or non-positive maximum range let no measurement through.
 bool config_is_valid(const qdx_Segmentation_Config_t& c)
 {
-    return c.num_samples_per_chirp >= 2 && c.num_chirps_per_frame >= 2 && std::isfinite(c.bandwidth_hz) &&
-           c.bandwidth_hz > 0.0f && std::isfinite(c.chirp_repetition_time_s) &&
-           c.chirp_repetition_time_s > 0.0f && std::isfinite(c.center_frequency_hz) &&
-           c.center_frequency_hz > 0.0f;
+    return c.num_samples_per_chirp >= 2 && c.num_chirps_per_frame >= 2 &&
+           is_positive_finite(c.bandwidth_hz) && is_positive_finite(c.chirp_repetition_time_s) &&
+           is_positive_finite(c.center_frequency_hz) && c.max_detection_range_m > 0.0f &&
+           segments_are_valid(c.segments_degrees);
 }
 
 qdx_PPFFT_Config_t fft_stage(uint32_t type, uint32_t size, uint32_t window, float attenuation_db)

@@ -79,11 +79,15 @@ bool is_zero_matrix(const qdx_Matrix_R_s* m)
     return true;
 }
 
+// A NaN gate or probability gated nothing and gave every track NaN weights.
 bool config_is_valid(const qdx_Tracker_Config_t& c)
 {
     return c.state_dim == kStateDim && c.aug_state_dim == kAugDim && c.meas_dim == kMeasDim &&
            c.pred_meas_len == kMeasDim && c.max_measurements > 0 && c.num_chirps >= 3 && c.vital_window > 0 &&
-           c.vital_bins > 0 && c.range_resolution_m > 0.0f && std::isfinite(c.time_step_s);
+           c.vital_bins > 0 && c.range_resolution_m > 0.0f && std::isfinite(c.time_step_s) &&
+           pdaf_config_is_valid(c.gate_threshold, c.gate_probability, c.detection_probability) &&
+           c.blend_factor >= 0.0f && c.blend_factor <= 1.0f && c.resolution_range_m >= 0.0f &&
+           std::isfinite(c.resolution_range_m);
 }
 
 // Predicts one track into its record; false when a numerical step failed.
@@ -149,7 +153,8 @@ void release_other_people(qdx_Tracker_s* tracker, const qdx_Track_Vector_s* vect
         const float best_range = at(measurements, best, kZColumn);
         for (uint32_t j = 0; j < m; ++j)
         {
-            if (at(tracker->gates, t, j) == 0.0f || !(std::fabs(at(measurements, j, kZColumn) - best_range) > apart))
+            if (at(tracker->gates, t, j) == 0.0f ||
+                !(std::fabs(at(measurements, j, kZColumn) - best_range) > apart))
                 continue;
             at(tracker->gates, t, j) = 0.0f;
             tracker->gate_counts[j] = 0;

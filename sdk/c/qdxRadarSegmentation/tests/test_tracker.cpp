@@ -298,7 +298,7 @@ TEST_F(TrackerTest, TrackWhosePredictionFailsKeepsItsEstimateAndTakesNoMeasureme
     make(0);
     qdx_Track_s& broken = place(0, 2.0f, 0.0f, 1.0f);
     el(broken.covariance, 1, 1) = -1.0f; // not positive definite
-    place(1, 4.5f, -1.0f, 1.0f); // far enough that its gate misses the other measurement
+    place(1, 4.5f, -1.0f, 1.0f);         // far enough that its gate misses the other measurement
     float before[5];
     for (uint32_t i = 0; i < 5; ++i)
     {
@@ -338,10 +338,38 @@ TEST_F(TrackerTest, BadArgumentsChangeNothing)
     EXPECT_EQ(tracker->frame_counter, -1);
     EXPECT_EQ(tracker->tentative->num_active, 0u);
 
-    qdx_Tracker_Config_t c = segtrack_test::pipeline_tracker_config(4, kChirps);
-    c.state_dim = 4;
-    EXPECT_EQ(qdx_tracker_create(&c), nullptr);
-    expect_error(QDX_ERROR_INVALID_CONFIG, "qdx_tracker_create");
+    // Settings under which no measurement could ever be gated or weighed.
+    struct Case
+    {
+        const char* what;
+        void (*change)(qdx_Tracker_Config_t&);
+        bool pdaf_refuses; // the PDAF stage takes gate and probabilities only
+    };
+    const Case cases[] = {
+        {"state dimension 4", [](qdx_Tracker_Config_t& c) { c.state_dim = 4; }, false},
+        {"gate NaN", [](qdx_Tracker_Config_t& c) { c.gate_threshold = NAN; }, true},
+        {"gate negative", [](qdx_Tracker_Config_t& c) { c.gate_threshold = -1.0f; }, true},
+        {"detection probability NaN", [](qdx_Tracker_Config_t& c) { c.detection_probability = NAN; }, true},
+        {"detection probability negative", [](qdx_Tracker_Config_t& c) { c.detection_probability = -0.9f; },
+         true},
+        {"detection probability above 1", [](qdx_Tracker_Config_t& c) { c.detection_probability = 1.5f; },
+         true},
+        {"gate probability 0", [](qdx_Tracker_Config_t& c) { c.gate_probability = 0.0f; }, true},
+        {"blend factor NaN", [](qdx_Tracker_Config_t& c) { c.blend_factor = NAN; }, false},
+    };
+    for (const Case& k : cases)
+    {
+        qdx_Tracker_Config_t c = segtrack_test::pipeline_tracker_config(4, kChirps);
+        k.change(c);
+        EXPECT_EQ(qdx_tracker_create(&c), nullptr) << k.what;
+        expect_error(QDX_ERROR_INVALID_CONFIG, "qdx_tracker_create");
+        const qdx_PDAF_Config_t pdaf = {c.gate_threshold, c.gate_probability, c.detection_probability, 8};
+        qdx_PDAF_s* handle = qdx_pdaf_create(&pdaf);
+        const bool pdaf_refused = handle == nullptr;
+        qdx_pdaf_destroy(handle);
+        EXPECT_EQ(pdaf_refused, k.pdaf_refuses) << k.what;
+        qdx_error_get_and_clear();
+    }
     EXPECT_EQ(qdx_tracker_create(nullptr), nullptr);
     expect_error(QDX_ERROR_NULL_POINTER, "qdx_tracker_create");
 }
