@@ -329,6 +329,44 @@ TEST_F(ParamEstimationTest, MoreClustersThanCapacityWriteNothing)
     EXPECT_EQ(el(result.range_m, 0), -1.0f);
 }
 
+// Pair entries of a labelled cluster are indices into the detection matrix;
+// a value that is none is refused before anything is written.
+TEST_F(ParamEstimationTest, PairsThatAreNoCellsAreRefused)
+{
+    struct Case
+    {
+        const char* what;
+        uint32_t row, column;
+        float value;
+    } cases[] = {{"negative bin", 1, 0, -3.0f},
+                 {"NaN bin", 0, 0, NAN},
+                 {"huge bin", 1, 0, 5e9f},
+                 {"bin past the rows", 0, 0, 32.0f},
+                 {"negative beam", 0, 1, -1.0f},
+                 {"infinite beam", 1, 1, INFINITY},
+                 {"beam past the columns", 0, 1, 29.0f},
+                 {"fractional bin", 0, 0, 10.5f}};
+    for (const Case& c : cases)
+    {
+        qdx_mat_clear_r(pairs);
+        set({1, 1, 0, 0}, {10, 11, 12, 13});
+        el(pairs, c.row, c.column) = c.value;
+        result.num_clusters = 9;
+        el(result.range_m, 0) = -1.0f;
+        run();
+        expect_error(QDX_ERROR_DOMAIN, "qdx_paramestimation_run");
+        EXPECT_EQ(result.num_clusters, 9u) << c.what;
+        EXPECT_EQ(el(result.range_m, 0), -1.0f) << c.what;
+    }
+    // A pair without a cluster label is never read.
+    qdx_mat_clear_r(pairs);
+    set({1, 1, 0, 0}, {10, 11, 12, 13});
+    el(pairs, 2, 0) = NAN;
+    run();
+    EXPECT_EQ(qdx_error_get_and_clear(), QDX_ERROR_NONE);
+    EXPECT_EQ(result.num_clusters, 1u);
+}
+
 TEST_F(ParamEstimationTest, ClusterCountIsTheLowByteOfTheLargestLabel)
 {
     struct Case
