@@ -2,6 +2,7 @@
 // the frame without measurements and deletion.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "TestSupport.h"
@@ -293,32 +294,48 @@ TEST_F(TrackerTest, TrackSeenAgainEarlyInItsVitalWindowLeavesVitalMode)
     EXPECT_EQ(el(t.vital_bins, 0), 0.0f);
 }
 
-TEST_F(TrackerTest, TrackWhosePredictionFailsKeepsItsEstimateAndTakesNoMeasurement)
+// A track whose filter fails is ended in that frame; the failure is
+// reported once, under the step that failed, and later runs work.
+TEST_F(TrackerTest, TrackWhoseFilterFailsIsEndedAndLaterRunsWork)
 {
-    make(0);
+    make();
     qdx_Track_s& broken = place(0, 2.0f, 0.0f, 1.0f);
     el(broken.covariance, 1, 1) = -1.0f; // not positive definite
     place(1, 4.5f, -1.0f, 1.0f);         // far enough that its gate misses the other measurement
-    float before[5];
-    for (uint32_t i = 0; i < 5; ++i)
-    {
-        before[i] = el(broken.state, i);
-    }
     set_row(0, 2.1f, 0.0f, 1.0f);
     set_row(1, 4.6f, -1.0f, 1.0f);
     tracker_predict(tracker, confirmed);
-    expect_error(QDX_ERROR_NUMERICAL, "tracker_predict");
+    expect_error(QDX_ERROR_NUMERICAL, "qdx_ukfpredict_run");
+    EXPECT_EQ(broken.active, 0u);
+    EXPECT_EQ(confirmed->num_active, 1u);
     tracker_update_tracks(tracker, confirmed, meas, 2);
-    EXPECT_EQ(qdx_error_get(), QDX_ERROR_NONE);
-    for (uint32_t i = 0; i < 5; ++i)
-    {
-        EXPECT_EQ(el(broken.state, i), before[i]);
-    }
-    EXPECT_EQ(broken.num_associated, 0u);
     EXPECT_EQ(confirmed->tracks[1].num_associated, 1u);
-    // The measurement near the broken track is left for a new track.
+    // The measurement near the ended track is left for a new track.
     ASSERT_EQ(tracker->num_unassigned, 1u);
     EXPECT_EQ(tracker->unassigned[0], 0u);
+    qdx_error_get_and_clear();
+
+    // Through a whole run: reported under the step, whatever runs after it;
+    // a static track fails in the measurement step.
+    TearDown();
+    SetUp();
+    make();
+    place(0, 3.0f, 0.2f, 1.0f);
+    qdx_Track_s& still = place(1, 2.0f, 0.0f, 0.0f);
+    el(still.covariance, 0, 0) = -1.0f;
+    set_row(0, 3.1f, 0.2f, 1.0f);
+    set_row(1, 2.0f, 0.0f, 0.5f);
+    run(2);
+    expect_error(QDX_ERROR_NUMERICAL, "qdx_ukfmeas_run");
+    EXPECT_EQ(still.active, 0u);
+    EXPECT_EQ(confirmed->tracks[0].active, 1u);
+    for (int frame = 0; frame < 5; ++frame)
+    {
+        set_row(0, 3.2f + 0.1f * frame, 0.2f, 1.0f);
+        run(1);
+        ASSERT_EQ(qdx_error_get(), QDX_ERROR_NONE) << frame;
+    }
+    EXPECT_EQ(confirmed->tracks[0].active, 1u);
 }
 
 TEST_F(TrackerTest, BadArgumentsChangeNothing)
@@ -453,6 +470,33 @@ TEST_F(TrackerTest, SecondPersonInsideATracksGateGetsATrackOfItsOwn)
     }
     EXPECT_TRUE(first);
     EXPECT_TRUE(second);
+}
+
+} // namespace
+
+namespace
+{
+
+// A person walking through the sensor's position pulls his track to a few
+// centimetres from the origin; its covariance must stay positive definite
+// there, so that the filter keeps working when he walks away again.
+TEST_F(TrackerTest, TrackPassingTheSensorKeepsAWorkingFilter)
+{
+    make();
+    float range = 1.2f;
+    float speed = -0.6f;
+    for (int frame = 0; frame < 60; ++frame)
+    {
+        set_row(0, std::max(range, 0.01f), 0.3f, speed);
+        run(1);
+        ASSERT_EQ(qdx_error_get(), QDX_ERROR_NONE) << "frame " << frame;
+        range += speed * 0.105f;
+        if (range < 0.02f)
+            speed = 0.6f;
+    }
+    ASSERT_EQ(confirmed->num_active, 1u);
+    const qdx_Track_s& t = confirmed->tracks[0];
+    EXPECT_NEAR(std::hypot(el(t.state, 0), el(t.state, 1)), range, 0.3f);
 }
 
 } // namespace
