@@ -159,7 +159,13 @@ SceneResult run_scene(Rig& rig, const Scene& s, BoardFrames* board = nullptr)
         std::vector<uint32_t> ids_before;
         for (size_t p = 0; p < truth.size(); ++p)
             ids_before.push_back(result.card.last_id(p));
-        result.card.add_frame(points, present, apart_people(truth, present), estimates);
+        // Someone outside the field of view or the range cannot be tracked:
+        // he never counts as apart (a track that follows him is no ghost).
+        std::vector<bool> apart = apart_people(truth, present);
+        for (size_t p = 0; p < truth.size(); ++p)
+            apart[p] = apart[p] && std::fabs(truth[p].angle_deg) <= half_view &&
+                       truth[p].range_m <= rig.config.max_detection_range_m;
+        result.card.add_frame(points, present, apart, estimates);
         for (size_t p = 0; p < truth.size(); ++p)
         {
             if (!walked[p] || truth[p].moving || ids_before[p] == 0)

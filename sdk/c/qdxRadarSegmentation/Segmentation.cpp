@@ -7,6 +7,7 @@
 #include "Access.h"
 #include "ErrorReport.h"
 #include "Segmentation.h"
+#include "Tracker.h"
 #include "qdx/cube.h"
 #include "qdx/device.h"
 #include "qdx/matrix.h"
@@ -359,9 +360,48 @@ bool is_repeated(const qdx_Matrix_R_s* measurements, uint32_t rows, float range,
     return false;
 }
 
+// With two antennas half a wavelength apart, a person beyond the outermost
+// beams has an Rx phase near +-pi, which reads the same on both sides: he
+// gives a cluster at each end beam, with the same range and speed. Only a
+// track on one side tells which is he; without one, neither is measured
+// (a mirror started a ghost track on the far side of the view).
+constexpr float kMirrorTrackDeg = 30.0f;
+
+bool track_near(const qdx_Track_Vector_s* tracks, float angle_deg)
+{
+    for (uint32_t i = 0; i < tracks->num_slots; ++i)
+    {
+        const qdx_Track_s& t = tracks->tracks[i];
+        if (t.active != 0 && std::fabs(at(t.state, 3) * kRadToDeg - angle_deg) <= kMirrorTrackDeg)
+            return true;
+    }
+    return false;
+}
+
+bool has_mirror(const qdx_ParamEstimation_Result_t* res, uint32_t clusters, uint32_t k)
+{
+    const float angle = at(res->angle_deg, k);
+    if (std::fabs(angle) < kMaxAngleDeg - 0.5f)
+        return false;
+    for (uint32_t j = 0; j < clusters; ++j)
+    {
+        if (j != k && at(res->range_m, j) == at(res->range_m, k) &&
+            at(res->speed_mps, j) == at(res->speed_mps, k) && std::fabs(at(res->angle_deg, j) + angle) < 0.5f)
+            return true;
+    }
+    return false;
+}
+
+bool is_the_mirror_side(const qdx_Segmentation_s* h, float angle_deg)
+{
+    const auto near = [&](float a)
+    { return track_near(h->tracks, a) || track_near(h->tracker->tentative, a); };
+    return !(near(angle_deg) && !near(-angle_deg));
+}
+
 // One measurement row per cluster inside the range and the field of view,
 // at most as many as the measurement matrix holds; a repeat of an earlier
-// row is left out.
+// row and the mirror of a person beyond the end beams are left out.
 bool measure(qdx_Segmentation_s* h, uint32_t* m)
 {
     *m = 0;
@@ -384,7 +424,8 @@ bool measure(qdx_Segmentation_s* h, uint32_t* m)
         const float angle = at(res->angle_deg, k);
         const float speed = at(res->speed_mps, k);
         if (!(range <= h->max_range_m) || !(std::fabs(angle) <= h->fov_deg / 2.0f) ||
-            is_repeated(h->measurements, *m, range, speed))
+            is_repeated(h->measurements, *m, range, speed) ||
+            (has_mirror(res, clusters, k) && is_the_mirror_side(h, angle)))
             continue;
         const float row[kMeasurementCols] = {range, speed, angle, range, angle * kDegToRad, speed};
         for (uint32_t c = 0; c < kMeasurementCols; ++c)
@@ -412,6 +453,20 @@ bool samples_are_finite(const qdx_Cube_R_s* frame)
         }
     }
     return true;
+}
+
+// A confirmed track whose angle has left the field of view can no longer be
+// measured (measurements outside it are not taken) and must not be
+// reported: it is ended.
+void end_tracks_outside_view(qdx_Segmentation_s* h)
+{
+    const float half_view = h->fov_deg / 2.0f;
+    for (uint32_t i = 0; i < h->tracks->num_slots; ++i)
+    {
+        qdx_Track_s& t = h->tracks->tracks[i];
+        if (t.active != 0 && !(std::fabs(at(t.state, 3) * kRadToDeg) <= half_view))
+            qdx_track_clear(&t);
+    }
 }
 
 } // namespace
@@ -668,6 +723,7 @@ void qdx_segmentation_run(qdx_Segmentation_s* handle, const qdx_Cube_R_s* frame,
     }
     const qdx_Matrix_C_s spectrum = qdx_cube_get_slice_c(qdx_rai_get_rx_spectrum(h->rai), 0);
     qdx_tracker_run(h->tracker, h->measurements, m, &spectrum, h->tracks);
+    end_tracks_outside_view(h);
     segmentation_write_outputs(h, segment_output, track_output);
     if (h->hysteresis != 0)
     {

@@ -3,9 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string>
 #include <map>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "BoardFrames.h"
@@ -156,7 +156,8 @@ TEST_F(PipelineTest, WalkerIsTrackedWithinHalfARangeCellOnAverage)
                       if (confirmed_at < 0)
                           confirmed_at = static_cast<int>(f);
                       ids.insert(id);
-                      const Target& walker = *std::find_if(t.begin(), t.end(), [id](const Target& x) { return x.id == id; });
+                      const Target& walker =
+                          *std::find_if(t.begin(), t.end(), [id](const Target& x) { return x.id == id; });
                       const double error = walker.range - truth[0].range_m;
                       EXPECT_LE(std::fabs(error), 2 * cell) << "frame " << f << ", noise x" << noise;
                       error_sum += error;
@@ -232,7 +233,8 @@ TEST_F(PipelineTest, EmptyRoomGivesNoTrack)
 // 0.5 m): each keeps one track of his own.
 TEST_F(PipelineTest, CrossingPeopleKeepDistinctTracks)
 {
-    for (const Scene& scene : {segtrack_scene::crossing_scene(true), segtrack_scene::close_crossing_scene(true)})
+    for (const Scene& scene :
+         {segtrack_scene::crossing_scene(true), segtrack_scene::close_crossing_scene(true)})
     {
         qdx_segmentation_destroy(seg);
         create();
@@ -302,6 +304,28 @@ TEST_F(PipelineTest, PeopleWellApartAreEachTracked)
             EXPECT_EQ(ids[p].size(), 1u) << what;
         }
     }
+}
+
+// One person walking across the line of sight 1 m in front, out to 70
+// degrees on either side: beyond the end beams he also shows on the far
+// side, and a track that turns with him must not leave the field of view.
+// Every reported track is within 1 m of him, and none lies outside the view.
+TEST_F(PipelineTest, PersonAcrossTheLineOfSightLeavesNoGhost)
+{
+    config.max_num_tracks = 8;
+    create();
+    uint32_t tracked = 0;
+    run_scene(segtrack_scene::line_of_sight_scene(),
+              [&](uint32_t f, const auto& truth, const auto& targets)
+              {
+                  for (const Target& t : targets)
+                  {
+                      EXPECT_LE(std::fabs(t.angle), 60.0f) << "frame " << f;
+                      EXPECT_LT(distance(t, truth[0]), 1.0) << "frame " << f << ", track " << t.id;
+                  }
+                  tracked += targets.empty() ? 0 : 1;
+              });
+    EXPECT_GT(tracked, 80u);
 }
 
 TEST_F(PipelineTest, OutputRowsStopAtTheLimitAndManyTargetsStayInBounds)

@@ -271,6 +271,29 @@ TEST_F(TrackerTest, StaticTrackIsDecidedByItsVitalWindow)
     }
 }
 
+// A walker who turned and is no longer measured is taken for someone who
+// stopped; in vital mode his track must not keep turning with its last turn
+// rate (it turned behind the board before the window decided).
+TEST_F(TrackerTest, TrackInVitalModeStopsTurning)
+{
+    make(1);
+    qdx_Track_s& t = place(0, 2.0f, 0.3f, 0.6f);
+    el(t.state, 4) = 0.6f; // rad/s
+    for (int frame = 0; frame < 30; ++frame)
+    {
+        run(0);
+        ASSERT_EQ(qdx_error_get(), QDX_ERROR_NONE) << frame;
+    }
+    ASSERT_EQ(t.active, 1u);
+    ASSERT_EQ(t.vital_mode, 1);
+    EXPECT_LT(std::fabs(el(t.state, 4)), 1e-3f);
+    const float angle = el(t.state, 3);
+    for (int frame = 0; frame < 10; ++frame)
+        run(0);
+    EXPECT_NEAR(el(t.state, 3), angle, 0.01f);
+    EXPECT_LT(std::fabs(angle - 0.3f), 0.4f);
+}
+
 TEST_F(TrackerTest, TrackSeenAgainEarlyInItsVitalWindowLeavesVitalMode)
 {
     make(1);
