@@ -363,16 +363,19 @@ bool is_repeated(const qdx_Matrix_R_s* measurements, uint32_t rows, float range,
 // With two antennas half a wavelength apart, a person beyond the outermost
 // beams has an Rx phase near +-pi, which reads the same on both sides: he
 // gives a cluster at each end beam, with the same range and speed. Only a
-// track on one side tells which is he; without one, neither is measured
+// track near him on one side tells which is he; without one, neither is measured
 // (a mirror started a ghost track on the far side of the view).
 constexpr float kMirrorTrackDeg = 30.0f;
 
-bool track_near(const qdx_Track_Vector_s* tracks, float angle_deg)
+constexpr float kMirrorTrackM = 1.0f;
+
+bool track_near(const qdx_Track_Vector_s* tracks, float range, float angle_deg)
 {
     for (uint32_t i = 0; i < tracks->num_slots; ++i)
     {
         const qdx_Track_s& t = tracks->tracks[i];
-        if (t.active != 0 && std::fabs(at(t.state, 3) * kRadToDeg - angle_deg) <= kMirrorTrackDeg)
+        if (t.active != 0 && std::fabs(at(t.state, 3) * kRadToDeg - angle_deg) <= kMirrorTrackDeg &&
+            std::fabs(std::hypot(at(t.state, 0), at(t.state, 1)) - range) <= kMirrorTrackM)
             return true;
     }
     return false;
@@ -392,10 +395,10 @@ bool has_mirror(const qdx_ParamEstimation_Result_t* res, uint32_t clusters, uint
     return false;
 }
 
-bool is_the_mirror_side(const qdx_Segmentation_s* h, float angle_deg)
+bool is_the_mirror_side(const qdx_Segmentation_s* h, float range, float angle_deg)
 {
     const auto near = [&](float a)
-    { return track_near(h->tracks, a) || track_near(h->tracker->tentative, a); };
+    { return track_near(h->tracks, range, a) || track_near(h->tracker->tentative, range, a); };
     return !(near(angle_deg) && !near(-angle_deg));
 }
 
@@ -425,7 +428,7 @@ bool measure(qdx_Segmentation_s* h, uint32_t* m)
         const float speed = at(res->speed_mps, k);
         if (!(range <= h->max_range_m) || !(std::fabs(angle) <= h->fov_deg / 2.0f) ||
             is_repeated(h->measurements, *m, range, speed) ||
-            (has_mirror(res, clusters, k) && is_the_mirror_side(h, angle)))
+            (has_mirror(res, clusters, k) && is_the_mirror_side(h, range, angle)))
             continue;
         const float row[kMeasurementCols] = {range, speed, angle, range, angle * kDegToRad, speed};
         for (uint32_t c = 0; c < kMeasurementCols; ++c)

@@ -34,6 +34,12 @@ constexpr float kRStatic = 0.01f;
 constexpr float kQSpeed = 0.0025f;
 constexpr float kAccelSd = 3.375f;
 constexpr float kTurnAccelSd = 0.3375f;
+// The chi-square gate is metres wide in range (R is 1 m^2 there), so a
+// track far from anyone still caught a person's measurement now and then,
+// which halved its misses and kept it for tens of seconds. A person moves
+// about 0.2 m in a frame; a measurement further than this from the
+// predicted range is someone else's.
+constexpr float kMaxRangeStep = 0.75f;       // m
 constexpr float kMinLateralVariance = 0.01f; // m^2: 0.1 m across the line of sight
 
 void set_diagonal(qdx_Matrix_R_s* m, const float* values)
@@ -122,8 +128,11 @@ void end_track(qdx_Track_s* track, qdx_Track_Prediction_s* p)
 bool predict_track(qdx_Tracker_s* tracker, const qdx_Track_s& track, qdx_Track_Prediction_s* p)
 {
     const qdx_Matrix_R_s* cov = is_zero_matrix(track.covariance) ? tracker->p0 : track.covariance;
-    const qdx_Matrix_R_s* r = tracker->r_static;
-    if (std::fabs(at(track.state, 2)) > kMovingSpeed)
+    // A track in vital mode is someone who stopped (or whom another person
+    // hides): it stays where it is, but keeps the gate of a moving track so
+    // that he is found again when he walks on.
+    const qdx_Matrix_R_s* r = track.vital_mode != 0 ? tracker->r_moving : tracker->r_static;
+    if (track.vital_mode == 0 && std::fabs(at(track.state, 2)) > kMovingSpeed)
     {
         qdx_vec_clear_r(tracker->aug_state);
         for (uint32_t i = 0; i < kStateDim; ++i)
@@ -228,7 +237,7 @@ void tracker_gating(qdx_Tracker_s* tracker, qdx_Track_Vector_s* vector, const qd
                     d2 += nu[a] * at(tracker->s_inverse, a, b) * nu[b];
             }
             at(tracker->distances, t, j) = d2;
-            at(tracker->gates, t, j) = d2 <= threshold ? 1.0f : 0.0f;
+            at(tracker->gates, t, j) = d2 <= threshold && std::fabs(nu[0]) <= kMaxRangeStep ? 1.0f : 0.0f;
         }
     }
     tracker->num_unassigned = 0;

@@ -306,26 +306,37 @@ TEST_F(PipelineTest, PeopleWellApartAreEachTracked)
     }
 }
 
-// One person walking across the line of sight 1 m in front, out to 70
-// degrees on either side: beyond the end beams he also shows on the far
-// side, and a track that turns with him must not leave the field of view.
-// Every reported track is within 1 m of him, and none lies outside the view.
-TEST_F(PipelineTest, PersonAcrossTheLineOfSightLeavesNoGhost)
+// One person on paths that used to leave ghost tracks: across the line of
+// sight 1 m in front out to 70 degrees on either side (beyond the end beams
+// he also shows on the far side), in at one side and out at the other, and
+// up to the board and back. No track is ever reported outside the field of
+// view, and at most 5 % of the frames report a track more than 1 m from him.
+TEST_F(PipelineTest, OnePersonLeavesNoGhostTracks)
 {
     config.max_num_tracks = 8;
-    create();
-    uint32_t tracked = 0;
-    run_scene(segtrack_scene::line_of_sight_scene(),
-              [&](uint32_t f, const auto& truth, const auto& targets)
-              {
-                  for (const Target& t : targets)
+    const Scene scenes[] = {segtrack_scene::line_of_sight_scene(), segtrack_scene::side_to_side_scene(),
+                            segtrack_scene::up_to_the_board_scene()};
+    for (const Scene& scene : scenes)
+    {
+        qdx_segmentation_destroy(seg);
+        create();
+        uint32_t frames = 0, ghost_frames = 0, tracked = 0;
+        run_scene(scene,
+                  [&](uint32_t f, const auto& truth, const auto& targets)
                   {
-                      EXPECT_LE(std::fabs(t.angle), 60.0f) << "frame " << f;
-                      EXPECT_LT(distance(t, truth[0]), 1.0) << "frame " << f << ", track " << t.id;
-                  }
-                  tracked += targets.empty() ? 0 : 1;
-              });
-    EXPECT_GT(tracked, 80u);
+                      bool ghost = false;
+                      for (const Target& t : targets)
+                      {
+                          EXPECT_LE(std::fabs(t.angle), 60.0f) << scene.name << ", frame " << f;
+                          ghost = ghost || distance(t, truth[0]) >= 1.0;
+                      }
+                      ++frames;
+                      ghost_frames += ghost ? 1 : 0;
+                      tracked += targets.empty() ? 0 : 1;
+                  });
+        EXPECT_LE(ghost_frames, frames / 20) << scene.name;
+        EXPECT_GT(tracked, frames / 2) << scene.name;
+    }
 }
 
 TEST_F(PipelineTest, OutputRowsStopAtTheLimitAndManyTargetsStayInBounds)

@@ -272,9 +272,10 @@ TEST_F(TrackerTest, StaticTrackIsDecidedByItsVitalWindow)
 }
 
 // A walker who turned and is no longer measured is taken for someone who
-// stopped; in vital mode his track must not keep turning with its last turn
-// rate (it turned behind the board before the window decided).
-TEST_F(TrackerTest, TrackInVitalModeStopsTurning)
+// stopped; in vital mode his track must neither keep turning with its last
+// turn rate (it turned behind the board before the window decided) nor
+// drift away with its last speed.
+TEST_F(TrackerTest, TrackInVitalModeStaysWhereItStopped)
 {
     make(1);
     qdx_Track_s& t = place(0, 2.0f, 0.3f, 0.6f);
@@ -288,10 +289,33 @@ TEST_F(TrackerTest, TrackInVitalModeStopsTurning)
     ASSERT_EQ(t.vital_mode, 1);
     EXPECT_LT(std::fabs(el(t.state, 4)), 1e-3f);
     const float angle = el(t.state, 3);
+    const float range = std::hypot(el(t.state, 0), el(t.state, 1));
     for (int frame = 0; frame < 10; ++frame)
         run(0);
     EXPECT_NEAR(el(t.state, 3), angle, 0.01f);
+    EXPECT_NEAR(std::hypot(el(t.state, 0), el(t.state, 1)), range, 0.01f);
     EXPECT_LT(std::fabs(angle - 0.3f), 0.4f);
+}
+
+// Inside the chi-square gate (metres wide in range) but further in range
+// than a person moves between frames: someone else's measurement, which
+// must neither feed the track nor count as its hit.
+TEST_F(TrackerTest, MeasurementFarInRangeIsNotTheTracks)
+{
+    make();
+    qdx_Track_s& t = place(0, 1.5f, 0.2f, 0.3f);
+    set_row(0, 2.6f, 0.2f, 0.3f);
+    tracker_predict(tracker, confirmed);
+    tracker_update_tracks(tracker, confirmed, meas, 1);
+    ASSERT_EQ(qdx_error_get(), QDX_ERROR_NONE);
+    EXPECT_EQ(t.num_associated, 0u);
+    ASSERT_EQ(tracker->num_unassigned, 1u);
+    EXPECT_LT(std::hypot(el(t.state, 0), el(t.state, 1)), 1.7f);
+    // Half a metre off is still his.
+    set_row(0, 2.0f, 0.2f, 0.3f);
+    tracker_predict(tracker, confirmed);
+    tracker_update_tracks(tracker, confirmed, meas, 1);
+    EXPECT_EQ(t.num_associated, 1u);
 }
 
 TEST_F(TrackerTest, TrackSeenAgainEarlyInItsVitalWindowLeavesVitalMode)
