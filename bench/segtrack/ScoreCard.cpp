@@ -208,6 +208,11 @@ double ScoreCard::time_to_confirm_s() const
     return n == 0 ? -1.0 : sum / n;
 }
 
+double ScoreCard::apart_share(size_t p) const
+{
+    return apart_frames_[p] == 0 ? -1.0 : static_cast<double>(apart_matched_[p]) / apart_frames_[p];
+}
+
 double ScoreCard::worst_apart_share() const
 {
     double worst = 1.0;

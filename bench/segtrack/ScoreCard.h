@@ -47,6 +47,8 @@ public:
     // Smallest share, over the people, of their apart frames in which they
     // were matched (1 when nobody was ever apart).
     double worst_apart_share() const;
+    // Share of person p's apart frames in which he was matched (-1: never apart).
+    double apart_share(size_t p) const;
     // Largest number of identity switches of one person per minute.
     double worst_switches_per_minute() const;
     // Matched track id of person p in the last frame (0: none).

@@ -252,6 +252,13 @@ void print_goals(Rig& rig)
                     100.0 * c.worst_apart_share(), c.worst_switches_per_minute(), c.false_tracks_per_minute(),
                     100.0 * c.ghost_frame_share(), r.longest_unmeasured * rig.radar.frame_period_s,
                     r.outside_view);
+        if (c.people() >= 3)
+        {
+            std::printf("  per person, share of his apart frames tracked:");
+            for (size_t p = 0; p < c.people(); ++p)
+                std::printf(c.apart_share(p) < 0 ? " -" : " %.0f%%", 100.0 * c.apart_share(p));
+            std::printf("\n");
+        }
     }
     config.max_num_tracks = output_limit;
     rig.config = config;
