@@ -159,12 +159,15 @@ SceneResult run_scene(Rig& rig, const Scene& s, BoardFrames* board = nullptr)
         std::vector<uint32_t> ids_before;
         for (size_t p = 0; p < truth.size(); ++p)
             ids_before.push_back(result.card.last_id(p));
-        // Someone outside the field of view or the range cannot be tracked:
-        // he never counts as apart (a track that follows him is no ghost).
+        // Someone outside the field of view or the range cannot be tracked,
+        // nor can someone who stands without breathing (the static-target
+        // removal takes him for furniture): he never counts as apart (a track
+        // that follows him is no ghost).
         std::vector<bool> apart = apart_people(truth, present);
         for (size_t p = 0; p < truth.size(); ++p)
             apart[p] = apart[p] && std::fabs(truth[p].angle_deg) <= half_view &&
-                       truth[p].range_m <= rig.config.max_detection_range_m;
+                       truth[p].range_m <= rig.config.max_detection_range_m &&
+                       (truth[p].moving || s.people[p].breathing_mm > 0.0);
         result.card.add_frame(points, present, apart, estimates);
         for (size_t p = 0; p < truth.size(); ++p)
         {
