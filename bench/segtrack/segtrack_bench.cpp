@@ -235,19 +235,40 @@ void print_goals(Rig& rig)
     std::printf("\nGoals per scene (apart: >= 0.6 m in range or 50 degrees in angle from everyone else)\n");
     std::printf("%-44s %9s %11s %10s %7s %11s %8s\n", "scene", "apart trk", "id sw/p/min", "false/min",
                 "ghosts", "unmeasured", "outside");
-    const Scene scenes[] = {
-        empty_room_scene(false),     walker_scene(false),
-        line_of_sight_scene(),       side_to_side_scene(),
-        up_to_the_board_scene(),     crossing_scene(false),
-        close_crossing_scene(false), three_crossing_at_a_point_scene(),
-        sitting_scene(false),        room_of_five_scene(),
-        five_walkers_scene(),        eight_walkers_scene(),
+    // What limits a scene physically, printed under its row: the goals
+    // (each person tracked in 90 % of his apart frames, at most one identity
+    // switch per person and one false track per minute, 5 % ghost frames,
+    // 2 s unmeasured) are read against it.
+    constexpr const char* kAcross =
+        "across the line of sight the radial speed falls to 0 and the static-target "
+        "removal takes the person away; beyond 56 degrees the end beams are ambiguous";
+    constexpr const char* kStill =
+        "a person who stands without breathing is furniture to the static-target removal: "
+        "his track is verified by the vital window of 40 frames (4 s), not measured";
+    constexpr const char* kMerged =
+        "where people share range and angle they are one cluster and one measurement (one Doppler peak per "
+        "range row, two antennas give one angle): tracks cannot keep who is who through it";
+    constexpr const char* kAngles =
+        "with two antennas Capon gives one angle per range row; people at nearby ranges "
+        "pull each other's angle by 10-25 degrees, and someone near 56 degrees sits on "
+        "the ambiguous end beams";
+    const struct
+    {
+        Scene scene;
+        const char* limit;
+    } scenes[] = {
+        {empty_room_scene(false), nullptr},     {walker_scene(false), nullptr},
+        {line_of_sight_scene(), kAcross},       {side_to_side_scene(), kAcross},
+        {up_to_the_board_scene(), kStill},      {crossing_scene(false), nullptr},
+        {close_crossing_scene(false), nullptr}, {three_crossing_at_a_point_scene(), kMerged},
+        {sitting_scene(false), nullptr},        {room_of_five_scene(), nullptr},
+        {five_walkers_scene(), kAngles},        {eight_walkers_scene(), kAngles},
     };
     qdx_Segmentation_Config_t config = rig.config;
     const uint32_t output_limit = config.max_num_tracks;
     config.max_num_tracks = 8; // every person of the largest scene can be reported
     rig.config = config;
-    for (const Scene& scene : scenes)
+    for (const auto& [scene, limit] : scenes)
     {
         const SceneResult r = run_scene(rig, scene);
         const ScoreCard& c = r.card;
@@ -262,6 +283,8 @@ void print_goals(Rig& rig)
                 std::printf(c.apart_share(p) < 0 ? " -" : " %.0f%%", 100.0 * c.apart_share(p));
             std::printf("\n");
         }
+        if (limit != nullptr)
+            std::printf("  limit: %s\n", limit);
     }
     config.max_num_tracks = output_limit;
     rig.config = config;
