@@ -365,67 +365,35 @@ TEST_F(PipelineTest, BadFramesAndOutputsChangeNothing)
     qdx_Matrix_R_s* few_rows = qdx_mat_create_r(4, 4);
     qdx_Matrix_R_s* ref_tracks = qdx_mat_create_r(8, 4);
     qdx_Vector_R_s* ref_segments = qdx_vec_create_r(3);
+    // A frame with one NaN or infinite sample is refused too: its clutter
+    // estimate would otherwise have blinded the handle for good.
+    const float bad_values[] = {NAN, INFINITY, -INFINITY};
+    uint32_t compared_tracks = 0;
     FrameSynth synth(radar, segtrack_scene::walker_scene(true));
-    for (uint32_t f = 0; f < 12; ++f)
+    for (uint32_t f = 0; f < 20; ++f)
     {
         synth.render(f, frame);
         qdx_segmentation_run(reference, frame, ref_segments, ref_tracks);
         // Interleaved bad calls must leave the handle as the reference.
         qdx_mat_setall_r(tracks, 7.0f);
+        qdx_vec_setall_r(segments, 7.0f);
         qdx_segmentation_run(seg, wrong_frame, segments, tracks);
         segtrack_test::expect_error(QDX_ERROR_NUMERICAL, "qdx_segmentation_run");
         qdx_segmentation_run(seg, frame, few_segments, tracks);
         segtrack_test::expect_error(QDX_ERROR_NUMERICAL, "qdx_segmentation_run");
         qdx_segmentation_run(seg, frame, segments, few_rows);
         segtrack_test::expect_error(QDX_ERROR_NUMERICAL, "qdx_segmentation_run");
+        float* sample =
+            frame->data + (f % 2) * frame->slice_stride + (f * 7 % 64) * frame->stride + f * 13 % 128;
+        const float good = *sample;
+        *sample = bad_values[f % 3];
+        qdx_segmentation_run(seg, frame, segments, tracks);
+        segtrack_test::expect_error(QDX_ERROR_DOMAIN, "qdx_segmentation_run");
+        *sample = good;
         EXPECT_EQ(el(tracks, 0, 0), 7.0f);
+        EXPECT_EQ(el(segments, 0), 7.0f);
         qdx_segmentation_run(seg, frame, segments, tracks);
         ASSERT_EQ(qdx_error_get(), QDX_ERROR_NONE);
-        for (uint32_t r = 0; r < 8; ++r)
-            for (uint32_t c = 0; c < 4; ++c)
-                EXPECT_EQ(el(tracks, r, c), el(ref_tracks, r, c));
-        for (uint32_t s = 0; s < 3; ++s)
-            EXPECT_EQ(el(segments, s), el(ref_segments, s));
-    }
-    qdx_segmentation_destroy(reference);
-    qdx_cube_destroy_r(wrong_frame);
-    qdx_vec_destroy_r(few_segments);
-    qdx_mat_destroy_r(few_rows);
-    qdx_mat_destroy_r(ref_tracks);
-    qdx_vec_destroy_r(ref_segments);
-}
-
-// A frame with one NaN or infinite sample is refused before anything learns
-// from it: later frames give exactly what a handle that never saw it gives.
-TEST_F(PipelineTest, FrameWithNonFiniteSampleIsRefusedAndLeavesNoTrace)
-{
-    create();
-    qdx_Segmentation_s* reference = qdx_segmentation_create(&config);
-    ASSERT_NE(reference, nullptr);
-    qdx_Matrix_R_s* ref_tracks = qdx_mat_create_r(8, 4);
-    qdx_Vector_R_s* ref_segments = qdx_vec_create_r(3);
-    const float bad_values[] = {NAN, INFINITY, -INFINITY};
-    FrameSynth synth(radar, segtrack_scene::walker_scene(true));
-    uint32_t compared_tracks = 0;
-    for (uint32_t f = 0; f < 40; ++f)
-    {
-        synth.render(f, frame);
-        qdx_segmentation_run(reference, frame, ref_segments, ref_tracks);
-        if (f % 6 == 3)
-        {
-            float* sample = frame->data + (f % 2) * frame->slice_stride + (f % 64) * frame->stride + f % 128;
-            const float good = *sample;
-            *sample = bad_values[(f / 6) % 3];
-            qdx_mat_setall_r(tracks, 7.0f);
-            qdx_vec_setall_r(segments, 7.0f);
-            qdx_segmentation_run(seg, frame, segments, tracks);
-            segtrack_test::expect_error(QDX_ERROR_DOMAIN, "qdx_segmentation_run");
-            EXPECT_EQ(el(tracks, 0, 0), 7.0f);
-            EXPECT_EQ(el(segments, 0), 7.0f);
-            *sample = good;
-        }
-        qdx_segmentation_run(seg, frame, segments, tracks);
-        ASSERT_EQ(qdx_error_get(), QDX_ERROR_NONE) << "frame " << f;
         for (uint32_t r = 0; r < 8; ++r)
             for (uint32_t c = 0; c < 4; ++c)
                 ASSERT_EQ(el(tracks, r, c), el(ref_tracks, r, c)) << "frame " << f;
@@ -433,8 +401,11 @@ TEST_F(PipelineTest, FrameWithNonFiniteSampleIsRefusedAndLeavesNoTrace)
             ASSERT_EQ(el(segments, s), el(ref_segments, s)) << "frame " << f;
         compared_tracks += el(tracks, 0, 0) != 0.0f ? 1 : 0;
     }
-    EXPECT_GT(compared_tracks, 20u); // the walker was tracked: the comparison saw tracks
+    EXPECT_GT(compared_tracks, 10u); // the walker was tracked: the comparison saw tracks
     qdx_segmentation_destroy(reference);
+    qdx_cube_destroy_r(wrong_frame);
+    qdx_vec_destroy_r(few_segments);
+    qdx_mat_destroy_r(few_rows);
     qdx_mat_destroy_r(ref_tracks);
     qdx_vec_destroy_r(ref_segments);
 }
