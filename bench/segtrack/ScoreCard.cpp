@@ -41,12 +41,13 @@ double ospa(const std::vector<Point2>& x, const std::vector<Point2>& y, double c
 
 ScoreCard::ScoreCard(size_t people, double frame_period_s)
     : people_(people), period_(frame_period_s), last_id_(people, 0), first_present_(people, -1),
-      first_matched_(people, -1), present_since_match_(people, 0), matched_since_match_(people, 0)
+      first_matched_(people, -1), present_since_match_(people, 0), matched_since_match_(people, 0),
+      apart_frames_(people, 0), apart_matched_(people, 0), person_switches_(people, 0)
 {
 }
 
 void ScoreCard::add_frame(const std::vector<Point2>& truth, const std::vector<bool>& present,
-                          const std::vector<Estimate>& estimates)
+                          const std::vector<bool>& apart, const std::vector<Estimate>& estimates)
 {
     // Greedy nearest matching, closest pairs first.
     struct Pair
@@ -88,6 +89,11 @@ void ScoreCard::add_frame(const std::vector<Point2>& truth, const std::vector<bo
         const int e = match_of_person[p];
         if (first_matched_[p] >= 0 || e >= 0)
             ++present_since_match_[p];
+        if (apart[p])
+        {
+            ++apart_frames_[p];
+            apart_matched_[p] += e >= 0 ? 1 : 0;
+        }
         if (e < 0)
             continue;
         ++matched_count_;
@@ -102,7 +108,10 @@ void ScoreCard::add_frame(const std::vector<Point2>& truth, const std::vector<bo
         squared_range_error_ += range_error * range_error;
         const uint32_t id = estimates[e].id;
         if (last_id_[p] != 0 && last_id_[p] != id)
+        {
             ++switches_;
+            ++person_switches_[p];
+        }
         last_id_[p] = id;
     }
     if (std::find(used.begin(), used.end(), false) != used.end())
@@ -197,4 +206,28 @@ double ScoreCard::time_to_confirm_s() const
         ++n;
     }
     return n == 0 ? -1.0 : sum / n;
+}
+
+double ScoreCard::apart_share(size_t p) const
+{
+    return apart_frames_[p] == 0 ? -1.0 : static_cast<double>(apart_matched_[p]) / apart_frames_[p];
+}
+
+double ScoreCard::worst_apart_share() const
+{
+    double worst = 1.0;
+    for (size_t p = 0; p < people_; ++p)
+    {
+        if (apart_frames_[p] > 0)
+            worst = std::min(worst, static_cast<double>(apart_matched_[p]) / apart_frames_[p]);
+    }
+    return worst;
+}
+
+double ScoreCard::worst_switches_per_minute() const
+{
+    const double minutes = frames_ * period_ / 60.0;
+    const uint32_t most =
+        people_ == 0 ? 0 : *std::max_element(person_switches_.begin(), person_switches_.end());
+    return minutes > 0 ? most / minutes : 0.0;
 }

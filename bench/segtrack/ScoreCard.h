@@ -22,9 +22,10 @@ class ScoreCard
 {
 public:
     ScoreCard(size_t people, double frame_period_s);
-    // present[p]: person p counts in this frame (it has walked in already).
+    // present[p]: person p counts in this frame (it has walked in already);
+    // apart[p]: he is apart from everyone else (see apart_people).
     void add_frame(const std::vector<Point2>& truth, const std::vector<bool>& present,
-                   const std::vector<Estimate>& estimates);
+                   const std::vector<bool>& apart, const std::vector<Estimate>& estimates);
 
     size_t people() const { return people_; }
     double detection_rate() const;
@@ -43,6 +44,13 @@ public:
     // Mean over people of the time from their first present frame to their
     // first matched frame; negative when nobody was matched.
     double time_to_confirm_s() const;
+    // Smallest share, over the people, of their apart frames in which they
+    // were matched (1 when nobody was ever apart).
+    double worst_apart_share() const;
+    // Share of person p's apart frames in which he was matched (-1: never apart).
+    double apart_share(size_t p) const;
+    // Largest number of identity switches of one person per minute.
+    double worst_switches_per_minute() const;
     // Matched track id of person p in the last frame (0: none).
     uint32_t last_id(size_t p) const { return last_id_[p]; }
 
@@ -62,6 +70,7 @@ private:
     std::vector<uint32_t> last_id_;
     std::vector<int> first_present_, first_matched_;
     std::vector<uint32_t> present_since_match_, matched_since_match_;
+    std::vector<uint32_t> apart_frames_, apart_matched_, person_switches_;
     struct TrackUse
     {
         uint32_t frames = 0, matched = 0;

@@ -15,8 +15,8 @@
 #include "Segmentation.h"
 #include "qdx/cube.h"
 #include "qdx/error.h"
-#include "qdx/radar_segmentation.h"
 #include "qdx/matrix.h"
+#include "qdx/radar_segmentation.h"
 #include "qdx/range_angle_image.h"
 #include "qdx/test_hooks.h"
 #include "qdx/vector.h"
@@ -53,13 +53,39 @@ struct SceneResult
     ScoreCard card;
     uint32_t vital_entries = 0;
     uint32_t sitting_frames = 0, sitting_kept = 0;
+    uint32_t longest_unmeasured = 0; // frames a confirmed track went without a measurement of its own
+    uint32_t outside_view = 0;       // reported rows outside the field of view
 };
+
+// Apart: at least 0.6 m in range or one beam width (about 50 degrees for two
+// antennas) in angle from everyone else who is present.
+std::vector<bool> apart_people(const std::vector<TruthPoint>& truth, const std::vector<bool>& present)
+{
+    constexpr double kRangeApart = 0.6, kAngleApart = 50.0;
+    std::vector<bool> apart(truth.size(), false);
+    for (size_t p = 0; p < truth.size(); ++p)
+    {
+        if (!present[p])
+            continue;
+        bool alone = true;
+        for (size_t q = 0; q < truth.size() && alone; ++q)
+        {
+            if (q == p || !present[q])
+                continue;
+            alone = std::fabs(truth[p].range_m - truth[q].range_m) >= kRangeApart ||
+                    std::fabs(truth[p].angle_deg - truth[q].angle_deg) >= kAngleApart;
+        }
+        apart[p] = alone;
+    }
+    return apart;
+}
 
 // Frames of one scene: synthesised, or fetched from the simulated board.
 class FrameSource
 {
 public:
-    FrameSource(const RadarParams& radar, const Scene& scene) : synth_(radar, scene), frames_(synth_.num_frames())
+    FrameSource(const RadarParams& radar, const Scene& scene)
+        : synth_(radar, scene), frames_(synth_.num_frames())
     {
     }
     FrameSource(const RadarParams& radar, const Scene& scene, BoardFrames& board)
@@ -99,6 +125,8 @@ SceneResult run_scene(Rig& rig, const Scene& s, BoardFrames* board = nullptr)
     FrameSource source = board != nullptr ? FrameSource(rig.radar, s, *board) : FrameSource(rig.radar, s);
     std::vector<bool> walked(s.people.size(), false);
     std::vector<uint8_t> vital_before(seg->tracks->num_slots, 0);
+    std::vector<uint32_t> unmeasured(seg->tracks->num_slots, 0);
+    const float half_view = seg->fov_deg / 2.0f;
     for (uint32_t f = 0; f < source.num_frames(); ++f)
     {
         if (!source.render(f, frame))
@@ -123,12 +151,24 @@ SceneResult run_scene(Rig& rig, const Scene& s, BoardFrames* board = nullptr)
         {
             const float* row = tracks->data + r * tracks->stride;
             if (row[0] != 0.0f)
+            {
                 estimates.push_back({static_cast<uint32_t>(row[0]), xy(row[1], row[2])});
+                result.outside_view += std::fabs(row[2]) > half_view ? 1 : 0;
+            }
         }
         std::vector<uint32_t> ids_before;
         for (size_t p = 0; p < truth.size(); ++p)
             ids_before.push_back(result.card.last_id(p));
-        result.card.add_frame(points, present, estimates);
+        // Someone outside the field of view or the range cannot be tracked,
+        // nor can someone who stands without breathing (the static-target
+        // removal takes him for furniture): he never counts as apart (a track
+        // that follows him is no ghost).
+        std::vector<bool> apart = apart_people(truth, present);
+        for (size_t p = 0; p < truth.size(); ++p)
+            apart[p] = apart[p] && std::fabs(truth[p].angle_deg) <= half_view &&
+                       truth[p].range_m <= rig.config.max_detection_range_m &&
+                       (truth[p].moving || s.people[p].breathing_mm > 0.0);
+        result.card.add_frame(points, present, apart, estimates);
         for (size_t p = 0; p < truth.size(); ++p)
         {
             if (!walked[p] || truth[p].moving || ids_before[p] == 0)
@@ -142,7 +182,10 @@ SceneResult run_scene(Rig& rig, const Scene& s, BoardFrames* board = nullptr)
         }
         for (uint32_t i = 0; i < seg->tracks->num_slots; ++i)
         {
-            const uint8_t now = seg->tracks->tracks[i].vital_mode;
+            const qdx_Track_s& track = seg->tracks->tracks[i];
+            unmeasured[i] = track.active == 0 || track.num_associated > 0 ? 0 : unmeasured[i] + 1;
+            result.longest_unmeasured = std::max(result.longest_unmeasured, unmeasured[i]);
+            const uint8_t now = track.vital_mode;
             if (now != 0 && vital_before[i] == 0)
                 ++result.vital_entries;
             vital_before[i] = now;
@@ -168,14 +211,14 @@ void print_result(const std::string& name, const SceneResult& r)
     if (c.people() == 0)
     {
         std::printf("%-34s %8s %10.1f %6.1f%% %8s %8s %8.3f %6s %8s %9s\n", name.c_str(), "-",
-                    c.false_tracks_per_minute(), 100.0 * c.ghost_frame_share(), "-", "-", c.ospa_m(), "-", "-", "-");
+                    c.false_tracks_per_minute(), 100.0 * c.ghost_frame_share(), "-", "-", c.ospa_m(), "-",
+                    "-", "-");
         return;
     }
     std::printf("%-34s %7.1f%% %10.1f %6.1f%% %+8.3f %8.3f %8.3f %6u %8.2f %8.1f%%\n", name.c_str(),
                 100.0 * c.detection_rate(), c.false_tracks_per_minute(), 100.0 * c.ghost_frame_share(),
-                c.mean_range_error_m(),
-                c.rms_range_error_m(), c.ospa_m(), c.identity_switches(), c.time_to_confirm_s(),
-                100.0 * c.worst_kept_after_confirmation());
+                c.mean_range_error_m(), c.rms_range_error_m(), c.ospa_m(), c.identity_switches(),
+                c.time_to_confirm_s(), 100.0 * c.worst_kept_after_confirmation());
     if (r.sitting_frames > 0)
     {
         std::printf("  track kept in %u of %u frames after stopping; vital mode entered %u time(s)\n",
@@ -183,22 +226,85 @@ void print_result(const std::string& name, const SceneResult& r)
     }
 }
 
+// The goals per scene: each person tracked in his frames apart from the
+// others, identity switches of the worst person, false tracks, frames with
+// a ghost, the longest a track went without a measurement of its own, rows
+// reported outside the field of view.
+void print_goals(Rig& rig)
+{
+    std::printf("\nGoals per scene (apart: >= 0.6 m in range or 50 degrees in angle from everyone else)\n");
+    std::printf("%-44s %9s %11s %10s %7s %11s %8s\n", "scene", "apart trk", "id sw/p/min", "false/min",
+                "ghosts", "unmeasured", "outside");
+    // What limits a scene physically, printed under its row: the goals
+    // (each person tracked in 90 % of his apart frames, at most one identity
+    // switch per person and one false track per minute, 5 % ghost frames,
+    // 2 s unmeasured) are read against it.
+    constexpr const char* kAcross =
+        "across the line of sight the radial speed falls to 0 and the static-target "
+        "removal takes the person away; beyond 56 degrees the end beams are ambiguous";
+    constexpr const char* kStill =
+        "a person who stands without breathing is furniture to the static-target removal: "
+        "his track is verified by the vital window of 40 frames (4 s), not measured";
+    constexpr const char* kMerged =
+        "where people share range and angle they are one cluster and one measurement (one Doppler peak per "
+        "range row, two antennas give one angle): tracks cannot keep who is who through it";
+    constexpr const char* kAngles =
+        "with two antennas Capon gives one angle per range row; people at nearby ranges "
+        "pull each other's angle by 10-25 degrees, and someone near 56 degrees sits on "
+        "the ambiguous end beams";
+    const struct
+    {
+        Scene scene;
+        const char* limit;
+    } scenes[] = {
+        {empty_room_scene(false), nullptr},     {walker_scene(false), nullptr},
+        {line_of_sight_scene(), kAcross},       {side_to_side_scene(), kAcross},
+        {up_to_the_board_scene(), kStill},      {crossing_scene(false), nullptr},
+        {close_crossing_scene(false), nullptr}, {three_crossing_at_a_point_scene(), kMerged},
+        {sitting_scene(false), nullptr},        {room_of_five_scene(), nullptr},
+        {five_walkers_scene(), kAngles},        {eight_walkers_scene(), kAngles},
+    };
+    qdx_Segmentation_Config_t config = rig.config;
+    const uint32_t output_limit = config.max_num_tracks;
+    config.max_num_tracks = 8; // every person of the largest scene can be reported
+    rig.config = config;
+    for (const auto& [scene, limit] : scenes)
+    {
+        const SceneResult r = run_scene(rig, scene);
+        const ScoreCard& c = r.card;
+        std::printf("%-44s %8.1f%% %11.2f %10.1f %6.1f%% %10.1fs %8u\n", scene.name.c_str(),
+                    100.0 * c.worst_apart_share(), c.worst_switches_per_minute(), c.false_tracks_per_minute(),
+                    100.0 * c.ghost_frame_share(), r.longest_unmeasured * rig.radar.frame_period_s,
+                    r.outside_view);
+        if (c.people() >= 3)
+        {
+            std::printf("  per person, share of his apart frames tracked:");
+            for (size_t p = 0; p < c.people(); ++p)
+                std::printf(c.apart_share(p) < 0 ? " -" : " %.0f%%", 100.0 * c.apart_share(p));
+            std::printf("\n");
+        }
+        if (limit != nullptr)
+            std::printf("  limit: %s\n", limit);
+    }
+    config.max_num_tracks = output_limit;
+    rig.config = config;
+    std::printf("(apart trk: the worst person's share of his apart frames in which a track matched him;\n"
+                " unmeasured: longest time a confirmed track was kept without a measurement of its own;\n"
+                " outside: track rows reported outside the field of view)\n");
+}
+
 void print_quality(Rig& rig)
 {
-    std::printf("Tracking quality (default configuration, frames of %.0f ms, receiver noise %.4f unless noted)\n",
-                rig.radar.frame_period_s * 1000, kBoardNoise);
+    std::printf(
+        "Tracking quality (default configuration, frames of %.0f ms, receiver noise %.4f unless noted)\n",
+        rig.radar.frame_period_s * 1000, kBoardNoise);
     std::printf("%-34s %8s %10s %7s %8s %8s %8s %6s %8s %9s\n", "scene", "detect", "false/min", "ghosts",
-                "rng err",
-                "rng RMS", "OSPA m", "id sw", "confirm", "kept min");
+                "rng err", "rng RMS", "OSPA m", "id sw", "confirm", "kept min");
     const Scene scenes[] = {
-        empty_room_scene(false),
-        with_noise(empty_room_scene(false), 2.0, "empty room, noise x2"),
-        walker_scene(false),
-        with_noise(walker_scene(false), 2.0, "one person walking, noise x2"),
-        crossing_scene(false),
-        close_crossing_scene(false),
-        room_of_three_scene(false),
-        room_of_five_scene(),
+        empty_room_scene(false),    with_noise(empty_room_scene(false), 2.0, "empty room, noise x2"),
+        walker_scene(false),        with_noise(walker_scene(false), 2.0, "one person walking, noise x2"),
+        crossing_scene(false),      close_crossing_scene(false),
+        room_of_three_scene(false), room_of_five_scene(),
         sitting_scene(false),
     };
     for (const Scene& scene : scenes)
@@ -257,7 +363,8 @@ void print_tracker_time(Rig& rig)
                 const double phase = std::fmod(t * 0.5, 3.0);
                 const bool out = phase < 1.5;
                 const double range = 1.0 + 0.45 * p + (out ? phase : 3.0 - phase);
-                const double angle = (-45.0 + 90.0 * (people > 1 ? p / double(people - 1) : 0.5)) * kPi / 180.0;
+                const double angle =
+                    (-45.0 + 90.0 * (people > 1 ? p / double(people - 1) : 0.5)) * kPi / 180.0;
                 const double speed = out ? 0.5 : -0.5;
                 const float row[6] = {float(range), float(speed), float(angle * 180.0 / kPi),
                                       float(range), float(angle), float(speed)};
@@ -355,6 +462,7 @@ int main()
 {
     Rig rig;
     print_quality(rig);
+    print_goals(rig);
     print_run_time(rig);
     print_memory(rig);
     return 0;

@@ -27,7 +27,18 @@ double gate_volume(double gate_threshold, double det_s)
     return unit_ball * std::sqrt(gate_threshold * det_s);
 }
 
+bool is_probability(float p)
+{
+    return p > 0.0f && p <= 1.0f;
+}
+
 } // namespace
+
+bool pdaf_config_is_valid(float gate_threshold, float gate_probability, float detection_probability)
+{
+    return std::isfinite(gate_threshold) && gate_threshold > 0.0f && is_probability(gate_probability) &&
+           is_probability(detection_probability);
+}
 
 // Exported functions (C linkage from their declarations in the header).
 
@@ -36,6 +47,12 @@ qdx_PDAF_s* qdx_pdaf_create(const qdx_PDAF_Config_t* config)
     if (config == nullptr)
     {
         SEGTRACK_ERROR(QDX_ERROR_NULL_POINTER);
+        return nullptr;
+    }
+    if (!pdaf_config_is_valid(config->gate_threshold, config->gate_probability,
+                              config->detection_probability))
+    {
+        SEGTRACK_ERROR(QDX_ERROR_INVALID_CONFIG);
         return nullptr;
     }
     auto* handle = static_cast<qdx_PDAF_s*>(qdx_mem_calloc(1, sizeof(qdx_PDAF_s)));

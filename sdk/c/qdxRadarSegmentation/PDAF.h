@@ -18,4 +18,8 @@ struct qdx_PDAF_s
     qdx_Vector_R_s* beta;        // max
 };
 
+// A positive finite gate threshold and gate and detection probabilities in
+// (0, 1].
+bool pdaf_config_is_valid(float gate_threshold, float gate_probability, float detection_probability);
+
 #endif

@@ -111,6 +111,28 @@ void own_beam(const qdx_ParamEstimation_s* handle, const qdx_Matrix_R_s* detecti
                                          static_cast<float>(handle->num_beams - 1);
 }
 
+// The pairs of labelled clusters are cells of the detection matrix: a range
+// bin and a beam, each a whole number inside it. Anything else (negative, NaN,
+// huge, fractional) cannot be turned into an index.
+bool pairs_are_cells(const qdx_Matrix_R_s* detections, const qdx_Matrix_R_s* pairs,
+                     const qdx_Vector_R_s* labels, uint32_t k_count)
+{
+    const float limits[2] = {static_cast<float>(detections->rows), static_cast<float>(detections->cols)};
+    for (uint32_t i = 0; i < labels->len; ++i)
+    {
+        const float label = at(labels, i);
+        if (!(label >= 1.0f && label <= static_cast<float>(k_count)) || label != std::floor(label))
+            continue; // no cluster reads this pair
+        for (uint32_t c = 0; c < 2; ++c)
+        {
+            const float v = at(pairs, i, c);
+            if (!(v >= 0.0f && v < limits[c]) || v != std::floor(v))
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 // Exported functions (C linkage from their declarations in the header).
@@ -187,6 +209,11 @@ void qdx_paramestimation_run(qdx_ParamEstimation_s* handle, const qdx_Matrix_R_s
     if (k_count > handle->max_clusters)
     {
         SEGTRACK_ERROR(QDX_ERROR_TOO_MANY_ITEMS);
+        return;
+    }
+    if (!pairs_are_cells(detections, pairs, labels, k_count))
+    {
+        SEGTRACK_ERROR(QDX_ERROR_DOMAIN);
         return;
     }
     result->num_clusters = static_cast<uint8_t>(k_count);

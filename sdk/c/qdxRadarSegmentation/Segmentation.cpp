@@ -7,6 +7,7 @@
 #include "Access.h"
 #include "ErrorReport.h"
 #include "Segmentation.h"
+#include "Tracker.h"
 #include "qdx/cube.h"
 #include "qdx/device.h"
 #include "qdx/matrix.h"
@@ -38,12 +39,33 @@ float level_value(uint32_t level, float high, float medium, float low)
     return level == QDX_SEGMENTATION_LEVEL_HIGH ? high : level == QDX_SEGMENTATION_LEVEL_LOW ? low : medium;
 }
 
+bool is_positive_finite(float v)
+{
+    return std::isfinite(v) && v > 0.0f;
+}
+
+// Segment widths of at least 0 degrees that add up to a field of view; a NaN
+// or negative width put every angle outside every segment.
+bool segments_are_valid(const qdx_Vector_R_s* segments)
+{
+    float sum = 0.0f;
+    for (uint32_t s = 0; s < segments->len; ++s)
+    {
+        const float width = at(segments, s);
+        if (!std::isfinite(width) || width < 0.0f)
+            return false;
+        sum += width;
+    }
+    return is_positive_finite(sum);
+}
+
+// A NaN or non-positive maximum range let no measurement through.
 bool config_is_valid(const qdx_Segmentation_Config_t& c)
 {
-    return c.num_samples_per_chirp >= 2 && c.num_chirps_per_frame >= 2 && std::isfinite(c.bandwidth_hz) &&
-           c.bandwidth_hz > 0.0f && std::isfinite(c.chirp_repetition_time_s) &&
-           c.chirp_repetition_time_s > 0.0f && std::isfinite(c.center_frequency_hz) &&
-           c.center_frequency_hz > 0.0f;
+    return c.num_samples_per_chirp >= 2 && c.num_chirps_per_frame >= 2 &&
+           is_positive_finite(c.bandwidth_hz) && is_positive_finite(c.chirp_repetition_time_s) &&
+           is_positive_finite(c.center_frequency_hz) && c.max_detection_range_m > 0.0f &&
+           segments_are_valid(c.segments_degrees);
 }
 
 qdx_PPFFT_Config_t fft_stage(uint32_t type, uint32_t size, uint32_t window, float attenuation_db)
@@ -338,9 +360,51 @@ bool is_repeated(const qdx_Matrix_R_s* measurements, uint32_t rows, float range,
     return false;
 }
 
+// With two antennas half a wavelength apart, a person beyond the outermost
+// beams has an Rx phase near +-pi, which reads the same on both sides: he
+// gives a cluster at each end beam, with the same range and speed. Only a
+// track near him on one side tells which is he; without one, neither is measured
+// (a mirror started a ghost track on the far side of the view).
+constexpr float kMirrorTrackDeg = 30.0f;
+
+constexpr float kMirrorTrackM = 1.0f;
+
+bool track_near(const qdx_Track_Vector_s* tracks, float range, float angle_deg)
+{
+    for (uint32_t i = 0; i < tracks->num_slots; ++i)
+    {
+        const qdx_Track_s& t = tracks->tracks[i];
+        if (t.active != 0 && std::fabs(at(t.state, 3) * kRadToDeg - angle_deg) <= kMirrorTrackDeg &&
+            std::fabs(std::hypot(at(t.state, 0), at(t.state, 1)) - range) <= kMirrorTrackM)
+            return true;
+    }
+    return false;
+}
+
+bool has_mirror(const qdx_ParamEstimation_Result_t* res, uint32_t clusters, uint32_t k)
+{
+    const float angle = at(res->angle_deg, k);
+    if (std::fabs(angle) < kMaxAngleDeg - 0.5f)
+        return false;
+    for (uint32_t j = 0; j < clusters; ++j)
+    {
+        if (j != k && at(res->range_m, j) == at(res->range_m, k) &&
+            at(res->speed_mps, j) == at(res->speed_mps, k) && std::fabs(at(res->angle_deg, j) + angle) < 0.5f)
+            return true;
+    }
+    return false;
+}
+
+bool is_the_mirror_side(const qdx_Segmentation_s* h, float range, float angle_deg)
+{
+    const auto near = [&](float a)
+    { return track_near(h->tracks, range, a) || track_near(h->tracker->tentative, range, a); };
+    return !(near(angle_deg) && !near(-angle_deg));
+}
+
 // One measurement row per cluster inside the range and the field of view,
 // at most as many as the measurement matrix holds; a repeat of an earlier
-// row is left out.
+// row and the mirror of a person beyond the end beams are left out.
 bool measure(qdx_Segmentation_s* h, uint32_t* m)
 {
     *m = 0;
@@ -363,7 +427,8 @@ bool measure(qdx_Segmentation_s* h, uint32_t* m)
         const float angle = at(res->angle_deg, k);
         const float speed = at(res->speed_mps, k);
         if (!(range <= h->max_range_m) || !(std::fabs(angle) <= h->fov_deg / 2.0f) ||
-            is_repeated(h->measurements, *m, range, speed))
+            is_repeated(h->measurements, *m, range, speed) ||
+            (has_mirror(res, clusters, k) && is_the_mirror_side(h, range, angle)))
             continue;
         const float row[kMeasurementCols] = {range, speed, angle, range, angle * kDegToRad, speed};
         for (uint32_t c = 0; c < kMeasurementCols; ++c)
@@ -371,6 +436,40 @@ bool measure(qdx_Segmentation_s* h, uint32_t* m)
         *m += 1;
     }
     return true;
+}
+
+// True when every sample of the frame is a finite number. One NaN or
+// infinity would enter the range-angle stage's clutter estimate, which is
+// carried from frame to frame and would never recover from it.
+bool samples_are_finite(const qdx_Cube_R_s* frame)
+{
+    for (uint32_t s = 0; s < frame->slices; ++s)
+    {
+        for (uint32_t m = 0; m < frame->rows; ++m)
+        {
+            const float* row = frame->data + size_t(s) * frame->slice_stride + size_t(m) * frame->stride;
+            for (uint32_t n = 0; n < frame->cols; ++n)
+            {
+                if (!std::isfinite(row[n]))
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
+// A confirmed track whose angle has left the field of view can no longer be
+// measured (measurements outside it are not taken) and must not be
+// reported: it is ended.
+void end_tracks_outside_view(qdx_Segmentation_s* h)
+{
+    const float half_view = h->fov_deg / 2.0f;
+    for (uint32_t i = 0; i < h->tracks->num_slots; ++i)
+    {
+        qdx_Track_s& t = h->tracks->tracks[i];
+        if (t.active != 0 && !(std::fabs(at(t.state, 3) * kRadToDeg) <= half_view))
+            qdx_track_clear(&t);
+    }
 }
 
 } // namespace
@@ -611,6 +710,11 @@ void qdx_segmentation_run(qdx_Segmentation_s* handle, const qdx_Cube_R_s* frame,
         SEGTRACK_ERROR(QDX_ERROR_NUMERICAL);
         return;
     }
+    if (!samples_are_finite(frame))
+    {
+        SEGTRACK_ERROR(QDX_ERROR_DOMAIN);
+        return;
+    }
     const uint32_t earlier = qdx_error_get_and_clear();
     uint32_t m = 0;
     const ClusterBuffers buffers(h->pairs->rows);
@@ -622,6 +726,7 @@ void qdx_segmentation_run(qdx_Segmentation_s* handle, const qdx_Cube_R_s* frame,
     }
     const qdx_Matrix_C_s spectrum = qdx_cube_get_slice_c(qdx_rai_get_rx_spectrum(h->rai), 0);
     qdx_tracker_run(h->tracker, h->measurements, m, &spectrum, h->tracks);
+    end_tracks_outside_view(h);
     segmentation_write_outputs(h, segment_output, track_output);
     if (h->hysteresis != 0)
     {

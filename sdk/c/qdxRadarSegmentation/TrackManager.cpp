@@ -19,6 +19,9 @@ namespace
 // Measurement row columns.
 constexpr uint32_t kColRange = 0;
 constexpr uint32_t kColSpeed = 1;
+// State elements.
+constexpr uint32_t kStateSpeed = 2;
+constexpr uint32_t kStateTurnRate = 4;
 
 qdx_Track_s* first_free(qdx_Track_Vector_s* vector)
 {
@@ -61,6 +64,14 @@ void count_hit_or_miss(qdx_Track_s* track)
     {
         track->misses += 1;
     }
+}
+
+// A track that enters vital mode stands still: with its last speed and turn
+// rate the turn model kept moving it, and its angle kept turning until it
+// pointed behind the board.
+void hold_still(qdx_Track_s* track)
+{
+    at(track->state, kStateTurnRate) = 0.0f;
 }
 
 } // namespace
@@ -237,6 +248,7 @@ void trackmanager_bookkeeping(qdx_Tracker_s* tracker, qdx_Track_Vector_s* confir
             {
                 track.vital_mode = 1;
                 track.reference_frame = tracker->frame_counter;
+                hold_still(&track);
                 qdx_vitalprocess_run(tracker->vital, &track, &confirmed->num_active, 1,
                                      tracker->frame_counter, rx_spectrum);
             }

@@ -3,6 +3,7 @@
 // track manager.
 #include "Tracker.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -33,6 +34,13 @@ constexpr float kRStatic = 0.01f;
 constexpr float kQSpeed = 0.0025f;
 constexpr float kAccelSd = 3.375f;
 constexpr float kTurnAccelSd = 0.3375f;
+// The chi-square gate is metres wide in range (R is 1 m^2 there), so a
+// track far from anyone still caught a person's measurement now and then,
+// which halved its misses and kept it for tens of seconds. A person moves
+// about 0.2 m in a frame; a measurement further than this from the
+// predicted range is someone else's.
+constexpr float kMaxRangeStep = 0.75f;       // m
+constexpr float kMinLateralVariance = 0.01f; // m^2: 0.1 m across the line of sight
 
 void set_diagonal(qdx_Matrix_R_s* m, const float* values)
 {
@@ -79,19 +87,52 @@ bool is_zero_matrix(const qdx_Matrix_R_s* m)
     return true;
 }
 
+// A NaN gate or probability gated nothing and gave every track NaN weights.
 bool config_is_valid(const qdx_Tracker_Config_t& c)
 {
     return c.state_dim == kStateDim && c.aug_state_dim == kAugDim && c.meas_dim == kMeasDim &&
            c.pred_meas_len == kMeasDim && c.max_measurements > 0 && c.num_chirps >= 3 && c.vital_window > 0 &&
-           c.vital_bins > 0 && c.range_resolution_m > 0.0f && std::isfinite(c.time_step_s);
+           c.vital_bins > 0 && c.range_resolution_m > 0.0f && std::isfinite(c.time_step_s) &&
+           pdaf_config_is_valid(c.gate_threshold, c.gate_probability, c.detection_probability) &&
+           c.blend_factor >= 0.0f && c.blend_factor <= 1.0f && c.resolution_range_m >= 0.0f &&
+           std::isfinite(c.resolution_range_m);
 }
 
-// Predicts one track into its record; false when a numerical step failed.
+// Keeps the first failure of the run with the step that failed; the error
+// state is left clear for the tracks still to come.
+void note_failure(qdx_Tracker_s* tracker, const char* step, uint32_t line)
+{
+    const uint32_t code = qdx_error_get_and_clear();
+    if (tracker->failure.code == QDX_ERROR_NONE)
+        tracker->failure = qdx_Filter_Failure_s{__FILE__, step, line, code};
+}
+
+void raise_failure(const qdx_Tracker_s* tracker)
+{
+    const qdx_Filter_Failure_s& f = tracker->failure;
+    if (f.code != QDX_ERROR_NONE)
+        qdx_error_set_internal(f.file, f.step, f.line, f.code);
+}
+
+// A track whose filter failed gives no prediction and is ended: its
+// covariance would fail again in every later frame.
+void end_track(qdx_Track_s* track, qdx_Track_Prediction_s* p)
+{
+    p->valid = 0;
+    track->num_associated = 0;
+    qdx_track_clear(track);
+}
+
+// Predicts one track into its record; false when a numerical step failed,
+// which is noted with the step.
 bool predict_track(qdx_Tracker_s* tracker, const qdx_Track_s& track, qdx_Track_Prediction_s* p)
 {
     const qdx_Matrix_R_s* cov = is_zero_matrix(track.covariance) ? tracker->p0 : track.covariance;
-    const qdx_Matrix_R_s* r = tracker->r_static;
-    if (std::fabs(at(track.state, 2)) > kMovingSpeed)
+    // A track in vital mode is someone who stopped (or whom another person
+    // hides): it stays where it is, but keeps the gate of a moving track so
+    // that he is found again when he walks on.
+    const qdx_Matrix_R_s* r = track.vital_mode != 0 ? tracker->r_moving : tracker->r_static;
+    if (track.vital_mode == 0 && std::fabs(at(track.state, 2)) > kMovingSpeed)
     {
         qdx_vec_clear_r(tracker->aug_state);
         for (uint32_t i = 0; i < kStateDim; ++i)
@@ -103,6 +144,7 @@ bool predict_track(qdx_Tracker_s* tracker, const qdx_Track_s& track, qdx_Track_P
         if (!SEGTRACK_STEP(qdx_ukfpredict_run(tracker->predict, tracker->aug_state, tracker->aug_covariance,
                                               tracker->q, p->state, p->covariance)))
         {
+            note_failure(tracker, "qdx_ukfpredict_run", __LINE__);
             return false;
         }
         r = tracker->r_moving;
@@ -115,6 +157,7 @@ bool predict_track(qdx_Tracker_s* tracker, const qdx_Track_s& track, qdx_Track_P
     if (!SEGTRACK_STEP(
             qdx_ukfmeas_run(tracker->meas, p->state, p->covariance, r, p->measurement, p->s, p->pxz)))
     {
+        note_failure(tracker, "qdx_ukfmeas_run", __LINE__);
         return false;
     }
     qdx_mat_add_r(p->covariance, tracker->q, p->covariance);
@@ -149,7 +192,8 @@ void release_other_people(qdx_Tracker_s* tracker, const qdx_Track_Vector_s* vect
         const float best_range = at(measurements, best, kZColumn);
         for (uint32_t j = 0; j < m; ++j)
         {
-            if (at(tracker->gates, t, j) == 0.0f || !(std::fabs(at(measurements, j, kZColumn) - best_range) > apart))
+            if (at(tracker->gates, t, j) == 0.0f ||
+                !(std::fabs(at(measurements, j, kZColumn) - best_range) > apart))
                 continue;
             at(tracker->gates, t, j) = 0.0f;
             tracker->gate_counts[j] = 0;
@@ -175,7 +219,8 @@ void tracker_gating(qdx_Tracker_s* tracker, qdx_Track_Vector_s* vector, const qd
             continue;
         if (!SEGTRACK_STEP(qdx_la_invert_r(p.s, tracker->s_inverse)))
         {
-            p.valid = 0;
+            note_failure(tracker, "tracker_gating", __LINE__);
+            end_track(&vector->tracks[t], &p);
             continue;
         }
         for (uint32_t j = 0; j < m; ++j)
@@ -192,7 +237,7 @@ void tracker_gating(qdx_Tracker_s* tracker, qdx_Track_Vector_s* vector, const qd
                     d2 += nu[a] * at(tracker->s_inverse, a, b) * nu[b];
             }
             at(tracker->distances, t, j) = d2;
-            at(tracker->gates, t, j) = d2 <= threshold ? 1.0f : 0.0f;
+            at(tracker->gates, t, j) = d2 <= threshold && std::fabs(nu[0]) <= kMaxRangeStep ? 1.0f : 0.0f;
         }
     }
     tracker->num_unassigned = 0;
@@ -274,8 +319,10 @@ void bound_lateral_variance(qdx_Track_s* track)
         for (uint32_t b = 0; b < 2; ++b)
             variance += lateral[a] * at(track->covariance, a, b) * lateral[b];
     }
-    const float bound = r * r * at(track->covariance, 3, 3);
-    if (!(variance > bound) || !(bound >= 0.0f))
+    // The floor keeps the bound from collapsing the covariance to rank 4
+    // near the sensor, where range^2 x var(psi) goes to zero.
+    const float bound = std::max(r * r * at(track->covariance, 3, 3), kMinLateralVariance);
+    if (!(variance > bound))
         return;
     const float shrink = std::sqrt(bound / variance) - 1.0f;
     // T = I + shrink l l^T on the position block; P := T P T^T.
@@ -317,7 +364,6 @@ void tracker_predict(qdx_Tracker_s* tracker, qdx_Track_Vector_s* vector)
         SEGTRACK_ERROR(QDX_ERROR_NULL_POINTER);
         return;
     }
-    uint32_t failure = QDX_ERROR_NONE;
     for (uint32_t t = 0; t < vector->num_slots && t < tracker->num_predictions; ++t)
     {
         qdx_Track_s& track = vector->tracks[t];
@@ -327,24 +373,13 @@ void tracker_predict(qdx_Tracker_s* tracker, qdx_Track_Vector_s* vector)
             continue;
         const uint32_t earlier = qdx_error_get_and_clear();
         if (predict_track(tracker, track, &p))
-        {
             p.valid = 1;
-        }
         else
-        {
-            failure = qdx_error_get();
-            // The track keeps its estimate this frame.
-            qdx_vec_copy_r(track.state, p.state);
-            qdx_mat_copy_r(track.covariance, p.covariance);
-        }
-        qdx_error_get_and_clear();
+            end_track(&track, &p);
         if (earlier != QDX_ERROR_NONE)
             SEGTRACK_ERROR(earlier);
     }
-    if (failure != QDX_ERROR_NONE)
-    {
-        SEGTRACK_ERROR(failure);
-    }
+    raise_failure(tracker);
 }
 
 void tracker_update_tracks(qdx_Tracker_s* tracker, qdx_Track_Vector_s* vector,
@@ -381,16 +416,19 @@ void tracker_update_tracks(qdx_Tracker_s* tracker, qdx_Track_Vector_s* vector,
                      track.num_associated, track.covariance, track.state);
         if (qdx_error_get() != QDX_ERROR_NONE)
         {
-            // Keep the failure visible; the track falls back to its prediction.
-            blend_towards_prediction(keep, &track, p);
-            continue;
+            note_failure(tracker, "qdx_pdaf_run", __LINE__);
+            end_track(&track, &tracker->predictions[t]);
         }
-        bound_lateral_variance(&track);
+        else
+        {
+            bound_lateral_variance(&track);
+        }
         if (earlier != QDX_ERROR_NONE)
         {
             SEGTRACK_ERROR(earlier);
         }
     }
+    raise_failure(tracker);
 }
 
 // Exported functions (C linkage from their declarations in the header).
@@ -504,6 +542,15 @@ void qdx_tracker_destroy(qdx_Tracker_s* tracker)
     qdx_mem_free(tracker);
 }
 
+namespace
+{
+
+// One frame of checked arguments.
+void tracker_run_frame(qdx_Tracker_s* tracker, const qdx_Matrix_R_s* measurements, uint32_t m,
+                       const qdx_Matrix_C_s* rx_spectrum, qdx_Track_Vector_s* confirmed);
+
+} // namespace
+
 void qdx_tracker_run(qdx_Tracker_s* tracker, const qdx_Matrix_R_s* measurements, uint32_t m,
                      const qdx_Matrix_C_s* rx_spectrum, qdx_Track_Vector_s* confirmed)
 {
@@ -536,6 +583,18 @@ void qdx_tracker_run(qdx_Tracker_s* tracker, const qdx_Matrix_R_s* measurements,
         }
     }
 
+    tracker->failure = qdx_Filter_Failure_s{};
+    tracker_run_frame(tracker, measurements, m, rx_spectrum, confirmed);
+    raise_failure(tracker);
+}
+
+namespace
+{
+
+void tracker_run_frame(qdx_Tracker_s* tracker, const qdx_Matrix_R_s* measurements, uint32_t m,
+                       const qdx_Matrix_C_s* rx_spectrum, qdx_Track_Vector_s* confirmed)
+{
+    const qdx_Tracker_Config_t& cfg = tracker->config;
     tracker->frame_counter += 1;
     qdx_Track_Vector_s* tentative = tracker->tentative;
 
@@ -587,3 +646,5 @@ void qdx_tracker_run(qdx_Tracker_s* tracker, const qdx_Matrix_R_s* measurements,
     trackmanager_bookkeeping(tracker, confirmed, rx_spectrum);
     trackmanager_delete_lost(tracker, confirmed);
 }
+
+} // namespace

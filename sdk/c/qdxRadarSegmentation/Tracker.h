@@ -17,7 +17,18 @@ struct qdx_Track_Prediction_s
     qdx_Vector_R_s* measurement; // 3
     qdx_Matrix_R_s* s;           // 3 x 3
     qdx_Matrix_R_s* pxz;         // 5 x 3
-    uint8_t valid;               // 0: the prediction failed, the track is left as it was
+    uint8_t valid;               // 0: no prediction (an inactive slot or an ended track)
+};
+
+// The first failure of a track's filter in a run. The track is ended and the
+// run goes on with the others; the failure is reported at the end, where it
+// happened, so that later steps of the run cannot move it.
+struct qdx_Filter_Failure_s
+{
+    const char* file;
+    const char* step; // the function that failed
+    uint32_t line;    // of its call
+    uint32_t code;
 };
 
 struct qdx_Tracker_s
@@ -48,13 +59,16 @@ struct qdx_Tracker_s
     qdx_Matrix_R_s* aug_covariance; // 7 x 7
     qdx_Matrix_R_s* s_inverse;      // 3 x 3
     qdx_Matrix_R_s* gated;          // max measurements x 3
+    qdx_Filter_Failure_s failure;
 };
 
-// Predicts every active track of vector into the prediction records.
+// Predicts every active track of vector into the prediction records; a track
+// whose filter fails is ended.
 void tracker_predict(qdx_Tracker_s* tracker, qdx_Track_Vector_s* vector);
 
 // Gates the first m measurements against the predicted tracks of vector,
-// fills the unassigned list and updates every active track.
+// fills the unassigned list and updates every active track; a track whose
+// filter fails is ended.
 void tracker_update_tracks(qdx_Tracker_s* tracker, qdx_Track_Vector_s* vector,
                            const qdx_Matrix_R_s* measurements, uint32_t m);
 

@@ -1,6 +1,7 @@
 #include "board.h"
 
 #include <algorithm>
+#include <charconv>
 #include <functional>
 
 namespace qdx::sim
@@ -18,11 +19,37 @@ void Thermal::update(double now, bool emitting)
     celsius_ += (target - celsius_) * (1.0 - std::exp(-dt / kTimeConstant));
 }
 
+namespace
+{
+
+// A period that arrives as a float (the configuration's field) is meant as
+// the decimal it was written as: 0.1f is 0.100000001490116, and a clock
+// stepped by 0.1 s fell a whole frame behind it after 67 frames. The
+// shortest decimal that reads back as the same float is that decimal.
+double intendedPeriod(double period)
+{
+    const auto single = static_cast<float>(period);
+    if (static_cast<double>(single) != period)
+    {
+        return period;
+    }
+    char text[32];
+    const std::to_chars_result written = std::to_chars(text, text + sizeof(text), single);
+    double decimal = period;
+    if (written.ec == std::errc() && std::from_chars(text, written.ptr, decimal).ec == std::errc())
+    {
+        return decimal;
+    }
+    return period;
+}
+
+} // namespace
+
 void Schedule::restart(double now, double newPeriod)
 {
     running = true;
     start = now;
-    period = newPeriod > 0.0 ? newPeriod : 0.1;
+    period = newPeriod > 0.0 ? intendedPeriod(newPeriod) : 0.1;
     delivered = 0;
 }
 

@@ -62,6 +62,23 @@ TEST_F(FmcwFramesTest, FramesComeOncePerFramePeriod)
     EXPECT_EQ(1u, stats.acquisition_starts);
 }
 
+// The period is a float (0.1f is a little more than 0.1 s); a clock stepped
+// by the period as written still gives exactly one frame per step.
+TEST_F(FmcwFramesTest, ClockSteppedByTheWrittenPeriodGivesOneFramePerStep)
+{
+    auto device = open(QDX_SHIELD_TYPE_ZR4310);
+    const auto config = configure(device.get(), standardMetrics());
+    ASSERT_FLOAT_EQ(config.frame_repetition_time_s, 0.1f);
+    auto frame = frameFor(config);
+    for (int k = 1; k <= 300; ++k)
+    {
+        qdx_sim_time_advance_ms(100);
+        ASSERT_EQ(0u, qdx_device_next_frame_timeout(device.get(), frame.get(), 0)) << "step " << k;
+        ASSERT_EQ(QDX_ERROR_FRAME_TIMEOUT, qdx_device_next_frame_timeout(device.get(), frame.get(), 0))
+            << "step " << k;
+    }
+}
+
 TEST_F(FmcwFramesTest, FetchingResumesAfterAStop)
 {
     auto device = open(QDX_SHIELD_TYPE_ZR4310);

@@ -169,6 +169,12 @@ TEST(SegmentationCreate, RefusesConfigurationsItCannotRun)
 {
     qdx_Segmentation_Config_t good = defaults();
     qdx_Vector_R_s* no_segments = qdx_vec_create_r(0);
+    qdx_Vector_R_s* nan_width = qdx_vec_create_r(3);
+    qdx_vec_setall_r(nan_width, 40.0f);
+    nan_width->data[1] = NAN;
+    qdx_Vector_R_s* negative_width = qdx_vec_create_r(3);
+    qdx_vec_setall_r(negative_width, 40.0f);
+    negative_width->data[2] = -10.0f;
     struct Case
     {
         const char* what;
@@ -182,6 +188,13 @@ TEST(SegmentationCreate, RefusesConfigurationsItCannotRun)
         {"one chirp", [](auto& c) { c.num_chirps_per_frame = 1; }, QDX_ERROR_INVALID_CONFIG},
         {"chirp time NaN", [](auto& c) { c.chirp_repetition_time_s = NAN; }, QDX_ERROR_INVALID_CONFIG},
         {"track capacity 0", [](auto& c) { c.max_num_tracks = 256; }, QDX_ERROR_INVALID_CONFIG},
+        {"maximum range NaN", [](auto& c) { c.max_detection_range_m = NAN; }, QDX_ERROR_INVALID_CONFIG},
+        {"maximum range negative", [](auto& c) { c.max_detection_range_m = -5.0f; },
+         QDX_ERROR_INVALID_CONFIG},
+        {"maximum range 0", [](auto& c) { c.max_detection_range_m = 0.0f; }, QDX_ERROR_INVALID_CONFIG},
+        {"segment width NaN", [&](auto& c) { c.segments_degrees = nan_width; }, QDX_ERROR_INVALID_CONFIG},
+        {"segment width negative", [&](auto& c) { c.segments_degrees = negative_width; },
+         QDX_ERROR_INVALID_CONFIG},
     };
     const int64_t live = qdx_test_mem_live_count();
     for (const Case& c : cases)
@@ -193,6 +206,8 @@ TEST(SegmentationCreate, RefusesConfigurationsItCannotRun)
         EXPECT_EQ(qdx_test_mem_live_count(), live) << c.what;
     }
     qdx_vec_destroy_r(no_segments);
+    qdx_vec_destroy_r(nan_width);
+    qdx_vec_destroy_r(negative_width);
     qdx_vec_destroy_r(good.segments_degrees);
 }
 
@@ -312,6 +327,44 @@ TEST_F(ParamEstimationTest, MoreClustersThanCapacityWriteNothing)
     EXPECT_EQ(qdx_error_get(), QDX_ERROR_NONE);
     EXPECT_EQ(result.num_clusters, 0u);
     EXPECT_EQ(el(result.range_m, 0), -1.0f);
+}
+
+// Pair entries of a labelled cluster are indices into the detection matrix;
+// a value that is none is refused before anything is written.
+TEST_F(ParamEstimationTest, PairsThatAreNoCellsAreRefused)
+{
+    struct Case
+    {
+        const char* what;
+        uint32_t row, column;
+        float value;
+    } cases[] = {{"negative bin", 1, 0, -3.0f},
+                 {"NaN bin", 0, 0, NAN},
+                 {"huge bin", 1, 0, 5e9f},
+                 {"bin past the rows", 0, 0, 32.0f},
+                 {"negative beam", 0, 1, -1.0f},
+                 {"infinite beam", 1, 1, INFINITY},
+                 {"beam past the columns", 0, 1, 29.0f},
+                 {"fractional bin", 0, 0, 10.5f}};
+    for (const Case& c : cases)
+    {
+        qdx_mat_clear_r(pairs);
+        set({1, 1, 0, 0}, {10, 11, 12, 13});
+        el(pairs, c.row, c.column) = c.value;
+        result.num_clusters = 9;
+        el(result.range_m, 0) = -1.0f;
+        run();
+        expect_error(QDX_ERROR_DOMAIN, "qdx_paramestimation_run");
+        EXPECT_EQ(result.num_clusters, 9u) << c.what;
+        EXPECT_EQ(el(result.range_m, 0), -1.0f) << c.what;
+    }
+    // A pair without a cluster label is never read.
+    qdx_mat_clear_r(pairs);
+    set({1, 1, 0, 0}, {10, 11, 12, 13});
+    el(pairs, 2, 0) = NAN;
+    run();
+    EXPECT_EQ(qdx_error_get_and_clear(), QDX_ERROR_NONE);
+    EXPECT_EQ(result.num_clusters, 1u);
 }
 
 TEST_F(ParamEstimationTest, ClusterCountIsTheLowByteOfTheLargestLabel)

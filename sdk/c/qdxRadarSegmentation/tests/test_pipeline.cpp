@@ -3,9 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string>
 #include <map>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "BoardFrames.h"
@@ -156,7 +156,8 @@ TEST_F(PipelineTest, WalkerIsTrackedWithinHalfARangeCellOnAverage)
                       if (confirmed_at < 0)
                           confirmed_at = static_cast<int>(f);
                       ids.insert(id);
-                      const Target& walker = *std::find_if(t.begin(), t.end(), [id](const Target& x) { return x.id == id; });
+                      const Target& walker =
+                          *std::find_if(t.begin(), t.end(), [id](const Target& x) { return x.id == id; });
                       const double error = walker.range - truth[0].range_m;
                       EXPECT_LE(std::fabs(error), 2 * cell) << "frame " << f << ", noise x" << noise;
                       error_sum += error;
@@ -232,7 +233,8 @@ TEST_F(PipelineTest, EmptyRoomGivesNoTrack)
 // 0.5 m): each keeps one track of his own.
 TEST_F(PipelineTest, CrossingPeopleKeepDistinctTracks)
 {
-    for (const Scene& scene : {segtrack_scene::crossing_scene(true), segtrack_scene::close_crossing_scene(true)})
+    for (const Scene& scene :
+         {segtrack_scene::crossing_scene(true), segtrack_scene::close_crossing_scene(true)})
     {
         qdx_segmentation_destroy(seg);
         create();
@@ -304,6 +306,39 @@ TEST_F(PipelineTest, PeopleWellApartAreEachTracked)
     }
 }
 
+// One person on paths that used to leave ghost tracks: across the line of
+// sight 1 m in front out to 70 degrees on either side (beyond the end beams
+// he also shows on the far side), in at one side and out at the other, and
+// up to the board and back. No track is ever reported outside the field of
+// view, and at most 5 % of the frames report a track more than 1 m from him.
+TEST_F(PipelineTest, OnePersonLeavesNoGhostTracks)
+{
+    config.max_num_tracks = 8;
+    const Scene scenes[] = {segtrack_scene::line_of_sight_scene(), segtrack_scene::side_to_side_scene(),
+                            segtrack_scene::up_to_the_board_scene()};
+    for (const Scene& scene : scenes)
+    {
+        qdx_segmentation_destroy(seg);
+        create();
+        uint32_t frames = 0, ghost_frames = 0, tracked = 0;
+        run_scene(scene,
+                  [&](uint32_t f, const auto& truth, const auto& targets)
+                  {
+                      bool ghost = false;
+                      for (const Target& t : targets)
+                      {
+                          EXPECT_LE(std::fabs(t.angle), 60.0f) << scene.name << ", frame " << f;
+                          ghost = ghost || distance(t, truth[0]) >= 1.0;
+                      }
+                      ++frames;
+                      ghost_frames += ghost ? 1 : 0;
+                      tracked += targets.empty() ? 0 : 1;
+                  });
+        EXPECT_LE(ghost_frames, frames / 20) << scene.name;
+        EXPECT_GT(tracked, frames / 2) << scene.name;
+    }
+}
+
 TEST_F(PipelineTest, OutputRowsStopAtTheLimitAndManyTargetsStayInBounds)
 {
     config.enable_hysteresis = 0;
@@ -330,28 +365,43 @@ TEST_F(PipelineTest, BadFramesAndOutputsChangeNothing)
     qdx_Matrix_R_s* few_rows = qdx_mat_create_r(4, 4);
     qdx_Matrix_R_s* ref_tracks = qdx_mat_create_r(8, 4);
     qdx_Vector_R_s* ref_segments = qdx_vec_create_r(3);
+    // A frame with one NaN or infinite sample is refused too: its clutter
+    // estimate would otherwise have blinded the handle for good.
+    const float bad_values[] = {NAN, INFINITY, -INFINITY};
+    uint32_t compared_tracks = 0;
     FrameSynth synth(radar, segtrack_scene::walker_scene(true));
-    for (uint32_t f = 0; f < 12; ++f)
+    for (uint32_t f = 0; f < 20; ++f)
     {
         synth.render(f, frame);
         qdx_segmentation_run(reference, frame, ref_segments, ref_tracks);
         // Interleaved bad calls must leave the handle as the reference.
         qdx_mat_setall_r(tracks, 7.0f);
+        qdx_vec_setall_r(segments, 7.0f);
         qdx_segmentation_run(seg, wrong_frame, segments, tracks);
         segtrack_test::expect_error(QDX_ERROR_NUMERICAL, "qdx_segmentation_run");
         qdx_segmentation_run(seg, frame, few_segments, tracks);
         segtrack_test::expect_error(QDX_ERROR_NUMERICAL, "qdx_segmentation_run");
         qdx_segmentation_run(seg, frame, segments, few_rows);
         segtrack_test::expect_error(QDX_ERROR_NUMERICAL, "qdx_segmentation_run");
+        float* sample =
+            frame->data + (f % 2) * frame->slice_stride + (f * 7 % 64) * frame->stride + f * 13 % 128;
+        const float good = *sample;
+        *sample = bad_values[f % 3];
+        qdx_segmentation_run(seg, frame, segments, tracks);
+        segtrack_test::expect_error(QDX_ERROR_DOMAIN, "qdx_segmentation_run");
+        *sample = good;
         EXPECT_EQ(el(tracks, 0, 0), 7.0f);
+        EXPECT_EQ(el(segments, 0), 7.0f);
         qdx_segmentation_run(seg, frame, segments, tracks);
         ASSERT_EQ(qdx_error_get(), QDX_ERROR_NONE);
         for (uint32_t r = 0; r < 8; ++r)
             for (uint32_t c = 0; c < 4; ++c)
-                EXPECT_EQ(el(tracks, r, c), el(ref_tracks, r, c));
+                ASSERT_EQ(el(tracks, r, c), el(ref_tracks, r, c)) << "frame " << f;
         for (uint32_t s = 0; s < 3; ++s)
-            EXPECT_EQ(el(segments, s), el(ref_segments, s));
+            ASSERT_EQ(el(segments, s), el(ref_segments, s)) << "frame " << f;
+        compared_tracks += el(tracks, 0, 0) != 0.0f ? 1 : 0;
     }
+    EXPECT_GT(compared_tracks, 10u); // the walker was tracked: the comparison saw tracks
     qdx_segmentation_destroy(reference);
     qdx_cube_destroy_r(wrong_frame);
     qdx_vec_destroy_r(few_segments);

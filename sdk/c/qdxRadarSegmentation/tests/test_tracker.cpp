@@ -2,6 +2,7 @@
 // the frame without measurements and deletion.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "TestSupport.h"
@@ -270,6 +271,53 @@ TEST_F(TrackerTest, StaticTrackIsDecidedByItsVitalWindow)
     }
 }
 
+// A walker who turned and is no longer measured is taken for someone who
+// stopped; in vital mode his track must neither keep turning with its last
+// turn rate (it turned behind the board before the window decided) nor
+// drift away with its last speed.
+TEST_F(TrackerTest, TrackInVitalModeStaysWhereItStopped)
+{
+    make(1);
+    qdx_Track_s& t = place(0, 2.0f, 0.3f, 0.6f);
+    el(t.state, 4) = 0.6f; // rad/s
+    for (int frame = 0; frame < 30; ++frame)
+    {
+        run(0);
+        ASSERT_EQ(qdx_error_get(), QDX_ERROR_NONE) << frame;
+    }
+    ASSERT_EQ(t.active, 1u);
+    ASSERT_EQ(t.vital_mode, 1);
+    EXPECT_LT(std::fabs(el(t.state, 4)), 1e-3f);
+    const float angle = el(t.state, 3);
+    const float range = std::hypot(el(t.state, 0), el(t.state, 1));
+    for (int frame = 0; frame < 10; ++frame)
+        run(0);
+    EXPECT_NEAR(el(t.state, 3), angle, 0.01f);
+    EXPECT_NEAR(std::hypot(el(t.state, 0), el(t.state, 1)), range, 0.01f);
+    EXPECT_LT(std::fabs(angle - 0.3f), 0.4f);
+}
+
+// Inside the chi-square gate (metres wide in range) but further in range
+// than a person moves between frames: someone else's measurement, which
+// must neither feed the track nor count as its hit.
+TEST_F(TrackerTest, MeasurementFarInRangeIsNotTheTracks)
+{
+    make();
+    qdx_Track_s& t = place(0, 1.5f, 0.2f, 0.3f);
+    set_row(0, 2.6f, 0.2f, 0.3f);
+    tracker_predict(tracker, confirmed);
+    tracker_update_tracks(tracker, confirmed, meas, 1);
+    ASSERT_EQ(qdx_error_get(), QDX_ERROR_NONE);
+    EXPECT_EQ(t.num_associated, 0u);
+    ASSERT_EQ(tracker->num_unassigned, 1u);
+    EXPECT_LT(std::hypot(el(t.state, 0), el(t.state, 1)), 1.7f);
+    // Half a metre off is still his.
+    set_row(0, 2.0f, 0.2f, 0.3f);
+    tracker_predict(tracker, confirmed);
+    tracker_update_tracks(tracker, confirmed, meas, 1);
+    EXPECT_EQ(t.num_associated, 1u);
+}
+
 TEST_F(TrackerTest, TrackSeenAgainEarlyInItsVitalWindowLeavesVitalMode)
 {
     make(1);
@@ -293,32 +341,48 @@ TEST_F(TrackerTest, TrackSeenAgainEarlyInItsVitalWindowLeavesVitalMode)
     EXPECT_EQ(el(t.vital_bins, 0), 0.0f);
 }
 
-TEST_F(TrackerTest, TrackWhosePredictionFailsKeepsItsEstimateAndTakesNoMeasurement)
+// A track whose filter fails is ended in that frame; the failure is
+// reported once, under the step that failed, and later runs work.
+TEST_F(TrackerTest, TrackWhoseFilterFailsIsEndedAndLaterRunsWork)
 {
-    make(0);
+    make();
     qdx_Track_s& broken = place(0, 2.0f, 0.0f, 1.0f);
     el(broken.covariance, 1, 1) = -1.0f; // not positive definite
-    place(1, 4.5f, -1.0f, 1.0f); // far enough that its gate misses the other measurement
-    float before[5];
-    for (uint32_t i = 0; i < 5; ++i)
-    {
-        before[i] = el(broken.state, i);
-    }
+    place(1, 4.5f, -1.0f, 1.0f);         // far enough that its gate misses the other measurement
     set_row(0, 2.1f, 0.0f, 1.0f);
     set_row(1, 4.6f, -1.0f, 1.0f);
     tracker_predict(tracker, confirmed);
-    expect_error(QDX_ERROR_NUMERICAL, "tracker_predict");
+    expect_error(QDX_ERROR_NUMERICAL, "qdx_ukfpredict_run");
+    EXPECT_EQ(broken.active, 0u);
+    EXPECT_EQ(confirmed->num_active, 1u);
     tracker_update_tracks(tracker, confirmed, meas, 2);
-    EXPECT_EQ(qdx_error_get(), QDX_ERROR_NONE);
-    for (uint32_t i = 0; i < 5; ++i)
-    {
-        EXPECT_EQ(el(broken.state, i), before[i]);
-    }
-    EXPECT_EQ(broken.num_associated, 0u);
     EXPECT_EQ(confirmed->tracks[1].num_associated, 1u);
-    // The measurement near the broken track is left for a new track.
+    // The measurement near the ended track is left for a new track.
     ASSERT_EQ(tracker->num_unassigned, 1u);
     EXPECT_EQ(tracker->unassigned[0], 0u);
+    qdx_error_get_and_clear();
+
+    // Through a whole run: reported under the step, whatever runs after it;
+    // a static track fails in the measurement step.
+    TearDown();
+    SetUp();
+    make();
+    place(0, 3.0f, 0.2f, 1.0f);
+    qdx_Track_s& still = place(1, 2.0f, 0.0f, 0.0f);
+    el(still.covariance, 0, 0) = -1.0f;
+    set_row(0, 3.1f, 0.2f, 1.0f);
+    set_row(1, 2.0f, 0.0f, 0.5f);
+    run(2);
+    expect_error(QDX_ERROR_NUMERICAL, "qdx_ukfmeas_run");
+    EXPECT_EQ(still.active, 0u);
+    EXPECT_EQ(confirmed->tracks[0].active, 1u);
+    for (int frame = 0; frame < 5; ++frame)
+    {
+        set_row(0, 3.2f + 0.1f * frame, 0.2f, 1.0f);
+        run(1);
+        ASSERT_EQ(qdx_error_get(), QDX_ERROR_NONE) << frame;
+    }
+    EXPECT_EQ(confirmed->tracks[0].active, 1u);
 }
 
 TEST_F(TrackerTest, BadArgumentsChangeNothing)
@@ -338,10 +402,38 @@ TEST_F(TrackerTest, BadArgumentsChangeNothing)
     EXPECT_EQ(tracker->frame_counter, -1);
     EXPECT_EQ(tracker->tentative->num_active, 0u);
 
-    qdx_Tracker_Config_t c = segtrack_test::pipeline_tracker_config(4, kChirps);
-    c.state_dim = 4;
-    EXPECT_EQ(qdx_tracker_create(&c), nullptr);
-    expect_error(QDX_ERROR_INVALID_CONFIG, "qdx_tracker_create");
+    // Settings under which no measurement could ever be gated or weighed.
+    struct Case
+    {
+        const char* what;
+        void (*change)(qdx_Tracker_Config_t&);
+        bool pdaf_refuses; // the PDAF stage takes gate and probabilities only
+    };
+    const Case cases[] = {
+        {"state dimension 4", [](qdx_Tracker_Config_t& c) { c.state_dim = 4; }, false},
+        {"gate NaN", [](qdx_Tracker_Config_t& c) { c.gate_threshold = NAN; }, true},
+        {"gate negative", [](qdx_Tracker_Config_t& c) { c.gate_threshold = -1.0f; }, true},
+        {"detection probability NaN", [](qdx_Tracker_Config_t& c) { c.detection_probability = NAN; }, true},
+        {"detection probability negative", [](qdx_Tracker_Config_t& c) { c.detection_probability = -0.9f; },
+         true},
+        {"detection probability above 1", [](qdx_Tracker_Config_t& c) { c.detection_probability = 1.5f; },
+         true},
+        {"gate probability 0", [](qdx_Tracker_Config_t& c) { c.gate_probability = 0.0f; }, true},
+        {"blend factor NaN", [](qdx_Tracker_Config_t& c) { c.blend_factor = NAN; }, false},
+    };
+    for (const Case& k : cases)
+    {
+        qdx_Tracker_Config_t c = segtrack_test::pipeline_tracker_config(4, kChirps);
+        k.change(c);
+        EXPECT_EQ(qdx_tracker_create(&c), nullptr) << k.what;
+        expect_error(QDX_ERROR_INVALID_CONFIG, "qdx_tracker_create");
+        const qdx_PDAF_Config_t pdaf = {c.gate_threshold, c.gate_probability, c.detection_probability, 8};
+        qdx_PDAF_s* handle = qdx_pdaf_create(&pdaf);
+        const bool pdaf_refused = handle == nullptr;
+        qdx_pdaf_destroy(handle);
+        EXPECT_EQ(pdaf_refused, k.pdaf_refuses) << k.what;
+        qdx_error_get_and_clear();
+    }
     EXPECT_EQ(qdx_tracker_create(nullptr), nullptr);
     expect_error(QDX_ERROR_NULL_POINTER, "qdx_tracker_create");
 }
@@ -425,6 +517,33 @@ TEST_F(TrackerTest, SecondPersonInsideATracksGateGetsATrackOfItsOwn)
     }
     EXPECT_TRUE(first);
     EXPECT_TRUE(second);
+}
+
+} // namespace
+
+namespace
+{
+
+// A person walking through the sensor's position pulls his track to a few
+// centimetres from the origin; its covariance must stay positive definite
+// there, so that the filter keeps working when he walks away again.
+TEST_F(TrackerTest, TrackPassingTheSensorKeepsAWorkingFilter)
+{
+    make();
+    float range = 1.2f;
+    float speed = -0.6f;
+    for (int frame = 0; frame < 60; ++frame)
+    {
+        set_row(0, std::max(range, 0.01f), 0.3f, speed);
+        run(1);
+        ASSERT_EQ(qdx_error_get(), QDX_ERROR_NONE) << "frame " << frame;
+        range += speed * 0.105f;
+        if (range < 0.02f)
+            speed = 0.6f;
+    }
+    ASSERT_EQ(confirmed->num_active, 1u);
+    const qdx_Track_s& t = confirmed->tracks[0];
+    EXPECT_NEAR(std::hypot(el(t.state, 0), el(t.state, 1)), range, 0.3f);
 }
 
 } // namespace

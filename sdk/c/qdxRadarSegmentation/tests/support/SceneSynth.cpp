@@ -109,7 +109,8 @@ void FrameSynth::render(uint32_t frame, qdx_Cube_R_s* cube)
         {
             float* row = cube->data + a * cube->slice_stride + m * cube->stride;
             for (uint32_t n = 0; n < cube->cols; ++n)
-                row[n] = static_cast<float>(std::nearbyint(std::clamp(row[n], 0.0f, 1.0f) * kLevels) / kLevels);
+                row[n] =
+                    static_cast<float>(std::nearbyint(std::clamp(row[n], 0.0f, 1.0f) * kLevels) / kLevels);
         }
     }
 }
@@ -260,6 +261,107 @@ Scene many_clusters_scene()
     s.duration_s = 0.3;
     s.seed = 40;
     return s;
+}
+
+namespace
+{
+
+struct Xy
+{
+    double x, y; // m; x along the line of sight, y to the right
+};
+
+// A person walking the polyline at speed (m/s) from time t0, as waypoints
+// every 0.2 s in range and angle (so the radial speed follows the path);
+// he stands at its start before t0 and at its end afterwards.
+Person walk(const std::vector<Xy>& line, double speed, double t0)
+{
+    constexpr double kStep = 0.2; // s
+    Person p;
+    double t = t0;
+    auto add = [&](const Xy& at) {
+        p.path.push_back({t, std::hypot(at.x, at.y), std::atan2(at.y, at.x) * 180.0 / kPi});
+    };
+    add(line.front());
+    for (size_t i = 1; i < line.size(); ++i)
+    {
+        const Xy a = line[i - 1], b = line[i];
+        const double length = std::hypot(b.x - a.x, b.y - a.y);
+        const auto steps = static_cast<int>(std::max(1.0, std::ceil(length / (speed * kStep))));
+        for (int k = 1; k <= steps; ++k)
+        {
+            const double u = static_cast<double>(k) / steps;
+            t += length / speed / steps;
+            add({a.x + u * (b.x - a.x), a.y + u * (b.y - a.y)});
+        }
+    }
+    return p;
+}
+
+Scene scene_of(const char* name, std::vector<Person> people, double duration_s, uint32_t seed)
+{
+    Scene s;
+    s.name = name;
+    s.people = std::move(people);
+    s.duration_s = duration_s;
+    s.static_reflectors = {{4.8, 10.0, 1.5}, {3.0, -45.0, 0.5}};
+    s.seed = seed;
+    return s;
+}
+
+} // namespace
+
+Scene line_of_sight_scene()
+{
+    // From 70 degrees left to 70 degrees right and back, 1 m in front.
+    return scene_of("one person across the line of sight at 1 m",
+                    {walk({{1.0, -2.7}, {1.0, 2.7}, {1.0, -2.7}}, 0.9, 0.5)}, 13.0, 50);
+}
+
+Scene side_to_side_scene()
+{
+    return scene_of("one person in at one side, out at the other",
+                    {walk({{1.2, -3.5}, {3.0, 0.0}, {1.5, 3.5}, {3.5, 2.5}, {2.5, -4.5}}, 1.0, 0.5)}, 16.0,
+                    51);
+}
+
+Scene up_to_the_board_scene()
+{
+    return scene_of("one person up to 0.3 m from the board",
+                    {walk({{4.0, 0.8}, {0.3, 0.05}, {3.5, -1.0}, {0.3, 0.1}, {3.0, 0.6}}, 0.8, 0.5)}, 22.0,
+                    52);
+}
+
+Scene five_walkers_scene()
+{
+    return scene_of("five walking in a room",
+                    {walk({{1.0, -0.8}, {4.0, -2.4}, {1.0, -0.8}, {4.0, -2.4}}, 0.6, 0.0),
+                     walk({{4.2, -1.0}, {1.5, -0.3}, {4.2, -1.0}, {1.5, -0.3}}, 0.5, 0.0),
+                     walk({{1.2, 0.3}, {3.0, 0.6}, {1.2, 0.3}, {3.0, 0.6}, {1.2, 0.3}}, 0.4, 0.0),
+                     walk({{3.5, 0.9}, {2.0, 1.6}, {4.3, 2.5}, {2.0, 1.6}, {3.5, 0.9}}, 0.5, 0.0),
+                     walk({{1.4, 1.9}, {2.5, 3.4}, {1.4, 1.9}, {2.5, 3.4}}, 0.45, 0.0)},
+                    20.0, 53);
+}
+
+Scene eight_walkers_scene()
+{
+    Scene s = five_walkers_scene();
+    s.name = "eight walking in a room";
+    s.people.push_back(walk({{4.6, -3.0}, {2.6, -2.4}, {4.6, -3.0}, {2.6, -2.4}}, 0.45, 0.0));
+    s.people.push_back(walk({{2.2, 0.0}, {4.6, 0.2}, {2.2, 0.0}, {4.6, 0.2}}, 0.55, 0.0));
+    s.people.push_back(walk({{0.9, 0.7}, {1.8, 3.0}, {0.9, 0.7}, {1.8, 3.0}}, 0.5, 0.0));
+    s.seed = 54;
+    return s;
+}
+
+Scene three_crossing_at_a_point_scene()
+{
+    // All three reach (2.5 m, 0) together, 3.3 s after they start.
+    return scene_of("three crossing at one point",
+                    {walk({{1.0, -1.0}, {2.5, 0.0}, {4.0, 1.0}}, 0.55, 0.0),
+                     walk({{4.3, -0.9}, {2.5, 0.0}, {0.7, 0.9}}, 0.61, 0.0),
+                     walk({{2.5, -1.8}, {2.5, 0.0}, {2.5, 1.8}}, 0.55, 0.0)},
+                    7.0, 55);
 }
 
 } // namespace segtrack_scene

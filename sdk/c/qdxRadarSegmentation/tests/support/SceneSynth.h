@@ -90,8 +90,8 @@ public:
     std::vector<TruthPoint> truth(uint32_t frame) const;
 
 private:
-    void add_point(qdx_Cube_R_s* cube, double t0, double range, double speed, double angle_deg,
-                   double rcs, double breathing_mm, double breathing_hz);
+    void add_point(qdx_Cube_R_s* cube, double t0, double range, double speed, double angle_deg, double rcs,
+                   double breathing_mm, double breathing_hz);
     RadarParams radar_;
     Scene scene_;
     std::mt19937 rng_;
@@ -112,6 +112,18 @@ Scene crowd_scene(uint32_t people, double duration_s, double spacing_m = 0.6);
 // Ten people at three speeds over three frames: more clusters than the
 // tracker takes measurements.
 Scene many_clusters_scene();
+
+// One person on paths that are hard for the tracker: across the line of
+// sight 1 m in front of the board, in at one side of the field of view and
+// out at the other, and up to 0.3 m from the board and back.
+Scene line_of_sight_scene();
+Scene side_to_side_scene();
+Scene up_to_the_board_scene();
+// People on their own paths through a room (not walking in step): five,
+// eight, and three who cross at one point at the same time.
+Scene five_walkers_scene();
+Scene eight_walkers_scene();
+Scene three_crossing_at_a_point_scene();
 
 } // namespace segtrack_scene
 
