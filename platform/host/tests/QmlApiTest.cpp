@@ -11,9 +11,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -201,6 +208,63 @@ ModuleBase {
     EXPECT_TRUE(harness.triggerAction("openView-v"));
     harness.processEvents(50);
     EXPECT_NE(harness.findItem("viewBody"), nullptr);
+}
+
+// The folder dialog opens where the chooser's folder is and returns what the
+// user highlighted or typed there, not the folder being browsed.
+TEST_F(QmlApi, FolderDialogReturnsTheFolderTheUserChose)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("records/today"));
+
+    struct Case {
+        const char* what;
+        std::function<bool(QFileDialog*)> choose;
+        QString expected;
+    };
+    const QString records = dir.filePath("records");
+    const Case cases[] = {
+        // The folder can be highlighted once the dialog has listed it.
+        {"highlighted",
+         [](QFileDialog* d) {
+             d->selectFile("records");
+             return d->findChild<QLineEdit*>("fileNameEdit")->text() == "records";
+         },
+         records},
+        // Typing takes its time: the dialog follows the text before Choose.
+        {"typed",
+         [&, typed = false](QFileDialog* d) mutable {
+             if (typed)
+                 return true;
+             d->findChild<QLineEdit*>("fileNameEdit")->setText(records + "/today");
+             typed = true;
+             return false;
+         },
+         records + "/today"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QObject* chooser = harness.createQml(QByteArray("import Core 1.0\nFolderDialog { title: 'Recording folder' }"));
+        ASSERT_NE(chooser, nullptr);
+        QSignalSpy chosen(chooser, SIGNAL(chosen(QUrl)));
+        chooser->setProperty("folder", QUrl::fromLocalFile(dir.path()));
+        QMetaObject::invokeMethod(chooser, "open");
+        QFileDialog* dialog = nullptr;
+        ASSERT_TRUE(harness.waitFor([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible())
+                    dialog = d;
+            return dialog != nullptr;
+        }, 10000));
+        EXPECT_TRUE(harness.waitFor(
+            [&] { return QDir(dialog->directory()).canonicalPath() == QDir(dir.path()).canonicalPath(); }, 10000))
+            << "opens in the chooser's folder, not in " << dialog->directory().path().toStdString();
+        ASSERT_TRUE(harness.waitFor([&] { return c.choose(dialog); }, 10000));
+        QMetaObject::invokeMethod(dialog, "accept");
+        ASSERT_TRUE(harness.waitFor([&] { return chosen.count() == 1; }, 10000));
+        EXPECT_EQ(QDir(chosen.takeFirst().at(0).toUrl().toLocalFile()).canonicalPath().toStdString(),
+                  QDir(c.expected).canonicalPath().toStdString());
+    }
 }
 
 TEST_F(QmlApi, UserMessagesAreShownOneAtATimeAndClosedFromTheBar)
