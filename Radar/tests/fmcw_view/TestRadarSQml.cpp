@@ -7,6 +7,7 @@
 
 #include "../QtPrinting.h"
 
+#include <QFile>
 #include <QJSValue>
 #include <QVariantList>
 
@@ -43,7 +44,7 @@ protected:
         if (!m_rules)
             m_rules =
                 m_harness->createQml(QByteArrayLiteral("import QtQuick 2.12\n"
-                                                       "import \"qrc:/RadarS/charts/ChartRules.js\" as R\n"
+                                                       "import \"qrc:/Radar/charts/ChartRules.js\" as R\n"
                                                        "QtObject { function call(name, args) {"
                                                        " return R[name].apply(null, args) } }"));
         QVariant result;
@@ -80,6 +81,37 @@ TEST_F(RadarSQml, EveryFileLoadsWithoutAndWithABoardOfEachChip)
         m_graph->coordinator.disconnect();
         m_harness->processEvents(20);
     }
+}
+
+// The types named in a qmldir resource.
+QStringList qmldirTypes(const QString& resource)
+{
+    QFile file(resource);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {QStringLiteral("unreadable")};
+    QStringList types;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts))
+        if (!line.startsWith(QLatin1String("module ")))
+            types << line.section(' ', 0, 0);
+    return types;
+}
+
+// The mode's charts, options window and panels are types of the common
+// module "Radar"; the mode's own module holds its view alone.
+TEST_F(RadarSQml, ModuleRadarHoldsTheModesTypesAndRadarSItsViewAlone)
+{
+    EXPECT_EQ(qmldirTypes(":/RadarS/qmldir"), QStringList{"RadarSModule"});
+    const QStringList radar = qmldirTypes(":/Radar/qmldir");
+    connectBoard();
+    for (const char* type : {"PresenceSensing", "RangeDoppler", "Segmentation", "RangeDopplerOptions",
+                             "RangeConfiguration", "SpeedConfiguration", "SignalConfiguration",
+                             "RadarApplicationSettings", "PresenceSensingSettings", "SegmentationSettings"})
+    {
+        EXPECT_TRUE(radar.contains(QLatin1String(type))) << type;
+        EXPECT_NE(m_harness->createQml(QByteArray("import Radar 1.0\n") + type + " {}"), nullptr) << type;
+    }
+    m_harness->processEvents(20);
+    EXPECT_TRUE(m_harness->qmlWarnings().isEmpty()) << warnings().toStdString();
 }
 
 TEST_F(RadarSQml, WorkspaceOffersWhatTheChipRunsAndGoesOnDisconnect)

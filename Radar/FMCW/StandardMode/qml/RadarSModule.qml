@@ -6,8 +6,6 @@ import Sorvan 1.0
 import cpp.CoreConstants 1.0
 import cpp.RadarConstants 1.0
 import Radar 1.0
-import "charts"
-import "configuration"
 
 // View of the FMCW standard mode: while a board is connected in this mode,
 // or a recording is replayed, it fills the host's menus, toolbars, side
