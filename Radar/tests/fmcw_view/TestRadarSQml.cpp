@@ -141,7 +141,14 @@ TEST_F(RadarSQml, WorkspaceOffersWhatTheChipRunsAndGoesOnDisconnect)
         EXPECT_EQ(workspace->hasViewType("segmentation"), c.segmentation);
         EXPECT_FALSE(workspace->isOpen("presenceSensing")) << "no application runs by default";
         SideToolbar* side = host().sideToolbar();
-        EXPECT_EQ(side->hasPanel("applicationSettings"), c.presence);
+        QStringList panels;
+        for (const QVariant& entry : side->panels())
+            panels << entry.toMap().value("id").toString();
+        QStringList expected{"unitsConfiguration", "rangeConfiguration", "speedConfiguration",
+                             "signalConfiguration", "deviceInfo"};
+        if (c.presence)
+            expected << "applicationSettings";
+        EXPECT_EQ(panels, expected);
         for (const char* open : {"rangeConfiguration", "speedConfiguration", "signalConfiguration"})
             EXPECT_TRUE(side->isPanelOpen(QLatin1String(open))) << open;
         EXPECT_TRUE(side->hasPanel("unitsConfiguration"));
@@ -298,6 +305,12 @@ TEST_F(RadarSQml, PresenceTitleAndWindowFollowTheLastPoint)
     QMetaObject::invokeMethod(view, "init");
     QQuickItem* title = m_harness->findItem("presenceTitle");
     ASSERT_NE(title, nullptr);
+    // Presence is binary and its axis says so.
+    QQuickItem* chart = m_harness->findItem("presenceChart");
+    ASSERT_NE(chart, nullptr);
+    QVariant yLabels;
+    QMetaObject::invokeMethod(chart, "yTickLabels", Q_RETURN_ARG(QVariant, yLabels));
+    EXPECT_EQ(yLabels.toStringList(), (QStringList{"Absent", "Present"}));
     struct Step
     {
         QPointF point;

@@ -147,6 +147,19 @@ TEST_F(QmlApi, SeriesChartDrawsTheSeriesOfItsChartData)
     EXPECT_GT(x, 1.0);
     EXPECT_NEAR(scaled.toString().section(',', 0, 0).toDouble(), 100.0 * x, 100.0);
 
+    // The y axis shows yTicks numbers, or the named values inside the view.
+    auto yLabels = [chart] {
+        QVariant labels;
+        QMetaObject::invokeMethod(chart, "yTickLabels", Q_RETURN_ARG(QVariant, labels));
+        return labels.toStringList();
+    };
+    chart->setProperty("yTicks", 3);
+    EXPECT_EQ(yLabels(), (QStringList{"0.00", "0.50", "1.00"}));
+    chart->setProperty("yLabels", QVariantList{QVariantMap{{"value", 0}, {"text", "Absent"}},
+                                               QVariantMap{{"value", 1}, {"text", "Present"}},
+                                               QVariantMap{{"value", 2}, {"text", "outside"}}});
+    EXPECT_EQ(yLabels(), (QStringList{"Absent", "Present"}));
+
     // Data cleared: the chart shows nothing, even for an old iterator's series.
     data.clear();
     QMetaObject::invokeMethod(chart, "refresh");

@@ -219,12 +219,12 @@ ModuleBase {
 
     function addPanels(withApplicationPanel) {
         sideToolbar.addPanel("unitsConfiguration", "Units Configuration", unitsPanel, -1)
-        if (withApplicationPanel)
-            sideToolbar.addPanel("applicationSettings", "Application Settings", applicationPanel, -1)
         sideToolbar.addPanel("rangeConfiguration", "Range Configuration", rangePanel, -1)
         sideToolbar.addPanel("speedConfiguration", "Speed Configuration", speedPanel, -1)
         sideToolbar.addPanel("signalConfiguration", "Signal Configuration", signalPanel, -1)
         sideToolbar.addPanel("deviceInfo", "Device Info", deviceInfoPanel, -1)
+        if (withApplicationPanel)
+            sideToolbar.addPanel("applicationSettings", "Application Settings", applicationPanel, -1)
     }
 
     function addActionTools() {
