@@ -280,6 +280,76 @@ TEST_F(QmlApi, FolderDialogReturnsTheFolderTheUserChose)
     }
 }
 
+// Inside a dialog or a window, every text is whole and every field lies
+// within the frame, at the size they open with.
+TEST_F(QmlApi, DialogsAndWindowsShowTheirWholeContent)
+{
+    auto within = [](QQuickItem* item, QQuickItem* frame, double width) {
+        const QRectF r = item->mapRectToItem(frame, QRectF(0, 0, item->width(), item->height()));
+        return r.left() >= 0 && r.right() <= width + 0.5;
+    };
+    for (const char* type : {"QuestionDialog", "WarningDialog"}) {
+        SCOPED_TRACE(type);
+        QObject* holder = harness.createQml(
+            QByteArray("import QtQuick 2.12\nimport Core 1.0\nItem { property var dialog: d; ") + type +
+            " { id: d; title: 'Switch to new application'; text: 'Are you sure to close current application and "
+            "switch to new application? Recording is still working. Are you sure you want to quit?' } }");
+        ASSERT_NE(holder, nullptr);
+        QObject* dialog = holder->property("dialog").value<QObject*>();
+        ASSERT_NE(dialog, nullptr);
+        QMetaObject::invokeMethod(dialog, "open");
+        harness.processEvents(50);
+        auto* text = harness.findItem(QString(type) == "QuestionDialog" ? "questionText" : "warningText");
+        ASSERT_NE(text, nullptr);
+        auto* content = dialog->property("contentItem").value<QQuickItem*>();
+        ASSERT_NE(content, nullptr);
+        EXPECT_TRUE(within(text, content, dialog->property("availableWidth").toDouble()));
+        EXPECT_LE(text->property("contentWidth").toDouble(), text->width() + 0.5);
+        EXPECT_GT(text->property("lineCount").toInt(), 1);
+        QMetaObject::invokeMethod(dialog, "close");
+    }
+
+    // A choice longer than the style's width is shown whole.
+    QObject* combo = harness.createQml(QByteArray("import Core 1.0\nCoreComboBox { model: ['Hamming', 'Blackmann Harris']; "
+                                                  "currentIndex: 1 }"));
+    ASSERT_NE(combo, nullptr);
+    harness.processEvents(20);
+    auto* shown = combo->property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_LE(shown->property("contentWidth").toDouble(), shown->width() + 0.5);
+
+    // The recording length: every time field and its unit inside the window.
+    QObject* recording = harness.createQml(QByteArray("import Core 1.0\nRecordingOptionsWindow {}"));
+    ASSERT_NE(recording, nullptr);
+    QMetaObject::invokeMethod(recording, "open");
+    harness.processEvents(50);
+    auto* contentItem = recording->property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(contentItem, nullptr);
+    for (const char* field : {"recordingFrames", "recordingHours", "recordingMinutes", "recordingSeconds",
+                              "recordingMilliseconds"}) {
+        auto* item = recording->findChild<QQuickItem*>(field);
+        ASSERT_NE(item, nullptr) << field;
+        EXPECT_TRUE(within(item, contentItem, contentItem->width() - 10)) << field;
+        EXPECT_GE(item->width(), 100) << field;
+    }
+    QStringList units;
+    for (QQuickItem* unit : recording->findChildren<QQuickItem*>("recordingUnit"))
+        units << unit->property("text").toString();
+    EXPECT_EQ(units, (QStringList{"[h]", "[min]", "[s]", "[ms]"}));
+    QMetaObject::invokeMethod(recording, "close");
+
+    // An options window opens tall enough for its content.
+    QObject* options = harness.createQml(QByteArray("import QtQuick 2.12\nimport Core 1.0\nOptionsWindow { "
+                                                    "Repeater { model: 9; Rectangle { width: 200; height: 40 } } }"));
+    ASSERT_NE(options, nullptr);
+    QMetaObject::invokeMethod(options, "open");
+    harness.processEvents(50);
+    auto* scroll = options->findChild<QQuickItem*>("optionsScroll");
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_LE(scroll->property("contentHeight").toDouble(), scroll->height() + 0.5);
+    QMetaObject::invokeMethod(options, "close");
+}
+
 TEST_F(QmlApi, UserMessagesAreShownOneAtATimeAndClosedFromTheBar)
 {
     CoreView* view = harness.host().coreView();
