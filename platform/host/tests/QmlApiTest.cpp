@@ -316,7 +316,9 @@ TEST_F(QmlApi, DialogsAndWindowsShowTheirWholeContent)
     harness.processEvents(20);
     auto* shown = combo->property("contentItem").value<QQuickItem*>();
     ASSERT_NE(shown, nullptr);
-    EXPECT_LE(shown->property("contentWidth").toDouble(), shown->width() + 0.5);
+    EXPECT_LE(shown->property("contentWidth").toDouble(),
+              shown->width() - shown->property("leftPadding").toDouble() - shown->property("rightPadding").toDouble() +
+                  0.5);
 
     // The recording length: every time field and its unit inside the window.
     QObject* recording = harness.createQml(QByteArray("import Core 1.0\nRecordingOptionsWindow {}"));

@@ -14,8 +14,10 @@ ComboBox {
             widest = Math.max(widest, metrics.advanceWidth(textAt(i)))
         return Math.ceil(widest)
     }
+    // The shown text has paddings of its own inside the box's.
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
-                            widestText + leftPadding + rightPadding + 4)
+                            widestText + leftPadding + rightPadding
+                            + (contentItem ? contentItem.leftPadding + contentItem.rightPadding : 0) + 2)
 
     FontMetrics { id: metrics; font: root.font }
     ModifiedHighlight { anchors.fill: parent; anchors.margins: -2; z: -1; active: parent.modified }
