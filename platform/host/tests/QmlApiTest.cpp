@@ -7,7 +7,9 @@
 #include "SideToolbar.h"
 #include "Workspace.h"
 
+#include <Core/CoreUserSettings.h>
 #include <Core/CoreView.h>
+#include <Core/RecordingUserSettings.h>
 
 #include <gtest/gtest.h>
 
@@ -255,6 +257,22 @@ TEST_F(QmlApi, FolderDialogReturnsTheFolderTheUserChose)
          },
          records + "/today"},
     };
+    // The dialog shown, once it lists the folder it was opened in.
+    auto openedDialog = [&]() -> QFileDialog* {
+        QFileDialog* dialog = nullptr;
+        harness.waitFor([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible())
+                    dialog = d;
+            return dialog != nullptr;
+        }, 10000);
+        if (dialog) {
+            EXPECT_TRUE(harness.waitFor(
+                [&] { return QDir(dialog->directory()).canonicalPath() == QDir(dir.path()).canonicalPath(); }, 10000))
+                << "opens in the chooser's folder, not in " << dialog->directory().path().toStdString();
+        }
+        return dialog;
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QObject* chooser = harness.createQml(QByteArray("import Core 1.0\nFolderDialog { title: 'Recording folder' }"));
@@ -262,22 +280,28 @@ TEST_F(QmlApi, FolderDialogReturnsTheFolderTheUserChose)
         QSignalSpy chosen(chooser, SIGNAL(chosen(QUrl)));
         chooser->setProperty("folder", QUrl::fromLocalFile(dir.path()));
         QMetaObject::invokeMethod(chooser, "open");
-        QFileDialog* dialog = nullptr;
-        ASSERT_TRUE(harness.waitFor([&] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible())
-                    dialog = d;
-            return dialog != nullptr;
-        }, 10000));
-        EXPECT_TRUE(harness.waitFor(
-            [&] { return QDir(dialog->directory()).canonicalPath() == QDir(dir.path()).canonicalPath(); }, 10000))
-            << "opens in the chooser's folder, not in " << dialog->directory().path().toStdString();
+        QFileDialog* dialog = openedDialog();
+        ASSERT_NE(dialog, nullptr);
         ASSERT_TRUE(harness.waitFor([&] { return c.choose(dialog); }, 10000));
         QMetaObject::invokeMethod(dialog, "accept");
         ASSERT_TRUE(harness.waitFor([&] { return chosen.count() == 1; }, 10000));
         EXPECT_EQ(QDir(chosen.takeFirst().at(0).toUrl().toLocalFile()).canonicalPath().toStdString(),
                   QDir(c.expected).canonicalPath().toStdString());
     }
+
+    // "Set Default Recording Folder..." stores the folder typed there.
+    RecordingUserSettings* recording = harness.host().coreView()->userSettings()->recording();
+    recording->setDefaultRecordingPath(QUrl::fromLocalFile(dir.path()));
+    ASSERT_TRUE(harness.triggerAction("setDefaultPath"));
+    QFileDialog* dialog = openedDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QLineEdit*>("fileNameEdit")->setText(records);
+    harness.processEvents(50);
+    QMetaObject::invokeMethod(dialog, "accept");
+    EXPECT_TRUE(harness.waitFor(
+        [&] { return QDir(recording->defaultRecordingPath().toLocalFile()).canonicalPath() == QDir(records).canonicalPath(); },
+        10000))
+        << recording->defaultRecordingPath().toString().toStdString();
 }
 
 // Inside a dialog or a window, every text is whole and every field lies
