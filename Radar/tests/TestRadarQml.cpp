@@ -280,6 +280,38 @@ TEST_F(RadarQml, FrequencyDomainOptionsApplyToTheSharedSettings)
     EXPECT_TRUE(m_harness->qmlWarnings().isEmpty()) << warnings().toStdString();
 }
 
+// The range spectrum's axis reads in the user's range unit: its label, the
+// factor from metres and the unit's decimals.
+TEST_F(RadarQml, RangeSpectrumAxisFollowsTheRangeUnit)
+{
+    useView();
+    QObject* chart = load("charts/FrequencyDomain.qml");
+    ASSERT_NE(chart, nullptr);
+    QObject* series = chart->findChild<QObject*>("rangeSpectrumChart");
+    ASSERT_NE(series, nullptr);
+    struct Case
+    {
+        const char* unit;
+        const char* title;
+        double factor;
+        int decimals;
+    };
+    for (const Case& c : {Case{"rangeCentimeters", "Range [cm]", 100.0, 1}, Case{"rangeFoot", "Range [ft]", 1 / 0.3048, 2},
+                          Case{"rangeMeters", "Range [m]", 1.0, 2}})
+    {
+        SCOPED_TRACE(c.unit);
+        m_harness->createQml(QByteArray("import QtQuick 2.12\nQtObject { Component.onCompleted: "
+                                        "coreView.userSettings.unitsConverter.rangeUnit"
+                                        " = coreView.userSettings.unitsConverter.")
+                             + c.unit + " }");
+        m_harness->processEvents(10);
+        EXPECT_EQ(series->property("xTitle").toString(), c.title);
+        EXPECT_NEAR(series->property("xScale").toDouble(), c.factor, 1e-4);
+        EXPECT_EQ(series->property("xDecimals").toInt(), c.decimals);
+    }
+    EXPECT_TRUE(m_harness->qmlWarnings().isEmpty()) << warnings().toStdString();
+}
+
 TEST_F(RadarQml, DeviceInfoShowsTheBoard)
 {
     useView();

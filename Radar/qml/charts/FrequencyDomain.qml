@@ -10,11 +10,13 @@ DockingItem {
     property var mainView: typeof radarView !== "undefined" ? radarView : null
     property var rangeSpectrum: mainView && mainView.userSettings ? mainView.userSettings.rangeSpectrum : null
     property var xAxis: mainView && mainView.guiConfiguration ? mainView.guiConfiguration.frequencyDomainAxis : null
-    // The chart draws the spectra's x values as they are, in metres, so the
-    // axis shows the metre unit of the converter.
-    property var unit: coreView.userSettings.unitsConverter.rangeMeters
+    // The spectra's x values are metres; the axis shows them in the user's
+    // range unit. Modes whose x axis is no range set `unit` to null and
+    // their own `xTitle`.
+    property var unit: coreView.userSettings.unitsConverter.rangeUnit
     property string unitLabel: unit ? unit.label : "m"
     property int unitPrecision: unit ? unit.precision : 2
+    readonly property real unitFactor: unit ? unit.factor : 1
     property string xTitle: "Range [" + unitLabel + "]"
     property int samplesPerChirp: 0
     // The inner chart's title and its smallest zoomed x span, for modes
@@ -72,6 +74,7 @@ DockingItem {
 
     SeriesChart {
         id: chart
+        objectName: "rangeSpectrumChart"
         anchors.fill: parent
         title: frequencyDomain.chartTitle
         seriesPrefix: "Antenna "
@@ -86,6 +89,7 @@ DockingItem {
         xTicks: 4
         yTicks: 4
         xDecimals: frequencyDomain.unitPrecision
+        xScale: frequencyDomain.unitFactor
         xZoomLimit: frequencyDomain.xZoomLimit
         yZoomLimit: frequencyDomain.linear ? 0.000001 : 0.01
         infoAlignment: Text.AlignLeft

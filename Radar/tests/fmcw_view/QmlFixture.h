@@ -48,7 +48,7 @@ protected:
 
     QObject* load(const QString& file, const QVariantMap& properties = {})
     {
-        return m_harness->createQml(QUrl(QStringLiteral("qrc:/RadarS/") + file), properties);
+        return m_harness->createQml(QUrl(QStringLiteral("qrc:/Radar/") + file), properties);
     }
     QString warnings() const { return m_harness->qmlWarnings().join('\n'); }
 

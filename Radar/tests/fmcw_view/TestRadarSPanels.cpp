@@ -7,6 +7,9 @@
 
 #include "../QtPrinting.h"
 
+#include <QTemporaryDir>
+#include <functional>
+
 using namespace FmcwView;
 
 namespace
@@ -89,6 +92,66 @@ TEST_F(RadarSPanels, RangeAndSpeedSlidersRunWithinTheLimitsAndRecalculate)
     move(frameRate, 10.0);
     EXPECT_NEAR(gui()->metrics()->frameRepetitionTimeS(), 0.1, 1e-6);
     EXPECT_TRUE(frameRate->property("enabled").toBool());
+    EXPECT_TRUE(m_harness->qmlWarnings().isEmpty()) << warnings().toStdString();
+}
+
+// A slider shows the edited configuration after every way it can change
+// behind the slider's back, also once the user moved it.
+TEST_F(RadarSPanels, MovedSlidersShowTheEditedConfigurationAfterCancelDefaultsAndLoad)
+{
+    connectBoard(ViewGraph::kZR4310);
+    QTemporaryDir dir;
+    const QString saved = dir.filePath("settings.json");
+    ASSERT_TRUE(m_graph->view.saveConfiguration(saved));
+
+    struct Slider
+    {
+        const char* panelId;
+        const char* name;
+        std::function<double()> model;
+        double moveTo;
+    };
+    Metrics* metrics = gui()->metrics();
+    const Slider sliders[] = {
+        {"rangeConfiguration", "maxRange", [=] { return double(metrics->maxRangeM()); },
+         metrics->maxRangeM() / 2},
+        {"speedConfiguration", "frameRate", [=] { return 1.0 / metrics->frameRepetitionTimeS(); }, 10.0},
+        {"signalConfiguration", "txPower", [=] { return double(metrics->txPowerLevel()); },
+         double(gui()->limits()->txPowerLevelMin())},
+    };
+    struct Reset
+    {
+        const char* what;
+        std::function<void()> run;
+    };
+    const Reset resets[] = {
+        {"Cancel", [this] { ASSERT_TRUE(host().actions()->trigger("revert")); }},
+        {"Load default settings", [this] { ASSERT_TRUE(host().actions()->trigger("restoreConfiguration")); }},
+        {"Load Settings from JSON", [&] { ASSERT_TRUE(m_graph->view.applyConfiguration(saved)); }},
+    };
+    for (const Reset& reset : resets)
+    {
+        SCOPED_TRACE(reset.what);
+        for (const Slider& s : sliders)
+        {
+            move(panel(s.panelId, s.name), s.moveTo);
+            EXPECT_NEAR(s.model(), s.moveTo, 0.05) << s.name;
+        }
+        reset.run();
+        m_harness->processEvents(20);
+        EXPECT_FALSE(m_graph->view.revertApplyAvailable());
+        for (const Slider& s : sliders)
+        {
+            QQuickItem* slider = panel(s.panelId, s.name);
+            ASSERT_NE(slider, nullptr) << s.name;
+            EXPECT_NEAR(slider->property("value").toDouble(), s.model(), 1e-3) << s.name;
+            QObject* field = slider->findChild<QObject*>("valueSliderField");
+            ASSERT_NE(field, nullptr);
+            EXPECT_EQ(field->property("text").toString(),
+                      QString::number(s.model(), 'f', slider->property("decimals").toInt()))
+                << s.name;
+        }
+    }
     EXPECT_TRUE(m_harness->qmlWarnings().isEmpty()) << warnings().toStdString();
 }
 

@@ -7,6 +7,7 @@
 
 #include "../QtPrinting.h"
 
+#include <QFile>
 #include <QJSValue>
 #include <QVariantList>
 
@@ -43,7 +44,7 @@ protected:
         if (!m_rules)
             m_rules =
                 m_harness->createQml(QByteArrayLiteral("import QtQuick 2.12\n"
-                                                       "import \"qrc:/RadarS/charts/ChartRules.js\" as R\n"
+                                                       "import \"qrc:/Radar/charts/ChartRules.js\" as R\n"
                                                        "QtObject { function call(name, args) {"
                                                        " return R[name].apply(null, args) } }"));
         QVariant result;
@@ -82,6 +83,37 @@ TEST_F(RadarSQml, EveryFileLoadsWithoutAndWithABoardOfEachChip)
     }
 }
 
+// The types named in a qmldir resource.
+QStringList qmldirTypes(const QString& resource)
+{
+    QFile file(resource);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {QStringLiteral("unreadable")};
+    QStringList types;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts))
+        if (!line.startsWith(QLatin1String("module ")))
+            types << line.section(' ', 0, 0);
+    return types;
+}
+
+// The mode's charts, options window and panels are types of the common
+// module "Radar"; the mode's own module holds its view alone.
+TEST_F(RadarSQml, ModuleRadarHoldsTheModesTypesAndRadarSItsViewAlone)
+{
+    EXPECT_EQ(qmldirTypes(":/RadarS/qmldir"), QStringList{"RadarSModule"});
+    const QStringList radar = qmldirTypes(":/Radar/qmldir");
+    connectBoard();
+    for (const char* type : {"PresenceSensing", "RangeDoppler", "Segmentation", "RangeDopplerOptions",
+                             "RangeConfiguration", "SpeedConfiguration", "SignalConfiguration",
+                             "RadarApplicationSettings", "PresenceSensingSettings", "SegmentationSettings"})
+    {
+        EXPECT_TRUE(radar.contains(QLatin1String(type))) << type;
+        EXPECT_NE(m_harness->createQml(QByteArray("import Radar 1.0\n") + type + " {}"), nullptr) << type;
+    }
+    m_harness->processEvents(20);
+    EXPECT_TRUE(m_harness->qmlWarnings().isEmpty()) << warnings().toStdString();
+}
+
 TEST_F(RadarSQml, WorkspaceOffersWhatTheChipRunsAndGoesOnDisconnect)
 {
     struct Case
@@ -109,7 +141,14 @@ TEST_F(RadarSQml, WorkspaceOffersWhatTheChipRunsAndGoesOnDisconnect)
         EXPECT_EQ(workspace->hasViewType("segmentation"), c.segmentation);
         EXPECT_FALSE(workspace->isOpen("presenceSensing")) << "no application runs by default";
         SideToolbar* side = host().sideToolbar();
-        EXPECT_EQ(side->hasPanel("applicationSettings"), c.presence);
+        QStringList panels;
+        for (const QVariant& entry : side->panels())
+            panels << entry.toMap().value("id").toString();
+        QStringList expected{"unitsConfiguration", "rangeConfiguration", "speedConfiguration",
+                             "signalConfiguration", "deviceInfo"};
+        if (c.presence)
+            expected << "applicationSettings";
+        EXPECT_EQ(panels, expected);
         for (const char* open : {"rangeConfiguration", "speedConfiguration", "signalConfiguration"})
             EXPECT_TRUE(side->isPanelOpen(QLatin1String(open))) << open;
         EXPECT_TRUE(side->hasPanel("unitsConfiguration"));
@@ -266,6 +305,12 @@ TEST_F(RadarSQml, PresenceTitleAndWindowFollowTheLastPoint)
     QMetaObject::invokeMethod(view, "init");
     QQuickItem* title = m_harness->findItem("presenceTitle");
     ASSERT_NE(title, nullptr);
+    // Presence is binary and its axis says so.
+    QQuickItem* chart = m_harness->findItem("presenceChart");
+    ASSERT_NE(chart, nullptr);
+    QVariant yLabels;
+    QMetaObject::invokeMethod(chart, "yTickLabels", Q_RETURN_ARG(QVariant, yLabels));
+    EXPECT_EQ(yLabels.toStringList(), (QStringList{"Absent", "Present"}));
     struct Step
     {
         QPointF point;

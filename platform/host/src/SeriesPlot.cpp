@@ -163,6 +163,35 @@ QPointF SeriesPlot::toValue(const QPointF& item) const
     return {x, y};
 }
 
+QVector<SeriesPlot::Tick> SeriesPlot::yAxisTicks() const
+{
+    QVector<Tick> result;
+    const double low = qMin(m_viewY0, m_viewY1), high = qMax(m_viewY0, m_viewY1);
+    if (!m_yLabels.isEmpty()) {
+        for (const QVariant& entry : m_yLabels) {
+            const QVariantMap named = entry.toMap();
+            const double value = named.value(QStringLiteral("value")).toDouble();
+            if (value >= low && value <= high)
+                result.append({value, named.value(QStringLiteral("text")).toString()});
+        }
+        return result;
+    }
+    for (int i = 0; i < m_yTicks; ++i) {
+        const double f = m_yTicks > 1 ? double(i) / (m_yTicks - 1) : 0;
+        const double value = m_viewY0 + f * (m_viewY1 - m_viewY0);
+        result.append({value, QString::number(value, 'f', m_yDecimals)});
+    }
+    return result;
+}
+
+QStringList SeriesPlot::yTickLabels() const
+{
+    QStringList labels;
+    for (const Tick& tick : yAxisTicks())
+        labels << tick.label;
+    return labels;
+}
+
 void SeriesPlot::paint(QPainter* painter)
 {
     const QRectF area = plotArea();
@@ -184,14 +213,13 @@ void SeriesPlot::paint(QPainter* painter)
         const QString label = QString::number((m_viewX0 + f * (m_viewX1 - m_viewX0)) * m_xScale, 'f', m_xDecimals);
         painter->drawText(QPointF(x - ticks.horizontalAdvance(label) / 2.0, area.bottom() + ticks.height()), label);
     }
-    for (int i = 0; i < m_yTicks; ++i) {
-        const double f = m_yTicks > 1 ? double(i) / (m_yTicks - 1) : 0;
-        const double y = area.bottom() - f * area.height();
+    for (const Tick& tick : yAxisTicks()) {
+        const double y = toItem(QPointF(m_viewX0, tick.value)).y();
         painter->setPen(QColor(0xe0, 0xe0, 0xe0));
         painter->drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
         painter->setPen(Qt::black);
-        const QString label = QString::number(m_viewY0 + f * (m_viewY1 - m_viewY0), 'f', m_yDecimals);
-        painter->drawText(QPointF(area.left() - 6 - ticks.horizontalAdvance(label), y + ticks.ascent() / 2.0), label);
+        painter->drawText(QPointF(area.left() - 6 - ticks.horizontalAdvance(tick.label), y + ticks.ascent() / 2.0),
+                          tick.label);
     }
     painter->setPen(Qt::black);
     painter->drawRect(area);

@@ -33,6 +33,7 @@ class SeriesPlot : public QQuickPaintedItem
     Q_PROPERTY(int yTicks MEMBER m_yTicks NOTIFY appearanceChanged)
     Q_PROPERTY(int xDecimals MEMBER m_xDecimals NOTIFY appearanceChanged)
     Q_PROPERTY(int yDecimals MEMBER m_yDecimals NOTIFY appearanceChanged)
+    Q_PROPERTY(QVariantList yLabels MEMBER m_yLabels NOTIFY appearanceChanged)
     Q_PROPERTY(double xMin READ xMin WRITE setXMin NOTIFY rangeChanged)
     Q_PROPERTY(double xMax READ xMax WRITE setXMax NOTIFY rangeChanged)
     Q_PROPERTY(double yMin READ yMin WRITE setYMin NOTIFY rangeChanged)
@@ -70,6 +71,8 @@ public:
     // "x, y" of the point under the item coordinate, empty outside the plot.
     Q_INVOKABLE QString valueAt(double itemX, double itemY) const;
     Q_INVOKABLE int pointCount(int series) const;
+    // The labels of the y axis as drawn, from the bottom up.
+    Q_INVOKABLE QStringList yTickLabels() const;
 
     void paint(QPainter* painter) override;
 
@@ -84,6 +87,13 @@ protected:
     void geometryChanged(const QRectF& newGeometry, const QRectF& oldGeometry) override;
 
 private:
+    struct Tick
+    {
+        double value;
+        QString label;
+    };
+    // yTicks numbers spread evenly over the view, or the yLabels inside it.
+    QVector<Tick> yAxisTicks() const;
     QColor seriesColor(int series) const;
     QPointF toItem(const QPointF& value) const;
     QPointF toValue(const QPointF& item) const;
@@ -99,6 +109,7 @@ private:
     QString m_title, m_xTitle, m_yTitle;
     int m_titleFontSize = 16, m_axisTitleFontSize = 16, m_axisTickFontSize = 14, m_legendFontSize = 14;
     int m_xTicks = 5, m_yTicks = 5, m_xDecimals = 0, m_yDecimals = 2;
+    QVariantList m_yLabels; // {value, text} maps: named values instead of numbers
     double m_xMin = 0, m_xMax = 1, m_yMin = 0, m_yMax = 1;
     double m_xZoomLimit = 0, m_yZoomLimit = 0;
     double m_xScale = 1;

@@ -7,13 +7,22 @@
 #include "SideToolbar.h"
 #include "Workspace.h"
 
+#include <Core/CoreUserSettings.h>
 #include <Core/CoreView.h>
+#include <Core/RecordingUserSettings.h>
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -140,6 +149,19 @@ TEST_F(QmlApi, SeriesChartDrawsTheSeriesOfItsChartData)
     EXPECT_GT(x, 1.0);
     EXPECT_NEAR(scaled.toString().section(',', 0, 0).toDouble(), 100.0 * x, 100.0);
 
+    // The y axis shows yTicks numbers, or the named values inside the view.
+    auto yLabels = [chart] {
+        QVariant labels;
+        QMetaObject::invokeMethod(chart, "yTickLabels", Q_RETURN_ARG(QVariant, labels));
+        return labels.toStringList();
+    };
+    chart->setProperty("yTicks", 3);
+    EXPECT_EQ(yLabels(), (QStringList{"0.00", "0.50", "1.00"}));
+    chart->setProperty("yLabels", QVariantList{QVariantMap{{"value", 0}, {"text", "Absent"}},
+                                               QVariantMap{{"value", 1}, {"text", "Present"}},
+                                               QVariantMap{{"value", 2}, {"text", "outside"}}});
+    EXPECT_EQ(yLabels(), (QStringList{"Absent", "Present"}));
+
     // Data cleared: the chart shows nothing, even for an old iterator's series.
     data.clear();
     QMetaObject::invokeMethod(chart, "refresh");
@@ -201,6 +223,157 @@ ModuleBase {
     EXPECT_TRUE(harness.triggerAction("openView-v"));
     harness.processEvents(50);
     EXPECT_NE(harness.findItem("viewBody"), nullptr);
+}
+
+// The folder dialog opens where the chooser's folder is and returns what the
+// user highlighted or typed there, not the folder being browsed.
+TEST_F(QmlApi, FolderDialogReturnsTheFolderTheUserChose)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("records/today"));
+
+    struct Case {
+        const char* what;
+        std::function<bool(QFileDialog*)> choose;
+        QString expected;
+    };
+    const QString records = dir.filePath("records");
+    const Case cases[] = {
+        // The folder can be highlighted once the dialog has listed it.
+        {"highlighted",
+         [](QFileDialog* d) {
+             d->selectFile("records");
+             return d->findChild<QLineEdit*>("fileNameEdit")->text() == "records";
+         },
+         records},
+        // Typing takes its time: the dialog follows the text before Choose.
+        {"typed",
+         [&, typed = false](QFileDialog* d) mutable {
+             if (typed)
+                 return true;
+             d->findChild<QLineEdit*>("fileNameEdit")->setText(records + "/today");
+             typed = true;
+             return false;
+         },
+         records + "/today"},
+    };
+    // The dialog shown, once it lists the folder it was opened in.
+    auto openedDialog = [&]() -> QFileDialog* {
+        QFileDialog* dialog = nullptr;
+        harness.waitFor([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible())
+                    dialog = d;
+            return dialog != nullptr;
+        }, 10000);
+        if (dialog) {
+            EXPECT_TRUE(harness.waitFor(
+                [&] { return QDir(dialog->directory()).canonicalPath() == QDir(dir.path()).canonicalPath(); }, 10000))
+                << "opens in the chooser's folder, not in " << dialog->directory().path().toStdString();
+        }
+        return dialog;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QObject* chooser = harness.createQml(QByteArray("import Core 1.0\nFolderDialog { title: 'Recording folder' }"));
+        ASSERT_NE(chooser, nullptr);
+        QSignalSpy chosen(chooser, SIGNAL(chosen(QUrl)));
+        chooser->setProperty("folder", QUrl::fromLocalFile(dir.path()));
+        QMetaObject::invokeMethod(chooser, "open");
+        QFileDialog* dialog = openedDialog();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(harness.waitFor([&] { return c.choose(dialog); }, 10000));
+        QMetaObject::invokeMethod(dialog, "accept");
+        ASSERT_TRUE(harness.waitFor([&] { return chosen.count() == 1; }, 10000));
+        EXPECT_EQ(QDir(chosen.takeFirst().at(0).toUrl().toLocalFile()).canonicalPath().toStdString(),
+                  QDir(c.expected).canonicalPath().toStdString());
+    }
+
+    // "Set Default Recording Folder..." stores the folder typed there.
+    RecordingUserSettings* recording = harness.host().coreView()->userSettings()->recording();
+    recording->setDefaultRecordingPath(QUrl::fromLocalFile(dir.path()));
+    ASSERT_TRUE(harness.triggerAction("setDefaultPath"));
+    QFileDialog* dialog = openedDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QLineEdit*>("fileNameEdit")->setText(records);
+    harness.processEvents(50);
+    QMetaObject::invokeMethod(dialog, "accept");
+    EXPECT_TRUE(harness.waitFor(
+        [&] { return QDir(recording->defaultRecordingPath().toLocalFile()).canonicalPath() == QDir(records).canonicalPath(); },
+        10000))
+        << recording->defaultRecordingPath().toString().toStdString();
+}
+
+// Inside a dialog or a window, every text is whole and every field lies
+// within the frame, at the size they open with.
+TEST_F(QmlApi, DialogsAndWindowsShowTheirWholeContent)
+{
+    auto within = [](QQuickItem* item, QQuickItem* frame, double width) {
+        const QRectF r = item->mapRectToItem(frame, QRectF(0, 0, item->width(), item->height()));
+        return r.left() >= 0 && r.right() <= width + 0.5;
+    };
+    for (const char* type : {"QuestionDialog", "WarningDialog"}) {
+        SCOPED_TRACE(type);
+        QObject* holder = harness.createQml(
+            QByteArray("import QtQuick 2.12\nimport Core 1.0\nItem { property var dialog: d; ") + type +
+            " { id: d; title: 'Switch to new application'; text: 'Are you sure to close current application and "
+            "switch to new application? Recording is still working. Are you sure you want to quit?' } }");
+        ASSERT_NE(holder, nullptr);
+        QObject* dialog = holder->property("dialog").value<QObject*>();
+        ASSERT_NE(dialog, nullptr);
+        QMetaObject::invokeMethod(dialog, "open");
+        harness.processEvents(50);
+        auto* text = harness.findItem(QString(type) == "QuestionDialog" ? "questionText" : "warningText");
+        ASSERT_NE(text, nullptr);
+        auto* content = dialog->property("contentItem").value<QQuickItem*>();
+        ASSERT_NE(content, nullptr);
+        EXPECT_TRUE(within(text, content, dialog->property("availableWidth").toDouble()));
+        EXPECT_LE(text->property("contentWidth").toDouble(), text->width() + 0.5);
+        EXPECT_GT(text->property("lineCount").toInt(), 1);
+        QMetaObject::invokeMethod(dialog, "close");
+    }
+
+    // A choice longer than the style's width is shown whole.
+    QObject* combo = harness.createQml(QByteArray("import Core 1.0\nCoreComboBox { model: ['Hamming', 'Blackmann Harris']; "
+                                                  "currentIndex: 1 }"));
+    ASSERT_NE(combo, nullptr);
+    harness.processEvents(20);
+    auto* shown = combo->property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_LE(shown->property("contentWidth").toDouble(),
+              shown->width() - shown->property("leftPadding").toDouble() - shown->property("rightPadding").toDouble() +
+                  0.5);
+
+    // The recording length: every time field and its unit inside the window.
+    QObject* recording = harness.createQml(QByteArray("import Core 1.0\nRecordingOptionsWindow {}"));
+    ASSERT_NE(recording, nullptr);
+    QMetaObject::invokeMethod(recording, "open");
+    harness.processEvents(50);
+    auto* contentItem = recording->property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(contentItem, nullptr);
+    for (const char* field : {"recordingFrames", "recordingHours", "recordingMinutes", "recordingSeconds",
+                              "recordingMilliseconds"}) {
+        auto* item = recording->findChild<QQuickItem*>(field);
+        ASSERT_NE(item, nullptr) << field;
+        EXPECT_TRUE(within(item, contentItem, contentItem->width() - 10)) << field;
+        EXPECT_GE(item->width(), 100) << field;
+    }
+    QStringList units;
+    for (QQuickItem* unit : recording->findChildren<QQuickItem*>("recordingUnit"))
+        units << unit->property("text").toString();
+    EXPECT_EQ(units, (QStringList{"[h]", "[min]", "[s]", "[ms]"}));
+    QMetaObject::invokeMethod(recording, "close");
+
+    // An options window opens tall enough for its content.
+    QObject* options = harness.createQml(QByteArray("import QtQuick 2.12\nimport Core 1.0\nOptionsWindow { "
+                                                    "Repeater { model: 9; Rectangle { width: 200; height: 40 } } }"));
+    ASSERT_NE(options, nullptr);
+    QMetaObject::invokeMethod(options, "open");
+    harness.processEvents(50);
+    auto* scroll = options->findChild<QQuickItem*>("optionsScroll");
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_LE(scroll->property("contentHeight").toDouble(), scroll->height() + 0.5);
+    QMetaObject::invokeMethod(options, "close");
 }
 
 TEST_F(QmlApi, UserMessagesAreShownOneAtATimeAndClosedFromTheBar)

@@ -445,6 +445,7 @@ ModuleBase {
             xZoomLimit: 4
             rangeSpectrum: cwModule.view ? cwModule.view.userSettings.rangeSpectrum : null
             xAxis: cwModule.deviceConfig ? cwModule.deviceConfig.frequencyDomainAxis : null
+            unit: null
             xTitle: "Frequency [kHz]"
             unitPrecision: 0
             // The options window reads the sample count only once it is complete.

@@ -6,8 +6,6 @@ import Sorvan 1.0
 import cpp.CoreConstants 1.0
 import cpp.RadarConstants 1.0
 import Radar 1.0
-import "charts"
-import "configuration"
 
 // View of the FMCW standard mode: while a board is connected in this mode,
 // or a recording is replayed, it fills the host's menus, toolbars, side
@@ -221,12 +219,12 @@ ModuleBase {
 
     function addPanels(withApplicationPanel) {
         sideToolbar.addPanel("unitsConfiguration", "Units Configuration", unitsPanel, -1)
-        if (withApplicationPanel)
-            sideToolbar.addPanel("applicationSettings", "Application Settings", applicationPanel, -1)
         sideToolbar.addPanel("rangeConfiguration", "Range Configuration", rangePanel, -1)
         sideToolbar.addPanel("speedConfiguration", "Speed Configuration", speedPanel, -1)
         sideToolbar.addPanel("signalConfiguration", "Signal Configuration", signalPanel, -1)
         sideToolbar.addPanel("deviceInfo", "Device Info", deviceInfoPanel, -1)
+        if (withApplicationPanel)
+            sideToolbar.addPanel("applicationSettings", "Application Settings", applicationPanel, -1)
     }
 
     function addActionTools() {

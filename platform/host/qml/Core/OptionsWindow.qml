@@ -20,7 +20,11 @@ Window {
     signal cancel()
 
     width: 480
-    height: 440
+    // Opens tall enough for its content, within the screen; beyond that
+    // the content scrolls.
+    height: Math.max(minimumHeight, Math.min(Screen.desktopAvailableHeight * 0.9,
+                                             body.implicitHeight + buttons.implicitHeight + frame.spacing
+                                             + 2 * frame.anchors.margins + 8))
     minimumWidth: 320
     minimumHeight: 200
     modality: Qt.ApplicationModal
@@ -37,9 +41,11 @@ Window {
     }
 
     ColumnLayout {
+        id: frame
         anchors.fill: parent
         anchors.margins: 10
         ScrollView {
+            objectName: "optionsScroll"
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
@@ -51,6 +57,7 @@ Window {
             }
         }
         RowLayout {
+            id: buttons
             Layout.fillWidth: true
             Button {
                 objectName: "optionsLoadDefaults"

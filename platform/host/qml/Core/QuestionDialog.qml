@@ -16,6 +16,7 @@ Dialog {
     Label {
         id: label
         objectName: "questionText"
+        width: root.availableWidth
         wrapMode: Text.WordWrap
     }
 }

@@ -74,20 +74,41 @@ OptionsWindow {
     ConfigurationGroupBox {
         title: qsTr("Length")
         width: parent.width
+        // The time runs over two rows, each field followed by its unit, so
+        // that every field fits the window.
         GridLayout {
+            width: parent.width
             columns: 5
-            RadioButton { id: byFrames; objectName: "recordingByFrames"; text: qsTr("Frames"); Layout.columnSpan: 1 }
-            SpinBox { id: frames; objectName: "recordingFrames"; from: 1; to: 100000000; editable: true; enabled: byFrames.checked; Layout.columnSpan: 4 }
-            RadioButton { id: byTime; objectName: "recordingByTime"; text: qsTr("Time") }
-            SpinBox { id: hours; objectName: "recordingHours"; from: 0; to: 1000; editable: true; enabled: byTime.checked }
-            SpinBox { id: minutes; objectName: "recordingMinutes"; from: 0; to: 59; editable: true; enabled: byTime.checked }
-            SpinBox { id: seconds; objectName: "recordingSeconds"; from: 0; to: 59; editable: true; enabled: byTime.checked }
-            SpinBox { id: milliseconds; objectName: "recordingMilliseconds"; from: 0; to: 999; editable: true; enabled: byTime.checked }
+            RadioButton { id: byFrames; objectName: "recordingByFrames"; text: qsTr("Frames") }
+            SpinBox {
+                id: frames; objectName: "recordingFrames"; from: 1; to: 100000000; editable: true
+                enabled: byFrames.checked; Layout.columnSpan: 4; Layout.fillWidth: true
+            }
+            RadioButton { id: byTime; objectName: "recordingByTime"; text: qsTr("Time"); Layout.rowSpan: 2 }
+            TimeField { id: hours; enabled: byTime.checked; objectName: "recordingHours"; to: 1000 }
+            UnitLabel { text: "[h]" }
+            TimeField { id: minutes; enabled: byTime.checked; objectName: "recordingMinutes"; to: 59 }
+            UnitLabel { text: "[min]" }
+            TimeField { id: seconds; enabled: byTime.checked; objectName: "recordingSeconds"; to: 59 }
+            UnitLabel { text: "[s]" }
+            TimeField { id: milliseconds; enabled: byTime.checked; objectName: "recordingMilliseconds"; to: 999 }
+            UnitLabel { text: "[ms]" }
         }
     }
     Loader {
         width: parent.width
         active: root.customContent !== null
         sourceComponent: root.customContent
+    }
+
+    component TimeField: SpinBox {
+        from: 0
+        editable: true
+        Layout.fillWidth: true
+        Layout.preferredWidth: 120
+    }
+    component UnitLabel: Label {
+        objectName: "recordingUnit"
+        color: Style.textMuted
     }
 }

@@ -23,6 +23,8 @@ Item {
     property int yTicks: 5
     property int xDecimals: 0
     property int yDecimals: 2
+    // Named y values ({value, text}) shown instead of yTicks numbers.
+    property var yLabels: []
     property real xZoomLimit: 0
     property real xScale: 1
     property real yZoomLimit: 0
@@ -38,6 +40,7 @@ Item {
     function zoomFull() { plot.zoomFull() }
     function pointCount(series) { return plot.pointCount(series) }
     function valueAt(x, y) { return plot.valueAt(x, y) }
+    function yTickLabels() { return plot.yTickLabels() }
 
     SeriesPlot {
         id: plot
@@ -61,6 +64,7 @@ Item {
         yTicks: root.yTicks
         xDecimals: root.xDecimals
         yDecimals: root.yDecimals
+        yLabels: root.yLabels
         xZoomLimit: root.xZoomLimit
         xScale: root.xScale
         yZoomLimit: root.yZoomLimit

@@ -5,6 +5,9 @@ import Sorvan 1.0
 
 // A labelled slider with a field for typed values. With `logarithmic` the
 // slider moves over the logarithm of the value (from must be above 0).
+// `value` belongs to the user of the slider, usually a binding to the model:
+// a move only reports the new value, and the handle and the field then show
+// `value` again, so they follow the model whatever it did with the move.
 ColumnLayout {
     id: root
     property string label
@@ -31,10 +34,15 @@ ColumnLayout {
     }
     function set(v) {
         var bounded = Math.min(to, Math.max(from, v))
-        if (bounded !== value) {
-            value = bounded
+        if (bounded !== value)
             moved(bounded)
-        }
+        show()
+    }
+    // A drag or a typed text leaves the handle or the field where the user
+    // put it; binding them again brings back what `value` holds.
+    function show() {
+        slider.value = Qt.binding(function () { return root.toPosition(root.value) })
+        field.text = Qt.binding(function () { return Number(root.value).toFixed(root.decimals) })
     }
 
     Label {

@@ -16,8 +16,10 @@ Dialog {
     onAccepted: yes()
     onRejected: no()
     Row {
+        width: root.availableWidth
         spacing: 10
         Label {
+            id: sign
             text: "\u26a0"
             font.pixelSize: 28
             color: Style.warning
@@ -25,8 +27,9 @@ Dialog {
         Label {
             id: label
             objectName: "warningText"
+            width: parent.width - sign.width - parent.spacing
             wrapMode: Text.WordWrap
-                anchors.verticalCenter: parent.verticalCenter
+            anchors.verticalCenter: parent.verticalCenter
         }
     }
 }

@@ -104,6 +104,8 @@ ModuleBase {
                       + "c. Signal mean removal\n"
                       + "d. Linear scaling"
             xAxis: zd52sModule.view ? zd52sModule.view.guiConfiguration.frequencyDomainAxis : null
+            // The Doppler spectrum runs over frequency, not range.
+            unit: null
             xTitle: "Frequency [kHz]"
             unitPrecision: 2
             rxAntennas: null

@@ -65,9 +65,9 @@ DockingItem {
         yMax: 1.25
         // The host counts labels, one more than the intervals.
         xTicks: ChartRules.presenceTickCount(width) + 1
-        yTicks: 7
+        // Presence is binary: the axis names its two values.
+        yLabels: [{ value: 0, text: "Absent" }, { value: 1, text: "Present" }]
         xDecimals: 0
-        yDecimals: 2
         // The window is fixed: zooming would be undone at the next point.
         xZoomLimit: 30
         yZoomLimit: 1.5

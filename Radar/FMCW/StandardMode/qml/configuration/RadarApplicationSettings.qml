@@ -59,7 +59,8 @@ FmcwPanel {
                 })
             }
             HoverHandler { id: applicationHover }
-            ToolTip.visible: applicationHover.hovered
+            // Not over the open list of choices, which it would hide.
+            ToolTip.visible: applicationHover.hovered && !popup.visible
             ToolTip.text: "Apply and Default buttons work depending on the selected Application.\n"
                           + "If the Application is changed the Apply button overwrites the ZRX settings, "
                           + "regardless of the configuration set by user.\n"

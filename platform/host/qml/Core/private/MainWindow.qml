@@ -113,10 +113,12 @@ ApplicationWindow {
 
     FlashDialog { id: flashDialog }
 
-    Platform.FolderDialog {
+    FolderDialog {
         id: recordingFolderDialog
+        objectName: "defaultRecordingFolderDialog"
         title: qsTr("Default Recording Folder")
-        onAccepted: coreView.userSettings.recording.defaultRecordingPath = folder
+        folder: coreView.userSettings.recording.defaultRecordingPath
+        onChosen: coreView.userSettings.recording.defaultRecordingPath = folder
     }
     Platform.FileDialog {
         id: replayDialog
