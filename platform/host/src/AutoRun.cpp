@@ -10,6 +10,8 @@
 #include <QQuickItem>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kScanIntervalMs = 100;
@@ -84,7 +86,13 @@ void AutoRun::onChartRead(const QString& viewId, SeriesPlot* plot)
 {
     if (m_finished || !hasPoints(*plot))
         return;
-    if (++m_fed[viewId] >= m_readings)
+    ++m_fed[viewId];
+    // Every watched view's chart has data, and one of them n times.
+    for (const QString& watchedView : m_watched) {
+        if (m_fed.value(watchedView) == 0)
+            return;
+    }
+    if (*std::max_element(m_fed.cbegin(), m_fed.cend()) >= m_readings)
         finish();
 }
 

@@ -14,8 +14,8 @@ class SeriesPlot;
 // Test control of the program (not used by the harness): with
 // SORVAN_HOST_AUTORUN=<n> the host connects the first device as soon as the
 // device list has one, counts how often the charts of the open workspace
-// views read data with points, and quits through the window once one chart
-// has read data n times. It logs what it does, so that a test that starts
+// views read data with points, and quits through the window once every one
+// of them has read data and one of them n times. It logs what it does, so that a test that starts
 // the real program can follow it from the log.
 class AutoRun : public QObject
 {
