@@ -1,11 +1,10 @@
 # Build helpers shared by every component.
 
-# Adds a component folder when it exists and is selected by SORVAN_COMPONENTS.
+# Adds a component folder when SORVAN_COMPONENTS selects it; a selected
+# component whose folder is missing fails the configure.
 macro(sorvan_component name dir)
-  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
-    if(SORVAN_COMPONENTS STREQUAL "all" OR "${name}" IN_LIST SORVAN_COMPONENTS)
-      add_subdirectory(${dir})
-    endif()
+  if(SORVAN_COMPONENTS STREQUAL "all" OR "${name}" IN_LIST SORVAN_COMPONENTS)
+    add_subdirectory(${dir})
   endif()
 endmacro()
 

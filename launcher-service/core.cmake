@@ -65,6 +65,4 @@ target_link_libraries(launcher_core PUBLIC
   nlohmann_json::nlohmann_json PkgConfig::CPPHTTPLIB Qt5::Widgets Threads::Threads)
 sorvan_warnings(launcher_core)
 
-if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/tests/CMakeLists.txt)
-  add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/tests ${CMAKE_CURRENT_BINARY_DIR}/core-tests)
-endif()
+add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/tests ${CMAKE_CURRENT_BINARY_DIR}/core-tests)

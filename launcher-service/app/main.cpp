@@ -11,9 +11,7 @@
 #include "launcher_platform/KnownFolders.h"
 #include "launcher_platform/ProcessInfo.h"
 
-#ifdef LAUNCHER_HAVE_TASKS
 #include "launcher_tasks/one_shot.h"
-#endif
 
 #include <cstdio>
 #include <malloc.h>
@@ -61,13 +59,11 @@ int main(int argc, char** argv)
 
     // The one-shot command-line work of the start sequence.
     OneShotHooks hooks;
-#ifdef LAUNCHER_HAVE_TASKS
     hooks.uuidOperation = [] { launcher_tasks::uuidOperation(ctx); };
     hooks.privacyPolicyOperation = [] { launcher_tasks::privacyPolicyOperation(ctx); };
     hooks.startOneShotTasks = [] { launcher_tasks::startOneShotTasks(ctx); };
     hooks.showLauncherPortNumber = [](const std::string& port)
     { return launcher_tasks::showLauncherPortNumber(ctx, port); };
-#endif
 
     static LauncherService service(ctx, hooks, argc, argv);
     service.attachQuitSignals();

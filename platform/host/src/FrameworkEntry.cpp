@@ -1,5 +1,6 @@
 // The two entry points of the Framework library that the starter resolves.
 
+#include "AutoRun.h"
 #include "Host.h"
 #include "LogSink.h"
 
@@ -49,6 +50,7 @@ Q_DECL_EXPORT int StartFramework()
         Host host(HostOptions::defaults());
         host.loadPluginFolder();
         if (host.start()) {
+            const std::unique_ptr<AutoRun> autoRun = AutoRun::fromEnvironment(host);
             result = application->exec();
         } else {
             qCritical() << "The main window could not be created";

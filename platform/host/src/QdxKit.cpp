@@ -1,8 +1,6 @@
 #include "QdxKit.h"
 
-#if defined(SORVAN_HOST_WITH_SEGTRACK)
 #include "qdx/radar_segmentation.h"
-#endif
 
 namespace {
 
@@ -575,8 +573,6 @@ QdxError QdxKit::runPresenceSensing(qdx_PresenceSensing_s* handle, const qdx_Mat
 
 // --- people segmentation ---
 
-#if defined(SORVAN_HOST_WITH_SEGTRACK)
-
 QdxError QdxKit::segmentationDefaultConfig(uint32_t deviceType, qdx_Device_Config_t& deviceRecord,
                                            qdx_Segmentation_Config_t& config)
 {
@@ -606,34 +602,6 @@ QdxError QdxKit::runSegmentation(qdx_Segmentation_s* handle, const qdx_Cube_R_s*
     return checked([&] { qdx_segmentation_run(handle, frame, segments, tracks); });
 }
 
-#else
-
-namespace {
-// This SDK build has no segmentation library.
-const char* const kNoSegmentation = "Segmentation is not available in this SDK";
-} // namespace
-
-QdxError QdxKit::segmentationDefaultConfig(uint32_t, qdx_Device_Config_t&, qdx_Segmentation_Config_t&)
-{
-    return kNoSegmentation;
-}
-
-QdxResult<qdx_Segmentation_s*> QdxKit::createSegmentation(const qdx_Segmentation_Config_t&)
-{
-    return {kNoSegmentation, nullptr};
-}
-
-QdxError QdxKit::destroySegmentation(qdx_Segmentation_s* handle)
-{
-    return handle ? kNoSegmentation : nullptr;
-}
-
-QdxError QdxKit::runSegmentation(qdx_Segmentation_s*, const qdx_Cube_R_s*, qdx_Vector_R_s*, qdx_Matrix_R_s*)
-{
-    return kNoSegmentation;
-}
-
-#endif
 
 QdxResult<qdx_Vector_R_s*> QdxKit::createVector(uint32_t length)
 {

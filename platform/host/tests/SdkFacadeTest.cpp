@@ -1,9 +1,7 @@
 #include "Broker.h"
 #include "QdxKit.h"
 
-#if defined(SORVAN_HOST_WITH_SEGTRACK)
 #include "qdx/radar_segmentation.h"
-#endif
 
 #include <gtest/gtest.h>
 
@@ -131,7 +129,6 @@ TEST_F(SdkFacade, AnFmcwBoardOpensConfiguresAndDeliversFrames)
 
 namespace {
 
-#if defined(SORVAN_HOST_WITH_SEGTRACK)
 TEST_F(SdkFacade, PresenceSensingAndSegmentationRunOnAFrameOfTheBoard)
 {
     const std::string uuid = plug(QDX_SHIELD_TYPE_ZR4310);
@@ -174,12 +171,6 @@ TEST_F(SdkFacade, PresenceSensingAndSegmentationRunOnAFrameOfTheBoard)
     EXPECT_EQ(sdk.destroyDevice(opened.value), nullptr);
     qdx_sim_time_set_scale(1.0);
 }
-#else
-TEST_F(SdkFacade, SegmentationIsReportedUnavailableWithoutTheLibrary)
-{
-    EXPECT_STREQ(sdk.runSegmentation(nullptr, nullptr, nullptr, nullptr), "Segmentation is not available in this SDK");
-}
-#endif
 
 TEST_F(SdkFacade, DopplerFramesSizedByTheBrokerAndTheCwControllerOfAnFmcwBoard)
 {

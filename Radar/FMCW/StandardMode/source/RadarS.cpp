@@ -10,22 +10,13 @@
 #include "RadarDataProcessing.h"
 #include "RadarDevice.h"
 #include "RadarDeviceConfiguration.h"
+#include "RadarPlayback.h"
+#include "RadarPlaybackProxy.h"
 #include "RadarRecordingBatch.h"
 #include "RadarSCoordinator.h"
 #include "RadarServiceKeys.h"
 #include "RadarUserSettings.h"
-
-// The replay and the view are layers of their own; the module builds them
-// when they are part of the plug-in.
-#if __has_include("RadarPlayback.h") && __has_include("RadarPlaybackProxy.h")
-#include "RadarPlayback.h"
-#include "RadarPlaybackProxy.h"
-#define RADARS_HAS_PLAYBACK 1
-#endif
-#if __has_include("RadarView.h")
 #include "RadarView.h"
-#define RADARS_HAS_VIEW 1
-#endif
 
 #include <Core/ICoreConfiguration.h>
 #include <Core/IPlaybackRegister.h>
@@ -66,26 +57,20 @@ void RadarS::init(ServiceRegistry& registry)
     m_device = std::make_shared<RadarDevice>(sdk, broker, m_configurationUtils.get());
     m_configuration = std::make_shared<RadarConfiguration>(m_device.get(), m_device.get(), m_configurationUtils.get(),
                                                            rangeSpectrum, timeDomain);
-#ifdef RADARS_HAS_PLAYBACK
     auto playback = std::make_shared<RadarPlayback>(broker, m_configuration.get(), m_configurationUtils.get());
     m_playback = playback;
-#endif
     m_dataProcessing = std::make_shared<RadarDataProcessing>(broker, coreConfiguration, m_configuration.get(),
                                                              m_configurationUtils.get());
     m_coordinator = std::make_shared<RadarSCoordinator>(m_dataProcessing.get(), coreConfiguration,
                                                         m_configuration.get(), m_device.get(), m_playback.get());
-#ifdef RADARS_HAS_PLAYBACK
     RadarSCoordinator* playbackCoordinator = m_coordinator.get();
     m_playbackProxy = std::make_shared<RadarPlaybackProxy>(
         playback.get(), playbackCoordinator,
         [playbackCoordinator](const QUrl& url) { return playbackCoordinator->startPlayback(url); });
-#endif
-#ifdef RADARS_HAS_VIEW
     m_view = std::make_shared<RadarView>(m_configuration.get(), m_device.get(), m_playbackProxy.get(),
                                          m_dataProcessing.get(), m_coordinator.get(), firmwareSource);
-#endif
 
-    if (m_playbackRegister && m_playbackProxy)
+    if (m_playbackRegister)
         m_playbackRegister->registerPlayback(m_playbackProxy.get());
 
     // Queued: an event may be raised inside a monitor's poll, a worker's
@@ -99,16 +84,12 @@ void RadarS::init(ServiceRegistry& registry)
                      &RadarSCoordinator::onRadarEvent, Qt::QueuedConnection);
     QObject::connect(m_configurationUtils.get(), &RadarConfigurationUtils::triggerEvent, coordinator,
                      &RadarSCoordinator::onRadarEvent, Qt::QueuedConnection);
-    if (m_playback)
-        QObject::connect(m_playback.get(), &IRadarPlayback::triggerEvent, coordinator,
-                         &RadarSCoordinator::onRadarEvent, Qt::QueuedConnection);
-#ifdef RADARS_HAS_VIEW
+    QObject::connect(m_playback.get(), &IRadarPlayback::triggerEvent, coordinator, &RadarSCoordinator::onRadarEvent,
+                     Qt::QueuedConnection);
     // The proxy passes on only the host's signals; the count of a loaded
     // recording comes from the playback itself.
-    if (m_playback && m_view)
-        QObject::connect(m_playback.get(), &IRadarPlayback::totalFramesNumberChanged, static_cast<RadarView*>(m_view.get()),
-                         &RadarView::totalFramesNumberChanged);
-#endif
+    QObject::connect(m_playback.get(), &IRadarPlayback::totalFramesNumberChanged, static_cast<RadarView*>(m_view.get()),
+                     &RadarView::totalFramesNumberChanged);
 }
 
 void RadarS::registerTypes()
@@ -131,7 +112,7 @@ void RadarS::initResources()
 
 void RadarS::shutdown()
 {
-    if (m_playbackRegister && m_playbackProxy)
+    if (m_playbackRegister)
         m_playbackRegister->unregisterPlayback(m_playbackProxy.get());
     m_playbackRegister = nullptr;
     // The mode closes in this order: no more frames, the recording complete
