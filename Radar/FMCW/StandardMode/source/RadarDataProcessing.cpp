@@ -15,6 +15,7 @@
 #include "RadarRangeSpectrumCalculator.h"
 #include "RadarRecorder.h"
 #include "RadarUserSettings.h"
+#include "RadarVirtualChannel.h"
 #include "RangeDopplerUserSettings.h"
 #include "RangeSpectrumUserSettings.h"
 
@@ -272,23 +273,8 @@ int RadarDataProcessing::selectedAntennaIndex() const
 {
     const RadarDeviceConfiguration* cfg = m_configuration->deviceConfiguration();
     const RangeDopplerUserSettings* rd = m_configuration->userSettings()->rangeDoppler();
-    const int currentRx = rd->currentRxIndex();
-    const int currentTx = rd->currentTxIndex();
-    const int rxCount = cfg->deviceInfo()->numRxAntennas();
-    int count = 0;
-    for (int tx = 0; tx <= currentTx; ++tx)
-    {
-        if (!cfg->metrics()->tx()->get(static_cast<size_t>(tx)))
-            continue;
-        for (int rx = 0; rx < rxCount; ++rx)
-        {
-            if (tx == currentTx && rx == currentRx)
-                return count;
-            if (cfg->metrics()->rx()->get(static_cast<size_t>(rx)))
-                ++count;
-        }
-    }
-    return 0;
+    return virtualChannelIndex(cfg->metrics()->tx()->mask(), cfg->metrics()->rx()->mask(),
+                               cfg->deviceInfo()->numRxAntennas(), rd->currentTxIndex(), rd->currentRxIndex());
 }
 
 void RadarDataProcessing::updateRangeDopplerChartData(const SharedFrame& frame)
