@@ -325,6 +325,12 @@ ModuleBase {
 
     // The user's request for the view of application A.
     function requestApplication(requested) {
+        // A recording keeps its application: only that one's view opens.
+        if (recordingActive) {
+            if (requested === application)
+                showApplicationView()
+            return
+        }
         if (application !== RadarConstants.None && application !== requested) {
             requestedApplication = requested
             switchDialog.open()
@@ -334,7 +340,7 @@ ModuleBase {
     }
 
     function activateApplication(requested) {
-        if (!guiConfiguration)
+        if (!guiConfiguration || recordingActive)
             return
         guiConfiguration.application = requested
         view.applyGuiConfiguration()

@@ -135,23 +135,35 @@ int RadarView::fifoOverflowCounter() const
     return m_coordinator->fifoOverflowCounter();
 }
 
+// A recording keeps the configuration it started with: every apply waits
+// for its end, as the locked actions of the window say.
 void RadarView::applyDefaultConfiguration()
 {
+    if (isRecordingActive())
+        return;
     m_coordinator->applyDefaultConfiguration();
 }
 
 bool RadarView::applyGuiConfiguration()
 {
-    if (!m_configuration->checkApplicationRequirements())
+    if (isRecordingActive() || !m_configuration->checkApplicationRequirements())
         return false;
     return m_coordinator->applyGuiConfiguration();
 }
 
 bool RadarView::applyConfiguration(const QString& filePath)
 {
-    if (!m_configuration->applyConfiguration(filePath, false))
+    if (isRecordingActive())
         return false;
-    return m_coordinator->applyGuiConfiguration();
+    // A file is loaded whole or not at all: the panels show the edits of
+    // before when the file, its application or the board refuses it.
+    RadarDeviceConfiguration* edited = m_configuration->guiConfiguration();
+    RadarDeviceConfiguration before(nullptr);
+    before.assign(*edited);
+    if (m_configuration->applyConfiguration(filePath, false) && m_coordinator->applyGuiConfiguration())
+        return true;
+    edited->assign(before);
+    return false;
 }
 
 bool RadarView::saveConfiguration(const QString& filePath)
