@@ -7,6 +7,8 @@ target_sources(SorvanRadar PRIVATE
   ${_fmcw_charts_dir}/IRangeDopplerChartData.h
   ${_fmcw_charts_dir}/RadarRangeDopplerChartData.cpp
   ${_fmcw_charts_dir}/RadarRangeDopplerChartData.h
+  ${_fmcw_charts_dir}/RadarImageBlur.cpp
+  ${_fmcw_charts_dir}/RadarImageBlur.h
   ${_fmcw_charts_dir}/PixmapImage.cpp
   ${_fmcw_charts_dir}/PixmapImage.h
   ${_fmcw_charts_dir}/PolarChart.cpp
