@@ -18,6 +18,7 @@
 #include "RadarVirtualChannel.h"
 #include "RangeDopplerUserSettings.h"
 #include "RangeSpectrumUserSettings.h"
+#include "SharedPool.h"
 
 #include <Core/CoreUserSettings.h>
 #include <Core/CyclicTaskWorker.h>
@@ -42,21 +43,6 @@ constexpr float kPresenceWindowS = 30.0f;
 int enabledCount(const RadarAntennas& antennas)
 {
     return static_cast<int>(RadarConfigurationUtils::countEnabledAntennas(antennas.mask()));
-}
-
-// An entry of the pool that nobody else holds (made on first use), else a
-// new list outside the pool.
-template <typename T, size_t N>
-std::shared_ptr<T> takeFree(std::array<std::shared_ptr<T>, N>& pool)
-{
-    for (std::shared_ptr<T>& entry : pool)
-    {
-        if (!entry)
-            entry = std::make_shared<T>();
-        if (entry.use_count() == 1)
-            return entry;
-    }
-    return std::make_shared<T>();
 }
 
 void copyAxis(const MathAxis& from, MathAxis& to)

@@ -14,6 +14,7 @@
 
 #include <QDateTime>
 #include <QQmlEngine>
+#include <QThread>
 
 RadarView::RadarView(IRadarConfiguration* configuration, RadarDevice* device, IPlayback* playback,
                      IRadarDataProcessing* dataProcessing, IRadarSCoordinator* coordinator,
@@ -45,8 +46,19 @@ RadarView::RadarView(IRadarConfiguration* configuration, RadarDevice* device, IP
             &RadarView::isRecordingActiveChanged);
     connect(m_dataProcessing, &IRadarDataProcessing::isParsingActiveChanged, this,
             &RadarView::isParsingActiveChanged);
-    connect(m_dataProcessing, &IRadarDataProcessing::frameNumberChanged, this,
-            &RadarView::frameNumberChanged);
+    // The acquisition thread counts every frame; the window shows the count
+    // at each chart refresh and at each reset, so that no frame posts an
+    // event (an allocation) to the GUI thread.
+    connect(
+        m_dataProcessing, &IRadarDataProcessing::frameNumberChanged, this,
+        [this](int frameNumber)
+        {
+            if (QThread::currentThread() == thread())
+                emit frameNumberChanged(frameNumber);
+        },
+        Qt::DirectConnection);
+    connect(m_dataProcessing, &IRadarDataProcessing::chartsDataUpdated, this,
+            [this] { emit frameNumberChanged(m_dataProcessing->frameNumber()); });
     connect(m_dataProcessing, &IRadarDataProcessing::convertingToTxt, this, &RadarView::convertingToTxt);
     if (m_playback)
     {
