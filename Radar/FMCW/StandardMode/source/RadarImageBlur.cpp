@@ -47,15 +47,34 @@ void RadarImageBlur::apply(uint8_t* rgb, int width, int height)
     blurColumns(rgb, width, height);
 }
 
+namespace
+{
+// sum[i] += w * source[i]: 8-bit samples, 16-bit sums (at most 255 x 256).
+void addWeighted(uint16_t* __restrict sum, const uint8_t* __restrict source, uint16_t w, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        sum[i] = static_cast<uint16_t>(sum[i] + w * source[i]);
+}
+
+// The weights' sum (256) divided out, rounded.
+void narrow(uint8_t* __restrict out, const uint16_t* __restrict sum, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        out[i] = static_cast<uint8_t>((sum[i] + kWeightSum / 2) >> 8);
+}
+} // namespace
+
 // Each row, padded with copies of its end pixels, is summed as shifted
-// copies of itself: contiguous loops the compiler vectorises.
+// copies of itself; the columns are summed as whole rows. Every loop runs
+// over contiguous bytes, which the compiler vectorises.
 void RadarImageBlur::blurRows(const uint8_t* rgb, int width, int height)
 {
     const int radius = radiusX();
     const size_t rowBytes = static_cast<size_t>(width) * 3;
     m_rows.resize(rowBytes * static_cast<size_t>(height));
     m_paddedRow.resize(rowBytes + static_cast<size_t>(radius) * 6);
-    m_rowSum.resize(rowBytes);
+    m_sum.resize(rowBytes);
+    uint16_t* sum = m_sum.data();
     for (int y = 0; y < height; ++y)
     {
         const uint8_t* row = rgb + rowBytes * static_cast<size_t>(y);
@@ -66,17 +85,10 @@ void RadarImageBlur::blurRows(const uint8_t* rgb, int width, int height)
             std::memcpy(padded + 3 * (radius + width + i), row + rowBytes - 3, 3);
         }
         std::memcpy(padded + 3 * radius, row, rowBytes);
-        uint16_t* sum = m_rowSum.data();
         std::fill(sum, sum + rowBytes, uint16_t{0});
         for (size_t k = 0; k < m_kernelX.size(); ++k)
-        {
-            const uint16_t w = m_kernelX[k];
-            const uint8_t* source = padded + 3 * k;
-            // At most 255 x 256: a 16-bit sum does not overflow.
-            for (size_t i = 0; i < rowBytes; ++i)
-                sum[i] = static_cast<uint16_t>(sum[i] + w * source[i]);
-        }
-        std::memcpy(m_rows.data() + rowBytes * static_cast<size_t>(y), sum, rowBytes * sizeof(uint16_t));
+            addWeighted(sum, padded + 3 * k, m_kernelX[k], rowBytes);
+        narrow(m_rows.data() + rowBytes * static_cast<size_t>(y), sum, rowBytes);
     }
 }
 
@@ -84,22 +96,16 @@ void RadarImageBlur::blurColumns(uint8_t* rgb, int width, int height)
 {
     const int radius = radiusY();
     const size_t rowBytes = static_cast<size_t>(width) * 3;
-    m_columnSum.resize(rowBytes);
-    uint32_t* sum = m_columnSum.data();
+    m_sum.resize(rowBytes);
+    uint16_t* sum = m_sum.data();
     for (int y = 0; y < height; ++y)
     {
-        std::fill(sum, sum + rowBytes, 0u);
+        std::fill(sum, sum + rowBytes, uint16_t{0});
         for (size_t k = 0; k < m_kernelY.size(); ++k)
         {
             const int source = std::clamp(y + static_cast<int>(k) - radius, 0, height - 1);
-            const uint16_t* row = m_rows.data() + rowBytes * static_cast<size_t>(source);
-            const uint32_t w = m_kernelY[k];
-            for (size_t i = 0; i < rowBytes; ++i)
-                sum[i] += w * row[i];
+            addWeighted(sum, m_rows.data() + rowBytes * static_cast<size_t>(source), m_kernelY[k], rowBytes);
         }
-        uint8_t* out = rgb + rowBytes * static_cast<size_t>(y);
-        constexpr uint32_t kHalf = kWeightSum * kWeightSum / 2;
-        for (size_t i = 0; i < rowBytes; ++i)
-            out[i] = static_cast<uint8_t>((sum[i] + kHalf) >> 16);
+        narrow(rgb + rowBytes * static_cast<size_t>(y), sum, rowBytes);
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Gaussian blur of an RGB888 image in place: two separable passes with
-// integer weights, edges repeated. The buffers are kept from call to call,
+// 8-bit integer weights, edges repeated. The buffers are kept from call to call,
 // so an image of an unchanged size is blurred without allocating.
 
 #include <cstdint>
@@ -25,9 +25,8 @@ private:
     // Weights summing to 256, 2 x radius + 1 of them.
     std::vector<uint16_t> m_kernelX{256};
     std::vector<uint16_t> m_kernelY{256};
-    // The image after the horizontal pass, weights not yet divided out.
-    std::vector<uint16_t> m_rows;
+    // The image after the horizontal pass.
+    std::vector<uint8_t> m_rows;
     std::vector<uint8_t> m_paddedRow;
-    std::vector<uint16_t> m_rowSum;
-    std::vector<uint32_t> m_columnSum;
+    std::vector<uint16_t> m_sum;
 };
