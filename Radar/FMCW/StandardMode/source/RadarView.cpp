@@ -48,12 +48,14 @@ RadarView::RadarView(IRadarConfiguration* configuration, RadarDevice* device, IP
             &RadarView::isParsingActiveChanged);
     // The acquisition thread counts every frame; the window shows the count
     // at each chart refresh and at each reset, so that no frame posts an
-    // event (an allocation) to the GUI thread.
+    // event (an allocation) to the GUI thread. On the acquisition thread the
+    // call touches nothing of the view.
+    QThread* const viewThread = thread();
     connect(
         m_dataProcessing, &IRadarDataProcessing::frameNumberChanged, this,
-        [this](int frameNumber)
+        [this, viewThread](int frameNumber)
         {
-            if (QThread::currentThread() == thread())
+            if (QThread::currentThread() == viewThread)
                 emit frameNumberChanged(frameNumber);
         },
         Qt::DirectConnection);
