@@ -5,9 +5,12 @@
 // frames fetched beforehand, as a share of the 100 ms frame period.
 // End to end: frames per second through the whole pipeline with the board
 // unpaced, against the same board fetched by a bare loop in the same run.
-// Allocations: heap allocations per frame of the acquisition thread's task
-// in steady state (fetch, hand-over, segmentation), counted on the thread
-// that runs it.
+// Allocations: heap allocations per frame on the acquisition thread in
+// steady state, for raw data, presence sensing and segmentation: every
+// malloc, calloc, realloc, aligned allocation and operator new made by that
+// thread between two frame signals (fetch, processing, hand-over, the
+// signals it emits), counted by allocators of this program that stand in
+// front of the C library's.
 #include "Radar.h"
 #include "RadarConfiguration.h"
 #include "RadarDataProcessing.h"
@@ -26,6 +29,8 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -35,14 +40,84 @@ extern "C" IModule* CreateModule();
 
 namespace
 {
+// Plain thread-locals of the program itself: reading them allocates nothing.
 thread_local bool g_counting = false;
 thread_local long g_allocations = 0;
-} // namespace
 
-void* operator new(std::size_t size)
+inline void countOne()
 {
     if (g_counting)
         ++g_allocations;
+}
+} // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+#define SORVAN_BENCH_C_ALLOCATORS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SORVAN_BENCH_C_ALLOCATORS 0
+#endif
+#endif
+#ifndef SORVAN_BENCH_C_ALLOCATORS
+#define SORVAN_BENCH_C_ALLOCATORS 1
+#endif
+
+#if SORVAN_BENCH_C_ALLOCATORS
+// The C library's own entry points; the program's definitions below take
+// the place of malloc and its kin for every library of the process.
+extern "C" void* __libc_malloc(size_t size);
+extern "C" void* __libc_calloc(size_t count, size_t size);
+extern "C" void* __libc_realloc(void* p, size_t size);
+extern "C" void* __libc_memalign(size_t alignment, size_t size);
+extern "C" void __libc_free(void* p);
+
+extern "C" void* malloc(size_t size)
+{
+    countOne();
+    return __libc_malloc(size);
+}
+extern "C" void* calloc(size_t count, size_t size)
+{
+    countOne();
+    return __libc_calloc(count, size);
+}
+extern "C" void* realloc(void* p, size_t size)
+{
+    countOne();
+    return __libc_realloc(p, size);
+}
+extern "C" int posix_memalign(void** out, size_t alignment, size_t size)
+{
+    countOne();
+    void* p = __libc_memalign(alignment, size);
+    if (!p)
+        return ENOMEM;
+    *out = p;
+    return 0;
+}
+extern "C" void* aligned_alloc(size_t alignment, size_t size)
+{
+    countOne();
+    return __libc_memalign(alignment, size);
+}
+extern "C" void* memalign(size_t alignment, size_t size)
+{
+    countOne();
+    return __libc_memalign(alignment, size);
+}
+extern "C" void free(void* p)
+{
+    __libc_free(p);
+}
+#endif
+
+// operator new reaches malloc above; under a sanitizer it is the only one
+// counted.
+void* operator new(std::size_t size)
+{
+#if !SORVAN_BENCH_C_ALLOCATORS
+    countOne();
+#endif
     if (void* p = std::malloc(size ? size : 1))
         return p;
     throw std::bad_alloc();
@@ -64,6 +139,39 @@ RadarS* standardMode(Radar* radar)
         if (auto* mode = dynamic_cast<RadarS*>(submodule.get()))
             return mode;
     return nullptr;
+}
+
+// Counts on the acquisition thread from the signal of one frame to the one
+// of a later frame, after a warm-up that lets every buffer reach its size.
+double allocationsPerFrame(HostHarness& harness, RadarDataProcessing* pipeline)
+{
+    constexpr int kWarmUp = 30;
+    constexpr int kCounted = 60;
+    std::atomic<long> counted{-1};
+    QObject scope;
+    const int first = pipeline->frameNumber() + kWarmUp;
+    QObject::connect(
+        pipeline, &IRadarDataProcessing::frameNumberChanged, &scope,
+        [&counted, first](int frame)
+        {
+            if (frame == first)
+            {
+                g_allocations = 0;
+                g_counting = true;
+            }
+            else if (frame == first + kCounted && g_counting)
+            {
+                g_counting = false;
+                counted = g_allocations;
+            }
+        },
+        Qt::DirectConnection);
+    harness.waitFor([&] { return counted.load() >= 0; }, 120000);
+    // Stopped before the counting connection goes, so that no frame signal
+    // meets it half gone.
+    pipeline->stopAcquisition();
+    QObject::disconnect(pipeline, nullptr, &scope, nullptr);
+    return counted.load() < 0 ? -1.0 : static_cast<double>(counted.load()) / kCounted;
 }
 
 double median(std::vector<double> values)
@@ -148,19 +256,30 @@ int main(int argc, char** argv)
     std::printf("end_to_end_fps %.1f, bare_fetch_fps %.1f, ratio %.3f\n", fullFps, bareFps, fullFps / bareFps);
     coordinator->stopAcquisition();
 
-    // Allocations per frame of the acquisition task in steady state; the
-    // chart refresh (GUI thread) is kept out of it.
+    // Allocations per frame on the acquisition thread in steady state; the
+    // chart refresh (GUI thread) is kept out of the way.
     harness.host().configuration()->userSettings()->setMinimumRefreshInterval(0x7fffffff);
     qdx_sim_time_set_scale(10.0);
-    for (int i = 0; i < 20; ++i)
-        pipeline->processNextFrame();
-    const int kCounted = 50;
-    g_allocations = 0;
-    g_counting = true;
-    for (int i = 0; i < kCounted; ++i)
-        pipeline->processNextFrame();
-    g_counting = false;
-    std::printf("allocations_per_frame %.2f (goal 0)\n", static_cast<double>(g_allocations) / kCounted);
+    struct Application
+    {
+        const char* name;
+        RadarConstants::Application application;
+    };
+    const Application applications[] = {{"raw_data", RadarConstants::None},
+                                        {"presence", RadarConstants::PresenceSensing},
+                                        {"segmentation", RadarConstants::Segmentation}};
+    for (const Application& a : applications)
+    {
+        configuration->guiConfiguration()->setApplication(a.application);
+        if (!configuration->checkApplicationRequirements() || !coordinator->applyGuiConfiguration())
+            return 1;
+        if (!coordinator->isAcquisitionActive())
+            coordinator->startAcquisition();
+        const double perFrame = allocationsPerFrame(harness, pipeline);
+        coordinator->stopAcquisition();
+        std::printf("allocations_per_frame_%s %.2f (acquisition thread, %s; goal 0)\n", a.name, perFrame,
+                    SORVAN_BENCH_C_ALLOCATORS ? "all allocators" : "operator new only");
+    }
 
     harness.stop();
     qdx_sim_reset();

@@ -1,10 +1,13 @@
 // GUI-thread costs of the standard mode's view.
 //
-// Refresh: one repaint of the range-Doppler view as PixmapImage does it
-// (the chart data turns the newest map into the image, which is drawn
-// scaled into the item), at the default map of a ZR4310 (64 range bins x 64
-// Doppler bins) and at 512 x 1024; the anchor is a plain fill of the item's
-// pixels in the same run.
+// Refresh: a whole chart refresh of the standard mode on a simulated ZR4310
+// (the pipeline's refresh: time-domain data, range spectra, range-Doppler
+// map; then one repaint of the range-Doppler view as PixmapImage does it:
+// the image with its blur, drawn scaled into the item), at the board's
+// default map (128 range bins x 256 Doppler bins) and at 512 x 1024 (both
+// FFT sizes 1024), against a plain fill of the item's pixels in the same
+// run. The image alone is also timed as a kernel, blur included, and the
+// blur by itself.
 //
 // Slider: the edits a dragged slider makes (a metric, then recalcConfig,
 // which asks the board), on the GUI thread of the host with the standard
@@ -15,8 +18,12 @@
 #include "RadarConfiguration.h"
 #include "RadarDataProcessing.h"
 #include "RadarDeviceConfiguration.h"
+#include "RadarImageBlur.h"
 #include "RadarRangeDopplerChartData.h"
 #include "RadarS.h"
+#include "RadarSCoordinator.h"
+#include "RadarUserSettings.h"
+#include "RangeDopplerUserSettings.h"
 
 #include <HostHarness.h>
 
@@ -64,12 +71,16 @@ std::shared_ptr<const qdx_Matrix_R_s> makeMap(uint32_t rows, uint32_t columns)
     return std::shared_ptr<const qdx_Matrix_R_s>(map, &map->matrix);
 }
 
-void RangeDopplerRefresh(benchmark::State& state)
+// The view's blur: radius 8 display pixels, for a map shown kItem large.
+constexpr int kBlurRadius = 8;
+
+void RangeDopplerImage(benchmark::State& state)
 {
     const auto rows = static_cast<uint32_t>(state.range(0));
     const auto columns = static_cast<uint32_t>(state.range(1));
     RadarRangeDopplerChartData data;
     data.configure(static_cast<int>(columns), static_cast<int>(rows), 90);
+    data.setBlur(kBlurRadius, QSize(kItemWidth, kItemHeight));
     const auto maps =
         std::vector<std::shared_ptr<const qdx_Matrix_R_s>>{makeMap(rows, columns), makeMap(rows, columns)};
     QPixmap pixmap;
@@ -86,6 +97,26 @@ void RangeDopplerRefresh(benchmark::State& state)
     }
 }
 
+void RangeDopplerBlur(benchmark::State& state)
+{
+    const auto rows = static_cast<int>(state.range(0));
+    const auto columns = static_cast<int>(state.range(1));
+    RadarImageBlur blur;
+    const float scaleX = static_cast<float>(columns) / kItemWidth;
+    const float scaleY = static_cast<float>(rows) / kItemHeight;
+    const float deviation = (kBlurRadius + 1) / 3.3333f;
+    blur.configure(deviation * scaleX, static_cast<int>(std::lround(kBlurRadius * scaleX)), deviation * scaleY,
+                   static_cast<int>(std::lround(kBlurRadius * scaleY)));
+    std::vector<uint8_t> pixels(static_cast<size_t>(rows) * static_cast<size_t>(columns) * 3);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<uint8_t>(i * 7);
+    for (auto _ : state)
+    {
+        blur.apply(pixels.data(), columns, rows);
+        benchmark::DoNotOptimize(pixels.data());
+    }
+}
+
 void AnchorItemFill(benchmark::State& state)
 {
     QImage item(kItemWidth, kItemHeight, QImage::Format_ARGB32_Premultiplied);
@@ -98,7 +129,143 @@ void AnchorItemFill(benchmark::State& state)
 }
 
 BENCHMARK(AnchorItemFill)->Unit(benchmark::kMicrosecond);
-BENCHMARK(RangeDopplerRefresh)->Args({64, 64})->Args({512, 1024})->Unit(benchmark::kMicrosecond);
+BENCHMARK(RangeDopplerImage)->Args({128, 256})->Args({512, 1024})->Unit(benchmark::kMicrosecond);
+BENCHMARK(RangeDopplerBlur)->Args({128, 256})->Args({512, 1024})->Unit(benchmark::kMicrosecond);
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+// The standard mode in the host with a simulated ZR4310 connected and
+// acquiring; ready() false when any step failed.
+struct ModeOnBoard
+{
+    explicit ModeOnBoard(double timeScale)
+    {
+        qdx_sim_reset();
+        qdx_sim_unplug_all();
+        qdx_sim_time_set_scale(timeScale);
+        HostOptions options;
+        options.showWindow = false;
+        harness = std::make_unique<HostHarness>(options);
+        auto* radar = static_cast<Radar*>(CreateModule());
+        harness->addModule(radar);
+        if (!harness->start())
+            return;
+        for (const auto& submodule : radar->submodules())
+            if (auto* standard = dynamic_cast<RadarS*>(submodule.get()))
+                mode = standard;
+        harness->plugBoard(QDX_SHIELD_TYPE_ZR4310);
+        acquiring = mode && harness->waitFor([&] { return !harness->devices().isEmpty(); }, 30000) &&
+                    harness->connectDevice(harness->devices().first()) &&
+                    harness->waitFor([&] { return mode->dataProcessing()->frameNumber() > 5; }, 60000);
+    }
+    ~ModeOnBoard()
+    {
+        harness->stop();
+        qdx_sim_reset();
+    }
+    ModeOnBoard(const ModeOnBoard&) = delete;
+    ModeOnBoard& operator=(const ModeOnBoard&) = delete;
+
+    std::unique_ptr<HostHarness> harness;
+    RadarS* mode = nullptr;
+    bool acquiring = false;
+};
+
+struct Refresh
+{
+    double totalMs = 0;
+    double chartsMs = 0;
+    double imageMs = 0;
+};
+
+// Median times of whole refreshes of the latest frame, as the GUI thread
+// makes them: the pipeline's refresh, then the view's repaint.
+Refresh wholeRefresh(RadarDataProcessing* pipeline, int refreshes)
+{
+    auto* data = static_cast<RadarRangeDopplerChartData*>(pipeline->getRangeDopplerChartData());
+    QPixmap pixmap;
+    QImage item(kItemWidth, kItemHeight, QImage::Format_ARGB32_Premultiplied);
+    std::vector<double> totals, charts, images;
+    QElapsedTimer timer;
+    for (int i = 0; i < refreshes; ++i)
+    {
+        timer.start();
+        pipeline->onUpdateChartsData();
+        const qint64 chartsNs = timer.nsecsElapsed();
+        QPainter painter(&item);
+        data->setBlur(kBlurRadius, QSize(kItemWidth, kItemHeight));
+        data->updatePixmap(&pixmap);
+        painter.drawPixmap(QRect(0, 0, kItemWidth, kItemHeight), pixmap);
+        painter.end();
+        const qint64 totalNs = timer.nsecsElapsed();
+        totals.push_back(static_cast<double>(totalNs) / 1e6);
+        charts.push_back(static_cast<double>(chartsNs) / 1e6);
+        images.push_back(static_cast<double>(totalNs - chartsNs) / 1e6);
+    }
+    return {median(totals), median(charts), median(images)};
+}
+
+double anchorFillMs(int rounds)
+{
+    QImage item(kItemWidth, kItemHeight, QImage::Format_ARGB32_Premultiplied);
+    std::vector<double> times;
+    QElapsedTimer timer;
+    for (int i = 0; i < rounds; ++i)
+    {
+        timer.start();
+        item.fill(static_cast<uint>(i));
+        times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    }
+    return median(times);
+}
+
+void refreshAtMapSizes()
+{
+    ModeOnBoard board(10.0);
+    if (!board.acquiring)
+    {
+        std::printf("whole refresh: the board did not acquire\n");
+        return;
+    }
+    RadarDataProcessing* pipeline = board.mode->dataProcessing();
+    RadarConfiguration* configuration = board.mode->configuration();
+    board.mode->standardCoordinator()->stopAcquisition();
+    RangeDopplerUserSettings* rangeDoppler = configuration->userSettings()->rangeDoppler();
+    struct Size
+    {
+        const char* name;
+        uint32_t rangeFft; // 0: the board's default
+        uint32_t dopplerFft;
+        double goalMs;
+    };
+    const Size sizes[] = {{"default", 0, 0, 5.0}, {"512x1024", 1024, 1024, 16.0}};
+    for (const Size& size : sizes)
+    {
+        if (size.rangeFft)
+        {
+            rangeDoppler->rangeFft()->setSize(size.rangeFft);
+            rangeDoppler->dopplerFft()->setSize(size.dopplerFft);
+            configuration->applyRangeDopplerMapConfigurationRuntime();
+        }
+        // A frame of the board to refresh from.
+        while (!pipeline->latestFrame() && pipeline->processNextFrame())
+        {
+        }
+        wholeRefresh(pipeline, 5); // warm-up
+        const Refresh refresh = wholeRefresh(pipeline, 40);
+        const double anchor = anchorFillMs(40);
+        const auto* map = static_cast<RadarRangeDopplerChartData*>(pipeline->getRangeDopplerChartData());
+        std::printf("whole_refresh_%s map %ux%u: %.3f ms (charts %.3f ms, image with blur %.3f ms); "
+                    "share of the %.0f ms goal %.2f; ratio to a fill of the %dx%d item %.1f\n",
+                    size.name, map->height(), map->width(), refresh.totalMs, refresh.chartsMs, refresh.imageMs,
+                    size.goalMs, refresh.totalMs / size.goalMs, kItemWidth, kItemHeight,
+                    anchor > 0 ? refresh.totalMs / anchor : 0.0);
+    }
+}
 
 // The longest and the mean GUI-thread time of edits as a dragged slider
 // makes them, in milliseconds.
@@ -135,32 +302,14 @@ Stall dragSlider(HostHarness& harness, RadarDeviceConfiguration* gui, int moves)
 // in fast mode, frames as fast as its model allows.
 void sliderStall(double timeScale)
 {
-    qdx_sim_reset();
-    qdx_sim_unplug_all();
-    qdx_sim_time_set_scale(timeScale);
-    HostOptions options;
-    options.showWindow = false;
-    HostHarness harness(options);
-    auto* radar = static_cast<Radar*>(CreateModule());
-    harness.addModule(radar);
-    if (!harness.start())
-    {
-        std::printf("slider stall: the host did not start\n");
-        return;
-    }
-    RadarS* mode = nullptr;
-    for (const auto& submodule : radar->submodules())
-        if (auto* standard = dynamic_cast<RadarS*>(submodule.get()))
-            mode = standard;
-    harness.plugBoard(QDX_SHIELD_TYPE_ZR4310);
-    if (!mode || !harness.waitFor([&] { return !harness.devices().isEmpty(); }, 30000) ||
-        !harness.connectDevice(harness.devices().first()) ||
-        !harness.waitFor([&] { return mode->dataProcessing()->frameNumber() > 5; }, 60000))
+    ModeOnBoard board(timeScale);
+    if (!board.acquiring)
     {
         std::printf("slider stall: the board did not acquire\n");
-        harness.stop();
         return;
     }
+    HostHarness& harness = *board.harness;
+    RadarS* mode = board.mode;
     RadarDeviceConfiguration* gui = mode->configuration()->guiConfiguration();
     constexpr int kMoves = 300;
     const int framesBefore = mode->dataProcessing()->frameNumber();
@@ -175,8 +324,6 @@ void sliderStall(double timeScale)
                 timeScale, kMoves, acquiring.longestMs, frames, idle.longestMs,
                 idle.longestMs > 0 ? acquiring.longestMs / idle.longestMs : 0.0, acquiring.meanMs,
                 idle.meanMs);
-    harness.stop();
-    qdx_sim_reset();
 }
 } // namespace
 
@@ -187,6 +334,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    refreshAtMapSizes();
     sliderStall(1.0);
     sliderStall(1000.0);
     return 0;

@@ -4,6 +4,7 @@ set(_fmcw_calculators_dir ${CMAKE_CURRENT_LIST_DIR}/source)
 target_sources(SorvanRadar PRIVATE
   ${_fmcw_calculators_dir}/RadarPresenceSensingCalculator.cpp
   ${_fmcw_calculators_dir}/RadarPresenceSensingCalculator.h
+  ${_fmcw_calculators_dir}/SharedPool.h
   ${_fmcw_calculators_dir}/RadarRangeDopplerMapCalculator.cpp
   ${_fmcw_calculators_dir}/RadarRangeDopplerMapCalculator.h
   ${_fmcw_calculators_dir}/RadarSegmentationCalculator.cpp

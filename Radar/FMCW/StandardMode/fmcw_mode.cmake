@@ -9,4 +9,6 @@ target_sources(SorvanRadar PRIVATE
   ${_fmcw_mode_dir}/RadarDataProcessing.h
   ${_fmcw_mode_dir}/RadarSCoordinator.cpp
   ${_fmcw_mode_dir}/RadarSCoordinator.h
-  ${_fmcw_mode_dir}/RadarS.h)
+  ${_fmcw_mode_dir}/RadarS.h
+  ${_fmcw_mode_dir}/RadarVirtualChannel.cpp
+  ${_fmcw_mode_dir}/RadarVirtualChannel.h)

@@ -181,3 +181,46 @@ TEST(RadarRangeDopplerChart, ConfigureResizesToBlackAndRejectsNegativeSizes)
     EXPECT_EQ(data.dynamicRange(), 0u);
     EXPECT_EQ(data.image(), QByteArray("P6 0 3 255 "));
 }
+
+TEST(RadarRangeDopplerChart, TheBlurSpreadsACellEvenlyAndKeepsAFlatMapFlat)
+{
+    // Shown at 4 display pixels a map pixel, the display's radius 8 is 2 map
+    // pixels on each side.
+    RadarRangeDopplerChartData data;
+    data.configure(9, 9, 90);
+    auto matrix = makeMatrix(9, 9);
+    set(*matrix, 4, 4, 0.0f);
+    data.update(matrix);
+    data.setBlur(8, QSize(36, 36));
+    QPixmap pixmap;
+    data.updatePixmap(&pixmap);
+    const QImage image = pixmap.toImage();
+    const int peak = qRed(image.pixel(4, 4));
+    const int strong = data.colourOf(0.0f)[0];
+    EXPECT_GT(peak, 0);
+    EXPECT_LT(peak, strong) << "the cell is spread";
+    // Symmetric about the cell, falling off with distance, nothing beyond
+    // the radius.
+    for (const QPoint& p : {QPoint(3, 4), QPoint(5, 4), QPoint(4, 3), QPoint(4, 5)})
+        EXPECT_EQ(qRed(image.pixel(p)), qRed(image.pixel(3, 4))) << p.x() << "," << p.y();
+    EXPECT_LT(qRed(image.pixel(3, 4)), peak);
+    EXPECT_GT(qRed(image.pixel(3, 4)), qRed(image.pixel(2, 4)));
+    EXPECT_GT(qRed(image.pixel(2, 4)), 0);
+    EXPECT_EQ(image.pixel(1, 4), qRgb(0, 0, 0));
+    EXPECT_EQ(image.pixel(4, 1), qRgb(0, 0, 0));
+
+    // A map of one value keeps its colour exactly, edges included.
+    data.update(makeMatrix(9, 9, -30.0f));
+    data.updatePixmap(&pixmap);
+    const QRgb flat = rgb(data.colourOf(30.0f));
+    const QImage flatImage = pixmap.toImage();
+    for (const QPoint& p : {QPoint(0, 0), QPoint(4, 4), QPoint(8, 8), QPoint(0, 8)})
+        EXPECT_EQ(flatImage.pixel(p), flat) << p.x() << "," << p.y();
+
+    // Radius 0 shows the map sharp.
+    data.update(matrix);
+    data.setBlur(0, QSize(36, 36));
+    data.updatePixmap(&pixmap);
+    EXPECT_EQ(pixmap.toImage().pixel(4, 4), rgb(data.colourOf(0.0f)));
+    EXPECT_EQ(pixmap.toImage().pixel(3, 4), qRgb(0, 0, 0));
+}

@@ -178,9 +178,10 @@ TEST_F(RadarConfigurationUtilsTest, ChirpTimeAndTranslationFailures)
     ASSERT_NE(handle, nullptr);
     const qdx_Device_Config_t record{1000000, 1, 1, 31, 33, 60000000000ull, 60500000000ull, 64, 64,
                                      0.0005f, 0.1f, QDX_MIMO_OFF};
-    EXPECT_FLOAT_EQ(utils.getChirpTime(handle, record), 64e-6f);
+    EXPECT_FLOAT_EQ(utils.getChirpTime(handle, record, 0.0f), 64e-6f);
+    // A failed call gives no chirp time: the one known before stays.
     qdx_sim_inject_error(QDX_SIM_OP_CHIRP_TIME, kZR4311P, QDX_ERROR_COMMUNICATION, 1);
-    utils.getChirpTime(handle, record);
+    EXPECT_FLOAT_EQ(utils.getChirpTime(handle, record, 128e-6f), 128e-6f);
     EXPECT_EQ(events.messages(), QStringList{QStringLiteral("Cannot get chirp time")});
 
     cfg.metrics()->setSampleRateHz(1000000); // the other metrics are 0: no configuration

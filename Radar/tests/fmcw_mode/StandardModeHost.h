@@ -91,6 +91,24 @@ protected:
         return uuid;
     }
 
+    // Unplugs the board and lets the mode close it; the user messages that
+    // came meanwhile.
+    QList<UserMessage> unplugAndCollectMessages(const QString& uuid)
+    {
+        const int before = m_harness->userMessages().size();
+        EXPECT_TRUE(m_harness->unplugBoard(uuid));
+        EXPECT_TRUE(runUntil([&] { return !coordinator()->isConnected(); }));
+        m_harness->processEvents(200);
+        return m_harness->userMessages().mid(before);
+    }
+    static std::string textsOf(const QList<UserMessage>& messages)
+    {
+        QStringList texts;
+        for (const UserMessage& m : messages)
+            texts << m.message() + " / " + m.details();
+        return texts.join('\n').toStdString();
+    }
+
     // What the configuration panel's Apply does after the user picked an application.
     bool switchApplication(RadarConstants::Application application)
     {

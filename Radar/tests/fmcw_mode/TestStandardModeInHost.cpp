@@ -71,6 +71,13 @@ TEST_F(InHost, ConnectingAZr4310StartsAcquisitionAndFillsTheCharts)
     EXPECT_EQ(stats.open_handles, 0u);
 }
 
+TEST_F(InHost, TheTemperatureIsKnownFromTheConnectOn)
+{
+    connectBoard();
+    // Read at once, not one polling interval (5 s) later.
+    EXPECT_TRUE(applied()->deviceInfo()->deviceTemperature().isValid());
+}
+
 TEST_F(InHost, TheRangeSpectrumAndTheRangeDopplerMapFindTheWalker)
 {
     loadScene(kRadialWalker);
@@ -224,19 +231,12 @@ TEST_F(InHost, UnpluggingTheBoardDuringAcquisitionClosesItOnceAndTellsTheUser)
     int disconnects = 0;
     QObject::connect(coordinator(), &IRadarSubmoduleCoordinator::isConnectedChanged, m_scope.get(),
                      [&](bool connected) { disconnects += connected ? 0 : 1; });
-    const int before = m_harness->userMessages().size();
-    ASSERT_TRUE(m_harness->unplugBoard(uuid));
-    ASSERT_TRUE(runUntil([&] { return !coordinator()->isConnected(); }));
-    m_harness->processEvents(200);
+    const QList<UserMessage> messages = unplugAndCollectMessages(uuid);
     EXPECT_EQ(disconnects, 1);
     EXPECT_FALSE(coordinator()->isAcquisitionActive());
     EXPECT_EQ(pipeline()->dataProvider(), nullptr);
-    const QList<UserMessage> messages = m_harness->userMessages().mid(before);
     // One message: the board that is gone is not asked anything more.
-    QStringList texts;
-    for (const UserMessage& m : messages)
-        texts << m.message() + " / " + m.details();
-    ASSERT_EQ(messages.size(), 1) << texts.join('\n').toStdString();
+    ASSERT_EQ(messages.size(), 1) << textsOf(messages);
     EXPECT_EQ(messages.first().type(), Constants::UserMessageType::Error);
     EXPECT_TRUE(messages.first().message().contains("Communication with device failed") ||
                 messages.first().message().contains("Too many timeouts"))
@@ -247,6 +247,24 @@ TEST_F(InHost, UnpluggingTheBoardDuringAcquisitionClosesItOnceAndTellsTheUser)
     ASSERT_TRUE(runUntil([&] { return m_harness->devices().size() == 1; }));
     EXPECT_TRUE(m_harness->connectDevice(m_harness->devices().first()));
     EXPECT_TRUE(runFrames(2));
+}
+
+TEST_F(InHost, ABoardLostWhileAnApplicationRunsIsOnlyClosed)
+{
+    // Switching the application off would reconfigure a board that is gone
+    // and add its failures ("Failed to get metric limits") to the loss.
+    for (const RadarConstants::Application application : {RadarConstants::PresenceSensing, RadarConstants::Segmentation})
+    {
+        SCOPED_TRACE(static_cast<int>(application));
+        const QString uuid = connectBoard();
+        ASSERT_TRUE(switchApplication(application));
+        ASSERT_TRUE(runFrames(3));
+        const QList<UserMessage> messages = unplugAndCollectMessages(uuid);
+        ASSERT_EQ(messages.size(), 1) << textsOf(messages);
+        EXPECT_EQ(messages.first().type(), Constants::UserMessageType::Error);
+        EXPECT_EQ(applied()->application(), RadarConstants::None);
+        ASSERT_TRUE(runUntil([&] { return m_harness->devices().isEmpty(); }));
+    }
 }
 
 TEST_F(InHost, TheUserModeSwitchesAConnectedBoardBetweenStandardAndCw)

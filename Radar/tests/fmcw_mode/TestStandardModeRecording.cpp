@@ -1,7 +1,7 @@
 // Recordings through the standard mode's pipeline in the host: the files of
 // a recording and their counts, its conversion to text, the ends a recording
 // can meet (count reached, acquisition stopped, board unplugged, host
-// closed) and its errors.
+// closed), the configuration it keeps, and its errors.
 
 #include "StandardModeHost.h"
 
@@ -123,7 +123,6 @@ TEST_F(Recording, EveryEndOfAnOpenRecordingKeepsTheFramesAndTheirCount)
     const Case cases[] = {
         {"stopped by the user", [this](const QString&) { pipeline()->stopRecording(); }, true},
         {"acquisition stopped", [this](const QString&) { coordinator()->stopAcquisition(); }, true},
-        {"configuration applied", [this](const QString&) { coordinator()->applyGuiConfiguration(); }, true},
         {"board unplugged", [this](const QString& uuid) { m_harness->unplugBoard(uuid); }, false},
     };
     hostRecording()->setNumOfFrames(0); // until stopped
@@ -209,4 +208,83 @@ TEST_F(Recording, AFolderThatCannotBeWrittenIsAnErrorForTheUser)
                     return true;
             return false;
         }));
+}
+
+TEST_F(Recording, NoConfigurationIsAppliedWhileRecording)
+{
+    connectBoard();
+    hostRecording()->setNumOfFrames(0); // until stopped
+    name("locked");
+    QObject* view = m_mode->view();
+    ASSERT_NE(view, nullptr);
+    const QString saved = m_folder.filePath("saved.json");
+    bool ok = false;
+    ASSERT_TRUE(QMetaObject::invokeMethod(view, "saveConfiguration", Q_RETURN_ARG(bool, ok), Q_ARG(QString, saved)));
+    ASSERT_TRUE(ok);
+    int pauses = 0;
+    QObject::connect(coordinator(), &IRadarSubmoduleCoordinator::isAcquisitionActiveChanged, m_scope.get(),
+                     [&](bool active) { pauses += active ? 0 : 1; });
+
+    pipeline()->startRecording();
+    ASSERT_TRUE(runFrames(3));
+    const float maxRange = applied()->metrics()->maxRangeM();
+    edited()->metrics()->setMaxRangeM(maxRange / 2);
+    edited()->recalcConfig();
+    // Each is refused: false where the call tells, and in any case the
+    // recording, the acquisition and the applied configuration stay.
+    auto viewCall = [view](const char* method)
+    {
+        bool result = false;
+        QMetaObject::invokeMethod(view, method, Q_RETURN_ARG(bool, result));
+        return result;
+    };
+    struct Attempt
+    {
+        const char* name;
+        std::function<bool()> apply;
+    };
+    const Attempt attempts[] = {
+        {"coordinator: edited", [this] { return coordinator()->applyGuiConfiguration(); }},
+        {"coordinator: defaults", [this] { return coordinator()->applyDefaultConfiguration(); }},
+        {"view: Apply", [&] { return viewCall("applyGuiConfiguration"); }},
+        {"view: Load default settings",
+         [&] { return !QMetaObject::invokeMethod(view, "applyDefaultConfiguration"); }},
+        {"view: Load Settings from JSON",
+         [&]
+         {
+             bool loaded = true;
+             QMetaObject::invokeMethod(view, "applyConfiguration", Q_RETURN_ARG(bool, loaded), Q_ARG(QString, saved));
+             return loaded;
+         }},
+    };
+    for (const Attempt& attempt : attempts)
+    {
+        SCOPED_TRACE(attempt.name);
+        EXPECT_FALSE(attempt.apply());
+        m_harness->processEvents(20);
+        EXPECT_TRUE(pipeline()->isRecordingActive());
+        EXPECT_EQ(pauses, 0) << "the acquisition was paused";
+        EXPECT_FLOAT_EQ(applied()->metrics()->maxRangeM(), maxRange);
+    }
+    ASSERT_TRUE(runFrames(3));
+    EXPECT_TRUE(pipeline()->isRecordingActive());
+    pipeline()->stopRecording();
+    // Once the recording is over the edits apply.
+    EXPECT_TRUE(coordinator()->applyGuiConfiguration());
+    EXPECT_NEAR(applied()->metrics()->maxRangeM(), maxRange / 2, 0.1);
+}
+
+TEST_F(Recording, ABoardLostWhileRecordingIsToldBeforeTheRecordingsEnd)
+{
+    const QString uuid = connectBoard();
+    hostRecording()->setNumOfFrames(0);
+    name("lost");
+    pipeline()->startRecording();
+    ASSERT_TRUE(runFrames(3));
+    const QList<UserMessage> messages = unplugAndCollectMessages(uuid);
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_EQ(messages.first().type(), Constants::UserMessageType::Error);
+    EXPECT_TRUE(messages.first().message().contains("Communication with device failed") ||
+                messages.first().message().contains("Too many timeouts"))
+        << messages.first().message().toStdString();
 }

@@ -33,6 +33,14 @@ protected:
         return item ? item->property("text").toString() : QString();
     }
     QString warnings() const { return m_harness->qmlWarnings().join('\n'); }
+    // Recordings started from the window land in folder, as the user set it.
+    void recordInto(const QString& folder)
+    {
+        m_harness->createQml(QStringLiteral("import QtQuick 2.12\nQtObject { Component.onCompleted: "
+                                            "coreView.userSettings.recording.defaultRecordingPath = \"%1\" }")
+                                 .arg(QUrl::fromLocalFile(folder).toString())
+                                 .toUtf8());
+    }
 };
 
 // More than one colour: the image shows a map, not an empty item.
@@ -103,10 +111,7 @@ TEST_F(RadarSLive, RecordingActionMakesTheRecordingFiles)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    m_harness->createQml(QStringLiteral("import QtQuick 2.12\nQtObject { Component.onCompleted: "
-                                        "coreView.userSettings.recording.defaultRecordingPath = \"%1\" }")
-                             .arg(QUrl::fromLocalFile(folder.path()).toString())
-                             .toUtf8());
+    recordInto(folder.path());
     connectBoard();
     ASSERT_TRUE(runFrames(3));
     HostActions* actions = m_harness->host().actions();
@@ -132,5 +137,40 @@ TEST_F(RadarSLive, RecordingActionMakesTheRecordingFiles)
     };
     EXPECT_TRUE(endsWith(".raw.bin")) << all.join(',').toStdString();
     EXPECT_TRUE(endsWith(".json")) << all.join(',').toStdString();
+    EXPECT_TRUE(m_harness->qmlWarnings().isEmpty()) << warnings().toStdString();
+}
+
+TEST_F(RadarSLive, TheApplicationViewsLeaveARecordingsApplicationAlone)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    recordInto(folder.path());
+    m_harness->host().window()->resize(1400, 900);
+    connectBoard();
+    Workspace* workspace = m_harness->host().workspace();
+    workspace->requestOpen("presenceSensing");
+    ASSERT_TRUE(runUntil([&] { return applied()->application() == RadarConstants::PresenceSensing; }));
+    ASSERT_TRUE(runFrames(3));
+    ASSERT_TRUE(m_harness->host().actions()->trigger("startRecording"));
+    ASSERT_TRUE(runUntil([&] { return pipeline()->isRecordingActive(); }));
+    QObject* dialog = m_harness->findObject(QStringLiteral("radarSModule"))
+                          ->findChild<QObject*>(QStringLiteral("switchApplicationDialog"));
+    ASSERT_NE(dialog, nullptr);
+
+    // Neither another application's view nor closing this one's switches.
+    workspace->requestOpen("segmentation");
+    m_harness->processEvents(50);
+    EXPECT_FALSE(dialog->property("visible").toBool());
+    workspace->requestClose("presenceSensing");
+    ASSERT_TRUE(runFrames(5));
+    m_harness->processEvents(50);
+    EXPECT_TRUE(pipeline()->isRecordingActive());
+    EXPECT_EQ(applied()->application(), RadarConstants::PresenceSensing);
+    EXPECT_EQ(edited()->application(), RadarConstants::PresenceSensing) << "no switch waits to be applied";
+    // The running application's view opens again.
+    workspace->requestOpen("presenceSensing");
+    m_harness->processEvents(50);
+    EXPECT_TRUE(workspace->isOpen("presenceSensing"));
+    EXPECT_TRUE(pipeline()->isRecordingActive());
     EXPECT_TRUE(m_harness->qmlWarnings().isEmpty()) << warnings().toStdString();
 }

@@ -161,6 +161,32 @@ TEST_F(RadarViewTest, SavedSettingsLoadBackAndBrokenFilesLeaveTheBoardAlone)
     EXPECT_FALSE(m_graph->view.saveConfiguration(m_dir.filePath("no/such/folder/settings.json")));
 }
 
+TEST_F(RadarViewTest, AFileTheBoardRefusesLeavesThePanelsWithTheEditsOfBefore)
+{
+    connectBoard();
+    const float appliedMaxRange = m_graph->applied()->metrics()->maxRangeM();
+    const QString saved = m_dir.filePath("settings.json");
+    ASSERT_TRUE(m_graph->view.saveConfiguration(saved));
+    m_graph->gui()->metrics()->setMaxRangeM(appliedMaxRange / 2);
+    m_graph->gui()->recalcConfig();
+    const float editedMaxRange = m_graph->gui()->metrics()->maxRangeM();
+    const uint32_t editedSamples = m_graph->gui()->parameters()->numSamplesPerChirp();
+    ASSERT_NE(editedMaxRange, appliedMaxRange);
+
+    // The board refuses the file's metrics ("Cannot translate metrics to
+    // config"), then its configuration ("Cannot set device config").
+    for (const qdx_Sim_Op_t op : {QDX_SIM_OP_TRANSLATE_METRICS, QDX_SIM_OP_SET_CONFIG})
+    {
+        SCOPED_TRACE(op);
+        qdx_sim_inject_error(op, ViewGraph::kZR4310, QDX_ERROR_INVALID_CONFIG, 1);
+        EXPECT_FALSE(m_graph->view.applyConfiguration(saved));
+        EXPECT_FLOAT_EQ(m_graph->gui()->metrics()->maxRangeM(), editedMaxRange);
+        EXPECT_EQ(m_graph->gui()->parameters()->numSamplesPerChirp(), editedSamples);
+        EXPECT_FLOAT_EQ(m_graph->applied()->metrics()->maxRangeM(), appliedMaxRange);
+        EXPECT_TRUE(m_graph->view.revertApplyAvailable()) << "the edits are still there to apply";
+    }
+}
+
 TEST_F(RadarViewTest, SuggestedFileNameCarriesTheDeviceNameAndTheSecond)
 {
     connectBoard();

@@ -96,11 +96,15 @@ void RadarConfigurationUtils::clearFrame(qdx_Frame_R_t*& frame)
     frame->num_rx = 0;
 }
 
-float RadarConfigurationUtils::getChirpTime(RadarDeviceBase* handle, const qdx_Device_Config_t& record)
+float RadarConfigurationUtils::getChirpTime(RadarDeviceBase* handle, const qdx_Device_Config_t& record,
+                                            float previous)
 {
     const QdxResult<float> result = m_sdk->chirpTime(handle, record);
     if (!result.ok())
+    {
         emit triggerEvent(RadarEventCode::Error, QStringLiteral("Cannot get chirp time"), textOf(result.error));
+        return previous;
+    }
     return result.value;
 }
 

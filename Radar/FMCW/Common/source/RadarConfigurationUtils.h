@@ -36,9 +36,9 @@ public:
     virtual void destroyFrame(qdx_Frame_R_t*& frame);
     // Zeroes every matrix and sets the matrix count to 0.
     virtual void clearFrame(qdx_Frame_R_t*& frame);
-    // Seconds of the sampled ramp; the SDK's value also when it reported an
-    // error (with an Error event).
-    virtual float getChirpTime(RadarDeviceBase* handle, const qdx_Device_Config_t& record);
+    // Seconds of the sampled ramp; previous when the SDK reported an error
+    // (with an Error event), since its value is then no measurement.
+    virtual float getChirpTime(RadarDeviceBase* handle, const qdx_Device_Config_t& record, float previous);
     // The SDK's device configuration for cfg's metrics, the maximum range
     // raised to the SDK's true minimum; the MIMO mode is the SDK's choice.
     virtual bool convertConfiguration(RadarDeviceBase*& handle, const RadarDeviceConfiguration& cfg,

@@ -472,7 +472,8 @@ bool RadarDevice::clampMetricsToLimits(Metrics& metrics, MetricsLimits& limits)
 void RadarDevice::updateChirpTime(RadarDeviceConfiguration& cfg, const qdx_Device_Config_t& record)
 {
     QMutexLocker lock(&m_mutex);
-    cfg.parameters()->setChirpTime(m_utils->getChirpTime(m_handle, record));
+    RadarDeviceParameters* parameters = cfg.parameters();
+    parameters->setChirpTime(m_utils->getChirpTime(m_handle, record, parameters->chirpTime()));
 }
 
 bool RadarDevice::setConfiguration(RadarDeviceConfiguration& cfg)

@@ -323,6 +323,12 @@ ModuleBase {
 
     // The user's request for the view of application A.
     function requestApplication(requested) {
+        // A recording keeps its application: only that one's view opens.
+        if (recordingActive) {
+            if (requested === application)
+                showApplicationView()
+            return
+        }
         if (application !== RadarConstants.None && application !== requested) {
             requestedApplication = requested
             switchDialog.open()
@@ -332,7 +338,7 @@ ModuleBase {
     }
 
     function activateApplication(requested) {
-        if (!guiConfiguration)
+        if (!guiConfiguration || recordingActive)
             return
         guiConfiguration.application = requested
         view.applyGuiConfiguration()

@@ -4,6 +4,7 @@
 #include <QMetaType>
 
 class QPixmap;
+class QSize;
 
 class IRangeDopplerChartData
 {
@@ -12,6 +13,9 @@ public:
     // Renders the latest map into pixmap; leaves it unchanged when there is
     // nothing current to show.
     virtual void updatePixmap(QPixmap* pixmap) = 0;
+    // The image is shown displaySize large through a Gaussian blur of
+    // radius display pixels (0: sharp); the blur is made at map resolution.
+    virtual void setBlur(int radius, const QSize& displaySize) = 0;
 };
 
 Q_DECLARE_METATYPE(IRangeDopplerChartData*)

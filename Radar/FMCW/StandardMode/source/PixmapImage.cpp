@@ -10,10 +10,20 @@ void PixmapImage::setData(IRangeDopplerChartData* data)
     update();
 }
 
+void PixmapImage::setBlurRadius(int radius)
+{
+    if (radius == m_blurRadius)
+        return;
+    m_blurRadius = radius;
+    emit blurRadiusChanged();
+    update();
+}
+
 void PixmapImage::paint(QPainter* painter)
 {
     if (!m_data)
         return;
+    m_data->setBlur(m_blurRadius, QSize(static_cast<int>(width()), static_cast<int>(height())));
     m_data->updatePixmap(&m_pixmap);
     painter->drawPixmap(QRect(0, 0, static_cast<int>(width()), static_cast<int>(height())), m_pixmap);
 }

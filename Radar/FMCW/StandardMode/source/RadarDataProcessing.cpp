@@ -15,8 +15,10 @@
 #include "RadarRangeSpectrumCalculator.h"
 #include "RadarRecorder.h"
 #include "RadarUserSettings.h"
+#include "RadarVirtualChannel.h"
 #include "RangeDopplerUserSettings.h"
 #include "RangeSpectrumUserSettings.h"
+#include "SharedPool.h"
 
 #include <Core/CoreUserSettings.h>
 #include <Core/CyclicTaskWorker.h>
@@ -41,21 +43,6 @@ constexpr float kPresenceWindowS = 30.0f;
 int enabledCount(const RadarAntennas& antennas)
 {
     return static_cast<int>(RadarConfigurationUtils::countEnabledAntennas(antennas.mask()));
-}
-
-// An entry of the pool that nobody else holds (made on first use), else a
-// new list outside the pool.
-template <typename T, size_t N>
-std::shared_ptr<T> takeFree(std::array<std::shared_ptr<T>, N>& pool)
-{
-    for (std::shared_ptr<T>& entry : pool)
-    {
-        if (!entry)
-            entry = std::make_shared<T>();
-        if (entry.use_count() == 1)
-            return entry;
-    }
-    return std::make_shared<T>();
 }
 
 void copyAxis(const MathAxis& from, MathAxis& to)
@@ -272,23 +259,8 @@ int RadarDataProcessing::selectedAntennaIndex() const
 {
     const RadarDeviceConfiguration* cfg = m_configuration->deviceConfiguration();
     const RangeDopplerUserSettings* rd = m_configuration->userSettings()->rangeDoppler();
-    const int currentRx = rd->currentRxIndex();
-    const int currentTx = rd->currentTxIndex();
-    const int rxCount = cfg->deviceInfo()->numRxAntennas();
-    int count = 0;
-    for (int tx = 0; tx <= currentTx; ++tx)
-    {
-        if (!cfg->metrics()->tx()->get(static_cast<size_t>(tx)))
-            continue;
-        for (int rx = 0; rx < rxCount; ++rx)
-        {
-            if (tx == currentTx && rx == currentRx)
-                return count;
-            if (cfg->metrics()->rx()->get(static_cast<size_t>(rx)))
-                ++count;
-        }
-    }
-    return 0;
+    return virtualChannelIndex(cfg->metrics()->tx()->mask(), cfg->metrics()->rx()->mask(),
+                               cfg->deviceInfo()->numRxAntennas(), rd->currentTxIndex(), rd->currentRxIndex());
 }
 
 void RadarDataProcessing::updateRangeDopplerChartData(const SharedFrame& frame)

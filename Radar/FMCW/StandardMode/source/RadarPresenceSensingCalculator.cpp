@@ -2,6 +2,7 @@
 
 #include "RadarConfigurationUtils.h"
 #include "RadarDeviceConfiguration.h"
+#include "SharedPool.h"
 
 #include <Qdx.h>
 
@@ -68,7 +69,8 @@ std::shared_ptr<qdx_PresenceSensing_Result_t> RadarPresenceSensingCalculator::pr
     const auto input = m_broker->antennaMatrix(frame, 0);
     if (!input)
         return nullptr;
-    auto result = std::make_shared<qdx_PresenceSensing_Result_t>();
+    std::shared_ptr<qdx_PresenceSensing_Result_t> result = takeFree(m_results);
+    *result = qdx_PresenceSensing_Result_t{};
     if (const QdxError error = m_broker->sdk()->runPresenceSensing(m_handle.get(), input.get(), *result))
     {
         qCritical() << "Cannot calculate Presence Sensing result" << error;

@@ -4,6 +4,7 @@
 
 #include <IBroker.h>
 
+#include <array>
 #include <memory>
 
 #include <qdx/presence_sensing.h>
@@ -31,4 +32,6 @@ private:
 
     IBroker* m_broker;
     std::shared_ptr<qdx_PresenceSensing_s> m_handle;
+    // Results of earlier frames, filled again once no one holds them.
+    std::array<std::shared_ptr<qdx_PresenceSensing_Result_t>, 4> m_results;
 };

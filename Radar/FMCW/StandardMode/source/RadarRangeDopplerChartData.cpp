@@ -1,6 +1,10 @@
 #include "RadarRangeDopplerChartData.h"
 
+#include <QImage>
 #include <QPixmap>
+#include <QSize>
+
+#include <algorithm>
 
 #include <cmath>
 #include <cstring>
@@ -67,6 +71,39 @@ void RadarRangeDopplerChartData::configure(int width, int height, int dynamicRan
     m_image.resize(m_pixelOffset + static_cast<int>(pixelBytes));
     std::memcpy(m_image.data(), header.constData(), static_cast<size_t>(m_pixelOffset));
     std::memset(m_image.data() + m_pixelOffset, 0, pixelBytes);
+    configureBlur();
+}
+
+void RadarRangeDopplerChartData::setBlur(int radius, const QSize& displaySize)
+{
+    const int radiusNow = std::max(0, radius);
+    if (radiusNow == m_blurRadius && displaySize.width() == m_displayWidth && displaySize.height() == m_displayHeight)
+        return;
+    m_blurRadius = radiusNow;
+    m_displayWidth = displaySize.width();
+    m_displayHeight = displaySize.height();
+    configureBlur();
+}
+
+// The blur of the display (radius r, 2r + 1 samples, deviation (r + 1) /
+// 3.3333 pixels) scaled to map pixels along each axis.
+void RadarRangeDopplerChartData::configureBlur()
+{
+    constexpr int kMaxMapRadius = 64;
+    const float deviation = (static_cast<float>(m_blurRadius) + 1.0f) / 3.3333f;
+    auto scaled = [&](uint32_t mapPixels, int displayPixels, float& mapDeviation)
+    {
+        if (m_blurRadius == 0 || displayPixels <= 0 || mapPixels == 0)
+            return 0;
+        const float scale = static_cast<float>(mapPixels) / static_cast<float>(displayPixels);
+        mapDeviation = deviation * scale;
+        return std::min(kMaxMapRadius, static_cast<int>(std::lround(static_cast<float>(m_blurRadius) * scale)));
+    };
+    float deviationX = 0.0f;
+    float deviationY = 0.0f;
+    const int radiusX = scaled(m_width, m_displayWidth, deviationX);
+    const int radiusY = scaled(m_height, m_displayHeight, deviationY);
+    m_blur.configure(deviationX, radiusX, deviationY, radiusY);
 }
 
 void RadarRangeDopplerChartData::setDynamicRange(uint32_t dB)
@@ -110,5 +147,10 @@ void RadarRangeDopplerChartData::updatePixmap(QPixmap* pixmap)
             *out++ = colour[2];
         }
     }
-    pixmap->loadFromData(reinterpret_cast<const uchar*>(m_image.constData()), static_cast<uint>(m_image.size()));
+    auto* pixels = reinterpret_cast<uint8_t*>(m_image.data()) + m_pixelOffset;
+    m_blur.apply(pixels, static_cast<int>(m_width), static_cast<int>(m_height));
+    // A view of the pixels, no decoding: the pixmap takes its own copy.
+    const QImage view(pixels, static_cast<int>(m_width), static_cast<int>(m_height), static_cast<int>(m_width) * 3,
+                      QImage::Format_RGB888);
+    pixmap->convertFromImage(view);
 }

@@ -3,6 +3,7 @@
 // farthest range bin at the top, Doppler bins left to right.
 
 #include "IRangeDopplerChartData.h"
+#include "RadarImageBlur.h"
 
 #include <QByteArray>
 
@@ -28,6 +29,7 @@ public:
     // The matrix the next repaint shows (range bins x Doppler bins).
     std::shared_ptr<const qdx_Matrix_R_s> matrix() const { return m_matrix; }
     void updatePixmap(QPixmap* pixmap) override;
+    void setBlur(int radius, const QSize& displaySize) override;
     // Colour of an attenuation value (dB below the strongest, >= 0).
     Colour colourOf(float value) const;
 
@@ -39,6 +41,8 @@ public:
     const QByteArray& image() const { return m_image; }
 
 private:
+    void configureBlur();
+
     uint32_t m_width = 0;
     uint32_t m_height = 0;
     // Header and pixels in one buffer, reused from frame to frame; the
@@ -49,4 +53,8 @@ private:
     uint32_t m_dynamicRange = 90;
     std::array<Colour, 256> m_table{};
     std::shared_ptr<const qdx_Matrix_R_s> m_matrix;
+    int m_blurRadius = 0;
+    int m_displayWidth = 0;
+    int m_displayHeight = 0;
+    RadarImageBlur m_blur;
 };

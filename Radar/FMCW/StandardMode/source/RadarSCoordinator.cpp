@@ -98,6 +98,8 @@ bool RadarSCoordinator::connect(const QString& uuid, int shieldType)
     removeTemperatureMonitor();
     m_temperatureMonitor = createTemperatureMonitor(m_device, kTemperatureIntervalMs);
     m_temperatureMonitor->start();
+    // The status shows a temperature from the start, not one interval later.
+    m_temperatureMonitor->update();
 
     m_connected = true;
     emit isConnectedChanged(true);
@@ -171,6 +173,10 @@ bool RadarSCoordinator::applyGuiConfiguration()
 
 bool RadarSCoordinator::applyWithAcquisitionPaused(const std::function<bool()>& apply)
 {
+    // Pausing the acquisition ends the recording; a recording keeps the
+    // configuration it was started with.
+    if (m_dataProcessing->isRecordingActive())
+        return false;
     const bool active = isAcquisitionActive();
     if (active)
         stopAcquisition();
@@ -244,13 +250,15 @@ void RadarSCoordinator::onRadarEvent(RadarEventCode code, QString message, QStri
         }
         break;
     case RadarEventCode::DeviceCommunicationError:
+        // The loss is told before what closing the board ends (a recording
+        // reports its own end), so that the user reads the cause first.
+        emit enqueueUserMessage(Constants::UserMessageType::Error, message, details);
         if (m_connected && !m_disconnecting)
         {
             m_boardLost = true;
             disconnect();
             emit deviceUnplugged();
         }
-        emit enqueueUserMessage(Constants::UserMessageType::Error, message, details);
         break;
     case RadarEventCode::AcquisitionError:
         if (isAcquisitionActive())

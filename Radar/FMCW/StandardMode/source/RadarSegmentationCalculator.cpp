@@ -66,12 +66,11 @@ bool RadarSegmentationCalculator::processData(const qdx_Frame_R_t& frame, QVecto
 {
     segmentActivity.resize(0);
     targets.resize(0);
-    // The frame is borrowed for this call only.
-    const SharedFrame borrowed(SharedFrame(), &frame);
-    const auto source = m_broker->frameCube(borrowed);
-    if (!source || !m_handle)
+    // The frame's matrices are read where they are: no view of the frame
+    // is made per frame.
+    if (!m_handle || frame.num_rx == 0 || !frame.mat || !frame.mat[0].data)
         return false;
-    if (!ensureBuffers(*source) || !removeChirpMeans(*source))
+    if (!ensureBuffers(frame.mat[0].rows, frame.mat[0].cols, frame.num_rx) || !removeChirpMeans(frame))
         return false;
 
     Qdx* sdk = m_broker->sdk();
@@ -89,32 +88,31 @@ bool RadarSegmentationCalculator::processData(const qdx_Frame_R_t& frame, QVecto
     return true;
 }
 
-bool RadarSegmentationCalculator::ensureBuffers(const qdx_Cube_R_s& source)
+bool RadarSegmentationCalculator::ensureBuffers(uint32_t rows, uint32_t cols, uint32_t slices)
 {
     if (!m_tracks)
         m_tracks = m_broker->createMatrix(m_maxTracks, 4);
     if (!m_segments)
         m_segments = m_broker->createVector(m_numSegments);
-    if (!m_cube || m_cube->rows != source.rows || m_cube->cols != source.cols || m_cube->slices != source.slices)
-        m_cube = m_broker->createCube(source.rows, source.cols, source.slices);
+    if (!m_cube || m_cube->rows != rows || m_cube->cols != cols || m_cube->slices != slices)
+        m_cube = m_broker->createCube(rows, cols, slices);
     return m_tracks && m_segments && m_cube;
 }
 
-bool RadarSegmentationCalculator::removeChirpMeans(const qdx_Cube_R_s& source)
+bool RadarSegmentationCalculator::removeChirpMeans(const qdx_Frame_R_t& frame)
 {
     Qdx* sdk = m_broker->sdk();
     bool failed = false;
-    for (uint32_t antenna = 0; antenna < source.slices; ++antenna)
+    for (uint32_t antenna = 0; antenna < frame.num_rx; ++antenna)
     {
-        const auto from = sdk->cubeSlice(&source, antenna);
+        const qdx_Matrix_R_s& from = frame.mat[antenna];
         auto slice = sdk->cubeSlice(m_cube.get(), antenna);
-        if (!from.ok() || !slice.ok())
+        if (!slice.ok())
         {
-            qCritical() << "Failed to get slice from cube from qdx_cube_get_slice_r method:"
-                        << (from.ok() ? slice.error : from.error);
+            qCritical() << "Failed to get slice from cube from qdx_cube_get_slice_r method:" << slice.error;
             return false;
         }
-        if (const QdxError error = sdk->copyMatrix(&from.value, &slice.value))
+        if (const QdxError error = sdk->copyMatrix(&from, &slice.value))
         {
             qCritical() << "Failed to copy the frame for Segmentation calculations:" << error;
             failed = true;

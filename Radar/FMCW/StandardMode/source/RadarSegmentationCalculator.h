@@ -58,8 +58,8 @@ protected:
 private:
     // Copies the frame into the calculator's own cube and removes every
     // chirp's mean there; false when any step failed.
-    bool removeChirpMeans(const qdx_Cube_R_s& source);
-    bool ensureBuffers(const qdx_Cube_R_s& source);
+    bool removeChirpMeans(const qdx_Frame_R_t& frame);
+    bool ensureBuffers(uint32_t rows, uint32_t cols, uint32_t slices);
     void readResult(QVector<int>& segmentActivity, QVector<TrackedObject>& targets) const;
 
     IBroker* m_broker;

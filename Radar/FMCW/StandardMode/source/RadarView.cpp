@@ -14,6 +14,7 @@
 
 #include <QDateTime>
 #include <QQmlEngine>
+#include <QThread>
 
 RadarView::RadarView(IRadarConfiguration* configuration, RadarDevice* device, IPlayback* playback,
                      IRadarDataProcessing* dataProcessing, IRadarSCoordinator* coordinator,
@@ -45,8 +46,21 @@ RadarView::RadarView(IRadarConfiguration* configuration, RadarDevice* device, IP
             &RadarView::isRecordingActiveChanged);
     connect(m_dataProcessing, &IRadarDataProcessing::isParsingActiveChanged, this,
             &RadarView::isParsingActiveChanged);
-    connect(m_dataProcessing, &IRadarDataProcessing::frameNumberChanged, this,
-            &RadarView::frameNumberChanged);
+    // The acquisition thread counts every frame; the window shows the count
+    // at each chart refresh and at each reset, so that no frame posts an
+    // event (an allocation) to the GUI thread. On the acquisition thread the
+    // call touches nothing of the view.
+    QThread* const viewThread = thread();
+    connect(
+        m_dataProcessing, &IRadarDataProcessing::frameNumberChanged, this,
+        [this, viewThread](int frameNumber)
+        {
+            if (QThread::currentThread() == viewThread)
+                emit frameNumberChanged(frameNumber);
+        },
+        Qt::DirectConnection);
+    connect(m_dataProcessing, &IRadarDataProcessing::chartsDataUpdated, this,
+            [this] { emit frameNumberChanged(m_dataProcessing->frameNumber()); });
     connect(m_dataProcessing, &IRadarDataProcessing::convertingToTxt, this, &RadarView::convertingToTxt);
     if (m_playback)
     {
@@ -135,23 +149,35 @@ int RadarView::fifoOverflowCounter() const
     return m_coordinator->fifoOverflowCounter();
 }
 
+// A recording keeps the configuration it started with: every apply waits
+// for its end, as the locked actions of the window say.
 void RadarView::applyDefaultConfiguration()
 {
+    if (isRecordingActive())
+        return;
     m_coordinator->applyDefaultConfiguration();
 }
 
 bool RadarView::applyGuiConfiguration()
 {
-    if (!m_configuration->checkApplicationRequirements())
+    if (isRecordingActive() || !m_configuration->checkApplicationRequirements())
         return false;
     return m_coordinator->applyGuiConfiguration();
 }
 
 bool RadarView::applyConfiguration(const QString& filePath)
 {
-    if (!m_configuration->applyConfiguration(filePath, false))
+    if (isRecordingActive())
         return false;
-    return m_coordinator->applyGuiConfiguration();
+    // A file is loaded whole or not at all: the panels show the edits of
+    // before when the file, its application or the board refuses it.
+    RadarDeviceConfiguration* edited = m_configuration->guiConfiguration();
+    RadarDeviceConfiguration before(nullptr);
+    before.assign(*edited);
+    if (m_configuration->applyConfiguration(filePath, false) && m_coordinator->applyGuiConfiguration())
+        return true;
+    edited->assign(before);
+    return false;
 }
 
 bool RadarView::saveConfiguration(const QString& filePath)

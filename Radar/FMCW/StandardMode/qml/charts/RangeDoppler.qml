@@ -126,6 +126,8 @@ DockingItem {
             id: image
             objectName: "rangeDopplerImage"
             anchors.fill: parent
+            // Gaussian blur of radius 8, 17 samples, made at map resolution.
+            blurRadius: 8
         }
         Rectangle {
             anchors.fill: parent
