@@ -288,8 +288,10 @@ void RadarFileParsing::convert(const std::shared_ptr<Run>& run)
     const int parsed = clampToInt(converted);
     // Only this recording's own settings file changes, and only its counter:
     // the configuration applied meanwhile is not written into it.
-    if (!updateRecordingCounter(run->settingsPath, QStringLiteral("parsed_data"), parsed))
-        qWarning() << "Cannot store the number of converted frames in" << run->settingsPath;
+    QString reason;
+    if (!updateRecordingCounter(run->settingsPath, QStringLiteral("parsed_data"), parsed, &reason))
+        run->toOwner([reason](RadarFileParsing& owner)
+                     { emit owner.errorDetected(QStringLiteral("Cannot write to recording file!"), reason); });
     run->toOwner(
         [parsed](RadarFileParsing& owner)
         {
