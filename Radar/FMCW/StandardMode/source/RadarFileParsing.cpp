@@ -271,8 +271,10 @@ void RadarFileParsing::convert(const std::shared_ptr<Run>& run)
     while (!self->isInterruptionRequested() && converted < frames)
     {
         const uint64_t n = std::min(kChunkFrames, frames - converted);
-        // The first failure ends the conversion: only frames really written count.
-        if (!reader->readFrames(n, samplesPerFrame, chunk) || !writer->writeFrames(n, samplesPerFrame, chunk))
+        // The first failure ends the conversion: only frames that reached the
+        // file count, so each chunk is flushed before it is counted.
+        if (!reader->readFrames(n, samplesPerFrame, chunk) || !writer->writeFrames(n, samplesPerFrame, chunk) ||
+            !writer->flush())
         {
             failed = true;
             break;
