@@ -1,6 +1,7 @@
 #include <Core/CSVFileLogging.h>
 
 #include <Core/CSVFile.h>
+#include <Core/FileReplacement.h>
 #include <Core/LoggingConfiguration.h>
 
 #include <QFile>
@@ -97,7 +98,8 @@ void CSVFileLogging::collectLoggingDataBuffer(const CSVLoggerBuffer* buffer)
         return;
     if (!m_writer->writeRows(*buffer))
     {
-        emit errorDetected(QStringLiteral("Cannot write data to csv file!"), QString());
+        emit errorDetected(QStringLiteral("Cannot write data to csv file!"),
+                           FileReplacement::describeFailure(m_filePath, m_device->errorString()));
         stopLogging();
     }
 }

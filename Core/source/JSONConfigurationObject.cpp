@@ -1,12 +1,12 @@
 #include <Core/JSONConfigurationObject.h>
 
+#include <Core/FileReplacement.h>
 #include <Core/JSONConversion.h>
 #include <Core/JSONVersion.h>
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QSaveFile>
 #include <QtDebug>
 
 JSONConfigurationObject::JSONConfigurationObject() = default;
@@ -147,19 +147,13 @@ QString JSONConfigurationObject::loadVersionFromFile(const QString& path, JSONVe
     return root.parseJson(data);
 }
 
-bool JSONConfigurationObject::saveToFile(const QString& path) const
+bool JSONConfigurationObject::saveToFile(const QString& path, QString* reason) const
 {
     QJsonObject object;
     writeChildrenToJson(object);
-    const QByteArray data = QJsonDocument(object).toJson(QJsonDocument::Indented);
-
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
-    if (file.write(data) != data.size())
-    {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    const QString failure =
+        FileReplacement::replace(path, QJsonDocument(object).toJson(QJsonDocument::Indented));
+    if (reason)
+        *reason = failure;
+    return failure.isEmpty();
 }

@@ -9,7 +9,12 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <ScratchFileSystem.h>
+
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <optional>
 
@@ -202,6 +207,25 @@ TEST_F(CsvLogging, WriteFailureClosesTheLog)
     logging.collectLoggingDataBuffer(&rows);
     ASSERT_EQ(errors.count(), 1);
     EXPECT_EQ(errors.at(0).at(0).toString(), QStringLiteral("Cannot write data to csv file!"));
+    EXPECT_FALSE(logging.isLogging());
+}
+
+// Rows that do not reach a full disk: the error names the file and the reason.
+TEST_F(CsvLogging, AFullDiskIsReportedWithTheFileAndTheReason)
+{
+    ScratchFileSystem fs;
+    SCRATCH_FS_OR_SKIP(fs);
+    configuration.setLoggingPath(QString::fromStdString(fs.path()));
+    TestLogging logging;
+    logging.freeBytes = qint64{1} << 40; // past the space probe, to the writes
+    QSignalSpy errors(&logging, &CSVFileLogging::errorDetected);
+    ASSERT_TRUE(logging.startLogging(&configuration));
+    ASSERT_TRUE(fs.fill());
+    const CSVLoggerBuffer rows{{"a", "b"}};
+    logging.collectLoggingDataBuffer(&rows);
+    ASSERT_EQ(errors.count(), 1);
+    EXPECT_EQ(errors.at(0).at(0).toString(), QStringLiteral("Cannot write data to csv file!"));
+    EXPECT_EQ(errors.at(0).at(1).toString(), file() + ": " + QString::fromLocal8Bit(std::strerror(ENOSPC)));
     EXPECT_FALSE(logging.isLogging());
 }
 

@@ -8,7 +8,7 @@ sorvan_add_gtest(fmcw_recording_pipeline_tests QT
           fmcw_recording/TestFileParsing.cpp fmcw_recording/TestRecordingSettingsFile.cpp
           fmcw_recording/RecordingTestSupport.h
           fmcw_recording/FakeRadarConfiguration.h
-  LIBRARIES SorvanRadar Qt5::Test)
+  LIBRARIES SorvanRadar Qt5::Test sorvan_scratch_fs)
 sorvan_add_gtest(fmcw_recording_qml_tests QT
   SOURCES fmcw_recording/TestRecordingOutputQml.cpp
   LIBRARIES SorvanRadar Sorvan::HostHarness Qt5::Test radar_kit)

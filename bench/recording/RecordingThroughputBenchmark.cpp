@@ -1,9 +1,10 @@
 // Recording throughput: a whole recording (recorder batches, queued hand-over
 // to the GUI thread, the writer thread converting every frame to big-endian
 // and writing it, the final drain) against writing the same bytes
-// sequentially with one write per frame, in the same run. Measured once
-// without and once with the settings file saved at the end: its atomic save
-// syncs to disk, a fixed cost per recording that depends on the disk.
+// sequentially with one write per frame, in the same run. The recording is
+// a whole one, as a user makes it: its settings file is saved at the start,
+// its frame count after every batch and at the end, each save synced to
+// disk, a cost that depends on the disk.
 #include "RadarConfiguration.h"
 #include "RadarFileRecording.h"
 #include "RadarRecorder.h"
@@ -85,16 +86,15 @@ void plainWrite(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * (88 + kFrames * kFrameBytes));
 }
 
-// withSettingsFile: a known board, so the recording ends by saving its
-// settings file; an unknown one saves none (the manager refuses it).
-void runRecording(benchmark::State& state, bool withSettingsFile)
+void recording(benchmark::State& state)
 {
     registerRadarRecordingBatchType();
     RangeSpectrumUserSettings rangeSpectrum;
     TimeDomainUserSettings timeDomain(0.0f, 1.0f);
     RadarConfiguration configuration(nullptr, nullptr, nullptr, &rangeSpectrum, &timeDomain);
     RadarDeviceConfiguration* cfg = configuration.deviceConfiguration();
-    cfg->deviceInfo()->setDeviceName(withSettingsFile ? QStringLiteral("ZR4310") : QStringLiteral("bench"));
+    // A known board: the manager saves the settings file only for one.
+    cfg->deviceInfo()->setDeviceName(QStringLiteral("ZR4310"));
     cfg->deviceInfo()->setNumRxAntennas(3);
     cfg->deviceInfo()->setNumTxAntennas(1);
     cfg->metrics()->tx()->setFromIndexes({1});
@@ -113,6 +113,9 @@ void runRecording(benchmark::State& state, bool withSettingsFile)
         QObject::connect(&recorder, &RadarRecorder::finished, &file, &RadarFileRecording::collectingStopped);
         QEventLoop loop;
         QObject::connect(&file, &RadarFileRecording::finished, &loop, &QEventLoop::quit);
+        bool failed = false;
+        QObject::connect(&file, &RadarFileRecording::errorDetected, &loop, [&failed] { failed = true; });
+        QObject::connect(&configuration, &RadarConfiguration::triggerEvent, &loop, [&failed] { failed = true; });
         recorder.start();
         file.start();
         // The acquisition thread hands the frames on as fast as it can.
@@ -124,23 +127,13 @@ void runRecording(benchmark::State& state, bool withSettingsFile)
             });
         loop.exec();
         acquisition.join();
-        if (file.writtenFrames() != static_cast<uint32_t>(kFrames))
+        if (failed || file.writtenFrames() != static_cast<uint32_t>(kFrames))
         {
-            state.SkipWithError("not every frame was written");
+            state.SkipWithError("the recording failed");
             break;
         }
     }
     state.SetBytesProcessed(state.iterations() * (88 + kFrames * kFrameBytes));
-}
-
-void recording(benchmark::State& state)
-{
-    runRecording(state, false);
-}
-
-void recordingWithSettingsFile(benchmark::State& state)
-{
-    runRecording(state, true);
 }
 
 // Keeps the fastest repetition of each benchmark for the ratio: on a shared
@@ -168,11 +161,6 @@ public:
 
 BENCHMARK(plainWrite)->Unit(benchmark::kMillisecond)->MinTime(0.3)->Repetitions(5)->UseRealTime();
 BENCHMARK(recording)->Unit(benchmark::kMillisecond)->MinTime(0.3)->Repetitions(5)->UseRealTime();
-BENCHMARK(recordingWithSettingsFile)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(0.3)
-    ->Repetitions(5)
-    ->UseRealTime();
 
 int main(int argc, char** argv)
 {
@@ -181,19 +169,12 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double plain = reporter.times["plainWrite"];
+    const double recorded = reporter.times["recording"];
     const double megabytes = static_cast<double>(88 + kFrames * kFrameBytes) / 1e6;
-    const std::pair<const char*, const char*> figures[] = {
-        {"recording", "recording throughput"},
-        {"recordingWithSettingsFile", "recording with its settings file"},
-    };
-    for (const auto& figure : figures)
-    {
-        const double recorded = reporter.times[figure.first];
-        if (plain > 0.0 && recorded > 0.0)
-            std::printf(
-                "%s: %.2f of a plain sequential write (%.0f MB/s vs %.0f MB/s, %d frames of %lld bytes)\n",
-                figure.second, plain / recorded, megabytes / (recorded / 1e3), megabytes / (plain / 1e3),
-                kFrames, static_cast<long long>(kFrameBytes));
-    }
+    if (plain > 0.0 && recorded > 0.0)
+        std::printf("recording throughput: %.2f of a plain sequential write (%.0f MB/s vs %.0f MB/s, %d frames "
+                    "of %lld bytes)\n",
+                    plain / recorded, megabytes / (recorded / 1e3), megabytes / (plain / 1e3), kFrames,
+                    static_cast<long long>(kFrameBytes));
     return 0;
 }

@@ -49,8 +49,9 @@ public:
     // changing this object.
     QString loadVersionFromFile(const QString& path, JSONVersion& version);
     // Writes the children as indented JSON with sorted keys. The file is
-    // replaced atomically: when writing fails the previous file stays whole.
-    bool saveToFile(const QString& path) const;
+    // replaced atomically: when writing fails the previous file stays whole
+    // and `reason`, when given, receives the system's reason.
+    bool saveToFile(const QString& path, QString* reason = nullptr) const;
 
 private:
     QString m_name;

@@ -12,7 +12,12 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <ScratchFileSystem.h>
+
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <tuple>
 
@@ -322,8 +327,26 @@ TEST_F(CWConfigManager, SavesTheAppliedConfigurationWithTheChipsFileType)
     // A folder that does not exist: false, and the user is told.
     const QString unwritable = dir.filePath(QStringLiteral("missing/config.json"));
     EXPECT_FALSE(config.saveConfig(unwritable));
-    EXPECT_EQ(events, (std::vector<Event>{{RadarEventCode::Error, "Cannot save configuration", unwritable}}));
+    EXPECT_EQ(events, (std::vector<Event>{{RadarEventCode::Error, "Cannot save configuration",
+                                           unwritable + ": " + QString::fromLocal8Bit(std::strerror(ENOENT))}}));
     events.clear();
+
+    // A full disk: false, the old file whole, and the user told why.
+    ScratchFileSystem fs;
+    if (fs.mounted())
+    {
+        connectBoard(chips[0].first, 3, 1);
+        const QString onFullDisk = QString::fromStdString(fs.path()) + "/config.json";
+        ASSERT_TRUE(config.saveConfig(onFullDisk));
+        const std::string before = ScratchFileSystem::contents(onFullDisk.toStdString());
+        ASSERT_TRUE(fs.fill());
+        events.clear();
+        EXPECT_FALSE(config.saveConfig(onFullDisk));
+        EXPECT_EQ(ScratchFileSystem::contents(onFullDisk.toStdString()), before);
+        EXPECT_EQ(events, (std::vector<Event>{{RadarEventCode::Error, "Cannot save configuration",
+                                               onFullDisk + ": " + QString::fromLocal8Bit(std::strerror(ENOSPC))}}));
+        events.clear();
+    }
 
     connectBoard(QStringLiteral("N/A"), 3, 1);
     const QString unknown = dir.filePath(QStringLiteral("unknown.json"));

@@ -10,6 +10,8 @@
 
 #include <Core/JSONConfigurationObject.h>
 
+#include <ScratchFileSystem.h>
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -19,6 +21,8 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 using namespace DeviceTest;
@@ -519,6 +523,51 @@ TEST_F(RadarConfigurationTest, SaveReplacesTheFileWholeAndLeavesNothingBeside)
     EXPECT_FLOAT_EQ(saved->maxSpeedMs(), config->deviceConfiguration()->metrics()->maxSpeedMs());
 
     EXPECT_FALSE(config->saveConfiguration(dir.filePath(QStringLiteral("no/such/folder/device.json"))));
+}
+
+// On a full or read-only disk both files keep what they held, and the user
+// hears which file could not be saved and why.
+TEST_F(RadarConfigurationTest, SavesOnAFullOrReadOnlyDiskFailAndKeepTheOldFile)
+{
+    applied(kZR4310, RadarConstants::None);
+    const struct
+    {
+        bool readOnly;
+        int error;
+    } conditions[] = {{false, ENOSPC}, {true, EROFS}};
+    const struct
+    {
+        const char* name;
+        bool (IRadarConfiguration::*save)(const QString&);
+    } files[] = {{"device.json", &IRadarConfiguration::saveConfiguration},
+                 {"recording.json", &IRadarConfiguration::saveExtendedConfiguration}};
+    for (const auto& condition : conditions)
+    {
+        ScratchFileSystem fs;
+        SCRATCH_FS_OR_SKIP(fs);
+        for (const auto& file : files)
+        {
+            const QString path = QString::fromStdString(fs.path()) + "/" + file.name;
+            ASSERT_TRUE((config.get()->*file.save)(path));
+        }
+        ASSERT_TRUE(condition.readOnly ? fs.setReadOnly(true) : fs.fill());
+        const std::string listing = fs.listing();
+        for (const auto& file : files)
+        {
+            SCOPED_TRACE(file.name);
+            const QString path = QString::fromStdString(fs.path()) + "/" + file.name;
+            const std::string before = ScratchFileSystem::contents(path.toStdString());
+            events.clear();
+            EXPECT_FALSE((config.get()->*file.save)(path));
+            EXPECT_EQ(ScratchFileSystem::contents(path.toStdString()), before);
+            const QVector<RadarTest::RaisedEvent> raised = events.events();
+            ASSERT_EQ(raised.size(), 1);
+            EXPECT_EQ(raised[0].code, RadarEventCode::Error);
+            EXPECT_EQ(raised[0].message, QStringLiteral("Cannot save configuration"));
+            EXPECT_EQ(raised[0].details, path + ": " + QString::fromLocal8Bit(std::strerror(condition.error)));
+        }
+        EXPECT_EQ(fs.listing(), listing);
+    }
 }
 
 TEST_F(RadarConfigurationTest, ExtendedFilesRoundTripThroughPlayback)

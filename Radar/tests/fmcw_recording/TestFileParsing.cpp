@@ -9,6 +9,9 @@
 
 #include "../QtPrinting.h"
 
+#include <ScratchFileSystem.h>
+
+#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSemaphore>
@@ -21,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 
 using namespace recording_test;
@@ -88,7 +92,7 @@ float value(int frame, int sample)
 class FileParsing : public ::testing::Test
 {
 protected:
-    QString base() const { return m_dir.filePath("ZR4310_rec"); }
+    QString base() const { return QDir(m_folder.isEmpty() ? m_dir.path() : m_folder).filePath("ZR4310_rec"); }
 
     // A binary recording of `frames` frames of 256 samples and `extra` bytes more.
     void writeSource(int frames, int extra = 0, const RadarFileHeader& header = header256())
@@ -166,6 +170,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
+    QString m_folder; // where the recording is, when not in m_dir
     FakeRadarConfiguration m_configuration;
 };
 
@@ -224,6 +229,33 @@ TEST_F(FileParsing, ConvertsInChunksOfEightWithProgress)
     }
     // A source without frames gives a text file of the header alone.
     EXPECT_TRUE(readAll(base() + ".raw.txt").endsWith("# Frame_Period_sec = 0.100000\r\n\r\n"));
+}
+
+// A conversion onto a full disk fails as such, and the settings file keeps
+// what it held instead of being emptied by a counter that cannot be stored.
+TEST_F(FileParsing, AFullDiskFailsTheConversionAndKeepsTheSettingsFile)
+{
+    ScratchFileSystem fs(512 * 1024);
+    SCRATCH_FS_OR_SKIP(fs);
+    m_folder = QString::fromStdString(fs.path());
+    writeSource(20);
+    writeSettings();
+    const QByteArray settingsBefore = readAll(base() + ".json");
+    ASSERT_TRUE(fs.fill());
+    auto parsing = makeParsing(base() + ".raw.bin");
+    QSignalSpy finished(parsing.get(), &RadarFileParsing::finished);
+    QSignalSpy errors(parsing.get(), &RadarFileParsing::errorDetected);
+    parsing->start();
+    ASSERT_TRUE(finished.wait(10000));
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(readAll(base() + ".json"), settingsBefore);
+    QStringList seen;
+    for (const QList<QVariant>& error : errors)
+        seen << error[0].toString() + " | " + error[1].toString();
+    EXPECT_EQ(seen, (QStringList{"Cannot parse file! | ",
+                                 "Cannot write to recording file! | " + base() + ".json: " +
+                                     QString::fromLocal8Bit(std::strerror(ENOSPC))}));
 }
 
 TEST_F(FileParsing, StopEndsAfterTheCurrentChunkAndKeepsItsCount)

@@ -9,15 +9,23 @@
 
 #include "../QtPrinting.h"
 
+#include <ScratchFileSystem.h>
+
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QProcess>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <thread>
 
 using namespace recording_test;
@@ -50,7 +58,7 @@ protected:
         m_configuration.userSettings()->recording()->setParsedData(77);
     }
 
-    QString base() const { return m_dir.filePath("ZR4310_rec"); }
+    QString base() const { return QDir(m_folder.isEmpty() ? m_dir.path() : m_folder).filePath("ZR4310_rec"); }
 
     std::unique_ptr<RadarFileRecording> makeRecording(const QString& dataPath)
     {
@@ -60,6 +68,15 @@ protected:
     static ptrToBuffer batch(std::vector<std::pair<int, SharedFrame>> frames)
     {
         return std::make_shared<std::vector<std::pair<int, SharedFrame>>>(std::move(frames));
+    }
+
+    // The b-th batch of 32 frames, numbered on from the batches before it.
+    static ptrToBuffer numberedBatch(int b)
+    {
+        std::vector<std::pair<int, SharedFrame>> frames;
+        for (int i = 0; i < 32; ++i)
+            frames.emplace_back(b * 32 + i, makeFrame(b * 32 + i, kMatrices, kChirps, kSamples));
+        return batch(std::move(frames));
     }
 
     QJsonObject settingsRecording() const
@@ -92,6 +109,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
+    QString m_folder; // where the recording goes, when not in m_dir
     FakeRadarConfiguration m_configuration;
 };
 
@@ -369,12 +387,7 @@ TEST_F(FileRecording, TheEndOnSlowStorageNeitherBlocksThisThreadNorLosesFramesSi
         // The settings file is there from the start, counting nothing yet.
         EXPECT_EQ(settingsRecording().value("recorded_data").toInt(), 0) << c.name;
         for (int b = 0; b < 2; ++b)
-        {
-            std::vector<std::pair<int, SharedFrame>> frames;
-            for (int i = 0; i < 32; ++i)
-                frames.emplace_back(b * 32 + i, makeFrame(b * 32 + i, kMatrices, kChirps, kSamples));
-            recording.collectRadarBuffer(batch(std::move(frames)));
-        }
+            recording.collectRadarBuffer(numberedBatch(b));
         // Returns while the storage still holds every write.
         recording.collectingStopped();
         EXPECT_EQ(finished.count(), 0) << c.name;
@@ -394,4 +407,92 @@ TEST_F(FileRecording, TheEndOnSlowStorageNeitherBlocksThisThreadNorLosesFramesSi
         EXPECT_EQ(errors.last()[0].toString(), "Cannot write data to recording file!") << c.name;
         EXPECT_EQ(errors.last()[1].toString(), c.lost) << c.name;
     }
+}
+
+namespace
+{
+// Whole frames in a data file of this fixture's geometry.
+qint64 wholeFramesIn(const QString& dataPath)
+{
+    const qint64 size = QFileInfo(dataPath).size();
+    return size < 88 ? 0 : (size - 88) / kFrameBytes;
+}
+
+const char* const kKilledRecordingFolder = "SORVAN_KILLED_RECORDING_FOLDER";
+} // namespace
+
+// Runs in a process of its own, started by the next test: records batch
+// after batch until it is killed.
+TEST_F(FileRecording, KilledRecordingHelper)
+{
+    const QByteArray folder = qgetenv(kKilledRecordingFolder);
+    if (folder.isEmpty())
+        GTEST_SKIP() << "only run by KilledRecordingNeverCountsMoreFramesThanItsFileHolds";
+    m_folder = QString::fromLocal8Bit(folder);
+    auto recording = makeRecording(base() + ".raw.bin");
+    recording->start();
+    for (int b = 0; b < 100000; ++b)
+    {
+        recording->collectRadarBuffer(numberedBatch(b));
+        // Keeps the queue short: the kill should find frames on their way.
+        ASSERT_TRUE(waitUntil([&] { return recording->writtenFrames() >= static_cast<uint32_t>(b * 32); }));
+    }
+}
+
+// The settings file counts frames only once they left the process, so a
+// kill at any moment leaves no count above the whole frames of the file.
+TEST_F(FileRecording, KilledRecordingNeverCountsMoreFramesThanItsFileHolds)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kKilledRecordingFolder), m_dir.path());
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=FileRecording.KilledRecordingHelper")});
+    ASSERT_TRUE(child.waitForStarted(30000));
+    const auto counted = [this] { return settingsRecording().value("recorded_data").toInt(); };
+    ASSERT_TRUE(waitUntil([&] { return counted() >= 320 || child.state() == QProcess::NotRunning; }, 60000));
+    ASSERT_EQ(child.state(), QProcess::Running) << child.readAllStandardOutput().toStdString();
+    ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+    ASSERT_TRUE(child.waitForFinished(30000));
+
+    const int recorded = counted();
+    EXPECT_GE(recorded, 320);
+    EXPECT_LE(recorded, wholeFramesIn(base() + ".raw.bin"));
+}
+
+// A disk that fills up during a recording: the settings file keeps its last
+// good count instead of being emptied, the count never exceeds the frames
+// on disk, and both failures reach the user with the file and the reason.
+TEST_F(FileRecording, AFullDiskKeepsTheSettingsFileAndReportsTheFiles)
+{
+    ScratchFileSystem fs(256 * 1024);
+    SCRATCH_FS_OR_SKIP(fs);
+    m_folder = QString::fromStdString(fs.path());
+    auto recording = makeRecording(base() + ".raw.bin");
+    QSignalSpy finished(recording.get(), &RadarFileRecording::finished);
+    QSignalSpy errors(recording.get(), &RadarFileRecording::errorDetected);
+    recording->start();
+    recording->collectRadarBuffer(numberedBatch(0));
+    ASSERT_TRUE(waitUntil([&] { return settingsRecording().value("recorded_data").toInt() == 32; }));
+    const QByteArray settingsBefore = readAll(base() + ".json");
+
+    ASSERT_TRUE(fs.fill());
+    for (int b = 1; b < 8; ++b)
+        recording->collectRadarBuffer(numberedBatch(b));
+    recording->collectingStopped();
+    ASSERT_TRUE(finished.count() == 1 || finished.wait(30000));
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(readAll(base() + ".json"), settingsBefore);
+    EXPECT_LE(settingsRecording().value("recorded_data").toInt(), wholeFramesIn(base() + ".raw.bin"));
+    const QString noSpace = QString::fromLocal8Bit(std::strerror(ENOSPC));
+    QStringList seen;
+    for (const QList<QVariant>& error : errors)
+        seen << error[0].toString() + " | " + error[1].toString();
+    const QString all = seen.join('\n');
+    EXPECT_TRUE(all.contains("Cannot write to recording file! | " + base() + ".json: " + noSpace)) << all.toStdString();
+    EXPECT_TRUE(all.contains("Cannot write data to recording file! | ")) << all.toStdString();
+    EXPECT_TRUE(all.contains(base() + ".raw.bin: " + noSpace)) << all.toStdString();
 }

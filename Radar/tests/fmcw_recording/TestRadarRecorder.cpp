@@ -10,7 +10,12 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <ScratchFileSystem.h>
+
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <mutex>
 #include <thread>
@@ -261,6 +266,28 @@ TEST(RadarPresenceSensingRecorder, AFileThatCannotBeCreatedIsReported)
     recorder.write(result(0));
     recorder.stop();
     EXPECT_EQ(errors.count(), 1);
+}
+
+// Lines that do not reach a full disk are reported once, naming the file
+// and the reason, whether the stream noticed while writing or at the stop.
+TEST(RadarPresenceSensingRecorder, LinesLostOnAFullDiskAreReportedOnce)
+{
+    for (const int lines : {3, 5000})
+    {
+        ScratchFileSystem fs;
+        SCRATCH_FS_OR_SKIP(fs);
+        const QString base = QString::fromStdString(fs.path()) + "/board_1";
+        RadarPresenceSensingRecorder recorder(base);
+        QSignalSpy errors(&recorder, &RadarPresenceSensingRecorder::errorDetected);
+        recorder.start();
+        ASSERT_TRUE(fs.fill());
+        for (int i = 0; i < lines; ++i)
+            recorder.write(result(i % 2));
+        recorder.stop();
+        ASSERT_EQ(errors.count(), 1) << lines;
+        EXPECT_EQ(errors[0][0].toString(), "Cannot write to recording file!");
+        EXPECT_EQ(errors[0][1].toString(), base + ".psdata: " + QString::fromLocal8Bit(std::strerror(ENOSPC)));
+    }
 }
 
 TEST(RadarPresenceSensingRecorder, WritesDoNotOverlapTheClosingStop)

@@ -16,7 +16,12 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <ScratchFileSystem.h>
+
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <functional>
 #include <vector>
@@ -302,7 +307,21 @@ TEST_F(ZD52SConfigTest, SavedFileHoldsTheAppliedConfigurationUnderItsKeys)
     ASSERT_EQ(raised.size(), 1);
     EXPECT_EQ(raised[0].code, RadarEventCode::Error);
     EXPECT_EQ(raised[0].message, "Cannot save configuration");
-    EXPECT_EQ(raised[0].details, unwritable);
+    EXPECT_EQ(raised[0].details, unwritable + ": " + QString::fromLocal8Bit(std::strerror(ENOENT)));
+
+    // A full disk: false, the old file whole, and the user told why.
+    ScratchFileSystem fs;
+    SCRATCH_FS_OR_SKIP(fs);
+    const QString onFullDisk = QString::fromStdString(fs.path()) + "/saved.json";
+    ASSERT_TRUE(config.saveToFile(onFullDisk));
+    const std::string before = ScratchFileSystem::contents(onFullDisk.toStdString());
+    ASSERT_TRUE(fs.fill());
+    events.take();
+    EXPECT_FALSE(config.saveToFile(onFullDisk));
+    EXPECT_EQ(ScratchFileSystem::contents(onFullDisk.toStdString()), before);
+    const QVector<RaisedEvent> full = events.take();
+    ASSERT_EQ(full.size(), 1);
+    EXPECT_EQ(full[0].details, onFullDisk + ": " + QString::fromLocal8Bit(std::strerror(ENOSPC)));
 }
 
 TEST_F(ZD52SConfigTest, RefusedFilesChangeNothingOnTheBoardAndDropUnappliedEdits)

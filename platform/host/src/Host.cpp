@@ -319,6 +319,11 @@ bool Host::start()
 
     const UserSettingsStore store(m_options.settingsPath);
     const UserSettingsStore::LoadResult loaded = store.load(*m_settingsRoot);
+    if (!loaded.restoredFrom.isEmpty()) {
+        userMessage(Constants::UserMessageType::Warning,
+                    tr("The user settings that could not be saved at the last exit were restored."),
+                    tr("They were read from %1").arg(loaded.restoredFrom));
+    }
     if (!loaded.error.isEmpty()) {
         userMessage(Constants::UserMessageType::Warning, tr("The user settings could not be loaded; defaults are used."),
                     loaded.keptAside.isEmpty()
@@ -389,8 +394,9 @@ void Host::stop()
         QMetaObject::invokeMethod(workspaceView, "layoutViews");
     for (Module& module : m_modules)
         delete module.view.data();
-    const UserSettingsStore store(m_options.settingsPath);
-    store.save(*m_settingsRoot);
+    // Unless the close of the window saved them (or told the user it could not).
+    if (!m_settingsSaved && !m_unsavedSettingsShown)
+        UserSettingsStore(m_options.settingsPath).save(*m_settingsRoot);
     // The modules' devices go before their modules do.
     m_devices->clear();
     for (Module& module : m_modules) {
@@ -415,7 +421,23 @@ bool Host::canClose()
         if (!result.toBool())
             return false;
     }
-    return true;
+    return saveSettingsBeforeClosing();
+}
+
+bool Host::saveSettingsBeforeClosing()
+{
+    const UserSettingsStore::SaveResult saved = UserSettingsStore(m_options.settingsPath).save(*m_settingsRoot);
+    m_settingsSaved = saved.error.isEmpty();
+    if (m_settingsSaved || m_unsavedSettingsShown)
+        return true;
+    m_unsavedSettingsShown = true;
+    const QString fate = saved.keptAs.isEmpty()
+                             ? tr("They could not be kept beside it either; closing the window again loses "
+                                  "the changes since the start.")
+                             : tr("They were kept as %1; the next start restores them.").arg(saved.keptAs);
+    userMessage(Constants::UserMessageType::Error, tr("Cannot save the user settings"),
+                QStringLiteral("%1\n%2").arg(saved.error, fate));
+    return false;
 }
 
 void Host::quit()

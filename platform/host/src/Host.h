@@ -71,7 +71,9 @@ public:
     void stop();
     bool isStarted() const { return m_started; }
 
-    // Asks every module view's onClosing(); false keeps the window open.
+    // Asks every module view's onClosing(), then saves the user settings;
+    // false keeps the window open. A failed save keeps it open once, with an
+    // Error for the user; the next close goes on.
     Q_INVOKABLE bool canClose();
     Q_INVOKABLE void quit();
 
@@ -115,9 +117,12 @@ private:
     bool createWindow();
     void createModuleView(Module& module);
     void userMessage(Constants::UserMessageType type, const QString& message, const QString& details);
+    bool saveSettingsBeforeClosing();
 
     HostOptions m_options;
     bool m_started = false;
+    bool m_settingsSaved = false;        // saved at the close of the window
+    bool m_unsavedSettingsShown = false; // the user was told they were not
 
     std::unique_ptr<CoreConfiguration> m_configuration;
     std::unique_ptr<CoreView> m_coreView;

@@ -1,5 +1,6 @@
 #include "UserSettingsStore.h"
 
+#include <Core/FileReplacement.h>
 #include <Core/JSONConfigurationObject.h>
 
 #include <QDateTime>
@@ -10,8 +11,35 @@
 
 UserSettingsStore::UserSettingsStore(const QString& path) : m_path(path) {}
 
+QString UserSettingsStore::keptPath() const
+{
+    return m_path + QStringLiteral(".unsaved");
+}
+
+QString UserSettingsStore::moveAside(const QString& path) const
+{
+    QString aside = path + QStringLiteral(".invalid-")
+                    + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    for (int n = 1; QFileInfo::exists(aside); ++n)
+        aside = aside.section(QLatin1Char('~'), 0, 0) + QStringLiteral("~%1").arg(n);
+    if (!QFile::rename(path, aside)) {
+        qCritical() << "Cannot move the refused user settings aside:" << path;
+        return {};
+    }
+    return aside;
+}
+
 UserSettingsStore::LoadResult UserSettingsStore::load(JSONConfigurationObject& root) const
 {
+    const QString kept = keptPath();
+    if (QFileInfo::exists(kept)) {
+        const QString error = root.loadFromFile(kept);
+        if (error.isEmpty()) {
+            qInfo() << "User settings restored from" << kept;
+            return {{}, {}, kept};
+        }
+        qWarning() << "The kept user settings do not load:" << error << "kept as" << moveAside(kept);
+    }
     if (!QFileInfo::exists(m_path)) {
         qInfo() << "No user settings yet at" << m_path;
         return {};
@@ -21,25 +49,28 @@ UserSettingsStore::LoadResult UserSettingsStore::load(JSONConfigurationObject& r
         qInfo() << "User settings loaded from" << m_path;
         return {};
     }
-    QString aside = m_path + QStringLiteral(".invalid-")
-                    + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    for (int n = 1; QFileInfo::exists(aside); ++n)
-        aside = aside.section(QLatin1Char('~'), 0, 0) + QStringLiteral("~%1").arg(n);
-    if (!QFile::rename(m_path, aside)) {
-        qCritical() << "Cannot move the refused user settings aside:" << m_path;
-        aside.clear();
-    }
+    const QString aside = moveAside(m_path);
     qWarning() << "User settings refused:" << error << "kept as" << aside;
-    return {error, aside};
+    return {error, aside, {}};
 }
 
-bool UserSettingsStore::save(const JSONConfigurationObject& root) const
+UserSettingsStore::SaveResult UserSettingsStore::save(const JSONConfigurationObject& root) const
 {
     QDir().mkpath(QFileInfo(m_path).absolutePath());
-    const bool saved = root.saveToFile(m_path);
-    if (saved)
+    QString reason;
+    if (root.saveToFile(m_path, &reason)) {
         qInfo() << "User settings saved to" << m_path;
-    else
-        qCritical() << "Cannot save the user settings to" << m_path;
-    return saved;
+        // What was kept from an earlier failure is now part of the document.
+        if (QFileInfo::exists(keptPath()))
+            QFile::remove(keptPath());
+        return {};
+    }
+    SaveResult result{FileReplacement::describeFailure(m_path, reason), {}};
+    QString keptReason;
+    if (root.saveToFile(keptPath(), &keptReason))
+        result.keptAs = keptPath();
+    qCritical().noquote() << "Cannot save the user settings:" << result.error
+                          << (result.keptAs.isEmpty() ? QStringLiteral("; not kept either: %1").arg(keptReason)
+                                                      : QStringLiteral("; kept as %1").arg(result.keptAs));
+    return result;
 }

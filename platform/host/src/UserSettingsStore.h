@@ -11,17 +11,31 @@ public:
     explicit UserSettingsStore(const QString& path);
 
     const QString& path() const { return m_path; }
+    // Where a document that could not be saved is kept for the next start.
+    QString keptPath() const;
 
     struct LoadResult
     {
-        QString error;    // empty: loaded, or no document yet
-        QString keptAside; // where a refused document was moved
+        QString error;        // empty: loaded, or no document yet
+        QString keptAside;    // where a refused document was moved
+        QString restoredFrom; // the kept document that was loaded instead
     };
-    // Loads the document into the tree. A document that does not load is
-    // moved aside (never overwritten) and the tree keeps its defaults.
+    // Loads the document into the tree: the one kept at a failed save when
+    // there is one, else the document itself. A document that does not load
+    // is moved aside (never overwritten) and the tree keeps its defaults.
     LoadResult load(JSONConfigurationObject& root) const;
-    bool save(const JSONConfigurationObject& root) const;
+
+    struct SaveResult
+    {
+        QString error;  // empty: saved; else the file and the system's reason
+        QString keptAs; // where the document was kept instead, if anywhere
+    };
+    // Replaces the document; the previous one stays whole when that fails,
+    // and the new one is then kept beside it.
+    SaveResult save(const JSONConfigurationObject& root) const;
 
 private:
+    QString moveAside(const QString& path) const;
+
     QString m_path;
 };

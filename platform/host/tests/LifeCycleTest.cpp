@@ -3,7 +3,12 @@
 #include "DeviceRegister.h"
 #include "module/TestProbe.h"
 
+#include <ScratchFileSystem.h>
+
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <QFile>
 #include <QJsonDocument>
@@ -137,6 +142,97 @@ TEST_F(LifeCycle, UserSettingsAreSavedWholeAndLoadedAtTheNextStart)
     ASSERT_TRUE(again.start());
     EXPECT_EQ(testprobe::greeting(), 42);
     EXPECT_TRUE(again.userMessages().isEmpty());
+}
+
+namespace {
+int savedGreeting(const QString& path)
+{
+    QFile saved(path);
+    if (!saved.open(QIODevice::ReadOnly))
+        return -1;
+    return QJsonDocument::fromJson(saved.readAll()).object().value("host_test").toObject().value("greeting").toInt(-1);
+}
+} // namespace
+
+// Settings that cannot be saved when the window closes: the window stays
+// open once with an Error naming the file and the reason, the document on
+// disk stays whole, and the next close goes on.
+TEST_F(LifeCycle, SettingsThatCannotBeSavedAtTheCloseAreAnErrorAndEmptyNothing)
+{
+    ScratchFileSystem fs;
+    SCRATCH_FS_OR_SKIP(fs);
+    HostOptions options;
+    options.applicationFolder = QString::fromStdString(fs.path());
+    const QString path = options.applicationFolder + QStringLiteral("/user_settings.json");
+    {
+        HostHarness harness(options);
+        ASSERT_TRUE(harness.loadModule(QStringLiteral(HOST_TEST_MODULE)));
+        ASSERT_TRUE(harness.start());
+        testprobe::setGreeting(42);
+        harness.stop();
+    }
+    ASSERT_EQ(savedGreeting(path), 42);
+
+    HostHarness harness(options);
+    ASSERT_TRUE(harness.loadModule(QStringLiteral(HOST_TEST_MODULE)));
+    ASSERT_TRUE(harness.start());
+    testprobe::setGreeting(7);
+    ASSERT_TRUE(fs.fill());
+    EXPECT_FALSE(harness.host().canClose());
+    const QList<UserMessage> messages = harness.userMessages();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0].type(), Constants::UserMessageType::Error);
+    EXPECT_EQ(messages[0].message(), QStringLiteral("Cannot save the user settings"));
+    EXPECT_TRUE(messages[0].details().startsWith(path + ": " + QString::fromLocal8Bit(std::strerror(ENOSPC))))
+        << messages[0].details().toStdString();
+    EXPECT_EQ(savedGreeting(path), 42);
+
+    EXPECT_TRUE(harness.host().canClose());
+    harness.stop();
+    EXPECT_EQ(savedGreeting(path), 42);
+}
+
+// Where only the document itself cannot be replaced, it is kept beside it,
+// and the next start restores it and says so.
+TEST_F(LifeCycle, SettingsKeptAtAFailedCloseAreRestoredAtTheNextStart)
+{
+    QTemporaryDir folder;
+    HostOptions options;
+    options.applicationFolder = folder.path();
+    options.settingsPath = folder.filePath(QStringLiteral("user_settings.json"));
+    {
+        HostHarness harness(options);
+        ASSERT_TRUE(harness.loadModule(QStringLiteral(HOST_TEST_MODULE)));
+        ASSERT_TRUE(harness.start());
+        testprobe::setGreeting(42);
+        // A folder in the document's place: no file can be renamed over it.
+        ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("user_settings.json")));
+        EXPECT_FALSE(harness.host().canClose());
+        const QList<UserMessage> messages = harness.userMessages();
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].details().contains(options.settingsPath + ".unsaved"))
+            << messages[0].details().toStdString();
+        EXPECT_TRUE(harness.host().canClose());
+        harness.stop();
+    }
+    EXPECT_EQ(savedGreeting(options.settingsPath + ".unsaved"), 42);
+
+    ASSERT_TRUE(QDir(folder.path()).rmdir(QStringLiteral("user_settings.json")));
+    testprobe::setGreeting(1);
+    {
+        HostHarness harness(options);
+        ASSERT_TRUE(harness.loadModule(QStringLiteral(HOST_TEST_MODULE)));
+        ASSERT_TRUE(harness.start());
+        EXPECT_EQ(testprobe::greeting(), 42);
+        const QList<UserMessage> messages = harness.userMessages();
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_EQ(messages[0].type(), Constants::UserMessageType::Warning);
+        EXPECT_TRUE(harness.host().canClose());
+        harness.stop();
+    }
+    // Once saved, the document holds them and nothing is kept any more.
+    EXPECT_EQ(savedGreeting(options.settingsPath), 42);
+    EXPECT_FALSE(QFileInfo::exists(options.settingsPath + ".unsaved"));
 }
 
 TEST_F(LifeCycle, ADocumentThatDoesNotLoadIsReportedAndKeptAside)

@@ -4,6 +4,7 @@
 #include "RadarFileFrame.h"
 #include "RadarFileHeader.h"
 
+#include <QFileDevice>
 #include <QIODevice>
 #include <QString>
 
@@ -21,4 +22,18 @@ public:
     virtual bool writeFrames(uint64_t count, uint64_t samplesPerFrame,
                              const std::vector<RadarFileFrame>& frames) = 0;
     virtual bool writeFrame(uint64_t samplesPerFrame, const RadarFileFrame& frame) = 0;
+    // Hands everything written so far to the file system; false (with the
+    // system's reason) when it did not get there, as on a full disk. What was
+    // flushed survives the end of the process, however abrupt.
+    virtual bool flush(QString* reason = nullptr) = 0;
+
+protected:
+    // flush of a writer whose bytes go to `file` (null when none is open).
+    static bool flushFile(QFileDevice* file, QString* reason)
+    {
+        const bool flushed = file && file->isOpen() && file->isWritable() && file->flush();
+        if (!flushed && reason)
+            *reason = file ? file->errorString() : QStringLiteral("No file is open");
+        return flushed;
+    }
 };

@@ -49,8 +49,32 @@ bool RadarBatchWriter::writeHeader(const RadarFileHeader& header)
     return m_writer && m_writer->writeHeader(header);
 }
 
+bool RadarBatchWriter::flushWriter()
+{
+    QMutexLocker lock(&m_writerMutex);
+    if (!m_writer)
+        return false;
+    // Read before the flush: frames written meanwhile are not covered by it.
+    const uint32_t written = m_writtenFrames;
+    QString reason;
+    if (!m_writer->flush(&reason))
+    {
+        m_flushFailure = reason;
+        return false;
+    }
+    m_flushedFrames = written;
+    return true;
+}
+
+QString RadarBatchWriter::flushFailure() const
+{
+    QMutexLocker lock(&m_writerMutex);
+    return m_flushFailure;
+}
+
 void RadarBatchWriter::releaseWriter()
 {
+    flushWriter();
     QMutexLocker lock(&m_writerMutex);
     m_writer.reset();
 }
@@ -84,7 +108,7 @@ void RadarBatchWriter::requestFinish()
     m_queueChanged.notify_all();
 }
 
-void RadarBatchWriter::setBatchWrittenHandler(std::function<void(uint32_t)> handler)
+void RadarBatchWriter::setBatchWrittenHandler(BatchWrittenHandler handler)
 {
     // Set before the writer thread starts.
     m_onBatchWritten = std::move(handler);
@@ -104,8 +128,15 @@ bool RadarBatchWriter::writeTask()
     }
     std::lock_guard<std::timed_mutex> writing(m_batchMutex);
     writeNextBuffer();
-    if (m_onBatchWritten)
-        m_onBatchWritten(m_writtenFrames);
+    // The count follows the frames only once they are out of this process.
+    if (!m_onBatchWritten || !flushWriter())
+        return true;
+    const QString failure = m_onBatchWritten(m_flushedFrames);
+    if (!failure.isEmpty() && !m_countFailureReported)
+    {
+        m_countFailureReported = true;
+        reportError(QStringLiteral("Cannot write to recording file!"), failure);
+    }
     return true;
 }
 

@@ -33,6 +33,11 @@ public:
 
     uint64_t samplesPerFrame() const { return m_samplesPerFrame; }
     uint32_t writtenFrames() const { return m_writtenFrames; }
+    // Frames that reached the file system, which is what a settings file may
+    // count: they stay in the file when the process ends abruptly.
+    uint32_t flushedFrames() const { return m_flushedFrames; }
+    // Why the last flush failed; empty when none did.
+    QString flushFailure() const;
     // Frames of every batch pushed so far.
     uint64_t collectedFrames() const { return m_collectedFrames; }
 
@@ -42,7 +47,9 @@ public:
     // Under the writer mutex.
     void setWriter(std::shared_ptr<IRadarFileWriter> writer);
     bool writeHeader(const RadarFileHeader& header);
-    // Releases the writer, which closes (and so flushes) the file.
+    // Flushes the writer; on success every frame written so far counts as flushed.
+    bool flushWriter();
+    // Flushes and releases the writer, which closes the file.
     void releaseWriter();
 
     void push(ptrToBuffer batch);
@@ -50,8 +57,11 @@ public:
     void requestStop();
     // The writer thread writes what is queued and then ends its loop.
     void requestFinish();
-    // Called on the writer thread after each batch it wrote.
-    void setBatchWrittenHandler(std::function<void(uint32_t writtenFrames)> handler);
+    // Called on the writer thread after each batch it wrote and flushed,
+    // with the frames flushed; returns why they could not be counted, or an
+    // empty text. The first such failure is reported as an error.
+    using BatchWrittenHandler = std::function<QString(uint32_t flushedFrames)>;
+    void setBatchWrittenHandler(BatchWrittenHandler handler);
 
     // One turn of the writer thread: waits (bounded) for a batch and writes
     // it. False once a finish was requested and nothing is left to write;
@@ -78,14 +88,17 @@ private:
     bool m_stopRequested = false;
     bool m_finishRequested = false;
     std::atomic<uint64_t> m_collectedFrames{0};
-    std::function<void(uint32_t)> m_onBatchWritten;
+    BatchWrittenHandler m_onBatchWritten;
+    bool m_countFailureReported = false; // writer thread only
 
     std::timed_mutex m_batchMutex;
-    QRecursiveMutex m_writerMutex;
+    mutable QRecursiveMutex m_writerMutex;
     std::shared_ptr<IRadarFileWriter> m_writer;
     // The record each frame is converted into; only the batch mutex holder uses it.
     RadarFileFrame m_record;
     std::atomic<uint32_t> m_writtenFrames{0};
+    std::atomic<uint32_t> m_flushedFrames{0};
+    QString m_flushFailure; // under the writer mutex
 
     std::mutex m_errorMutex;
     ErrorHandler m_onError;

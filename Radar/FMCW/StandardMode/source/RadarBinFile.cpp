@@ -45,6 +45,11 @@ bool RadarBinFile::canWrite() const
     return m_file && m_file->isOpen() && m_file->isWritable();
 }
 
+bool RadarBinFile::flush(QString* reason)
+{
+    return flushFile(m_file.get(), reason);
+}
+
 void RadarBinFile::closeFile()
 {
     m_stream.setDevice(nullptr);

@@ -30,6 +30,7 @@ public:
     // The samples are taken as they lie in memory: the caller hands them over
     // already in big-endian byte order.
     bool writeFrame(uint64_t samplesPerFrame, const RadarFileFrame& frame) override;
+    bool flush(QString* reason = nullptr) override;
 
     // The last header read or written (the default header before that).
     const RadarFileHeader& header() const { return m_header; }

@@ -271,8 +271,10 @@ void RadarFileParsing::convert(const std::shared_ptr<Run>& run)
     while (!self->isInterruptionRequested() && converted < frames)
     {
         const uint64_t n = std::min(kChunkFrames, frames - converted);
-        // The first failure ends the conversion: only frames really written count.
-        if (!reader->readFrames(n, samplesPerFrame, chunk) || !writer->writeFrames(n, samplesPerFrame, chunk))
+        // The first failure ends the conversion: only frames that reached the
+        // file count, so each chunk is flushed before it is counted.
+        if (!reader->readFrames(n, samplesPerFrame, chunk) || !writer->writeFrames(n, samplesPerFrame, chunk) ||
+            !writer->flush())
         {
             failed = true;
             break;
@@ -288,8 +290,10 @@ void RadarFileParsing::convert(const std::shared_ptr<Run>& run)
     const int parsed = clampToInt(converted);
     // Only this recording's own settings file changes, and only its counter:
     // the configuration applied meanwhile is not written into it.
-    if (!updateRecordingCounter(run->settingsPath, QStringLiteral("parsed_data"), parsed))
-        qWarning() << "Cannot store the number of converted frames in" << run->settingsPath;
+    QString reason;
+    if (!updateRecordingCounter(run->settingsPath, QStringLiteral("parsed_data"), parsed, &reason))
+        run->toOwner([reason](RadarFileParsing& owner)
+                     { emit owner.errorDetected(QStringLiteral("Cannot write to recording file!"), reason); });
     run->toOwner(
         [parsed](RadarFileParsing& owner)
         {

@@ -11,6 +11,7 @@
 #include "RadarUserSettings.h"
 
 #include <Core/CyclicTaskWorker.h>
+#include <Core/FileReplacement.h>
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -27,6 +28,11 @@ uint32_t enabled(const RadarAntennas& antennas)
 {
     return RadarConfigurationUtils::countEnabledAntennas(antennas.mask());
 }
+
+int clampedCount(uint32_t frames)
+{
+    return static_cast<int>(std::min<uint32_t>(frames, std::numeric_limits<int>::max()));
+}
 } // namespace
 
 RadarFileRecording::RadarFileRecording(IRadarConfiguration* configuration, RadarConfigurationUtils* utils,
@@ -42,9 +48,13 @@ RadarFileRecording::~RadarFileRecording()
     m_batches->setErrorHandler({});
     // Whatever reached the file stays described by its settings file.
     if (m_worker == nullptr && !m_completed && m_batches->writtenFrames() > 0)
-        updateRecordingCounter(m_settingsPath, QStringLiteral("recorded_data"),
-                               static_cast<int>(std::min<uint32_t>(m_batches->writtenFrames(),
-                                                                   std::numeric_limits<int>::max())));
+    {
+        m_batches->releaseWriter();
+        QString reason;
+        if (!updateRecordingCounter(m_settingsPath, QStringLiteral("recorded_data"),
+                                    clampedCount(m_batches->flushedFrames()), &reason))
+            qCritical().noquote() << "Cannot count the recorded frames:" << reason;
+    }
 }
 
 uint32_t RadarFileRecording::writtenFrames() const
@@ -103,14 +113,16 @@ void RadarFileRecording::start()
     RadarRecordingUserSettings* recording = m_configuration->userSettings()->recording();
     recording->setRecordedData(0);
     recording->setParsedData(0);
+    // The configuration manager reports a settings file it cannot save.
     if (!m_configuration->saveExtendedConfiguration(m_settingsPath))
         qWarning() << "Cannot save the settings file of the recording" << m_settingsPath;
     const QString settingsPath = m_settingsPath;
     batches->setBatchWrittenHandler(
-        [settingsPath](uint32_t written)
+        [settingsPath](uint32_t flushed)
         {
-            updateRecordingCounter(settingsPath, QStringLiteral("recorded_data"),
-                                   static_cast<int>(std::min<uint32_t>(written, std::numeric_limits<int>::max())));
+            QString reason;
+            updateRecordingCounter(settingsPath, QStringLiteral("recorded_data"), clampedCount(flushed), &reason);
+            return reason;
         });
     QPointer<RadarFileRecording> self(this);
     m_worker = std::make_unique<CyclicTaskWorker>(
@@ -247,21 +259,27 @@ void RadarFileRecording::complete()
     if (m_completed)
         return;
     m_completed = true;
-    // Closing the file flushes it: the conversion that may follow measures its size.
+    // Closing the file flushes it: the conversion that may follow measures its
+    // size. Only frames that reached the file are counted.
     m_batches->releaseWriter();
-    const uint32_t written = m_batches->writtenFrames();
-    const int count = written > static_cast<uint32_t>(std::numeric_limits<int>::max())
-                          ? std::numeric_limits<int>::max()
-                          : static_cast<int>(written);
+    const uint32_t written = m_batches->flushedFrames();
+    const int count = clampedCount(written);
     RadarRecordingUserSettings* recording = m_configuration->userSettings()->recording();
     recording->setRecordedData(count);
     // No text file exists for this recording yet.
     recording->setParsedData(0);
-    if (QFile::exists(m_settingsPath))
-        updateRecordingCounter(m_settingsPath, QStringLiteral("recorded_data"), count);
+    QString reason;
+    if (QFile::exists(m_settingsPath) &&
+        !updateRecordingCounter(m_settingsPath, QStringLiteral("recorded_data"), count, &reason))
+        emit errorDetected(QStringLiteral("Cannot write to recording file!"), reason);
     const uint64_t collected = m_batches->collectedFrames();
     if (collected > written)
-        emit errorDetected(QStringLiteral("Cannot write data to recording file!"),
-                           QStringLiteral("%1 of %2 frames could not be written").arg(collected - written).arg(collected));
+    {
+        QString lost = QStringLiteral("%1 of %2 frames could not be written").arg(collected - written).arg(collected);
+        const QString failure = m_batches->flushFailure();
+        if (!failure.isEmpty())
+            lost += QStringLiteral(" to %1").arg(FileReplacement::describeFailure(m_dataPath, failure));
+        emit errorDetected(QStringLiteral("Cannot write data to recording file!"), lost);
+    }
     emit finished();
 }

@@ -1,5 +1,7 @@
 #include "RadarPresenceSensingRecorder.h"
 
+#include <Core/FileReplacement.h>
+
 #include <QDateTime>
 #include <QFile>
 #include <QMutexLocker>
@@ -26,9 +28,11 @@ void RadarPresenceSensingRecorder::start()
         QMutexLocker lock(&m_mutex);
         m_stream.setDevice(nullptr);
         m_file = std::move(device);
+        m_failureReported = false;
         if (m_file)
         {
             m_stream.setDevice(m_file.get());
+            m_stream.resetStatus();
             m_active = true;
         }
         else
@@ -50,27 +54,55 @@ void RadarPresenceSensingRecorder::write(std::shared_ptr<const qdx_PresenceSensi
         return;
     }
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    QMutexLocker lock(&m_mutex);
-    if (!m_active)
-        return;
-    // State 0 is presence.
-    m_stream << now << ", " << (result->state == 0 ? 1 : 0) << "\r\n";
+    QString failure;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_active)
+            return;
+        // State 0 is presence.
+        m_stream << now << ", " << (result->state == 0 ? 1 : 0) << "\r\n";
+        // The stream hands its buffer to the file now and then; a failure shows here.
+        if (!m_failureReported)
+        {
+            failure = writeFailure();
+            m_failureReported = !failure.isEmpty();
+        }
+    }
+    if (!failure.isEmpty())
+        reportWriteFailure(failure);
 }
 
 void RadarPresenceSensingRecorder::stop()
 {
-    close();
+    const QString failure = close();
+    if (!failure.isEmpty())
+        reportWriteFailure(failure);
 }
 
-void RadarPresenceSensingRecorder::close()
+QString RadarPresenceSensingRecorder::writeFailure() const
+{
+    if (m_stream.status() == QTextStream::Ok)
+        return {};
+    return FileReplacement::describeFailure(m_basePath + QStringLiteral(".psdata"),
+                                            m_file ? m_file->errorString() : QString());
+}
+
+void RadarPresenceSensingRecorder::reportWriteFailure(const QString& details)
+{
+    emit errorDetected(QStringLiteral("Cannot write to recording file!"), details);
+}
+
+QString RadarPresenceSensingRecorder::close()
 {
     QMutexLocker lock(&m_mutex);
     if (!m_active)
-        return;
+        return {};
     m_active = false;
     m_stream.flush();
+    const QString failure = m_failureReported ? QString() : writeFailure();
     m_stream.setDevice(nullptr);
     if (m_file)
         m_file->close();
     m_file.reset();
+    return failure;
 }

@@ -31,7 +31,8 @@ public:
     virtual void start();
 
 public slots:
-    // Flushes and closes the file; nothing when inactive.
+    // Flushes and closes the file; nothing when inactive. Lines that did not
+    // reach the file are reported, as is the first failed write.
     virtual void stop();
 
 signals:
@@ -42,11 +43,15 @@ protected:
     virtual std::unique_ptr<QIODevice> openDevice(const QString& path);
 
 private:
-    void close();
+    // The file and the reason of a write that failed, or an empty text.
+    QString close();
+    QString writeFailure() const;
+    void reportWriteFailure(const QString& details);
 
     const QString m_basePath;
     QTextStream m_stream;
     std::unique_ptr<QIODevice> m_file;
     std::atomic<bool> m_active{false};
+    bool m_failureReported = false; // under the mutex
     QMutex m_mutex;
 };

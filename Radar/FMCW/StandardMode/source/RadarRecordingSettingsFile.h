@@ -5,5 +5,7 @@
 
 #include <QString>
 
-// False when the file cannot be read as a JSON object or cannot be written.
-bool updateRecordingCounter(const QString& settingsPath, const QString& counter, int value);
+// False when the file cannot be read as a JSON object or cannot be written;
+// `reason`, when given, then says why, naming the file.
+bool updateRecordingCounter(const QString& settingsPath, const QString& counter, int value,
+                            QString* reason = nullptr);

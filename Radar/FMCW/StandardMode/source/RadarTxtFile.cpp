@@ -187,6 +187,11 @@ void RadarTxtFile::resetFrameBuffer()
     m_inFrames = false;
 }
 
+bool RadarTxtFile::flush(QString* reason)
+{
+    return flushFile(m_file.get(), reason);
+}
+
 void RadarTxtFile::closeFile()
 {
     resetFrameBuffer();

@@ -36,6 +36,7 @@ public:
     bool writeFrames(uint64_t count, uint64_t samplesPerFrame,
                      const std::vector<RadarFileFrame>& frames) override;
     bool writeFrame(uint64_t samplesPerFrame, const RadarFileFrame& frame) override;
+    bool flush(QString* reason = nullptr) override;
 
     // The last header read or written (the default header before that).
     const RadarFileHeader& header() const { return m_header; }

@@ -5,6 +5,7 @@
 #include "IRadarCWConfigurator.h"
 #include "RangeSpectrumUserSettings.h"
 
+#include <Core/FileReplacement.h>
 #include <Core/JSONConfigurationObject.h>
 #include <Core/JSONVersion.h>
 
@@ -131,10 +132,12 @@ bool RadarCWConfig::saveConfig(const QString& filePath)
     std::unique_ptr<JSONConfigurationObject> root = m_deviceConfig.toJsonNode();
     root->addChild(version.toJsonNode());
     root->addChild(m_deviceInfo.toJsonNode());
-    if (root->saveToFile(filePath))
+    QString reason;
+    if (root->saveToFile(filePath, &reason))
         return true;
-    qCritical().noquote() << "Cannot save configuration to" << filePath;
-    emit triggerEvent(RadarEventCode::Error, QStringLiteral("Cannot save configuration"), filePath);
+    qCritical().noquote() << "Cannot save configuration to" << filePath << reason;
+    emit triggerEvent(RadarEventCode::Error, QStringLiteral("Cannot save configuration"),
+                      FileReplacement::describeFailure(filePath, reason));
     return false;
 }
 

@@ -4,6 +4,7 @@
 #include "IRadarConfigurator.h"
 #include "RangeSpectrumUserSettings.h"
 
+#include <Core/FileReplacement.h>
 #include <Core/JSONConfigurationObject.h>
 #include <Core/JSONVersion.h>
 
@@ -300,7 +301,7 @@ bool RadarConfiguration::saveConfiguration(const QString& path)
         root.addChild(m_deviceConfiguration.presencesensing()->toJsonNode());
     else if (m_deviceConfiguration.application() == RadarConstants::Segmentation)
         root.addChild(m_deviceConfiguration.segmentation()->toJsonNode());
-    return root.saveToFile(path);
+    return saveRoot(root, path);
 }
 
 bool RadarConfiguration::saveExtendedConfiguration(const QString& path)
@@ -321,7 +322,18 @@ bool RadarConfiguration::saveExtendedConfiguration(const QString& path)
         root.addChild(m_deviceConfiguration.presencesensing()->toJsonNode());
     else if (m_deviceConfiguration.application() == RadarConstants::Segmentation)
         root.addChild(segmentationWithBandwidth(*m_deviceConfiguration.segmentation()));
-    return root.saveToFile(path);
+    return saveRoot(root, path);
+}
+
+bool RadarConfiguration::saveRoot(const JSONConfigurationObject& root, const QString& path)
+{
+    QString reason;
+    if (root.saveToFile(path, &reason))
+        return true;
+    qCritical().noquote() << "Cannot save configuration to" << path << reason;
+    raise(RadarEventCode::Error, QStringLiteral("Cannot save configuration"),
+          FileReplacement::describeFailure(path, reason));
+    return false;
 }
 
 QString RadarConfiguration::loadExtendedConfiguration(const QString& path)

@@ -15,6 +15,7 @@
 #include <QStringList>
 
 class IRadarConfigurator;
+class JSONConfigurationObject;
 class IRecalcConfigurationHandler;
 class RadarConfigurationUtils;
 class RangeSpectrumUserSettings;
@@ -74,6 +75,8 @@ private:
     // Both FFT settings follow the edited configuration's samples and chirps.
     void adaptFftSettings();
     void raise(RadarEventCode code, const QString& message, const QString& details = QString());
+    // Saves a configuration file; a failure is raised as "Cannot save configuration".
+    bool saveRoot(const JSONConfigurationObject& root, const QString& path);
 
     IRadarConfigurator* m_configurator;
     RadarConfigurationUtils* m_utils;

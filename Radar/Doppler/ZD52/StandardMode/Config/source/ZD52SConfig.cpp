@@ -3,6 +3,7 @@
 #include "IZD52SController.h"
 #include "ZD52SFileTypes.h"
 
+#include <Core/FileReplacement.h>
 #include <Core/JSONConfigurationObject.h>
 #include <Core/JSONVersion.h>
 
@@ -90,9 +91,11 @@ bool ZD52SConfig::saveToFile(const QString& path)
     JSONVersion version(type, ZD52SFileTypes::versions().value(type));
     root->addChild(version.toJsonNode());
     root->addChild(m_deviceInfo.toJsonNode());
-    if (root->saveToFile(path))
+    QString reason;
+    if (root->saveToFile(path, &reason))
         return true;
-    qCritical().noquote() << "Cannot save configuration to" << path;
-    emit triggerEvent(RadarEventCode::Error, QStringLiteral("Cannot save configuration"), path);
+    qCritical().noquote() << "Cannot save configuration to" << path << reason;
+    emit triggerEvent(RadarEventCode::Error, QStringLiteral("Cannot save configuration"),
+                      FileReplacement::describeFailure(path, reason));
     return false;
 }
