@@ -454,3 +454,108 @@ TEST_F(Playback, DestroyedDuringAReplayJoinsItsReaderAndTasks)
         EXPECT_EQ(active.count(), 1) << consumed;
     }
 }
+
+TEST_F(Playback, AWaitForASlowFrameEndsAtOnceOnStopOrInterruption)
+{
+    // A frame period above the worker's 3 s stop bound, on a clock that never
+    // reaches the due time by itself: only the stop can end the wait.
+    configuration.deviceConfiguration()->metrics()->setFrameRepetitionTimeS(5.0f);
+    clock->freeze();
+    for (const bool interrupt : {false, true})
+    {
+        SCOPED_TRACE(interrupt ? "thread interrupted" : "replay stopped");
+        ASSERT_TRUE(playback->load(record("slow", "bin", 10, 10)));
+        playback->resume();
+        const size_t waitsBefore = clock->dueTimes().size();
+        std::atomic<bool> ended{false};
+        QThread* consumer = QThread::create(
+            [&]
+            {
+                while (!QThread::currentThread()->isInterruptionRequested() &&
+                       playback->getFrame(*configuration.deviceConfiguration()).first)
+                {
+                }
+                ended = true;
+            });
+        consumer->start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return clock->dueTimes().size() > waitsBefore; }, 30000));
+        if (interrupt)
+            consumer->requestInterruption();
+        else
+            playback->stop();
+        const bool joined = consumer->wait(30000);
+        EXPECT_TRUE(joined);
+        EXPECT_TRUE(ended);
+        if (!joined)
+        {
+            clock->advance(std::chrono::hours(48)); // lets the thread end before it is deleted
+            consumer->wait();
+        }
+        delete consumer;
+        EXPECT_EQ(playback->isActive(), interrupt);
+    }
+}
+
+TEST_F(Playback, PausedReplayWaitsForTheResumeInsteadOfSpinning)
+{
+    // No interval to wait for: only the pause wait holds the consumer back.
+    configuration.deviceConfiguration()->metrics()->setFrameRepetitionTimeS(0.0f);
+    ASSERT_TRUE(playback->load(record("rec", "bin", 4, 4)));
+    const IRadarPlaybackClock::TimePoint start = clock->now();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(playback->getFrame(*configuration.deviceConfiguration()), (std::pair<bool, SharedFrame>{true, nullptr}));
+    EXPECT_GE(clock->now() - start, 5 * RadarPlayback::kPauseWait);
+    EXPECT_EQ(play().size(), 4u);
+}
+
+TEST_F(Playback, StopDropsTheFramesReadAhead)
+{
+    ASSERT_TRUE(playback->load(record("long", "bin", 100, 100)));
+    playback->resume();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return playback->queuedFrames() >= RadarPlayback::kChunkFrames; }, 30000));
+    playback->stop();
+    EXPECT_EQ(playback->queuedFrames(), 0u);
+    // Nor does a chunk that the reader was reading come in afterwards.
+    QTest::qWait(20);
+    EXPECT_EQ(playback->queuedFrames(), 0u);
+    EXPECT_EQ(playback->getFrame(*configuration.deviceConfiguration()), (std::pair<bool, SharedFrame>{false, nullptr}));
+}
+
+TEST(RadarSteadyClock, AWaitEndsWhenDoneHoldsNotifiedOrNot)
+{
+    using namespace std::chrono;
+    // A wait of an hour: only done can end it within the test's bound.
+    for (const bool notify : {true, false})
+    {
+        SCOPED_TRACE(notify ? "notified" : "not notified");
+        RadarSteadyClock clock;
+        std::mutex mutex;
+        std::condition_variable condition;
+        std::atomic<bool> done{false};
+        std::atomic<int> result{-1};
+        QThread* waiter = QThread::create(
+            [&]
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                result = clock.waitUntil(lock, condition, clock.now() + hours(1), [&] { return done.load(); });
+            });
+        waiter->start();
+        QTest::qWait(30);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            done = true;
+        }
+        if (notify)
+            condition.notify_all();
+        EXPECT_TRUE(waiter->wait(30000));
+        EXPECT_EQ(result, 1);
+        if (waiter->isRunning())
+            std::abort(); // an hour-long wait cannot be left behind
+        delete waiter;
+    }
+    RadarSteadyClock clock;
+    std::mutex mutex;
+    std::condition_variable condition;
+    std::unique_lock<std::mutex> lock(mutex);
+    EXPECT_FALSE(clock.waitUntil(lock, condition, clock.now() + milliseconds(5), [] { return false; }));
+}

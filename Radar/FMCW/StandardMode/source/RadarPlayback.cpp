@@ -368,7 +368,10 @@ void RadarPlayback::enqueueChunk(Chunk chunk)
     chunk.promises.resize(chunk.records.size());
     {
         // Futures first, in file order, so each exists before its task runs.
+        // A replay stopped while the chunk was read keeps nothing of it.
         std::lock_guard<std::mutex> lock(m_frameMutex);
+        if (!m_active)
+            return;
         for (std::promise<SharedFrame>& promise : chunk.promises)
             m_frameQueue.push_back(promise.get_future());
     }
@@ -392,21 +395,35 @@ RadarPlaybackSchedule::Interval RadarPlayback::currentInterval() const
     return RadarPlaybackSchedule::interval(period, speed);
 }
 
+bool RadarPlayback::stopRequested() const
+{
+    return !m_active || QThread::currentThread()->isInterruptionRequested();
+}
+
 std::pair<bool, SharedFrame> RadarPlayback::getFrame(RadarDeviceConfiguration& cfg)
 {
     Q_UNUSED(cfg)
     if (m_restartSchedule.exchange(false))
         m_schedule.restart();
-    m_clock->sleepUntil(m_schedule.next(m_clock->now(), currentInterval()));
+    {
+        // Waited for on the condition that stop notifies, never in a plain
+        // sleep: a frame period of seconds must not hold up a stop.
+        const TimePoint due = m_schedule.next(m_clock->now(), currentInterval());
+        std::unique_lock<std::mutex> lock(m_frameMutex);
+        m_clock->waitUntil(lock, m_frameCondition, due, [this] { return stopRequested(); });
+    }
 
     if (!m_active)
         return {false, nullptr};
+    if (stopRequested())
+        return {true, nullptr}; // the acquisition loop ends; the replay stays
     if (m_paused)
     {
         // Waits for the resume rather than coming back at once, so a short
         // interval does not turn the acquisition loop into a spin.
         std::unique_lock<std::mutex> lock(m_frameMutex);
-        m_frameCondition.wait_for(lock, kPauseWait, [this] { return !m_active || !m_paused; });
+        m_clock->waitUntil(lock, m_frameCondition, m_clock->now() + kPauseWait,
+                           [this] { return stopRequested() || !m_paused; });
         m_restartSchedule = true;
         return {true, nullptr};
     }
@@ -428,9 +445,14 @@ std::pair<bool, SharedFrame> RadarPlayback::getFrame(RadarDeviceConfiguration& c
     }
     m_frameCondition.notify_all(); // room for the reader
 
-    // Waited for without the queue's mutex, so stop and the reader go on.
+    // Waited for without the queue's mutex, so stop and the reader go on,
+    // and in slices, so a stop meanwhile is seen.
     SharedFrame frame;
-    if (front.wait_for(kFrameWait) == std::future_status::ready)
+    bool ready = false;
+    for (auto waited = std::chrono::milliseconds(0); !ready && waited < kFrameWait && !stopRequested();
+         waited += kFrameWaitSlice)
+        ready = front.wait_for(kFrameWaitSlice) == std::future_status::ready;
+    if (ready)
     {
         try
         {
@@ -443,6 +465,8 @@ std::pair<bool, SharedFrame> RadarPlayback::getFrame(RadarDeviceConfiguration& c
     }
     if (m_framesRemaining > 0)
         --m_framesRemaining;
+    if (!ready && stopRequested())
+        return {m_active.load(), nullptr};
     if (!frame)
     {
         emit triggerEvent(RadarEventCode::Error, QStringLiteral("Cannot create frame for playback"),

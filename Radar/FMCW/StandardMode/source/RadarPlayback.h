@@ -41,10 +41,13 @@ class RadarPlayback : public IRadarPlayback
     Q_OBJECT
 
 public:
+    using TimePoint = IRadarPlaybackClock::TimePoint;
     static constexpr uint64_t kChunkFrames = 4;
     static constexpr size_t kReadAheadFrames = 16;
     // How long getFrame waits for a frame being built before it gives up.
     static constexpr std::chrono::seconds kFrameWait{30};
+    // The slices of that wait, between which a stop is seen.
+    static constexpr std::chrono::milliseconds kFrameWaitSlice{20};
     // How long a paused getFrame waits for the resume at most.
     static constexpr std::chrono::milliseconds kPauseWait{100};
 
@@ -139,6 +142,8 @@ private:
     bool waitToRead();
     void wakeWaiters();
     RadarPlaybackSchedule::Interval currentInterval() const;
+    // The replay ended, or the thread that asks for frames is asked to end.
+    bool stopRequested() const;
 
     IBroker* const m_broker;
     IRadarConfiguration* const m_configuration;
