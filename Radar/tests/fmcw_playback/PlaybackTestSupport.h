@@ -12,6 +12,8 @@
 #include "RadarPlaybackClock.h"
 #include "RadarTxtFile.h"
 
+#include <Core/RegularFile.h>
+
 #include <Broker.h>
 #include <QdxKit.h>
 
@@ -47,10 +49,12 @@ public:
     QString loadPlaybackConfiguration(const QString& path) override
     {
         loadedPaths << path;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return QStringLiteral("Cannot open file: %1").arg(path);
-        const QJsonObject recording = QJsonDocument::fromJson(file.readAll()).object().value("recording").toObject();
+        // Read as the real manager reads it: only a regular file, of a sane size.
+        QByteArray data;
+        const QString error = RegularFile::readAll(path, RegularFile::kSettingsFileCap, data);
+        if (!error.isEmpty())
+            return error;
+        const QJsonObject recording = QJsonDocument::fromJson(data).object().value("recording").toObject();
         if (recording.isEmpty())
             return QStringLiteral("No recording counters");
         userSettings()->recording()->setRecordedData(recording.value("recorded_data").toInt());

@@ -44,6 +44,8 @@ public:
     using TimePoint = IRadarPlaybackClock::TimePoint;
     static constexpr uint64_t kChunkFrames = 4;
     static constexpr size_t kReadAheadFrames = 16;
+    // The read-ahead of large frames is bounded by their bytes instead.
+    static constexpr uint64_t kReadAheadBytes = 32u * 1024u * 1024u;
     // How long getFrame waits for a frame being built before it gives up.
     static constexpr std::chrono::seconds kFrameWait{30};
     // The slices of that wait, between which a stop is seen.
@@ -170,6 +172,7 @@ private:
     // ends early.
     std::atomic<uint64_t> m_framesRemaining{0};
     uint64_t m_lastChunkSize = 0;
+    size_t m_readAheadFrames = kReadAheadFrames;
     uint64_t m_totalFrames = 0;
     int m_settingsFrames = 0;
     std::shared_ptr<IRadarFileReader> m_reader;
