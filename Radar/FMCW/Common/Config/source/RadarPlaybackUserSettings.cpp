@@ -36,6 +36,14 @@ void RadarPlaybackUserSettings::setPlaybackSpeed(int value)
     emit playbackSpeedChanged();
 }
 
+QVariantList RadarPlaybackUserSettings::speedList()
+{
+    QVariantList list;
+    for (int speed : speeds())
+        list.append(speed);
+    return list;
+}
+
 std::unique_ptr<JSONConfigurationObject> RadarPlaybackUserSettings::toJsonNode()
 {
     std::unique_ptr<JSONConfigurationObject> node = std::make_unique<OptionalObject>(QStringLiteral("playback"));
