@@ -224,7 +224,8 @@ TEST_F(FileRecording, AFileThatCannotBeCreatedIsReportedAndCountsNothing)
     recording->start();
     ASSERT_EQ(errors.count(), 1);
     EXPECT_EQ(errors[0][0].toString(), "Cannot write to recording file!");
-    EXPECT_EQ(errors[0][1].toString(), "");
+    EXPECT_EQ(errors[0][1].toString(), m_dir.filePath("missing/folder/rec.raw.bin") + " cannot be created.");
+    EXPECT_FALSE(recording->isWriting());
     recording->collectRadarBuffer(batch({{0, makeFrame(0, kMatrices, kChirps, kSamples)}}));
     recording->collectingStopped();
     EXPECT_EQ(finished.count(), 1); // nothing to wait for without a data file
