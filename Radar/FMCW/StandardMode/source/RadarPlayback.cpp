@@ -261,8 +261,10 @@ bool RadarPlayback::load(const QUrl& url)
     m_geometry = Geometry{header.Samples_per_Chirp, header.Chirps_per_Frame,
                           radarFileEnabledAntennas(header.Mask_Tx_Antennas),
                           radarFileEnabledAntennas(header.Mask_Rx_Antennas)};
+    // Within the boards' limits the product always fits; checked all the same.
     if (!radarFileSamplesPerFrame(header, m_samplesPerFrame))
-        return fail(QStringLiteral("Cannot read data from file!"), headerFault);
+        return fail(QStringLiteral("Cannot read data from file!"),
+                    QStringLiteral("The header of %1 describes frames that cannot be sized.").arg(recordingName));
     if (!boundFrames())
         return false;
 
