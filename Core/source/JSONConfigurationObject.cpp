@@ -3,8 +3,10 @@
 #include <Core/FileReplacement.h>
 #include <Core/JSONConversion.h>
 #include <Core/JSONVersion.h>
+#include <Core/RegularFile.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QtDebug>
@@ -110,13 +112,28 @@ QString JSONConfigurationObject::validateChildren(const QJsonObject& object, con
     return {};
 }
 
+namespace
+{
+// A settings file is read only when it is a regular file of a sane size: a
+// FIFO would block the reader, a link to a device would never end.
+QString readSettingsFile(const QString& path, QByteArray& data)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || info.isDir())
+        return QStringLiteral("Cannot open file");
+    const QString error = RegularFile::readAll(path, RegularFile::kSettingsFileCap, data);
+    if (!error.isEmpty())
+        return QStringLiteral("Cannot open file: %1").arg(error);
+    return {};
+}
+} // namespace
+
 QString JSONConfigurationObject::loadFromFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return QStringLiteral("Cannot open file");
-    const QByteArray data = file.readAll();
-    file.close();
+    QByteArray data;
+    const QString error = readSettingsFile(path, data);
+    if (!error.isEmpty())
+        return error;
     return parseJson(data);
 }
 
@@ -137,11 +154,10 @@ QString JSONConfigurationObject::parseJson(const QByteArray& data)
 
 QString JSONConfigurationObject::loadVersionFromFile(const QString& path, JSONVersion& version)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return QStringLiteral("Cannot open file");
-    const QByteArray data = file.readAll();
-    file.close();
+    QByteArray data;
+    const QString error = readSettingsFile(path, data);
+    if (!error.isEmpty())
+        return error;
     JSONConfigurationObject root;
     root.addChild(version.toJsonNode());
     return root.parseJson(data);

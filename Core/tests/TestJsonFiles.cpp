@@ -1,12 +1,15 @@
 #include "JsonTestTree.h"
 
 #include <Core/JSONVersion.h>
+#include <Core/RegularFile.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -131,6 +134,36 @@ TEST_F(JsonFiles, UnreadableOrMalformedFilesAssignNothing)
     SceneSettings s;
     EXPECT_EQ(sceneTree(s)->loadFromFile(path("absent.json")), QStringLiteral("Cannot open file"));
     EXPECT_EQ(sceneTree(s)->loadFromFile(dir.path()), QStringLiteral("Cannot open file"));
+}
+
+TEST_F(JsonFiles, OnlyRegularFilesOfASaneSizeAreRead)
+{
+    // A FIFO would block the reader for ever, a link to a device never end.
+    ASSERT_EQ(mkfifo(QFile::encodeName(path("fifo.json")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/zero", path("zero.json")));
+    QFile big(path("big.json"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(RegularFile::kSettingsFileCap + 1)); // sparse
+    big.close();
+    struct Case
+    {
+        const char* name;
+        const char* reason;
+    };
+    const Case cases[] = {{"fifo.json", "is not a regular file"},
+                          {"zero.json", "is not a regular file"},
+                          {"big.json", "more than the"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SceneSettings s;
+        const QString error = sceneTree(s)->loadFromFile(path(c.name));
+        EXPECT_TRUE(error.startsWith(QStringLiteral("Cannot open file: ") + path(c.name))) << error.toStdString();
+        EXPECT_TRUE(error.contains(c.reason)) << error.toStdString();
+        JSONVersion version;
+        EXPECT_FALSE(JSONConfigurationObject().loadVersionFromFile(path(c.name), version).isEmpty());
+        EXPECT_EQ(s.setterCalls, 0);
+    }
 }
 
 TEST_F(JsonFiles, VersionRecordIsProbedWithoutTouchingTheConfiguration)

@@ -1,7 +1,8 @@
 // Makes the seed inputs of the recording-reader fuzz targets from a real
 // recording: a simulated board's frames through the recorder and the file
 // recording into a ".raw.bin", converted to ".raw.txt" by the conversion,
-// each kept whole and cut short in its header and in its second frame.
+// each kept whole and cut short in its header and in its second frame; and
+// the replay seeds: each recording with a real settings file of it.
 //   radar_recording_seeds <output folder>
 #include "../tests/fmcw_recording/FakeRadarConfiguration.h"
 #include "RadarConfiguration.h"
@@ -11,6 +12,8 @@
 #include "RadarFileRecording.h"
 #include "RadarRecorder.h"
 #include "RadarRecordingBatch.h"
+#include "RangeSpectrumUserSettings.h"
+#include "TimeDomainUserSettings.h"
 
 #include <Broker.h>
 #include <Core/JSONConfigurationObject.h>
@@ -60,6 +63,16 @@ bool writeSeeds(const QString& folder, const QString& name, const QByteArray& by
     return writeSeed(folder + "/" + name, bytes) &&
            writeSeed(folder + "/" + name + ".cut_header", bytes.left(headerBytes / 2)) &&
            writeSeed(folder + "/" + name + ".cut_frame", bytes.left(headerBytes + frameBytes + frameBytes / 2));
+}
+// A replay input: the type byte, the settings file's length (big-endian),
+// the settings file, the recording.
+QByteArray replayInput(char type, const QByteArray& settings, const QByteArray& recording)
+{
+    QByteArray input(1, type);
+    const quint32 length = static_cast<quint32>(settings.size());
+    for (int shift = 24; shift >= 0; shift -= 8)
+        input.append(static_cast<char>((length >> shift) & 0xFFu));
+    return input + settings + recording;
 }
 } // namespace
 
@@ -140,6 +153,23 @@ int main(int argc, char** argv)
     const int binFrame = (binBytes.size() - 88) / kFrames;
     const int txtHeader = txtBytes.indexOf("# Frame_Number");
     const int txtFrame = (txtBytes.size() - txtHeader) / kFrames;
+    // The settings file a recording of this configuration carries.
+    RangeSpectrumUserSettings spectrum;
+    TimeDomainUserSettings time(0.0f, 1.0f);
+    RadarConfiguration real(&device, &device, &utils, &spectrum, &time);
+    real.deviceConfiguration()->assign(cfg);
+    real.userSettings()->recording()->setRecordedData(kFrames);
+    real.userSettings()->recording()->setParsedData(kFrames);
+    QFile settings(base + ".replay.json");
+    if (!real.saveExtendedConfiguration(settings.fileName()) || !settings.open(QIODevice::ReadOnly))
+        return failed("the settings file of the recording cannot be made");
+    const QByteArray settingsBytes = settings.readAll();
+    QDir().mkpath(out + "/replay_recording");
+    if (!writeSeed(out + "/replay_recording/sim.bin", replayInput('b', settingsBytes, binBytes)) ||
+        !writeSeed(out + "/replay_recording/sim.txt", replayInput('t', settingsBytes, txtBytes)) ||
+        !writeSeed(out + "/replay_recording/sim.bin.cut_frame",
+                   replayInput('b', settingsBytes, binBytes.left(88 + binFrame + binFrame / 2))))
+        return failed("the replay seeds cannot be written");
     QDir().mkpath(out + "/read_bin_recording");
     QDir().mkpath(out + "/read_txt_recording");
     if (!writeSeeds(out + "/read_bin_recording", "sim.raw.bin", binBytes, 88, binFrame) ||

@@ -11,4 +11,6 @@ target_sources(SorvanRadar PRIVATE
   ${_fmcw_playback_dir}/RadarPlaybackTask.cpp
   ${_fmcw_playback_dir}/RadarPlayback.h
   ${_fmcw_playback_dir}/RadarPlaybackProxy.cpp
-  ${_fmcw_playback_dir}/RadarPlaybackProxy.h)
+  ${_fmcw_playback_dir}/RadarPlaybackProxy.h
+  ${_fmcw_playback_dir}/RadarReplayChecks.cpp
+  ${_fmcw_playback_dir}/RadarReplayChecks.h)

@@ -620,6 +620,8 @@ TEST_F(RadarConfigurationTest, ExtendedFilesRoundTripThroughPlayback)
             EXPECT_TRUE(*loaded->metrics() == *recorded.metrics());
             EXPECT_EQ(loaded->application(), c.app);
             EXPECT_EQ(loaded->deviceInfo()->deviceName(), QStringLiteral("ZR4310"));
+            // The chip comes from the file's type: the SDK's defaults need it without a board.
+            EXPECT_EQ(loaded->deviceInfo()->deviceType(), uint32_t{QDX_DEVICE_TYPE_ZR4310});
             EXPECT_EQ(loaded->parameters()->numSamplesPerChirp(), recorded.parameters()->numSamplesPerChirp());
             EXPECT_EQ(loaded->parameters()->upperFrequencyHz(), recorded.parameters()->upperFrequencyHz());
             EXPECT_FLOAT_EQ(loaded->parameters()->chirpTime(), recorded.parameters()->chirpTime());
@@ -627,6 +629,13 @@ TEST_F(RadarConfigurationTest, ExtendedFilesRoundTripThroughPlayback)
             EXPECT_EQ(loaded->limits()->sampleRateHzMax(), recorded.limits()->sampleRateHzMax());
             EXPECT_FLOAT_EQ(loaded->segmentation()->bandwidthHz(),
                             c.app == RadarConstants::Segmentation ? recorded.segmentation()->bandwidthHz() : 0.0f);
+        }
+        if (c.app == RadarConstants::PresenceSensing)
+        {
+            QSignalSpy sdkErrors(&utils, &RadarConfigurationUtils::triggerEvent);
+            qdx_PresenceSensing_Config_t record{};
+            utils.setupSdkPresenceSensingConfiguration(*replay.deviceConfiguration(), record);
+            EXPECT_EQ(sdkErrors.count(), 0);
         }
         EXPECT_EQ(replay.userSettings()->recording()->recordedData(), 42);
         EXPECT_EQ(replay.userSettings()->recording()->parsedData(), 7);

@@ -9,6 +9,7 @@
 #include "RadarRecordingUserSettings.h"
 #include "RadarUserSettings.h"
 
+#include <algorithm>
 #include <Core/CoreUserSettings.h>
 #include <Core/RecordingUserSettings.h>
 #include <Core/CoreConfiguration.h>
@@ -198,16 +199,32 @@ TEST_F(Recording, AFolderThatCannotBeWrittenIsAnErrorForTheUser)
     file.close();
     hostRecording()->setDefaultRecordingPath(QUrl::fromLocalFile(blocker));
     hostRecording()->setNumOfFrames(5);
+    configuration()->userSettings()->recording()->setTxtFile(true);
     m_harness->userMessages();
     pipeline()->startRecording();
+    // One message that names the file; no recording runs, none finishes, and
+    // no conversion of a file that is not there follows.
+    EXPECT_FALSE(pipeline()->isRecordingActive());
+    QList<UserMessage> messages;
     ASSERT_TRUE(runUntil(
         [&]
         {
-            for (const UserMessage& m : m_harness->userMessages())
-                if (m.type() == Constants::UserMessageType::Error && m.message() == "Cannot write to recording file!")
-                    return true;
-            return false;
+            messages = m_harness->userMessages();
+            return std::any_of(messages.begin(), messages.end(),
+                               [](const UserMessage& m) { return m.type() == Constants::UserMessageType::Error; });
         }));
+    ASSERT_TRUE(runFrames(5));
+    messages = m_harness->userMessages();
+    // The board's firmware notice may come meanwhile; it is not about the recording.
+    messages.erase(std::remove_if(messages.begin(), messages.end(), [](const UserMessage& m)
+                                  { return m.message().startsWith("New firmware"); }),
+                   messages.end());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0].type(), Constants::UserMessageType::Error);
+    EXPECT_EQ(messages[0].message(), "Cannot write to recording file!");
+    EXPECT_TRUE(messages[0].details().contains(blocker)) << messages[0].details().toStdString();
+    EXPECT_FALSE(pipeline()->isParsingActive());
+    EXPECT_FALSE(pipeline()->isRecordingActive());
 }
 
 TEST_F(Recording, NoConfigurationIsAppliedWhileRecording)

@@ -16,6 +16,7 @@
 #include <QMetaType>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QSignalSpy>
 
 #include <QThread>
 
@@ -125,7 +126,12 @@ TEST_F(ReplayHook, AReplayFeedsThePipelineAndItsEndRestoresTheIdleMode)
 TEST_F(ReplayHook, AReplayIsRefusedWhileABoardHoldsTheModeAndAFailedLoadLeavesNoSource)
 {
     connectBoard();
+    // Refused with a word to the user, not in silence.
+    QSignalSpy told(coordinator(), &RadarSCoordinator::enqueueUserMessage);
     EXPECT_FALSE(coordinator()->startPlayback(QUrl::fromLocalFile("/recordings/a.raw.bin")));
+    ASSERT_EQ(told.count(), 1);
+    EXPECT_EQ(told[0][1].toString(), QStringLiteral("A recording cannot be replayed while a board is connected"));
+    EXPECT_EQ(told[0][2].toString(), QStringLiteral("Disconnect the board to replay a.raw.bin."));
     EXPECT_FALSE(m_coordinator->startPlayback(QUrl::fromLocalFile("/recordings/a.raw.bin")));
     EXPECT_EQ(m_replay->loads, 0);
     EXPECT_TRUE(coordinator()->isAcquisitionActive());

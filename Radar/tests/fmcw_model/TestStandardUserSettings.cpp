@@ -212,6 +212,7 @@ TEST_F(RadarStandardUserSettings, StandardModeSectionRoundTrip)
 {
     settings.setTimeDomainCurrentChirps(QStringLiteral("1,3-5"));
     settings.recording()->setTxtFile(true);
+    settings.playback()->setPlaybackSpeed(4);
     RangeDopplerUserSettings* rd = settings.rangeDoppler();
     rd->setColorThreshold(-70);
     rd->setThreshold(0.25f);
@@ -221,7 +222,8 @@ TEST_F(RadarStandardUserSettings, StandardModeSectionRoundTrip)
     const QJsonObject json = write(*settings.toJsonNode());
     const QJsonObject section =
         json.value(QStringLiteral("radar")).toObject().value(QStringLiteral("standard_mode")).toObject();
-    EXPECT_EQ(section.keys(), QStringList({"range_doppler", "recording", "timeDomainCurrentChirps"}));
+    EXPECT_EQ(section.keys(), QStringList({"playback", "range_doppler", "recording", "timeDomainCurrentChirps"}));
+    EXPECT_EQ(section.value(QStringLiteral("playback")).toObject(), (QJsonObject{{"playback_speed", 4}}));
     EXPECT_EQ(section.value(QStringLiteral("range_doppler")).toObject().keys(),
               QStringList({"color_threshold", "doppler_fft_config", "output_scale_type", "range_fft_config",
                            "threshold"}));
@@ -236,6 +238,7 @@ TEST_F(RadarStandardUserSettings, StandardModeSectionRoundTrip)
     ASSERT_EQ(load(loaded.toJsonNode(), json), QString());
     EXPECT_EQ(loaded.timeDomainChirps(), QVector<int>({1, 3, 4, 5}));
     EXPECT_TRUE(loaded.recording()->txtFile());
+    EXPECT_EQ(loaded.playback()->playbackSpeed(), 4);
     EXPECT_EQ(loaded.rangeDoppler()->colorThreshold(), -70);
     EXPECT_EQ(loaded.rangeDoppler()->threshold(), 0.25f);
     EXPECT_EQ(loaded.rangeDoppler()->rangeFft()->size(), 512u);
@@ -256,6 +259,48 @@ TEST_F(RadarStandardUserSettings, StandardModeSectionRoundTrip)
               QStringLiteral("Field radar.standard_mode.range_doppler.output_scale_type validation error: "
                              "Invalid value: SCALE_TYPE_DB"));
     EXPECT_EQ(refused.timeDomainCurrentChirps(), QStringLiteral("1"));
+}
+
+TEST_F(RadarStandardUserSettings, PlaybackSpeedIsOneOfTheOfferedAndMayBeAbsent)
+{
+    const QJsonObject json = write(*settings.toJsonNode());
+    auto withPlayback = [&](const QJsonValue& playback)
+    {
+        QJsonObject radar = json.value(QStringLiteral("radar")).toObject();
+        QJsonObject mode = radar.value(QStringLiteral("standard_mode")).toObject();
+        if (playback.isUndefined())
+            mode.remove(QStringLiteral("playback"));
+        else
+            mode.insert(QStringLiteral("playback"), playback);
+        radar.insert(QStringLiteral("standard_mode"), mode);
+        QJsonObject root = json;
+        root.insert(QStringLiteral("radar"), radar);
+        return root;
+    };
+    struct Case
+    {
+        const char* name;
+        QJsonValue playback;
+        const char* error;
+        int speed;
+    };
+    const Case cases[] = {
+        {"a document saved before the speed was kept", QJsonValue(QJsonValue::Undefined), "", 1},
+        {"speed 8", QJsonObject{{"playback_speed", 8}}, "", 8},
+        {"speed 3", QJsonObject{{"playback_speed", 3}},
+         "Field radar.standard_mode.playback.playback_speed validation error: Invalid value: 3", 1},
+        {"speed 0", QJsonObject{{"playback_speed", 0}},
+         "Field radar.standard_mode.playback.playback_speed validation error: Invalid value: 0", 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RangeSpectrumUserSettings spectrum;
+        TimeDomainUserSettings time(0.0f, 1.0f);
+        RadarUserSettings loaded(&spectrum, &time);
+        EXPECT_EQ(load(loaded.toJsonNode(), withPlayback(c.playback)), QString::fromLatin1(c.error));
+        EXPECT_EQ(loaded.playback()->playbackSpeed(), c.speed);
+    }
 }
 
 TEST_F(RadarStandardUserSettings, WhatTheSettingsWriteTheyReadBack)

@@ -12,6 +12,8 @@
 #include "RadarPlaybackClock.h"
 #include "RadarTxtFile.h"
 
+#include <Core/RegularFile.h>
+
 #include <Broker.h>
 #include <QdxKit.h>
 
@@ -40,15 +42,19 @@ public:
     PlaybackConfiguration()
     {
         deviceConfiguration()->metrics()->setFrameRepetitionTimeS(0.1f);
+        // The geometry of playbackHeader, as its settings file describes it.
+        setGeometry({1}, {1, 3}, 2, 3);
     }
 
     QString loadPlaybackConfiguration(const QString& path) override
     {
         loadedPaths << path;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return QStringLiteral("Cannot open file: %1").arg(path);
-        const QJsonObject recording = QJsonDocument::fromJson(file.readAll()).object().value("recording").toObject();
+        // Read as the real manager reads it: only a regular file, of a sane size.
+        QByteArray data;
+        const QString error = RegularFile::readAll(path, RegularFile::kSettingsFileCap, data);
+        if (!error.isEmpty())
+            return error;
+        const QJsonObject recording = QJsonDocument::fromJson(data).object().value("recording").toObject();
         if (recording.isEmpty())
             return QStringLiteral("No recording counters");
         userSettings()->recording()->setRecordedData(recording.value("recorded_data").toInt());
@@ -61,7 +67,9 @@ public:
     QStringList loadedPaths;
 };
 
-// Time moves only when the replay sleeps or the test advances it.
+// Time moves only when the replay waits or the test advances it. A frozen
+// clock moves only by advance: a wait then lasts until it is ended by done
+// or by an advance past its time.
 class ManualClock : public IRadarPlaybackClock
 {
 public:
@@ -70,17 +78,35 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_now;
     }
-    void sleepUntil(TimePoint time) override
+    bool waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& condition, TimePoint time,
+                   const std::function<bool()>& done) override
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_sleeps.push_back(time);
-        if (time > m_now)
-            m_now = time;
+        {
+            std::lock_guard<std::mutex> own(m_mutex);
+            m_sleeps.push_back(time);
+        }
+        while (!done())
+        {
+            {
+                std::lock_guard<std::mutex> own(m_mutex);
+                if (!m_frozen && time > m_now)
+                    m_now = time;
+                if (m_now >= time)
+                    return false;
+            }
+            condition.wait_for(lock, std::chrono::milliseconds(1));
+        }
+        return true;
     }
     void advance(std::chrono::milliseconds by)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_now += by;
+    }
+    void freeze()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_frozen = true;
     }
     // Due times asked for, in milliseconds since the clock's start.
     std::vector<long long> dueTimes() const
@@ -95,6 +121,7 @@ public:
 private:
     mutable std::mutex m_mutex;
     TimePoint m_now{};
+    bool m_frozen = false;
     std::vector<TimePoint> m_sleeps;
 };
 

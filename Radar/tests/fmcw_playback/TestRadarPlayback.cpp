@@ -9,6 +9,7 @@
 
 #include "../QtPrinting.h"
 
+#include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sys/stat.h>
 
 using namespace playback_test;
 using RadarTest::EventLog;
@@ -229,94 +231,142 @@ TEST_F(Playback, ReadsAheadABoundedNumberOfFrames)
     EXPECT_TRUE(inOrder(frames));
 }
 
-TEST_F(Playback, LoadFailuresAreReported)
+TEST_F(Playback, LoadFailuresAreReportedWithWhatIsWrongInWhichFile)
 {
     RadarFileHeader huge = playbackHeader();
     huge.Chirps_per_Frame = 65536;
     huge.Samples_per_Chirp = 65536;
     RadarFileHeader noSamples = playbackHeader();
     noSamples.Mask_Rx_Antennas = 0;
+    RadarFileHeader wrongTotal = playbackHeader();
+    wrongTotal.Samples_per_Frame = 6;
+    auto bin = [&](const RadarFileHeader& h = playbackHeader(), int frames = 2)
+    {
+        writeBin(path("a.raw.bin"), frames, h);
+        writeSettings(path("a.json"), frames, 0);
+    };
+    auto fifo = [&](const char* name) { ASSERT_EQ(mkfifo(QFile::encodeName(path(name)).constData(), 0600), 0); };
     struct Case
     {
         const char* name;
         std::function<void()> prepare;
         const char* file;
         const char* message;
+        const char* details; // a part of the details
     };
     const std::vector<Case> cases{
         {"no settings file", [&] { writeBin(path("a.raw.bin"), 2); }, "a.raw.bin",
-         "Cannot load configuration file for playback"},
+         "Cannot load configuration file for playback", "a.json"},
         {"settings file without counters",
          [&]
          {
              writeBin(path("a.raw.bin"), 2);
              writeAll(path("a.json"), "{}");
          },
-         "a.raw.bin", "Cannot load configuration file for playback"},
+         "a.raw.bin", "Cannot load configuration file for playback", "a.json"},
+        {"settings file is a FIFO",
+         [&]
+         {
+             writeBin(path("a.raw.bin"), 2);
+             fifo("a.json");
+         },
+         "a.raw.bin", "Cannot load configuration file for playback", "not a regular file"},
+        {"settings file is a link to a device",
+         [&]
+         {
+             writeBin(path("a.raw.bin"), 2);
+             QFile::link("/dev/zero", path("a.json"));
+         },
+         "a.raw.bin", "Cannot load configuration file for playback", "not a regular file"},
+        {"recording is a FIFO",
+         [&]
+         {
+             fifo("a.raw.bin");
+             writeSettings(path("a.json"), 2, 2);
+         },
+         "a.raw.bin", "Cannot read data from file!", "not a regular file"},
         {"not a recording", [&] { writeSettings(path("a.json"), 2, 2); }, "a.json",
-         "This file for playback is not supported"},
+         "This file for playback is not supported", "a.json"},
         {"wrong magic",
          [&]
          {
              RadarFileHeader h = playbackHeader();
              h.Magic = 0x51445243u;
-             writeBin(path("a.raw.bin"), 2, h);
-             writeSettings(path("a.json"), 2, 2);
+             bin(h);
          },
-         "a.raw.bin", "This file for playback is not supported"},
+         "a.raw.bin", "This file for playback is not supported", "a.raw.bin"},
         {"header cut short",
          [&]
          {
-             writeBin(path("a.raw.bin"), 0);
+             bin(playbackHeader(), 0);
              QFile(path("a.raw.bin")).resize(40);
-             writeSettings(path("a.json"), 2, 2);
          },
-         "a.raw.bin", "Cannot read data from file!"},
-        {"no antennas",
-         [&]
-         {
-             writeBin(path("a.raw.bin"), 2, noSamples);
-             writeSettings(path("a.json"), 2, 2);
-         },
-         "a.raw.bin", "Cannot read data from file!"},
-        {"binary frames larger than the file",
-         [&]
-         {
-             writeBin(path("a.raw.bin"), 2, huge);
-             writeSettings(path("a.json"), 2, 2);
-         },
-         "a.raw.bin", "Cannot read data from file!"},
-        {"text frames larger than the file",
+         "a.raw.bin", "Cannot read data from file!", "header of"},
+        {"no antennas", [&] { bin(noSamples); }, "a.raw.bin", "Cannot read data from file!", "without samples"},
+        {"binary frames beyond the boards", [&] { bin(huge); }, "a.raw.bin", "Cannot read data from file!",
+         "65536 samples per chirp; the radar boards make at most 1024"},
+        {"text frames beyond the boards",
          [&]
          {
              writeTxt(path("a.raw.txt"), 2, huge);
-             writeSettings(path("a.json"), 2, 2);
+             writeSettings(path("a.json"), 0, 2);
          },
-         "a.raw.txt", "Cannot read data from file!"},
+         "a.raw.txt", "Cannot read data from file!", "the radar boards make at most"},
+        {"header disagreeing with its Samples_per_Frame", [&] { bin(wrongTotal); }, "a.raw.bin",
+         "Cannot read data from file!", "Samples_per_Frame 6, but its 1 Tx and 2 Rx antennas with 2 chirps of 3 "
+                                        "samples make 12"},
+        {"settings file of other frames",
+         [&]
+         {
+             bin();
+             configuration.setGeometry({1}, {1, 2}, 2, 4);
+         },
+         "a.raw.bin", "The recording does not match its settings file",
+         "Rx antenna mask 5 in a.raw.bin, 3 in a.json; samples per chirp 3 in a.raw.bin, 4 in a.json"},
+        {"binary without frames", [&] { bin(playbackHeader(), 0); }, "a.raw.bin", "Cannot read data from file!",
+         "a.raw.bin holds no frames"},
+        {"text without frames",
+         [&]
+         {
+             writeTxt(path("a.raw.txt"), 0);
+             writeSettings(path("a.json"), 0, 0);
+         },
+         "a.raw.txt", "Cannot read data from file!", "a.raw.txt holds no frames"},
     };
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(c.name);
         for (const char* name : {"a.raw.bin", "a.raw.txt", "a.json"})
             QFile::remove(path(name));
+        configuration.setGeometry({1}, {1, 3}, 2, 3);
         c.prepare();
         QSignalSpy active(playback.get(), &IPlayback::isActiveChanged);
-        EXPECT_FALSE(playback->load(url(c.file))) << c.name;
-        EXPECT_FALSE(playback->isActive()) << c.name;
-        EXPECT_EQ(active.count(), 0) << c.name;
+        EXPECT_FALSE(playback->load(url(c.file)));
+        EXPECT_FALSE(playback->isActive());
+        EXPECT_EQ(active.count(), 0);
         const QVector<RaisedEvent> raised = events.take();
-        ASSERT_EQ(raised.size(), 1) << c.name;
-        EXPECT_EQ(raised[0].code, RadarEventCode::Error) << c.name;
-        EXPECT_EQ(raised[0].message, c.message) << c.name;
-        EXPECT_EQ(playback->getFrame(*configuration.deviceConfiguration()), (std::pair<bool, SharedFrame>{false, nullptr}))
-            << c.name;
+        ASSERT_EQ(raised.size(), 1);
+        EXPECT_EQ(raised[0].code, RadarEventCode::Error);
+        EXPECT_EQ(raised[0].message, c.message);
+        EXPECT_TRUE(raised[0].details.contains(c.details)) << raised[0].details.toStdString();
+        EXPECT_EQ(playback->getFrame(*configuration.deviceConfiguration()), (std::pair<bool, SharedFrame>{false, nullptr}));
     }
+}
+
+TEST_F(Playback, AFolderNamedLikeARecordingKeepsItsName)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkpath("old.raw.bin"));
+    const QString file = path("old.raw.bin/rec.raw.bin");
+    ASSERT_TRUE(writeBin(file, 3));
+    ASSERT_TRUE(writeSettings(path("old.raw.bin/rec.json"), 3, 0));
+    ASSERT_TRUE(playback->load(QUrl::fromLocalFile(file)));
+    EXPECT_EQ(configuration.loadedPaths.last(), path("old.raw.bin/rec.json"));
+    EXPECT_EQ(play().size(), 3u);
 }
 
 TEST_F(Playback, TruncatedRecordingsReplayTheirWholeFramesAndSaySo)
 {
     const qint64 binRecord = 4 + 4 * static_cast<qint64>(kSamplesPerFrame);
-    ASSERT_TRUE(writeTxt(path("empty.raw.txt"), 0));
-    const qint64 txtHeaderBytes = QFile(path("empty.raw.txt")).size();
     struct Case
     {
         const char* name;
@@ -334,8 +384,10 @@ TEST_F(Playback, TruncatedRecordingsReplayTheirWholeFramesAndSaySo)
          "The recording is incomplete", ""},
         {"text cut in a frame", "txt", 10, [](qint64 whole) { return whole - 30; }, 9, "",
          "Cannot read data from file!"},
-        {"text cut after its header", "txt", 10, [&](qint64) { return txtHeaderBytes; }, 0, "",
-         "Cannot read data from file!"},
+        {"text left by a killed conversion", "txt", 0, [](qint64 whole) { return whole; }, 10,
+         "The recording is incomplete", ""},
+        {"text counting more frames than it holds", "txt", 100000, [](qint64 whole) { return whole; }, 10,
+         "The recording is incomplete", ""},
     };
     for (const Case& c : cases)
     {
@@ -453,4 +505,109 @@ TEST_F(Playback, DestroyedDuringAReplayJoinsItsReaderAndTasks)
         replay.reset();
         EXPECT_EQ(active.count(), 1) << consumed;
     }
+}
+
+TEST_F(Playback, AWaitForASlowFrameEndsAtOnceOnStopOrInterruption)
+{
+    // A frame period above the worker's 3 s stop bound, on a clock that never
+    // reaches the due time by itself: only the stop can end the wait.
+    configuration.deviceConfiguration()->metrics()->setFrameRepetitionTimeS(5.0f);
+    clock->freeze();
+    for (const bool interrupt : {false, true})
+    {
+        SCOPED_TRACE(interrupt ? "thread interrupted" : "replay stopped");
+        ASSERT_TRUE(playback->load(record("slow", "bin", 10, 10)));
+        playback->resume();
+        const size_t waitsBefore = clock->dueTimes().size();
+        std::atomic<bool> ended{false};
+        QThread* consumer = QThread::create(
+            [&]
+            {
+                while (!QThread::currentThread()->isInterruptionRequested() &&
+                       playback->getFrame(*configuration.deviceConfiguration()).first)
+                {
+                }
+                ended = true;
+            });
+        consumer->start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return clock->dueTimes().size() > waitsBefore; }, 30000));
+        if (interrupt)
+            consumer->requestInterruption();
+        else
+            playback->stop();
+        const bool joined = consumer->wait(30000);
+        EXPECT_TRUE(joined);
+        EXPECT_TRUE(ended);
+        if (!joined)
+        {
+            clock->advance(std::chrono::hours(48)); // lets the thread end before it is deleted
+            consumer->wait();
+        }
+        delete consumer;
+        EXPECT_EQ(playback->isActive(), interrupt);
+    }
+}
+
+TEST_F(Playback, PausedReplayWaitsForTheResumeInsteadOfSpinning)
+{
+    // No interval to wait for: only the pause wait holds the consumer back.
+    configuration.deviceConfiguration()->metrics()->setFrameRepetitionTimeS(0.0f);
+    ASSERT_TRUE(playback->load(record("rec", "bin", 4, 4)));
+    const IRadarPlaybackClock::TimePoint start = clock->now();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(playback->getFrame(*configuration.deviceConfiguration()), (std::pair<bool, SharedFrame>{true, nullptr}));
+    EXPECT_GE(clock->now() - start, 5 * RadarPlayback::kPauseWait);
+    EXPECT_EQ(play().size(), 4u);
+}
+
+TEST_F(Playback, StopDropsTheFramesReadAhead)
+{
+    ASSERT_TRUE(playback->load(record("long", "bin", 100, 100)));
+    playback->resume();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return playback->queuedFrames() >= RadarPlayback::kChunkFrames; }, 30000));
+    playback->stop();
+    EXPECT_EQ(playback->queuedFrames(), 0u);
+    // Nor does a chunk that the reader was reading come in afterwards.
+    QTest::qWait(20);
+    EXPECT_EQ(playback->queuedFrames(), 0u);
+    EXPECT_EQ(playback->getFrame(*configuration.deviceConfiguration()), (std::pair<bool, SharedFrame>{false, nullptr}));
+}
+
+TEST(RadarSteadyClock, AWaitEndsWhenDoneHoldsNotifiedOrNot)
+{
+    using namespace std::chrono;
+    // A wait of an hour: only done can end it within the test's bound.
+    for (const bool notify : {true, false})
+    {
+        SCOPED_TRACE(notify ? "notified" : "not notified");
+        RadarSteadyClock clock;
+        std::mutex mutex;
+        std::condition_variable condition;
+        std::atomic<bool> done{false};
+        std::atomic<int> result{-1};
+        QThread* waiter = QThread::create(
+            [&]
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                result = clock.waitUntil(lock, condition, clock.now() + hours(1), [&] { return done.load(); });
+            });
+        waiter->start();
+        QTest::qWait(30);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            done = true;
+        }
+        if (notify)
+            condition.notify_all();
+        EXPECT_TRUE(waiter->wait(30000));
+        EXPECT_EQ(result, 1);
+        if (waiter->isRunning())
+            std::abort(); // an hour-long wait cannot be left behind
+        delete waiter;
+    }
+    RadarSteadyClock clock;
+    std::mutex mutex;
+    std::condition_variable condition;
+    std::unique_lock<std::mutex> lock(mutex);
+    EXPECT_FALSE(clock.waitUntil(lock, condition, clock.now() + milliseconds(5), [] { return false; }));
 }

@@ -364,9 +364,17 @@ TEST_F(FileParsing, FilesThatCannotBeConvertedAreReported)
         parsing.start();
         EXPECT_TRUE(finished.count() == 1 || finished.wait(10000)) << c.name;
         EXPECT_TRUE(waitUntil([&] { return errors.count() == 1; }, 5000));
-        EXPECT_EQ(errors.count(), 1);
+        ASSERT_EQ(errors.count(), 1) << c.name;
         EXPECT_EQ(errors[0][0].toString(), c.message) << c.name;
-        EXPECT_EQ(errors[0][1].toString(), "") << c.name;
+        // An open failure names its file.
+        const QString message = QString::fromLatin1(c.message);
+        const QString named = message == "Cannot parse from source file!"    ? c.source
+                              : message == "Cannot parse to destination file!" ? destination
+                                                                               : QString();
+        if (named.isEmpty())
+            EXPECT_EQ(errors[0][1].toString(), "") << c.name;
+        else
+            EXPECT_TRUE(errors[0][1].toString().contains(named)) << c.name;
         EXPECT_EQ(parsing.convertedFrames(), 0u) << c.name;
         EXPECT_EQ(readAll(base() + ".json"), settingsBefore) << c.name;
         parsing.stop();

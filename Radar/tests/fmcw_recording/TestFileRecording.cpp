@@ -2,6 +2,7 @@
 // beside it, what the writer thread does with its queue, and the errors.
 
 #include "FakeRadarConfiguration.h"
+#include "RadarBatchWriter.h"
 #include "RadarBinFile.h"
 #include "RadarFileRecording.h"
 #include "RadarRecorder.h"
@@ -242,7 +243,8 @@ TEST_F(FileRecording, AFileThatCannotBeCreatedIsReportedAndCountsNothing)
     recording->start();
     ASSERT_EQ(errors.count(), 1);
     EXPECT_EQ(errors[0][0].toString(), "Cannot write to recording file!");
-    EXPECT_EQ(errors[0][1].toString(), "");
+    EXPECT_EQ(errors[0][1].toString(), m_dir.filePath("missing/folder/rec.raw.bin") + " cannot be created.");
+    EXPECT_FALSE(recording->isWriting());
     recording->collectRadarBuffer(batch({{0, makeFrame(0, kMatrices, kChirps, kSamples)}}));
     recording->collectingStopped();
     EXPECT_EQ(finished.count(), 1); // nothing to wait for without a data file
@@ -495,4 +497,53 @@ TEST_F(FileRecording, AFullDiskKeepsTheSettingsFileAndReportsTheFiles)
     EXPECT_TRUE(all.contains("Cannot write to recording file! | " + base() + ".json: " + noSpace)) << all.toStdString();
     EXPECT_TRUE(all.contains("Cannot write data to recording file! | ")) << all.toStdString();
     EXPECT_TRUE(all.contains(base() + ".raw.bin: " + noSpace)) << all.toStdString();
+}
+
+TEST_F(FileRecording, TheSettingsFileCountsEachBatchAsItIsWritten)
+{
+    // A recording cut short (a crash, a kill) still describes what its data file holds.
+    auto recording = makeRecording(base() + ".raw.bin");
+    recording->start();
+    ASSERT_TRUE(recording->isWriting());
+    EXPECT_EQ(settingsRecording().value("recorded_data").toInt(), 0);
+    for (int b = 0; b < 2; ++b)
+    {
+        std::vector<std::pair<int, SharedFrame>> frames;
+        for (int f = 0; f < 32; ++f)
+            frames.emplace_back(b * 32 + f, makeFrame(b * 32 + f, kMatrices, kChirps, kSamples));
+        recording->collectRadarBuffer(batch(std::move(frames)));
+        const int expected = (b + 1) * 32;
+        EXPECT_TRUE(waitUntil([&] { return settingsRecording().value("recorded_data").toInt() == expected; }))
+            << "after batch " << b;
+    }
+    recording->collectingStopped();
+}
+
+TEST(RadarBatchWriter, AnIdleWriterThreadWaitsForItsNextBatch)
+{
+    // The writer thread calls writeTask back to back: with nothing queued a
+    // call must wait for the next batch rather than return at once.
+    QTemporaryDir dir;
+    RadarBatchWriter writer(kMatrices, kChirps, kSamples);
+    auto file = std::make_shared<RadarBinFile>();
+    ASSERT_TRUE(file->open(dir.filePath("rec.raw.bin"), QIODevice::WriteOnly));
+    writer.setWriter(file);
+    std::atomic<int> calls{0};
+    std::thread thread(
+        [&]
+        {
+            while (writer.writtenFrames() == 0 && calls < 100000)
+            {
+                ++calls;
+                writer.writeTask();
+            }
+        });
+    QTest::qWait(30);
+    writer.push(std::make_shared<std::vector<std::pair<int, SharedFrame>>>(
+        std::vector<std::pair<int, SharedFrame>>{{0, makeFrame(0, kMatrices, kChirps, kSamples)}}));
+    thread.join();
+    EXPECT_EQ(writer.writtenFrames(), 1u);
+    // Each wait lasts until a batch or a bound of 100 ms; a spinning writer
+    // makes thousands of calls before the batch comes.
+    EXPECT_LT(calls, 50);
 }

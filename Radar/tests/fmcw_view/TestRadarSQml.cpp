@@ -289,6 +289,15 @@ TEST_F(RadarSQml, ReplayShowsItsOwnWorkspace)
     EXPECT_TRUE(state->property("text").toString().endsWith("[0/12]"))
         << state->property("text").toString().toStdString();
     EXPECT_FALSE(host().statusBar()->contains("radarSTemperatureStatus"));
+    // The speed is offered and chosen as the user setting.
+    QQuickItem* speed = m_harness->findItem("radarSPlaybackSpeed");
+    ASSERT_NE(speed, nullptr);
+    EXPECT_EQ(speed->property("count").toInt(), 4);
+    EXPECT_EQ(speed->property("displayText").toString(), QStringLiteral("Speed x1"));
+    QMetaObject::invokeMethod(speed, "activated", Q_ARG(int, 2));
+    m_harness->processEvents(10);
+    EXPECT_EQ(m_graph->config.userSettings()->playback()->playbackSpeed(), 4);
+    EXPECT_EQ(speed->property("displayText").toString(), QStringLiteral("Speed x4"));
     EXPECT_FALSE(enabled("applyChanges"));
     EXPECT_FALSE(enabled("restoreConfiguration"));
     m_graph->playback.setActive(false);

@@ -26,6 +26,7 @@ ModuleBase {
     readonly property int application: deviceConfiguration ? deviceConfiguration.application : RadarConstants.None
     readonly property int radarType: view ? view.radarType : RadarConstants.Unknown
     readonly property var recording: view && view.userSettings ? view.userSettings.recording : null
+    readonly property var playbackSettings: view && view.userSettings ? view.userSettings.playback : null
     readonly property bool connected: view ? view.isConnected : false
     readonly property bool replay: view ? view.isPlaybackActive : false
     readonly property bool recordingActive: view ? view.isRecordingActive : false
@@ -292,6 +293,7 @@ ModuleBase {
         if (mainToolbar.contains("playbackButton"))
             mainToolbar.setVisible("playbackButton", false)
         addOwnItem(mainToolbar, 2, playbackButton)
+        addOwnItem(mainToolbar, 2, playbackSpeedChooser)
         addReplayStatusItems()
         commonSetup(true)
         refreshActions()
@@ -532,6 +534,23 @@ ModuleBase {
         PlaybackButton {
             objectName: "radarSPlaybackButton"
             height: 30
+        }
+    }
+
+    // The replay speed, a user setting: the recorded frame period divided by it.
+    Component {
+        id: playbackSpeedChooser
+        ComboBox {
+            objectName: "radarSPlaybackSpeed"
+            height: 30
+            width: 90
+            readonly property var settings: standardModule.playbackSettings
+            model: settings ? settings.speeds : []
+            displayText: "Speed x" + currentText
+            currentIndex: settings ? model.indexOf(settings.playbackSpeed) : -1
+            onActivated: if (settings) settings.playbackSpeed = model[index]
+            ToolTip.visible: hovered
+            ToolTip.text: "Playback speed"
         }
     }
 

@@ -1,5 +1,7 @@
 #include "RadarBinFile.h"
 
+#include <Core/RegularFile.h>
+
 #include <QtEndian>
 
 #include <algorithm>
@@ -62,7 +64,10 @@ bool RadarBinFile::open(const QString& path, QIODevice::OpenMode mode)
 {
     closeFile();
     m_file = std::make_unique<QFile>(path);
-    if (!m_file->open(mode))
+    // A recording is read only from a regular file: a FIFO would block here.
+    const bool opened = (mode & QIODevice::WriteOnly) ? m_file->open(mode)
+                                                      : RegularFile::openForReading(*m_file, path, mode).isEmpty();
+    if (!opened)
     {
         m_file.reset();
         return false;

@@ -559,6 +559,15 @@ void RadarDataProcessing::startRecording()
     }
 
     file->start();
+    if (!file->isWriting())
+    {
+        // Its error said which file cannot be written. No recording runs, so
+        // none finishes and no conversion of a file that is not there follows.
+        m_pendingConversions.erase(std::remove_if(m_pendingConversions.begin(), m_pendingConversions.end(),
+                                                  [file](const auto& entry) { return entry.first == file; }),
+                                   m_pendingConversions.end());
+        return;
+    }
     recorder->start();
     if (presenceRecorder)
         presenceRecorder->start();

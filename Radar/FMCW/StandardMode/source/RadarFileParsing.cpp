@@ -120,15 +120,22 @@ void RadarFileParsing::start()
     std::shared_ptr<IRadarFileReader> reader = createReader(m_sourcePath);
     std::shared_ptr<IRadarFileWriter> writer = createWriter(m_destinationPath);
     QString failure;
+    QString details;
     if (!reader || !reader->open(m_sourcePath, QIODevice::ReadOnly))
+    {
         failure = QStringLiteral("Cannot parse from source file!");
+        details = QStringLiteral("%1 cannot be read.").arg(m_sourcePath);
+    }
     else if (!writer || !writer->open(m_destinationPath, QIODevice::WriteOnly))
+    {
         failure = QStringLiteral("Cannot parse to destination file!");
+        details = QStringLiteral("%1 cannot be created.").arg(m_destinationPath);
+    }
     if (!failure.isEmpty())
     {
         // Nothing runs: the conversion is over at once, so its owner can release it.
         m_run->finishedReported = true;
-        emit errorDetected(failure, QString());
+        emit errorDetected(failure, details);
         emit finished();
         return;
     }

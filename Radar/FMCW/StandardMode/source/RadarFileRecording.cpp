@@ -57,6 +57,11 @@ RadarFileRecording::~RadarFileRecording()
     }
 }
 
+bool RadarFileRecording::isWriting() const
+{
+    return m_worker != nullptr;
+}
+
 uint32_t RadarFileRecording::writtenFrames() const
 {
     return m_batches->writtenFrames();
@@ -105,7 +110,8 @@ void RadarFileRecording::start()
     if (!opened || !writeFileHeader())
     {
         m_batches->releaseWriter();
-        emit errorDetected(QStringLiteral("Cannot write to recording file!"), QString());
+        emit errorDetected(QStringLiteral("Cannot write to recording file!"),
+                           QStringLiteral("%1 cannot be created.").arg(m_dataPath));
         return;
     }
     // The settings file describes the frames from the first one on: the

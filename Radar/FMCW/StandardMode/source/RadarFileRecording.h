@@ -41,6 +41,8 @@ public:
     // (bounded), the settings file completed; then finished.
     void finishNow();
 
+    // Whether start opened the data file and runs the writer thread.
+    bool isWriting() const;
     uint32_t writtenFrames() const;
     uint64_t samplesPerFrame() const;
 

@@ -4,8 +4,11 @@
 #include "RadarBinFile.h"
 #include "RadarDeviceConfiguration.h"
 #include "RadarFileType.h"
+#include "RadarReplayChecks.h"
 #include "RadarTxtFile.h"
 #include "RadarUserSettings.h"
+
+#include <Core/RegularFile.h>
 
 #include <QFileInfo>
 #include <QThread>
@@ -17,10 +20,6 @@
 
 namespace
 {
-// The shortest text frame: its key line with a one-digit number.
-constexpr uint64_t kMinTextFrameKeyBytes = sizeof("# Frame_Number = 0\n") - 1;
-constexpr uint64_t kMinTextSampleBytes = 2;
-
 int clampToInt(uint64_t value)
 {
     return static_cast<int>(std::min<uint64_t>(value, std::numeric_limits<int>::max()));
@@ -174,6 +173,7 @@ void RadarPlayback::reset()
     m_samplesPerFrame = 0;
     m_framesRemaining = 0;
     m_lastChunkSize = 0;
+    m_readAheadFrames = kReadAheadFrames;
     m_totalFrames = 0;
     m_settingsFrames = 0;
     m_restartSchedule = true;
@@ -214,28 +214,57 @@ bool RadarPlayback::load(const QUrl& url)
 
     m_recordingPath = url.toLocalFile();
     m_suffix = QFileInfo(m_recordingPath).suffix();
+    // Only the ending names the settings file: a folder called like a
+    // recording's ending in the path stays as it is.
     m_settingsPath = m_recordingPath;
-    m_settingsPath.replace(QStringLiteral("raw.") + m_suffix, QStringLiteral("json"));
+    const QString ending = QStringLiteral("raw.") + m_suffix;
+    if (m_settingsPath.endsWith(ending))
+        m_settingsPath.replace(m_settingsPath.size() - ending.size(), ending.size(), QStringLiteral("json"));
+    const QString recordingName = QFileInfo(m_recordingPath).fileName();
+    const QString settingsName = QFileInfo(m_settingsPath).fileName();
+
+    if (isSupportedFile(m_recordingPath))
+    {
+        // Checked before anything opens them: a FIFO would block the GUI thread.
+        const QString notAFile = RegularFile::check(m_recordingPath);
+        if (!notAFile.isEmpty())
+            return fail(QStringLiteral("Cannot read data from file!"), notAFile);
+    }
 
     const QString error = m_configuration ? m_configuration->loadPlaybackConfiguration(m_settingsPath)
                                           : QStringLiteral("No configuration manager");
     if (!error.isEmpty())
-        return fail(QStringLiteral("Cannot load configuration file for playback"), error);
+        return fail(QStringLiteral("Cannot load configuration file for playback"),
+                    QStringLiteral("%1: %2").arg(m_settingsPath, error));
 
     m_reader = createReader(m_recordingPath);
     if (!m_reader || !m_reader->isValid(m_recordingPath))
-        return fail(QStringLiteral("This file for playback is not supported"));
+        return fail(QStringLiteral("This file for playback is not supported"),
+                    QStringLiteral("%1 is not a recording of the radar boards.").arg(m_recordingPath));
 
     RadarFileHeader header;
     if (!m_reader->open(m_recordingPath, QIODevice::ReadOnly) || !m_reader->readHeader(header))
-        return fail(QStringLiteral("Cannot read data from file!"));
+        return fail(QStringLiteral("Cannot read data from file!"),
+                    QStringLiteral("The header of %1 cannot be read.").arg(m_recordingPath));
+
+    const QString headerFault = RadarReplayChecks::headerFault(header, recordingName);
+    if (!headerFault.isEmpty())
+        return fail(QStringLiteral("Cannot read data from file!"), headerFault);
+    if (m_configuration->deviceConfiguration())
+    {
+        const QString mismatch = RadarReplayChecks::settingsMismatch(header, *m_configuration->deviceConfiguration(),
+                                                                     recordingName, settingsName);
+        if (!mismatch.isEmpty())
+            return fail(QStringLiteral("The recording does not match its settings file"), mismatch);
+    }
 
     m_geometry = Geometry{header.Samples_per_Chirp, header.Chirps_per_Frame,
                           radarFileEnabledAntennas(header.Mask_Tx_Antennas),
                           radarFileEnabledAntennas(header.Mask_Rx_Antennas)};
+    // Within the boards' limits the product always fits; checked all the same.
     if (!radarFileSamplesPerFrame(header, m_samplesPerFrame))
         return fail(QStringLiteral("Cannot read data from file!"),
-                    QStringLiteral("The header describes frames without samples."));
+                    QStringLiteral("The header of %1 describes frames that cannot be sized.").arg(recordingName));
     if (!boundFrames())
         return false;
 
@@ -254,6 +283,7 @@ bool RadarPlayback::load(const QUrl& url)
 
 bool RadarPlayback::boundFrames()
 {
+    const QString name = QFileInfo(m_recordingPath).fileName();
     const qint64 size = QFileInfo(m_recordingPath).size();
     const uint64_t fileBytes = size > 0 ? static_cast<uint64_t>(size) : 0;
     const uint64_t settingsFrames = static_cast<uint64_t>(std::max(0, m_settingsFrames));
@@ -267,23 +297,23 @@ bool RadarPlayback::boundFrames()
         const uint64_t record = 4u + 4u * m_samplesPerFrame;
         frames = data / record;
         partial = data % record != 0;
-        if (frames == 0 && partial)
-            return fail(QStringLiteral("Cannot read data from file!"),
-                        QStringLiteral("A frame of %1 samples does not fit into the file.").arg(m_samplesPerFrame));
     }
     else
     {
-        // Text frames cannot be counted without parsing them: the count of
-        // the settings file holds, bounded by what the file could hold.
-        if (m_samplesPerFrame > fileBytes / kMinTextSampleBytes)
+        // A text file is counted too: a conversion that was killed leaves
+        // frames that its settings file does not count.
+        if (!RadarReplayChecks::countTextFrames(m_recordingPath, frames))
             return fail(QStringLiteral("Cannot read data from file!"),
-                        QStringLiteral("A frame of %1 samples does not fit into the file.").arg(m_samplesPerFrame));
-        const uint64_t minFrameBytes = kMinTextFrameKeyBytes + kMinTextSampleBytes * m_samplesPerFrame;
-        frames = std::min(settingsFrames, fileBytes / minFrameBytes);
+                        QStringLiteral("%1 cannot be read to its end.").arg(m_recordingPath));
     }
+    if (frames == 0)
+        return fail(QStringLiteral("Cannot read data from file!"),
+                    partial ? QStringLiteral("%1 holds no whole frame of %2 samples.").arg(name).arg(m_samplesPerFrame)
+                            : QStringLiteral("%1 holds no frames.").arg(name));
     if (frames != settingsFrames || partial)
     {
-        QString details = QStringLiteral("It holds %1 whole frames to replay; its settings file names %2.")
+        QString details = QStringLiteral("%1 holds %2 frames to replay; its settings file names %3.")
+                              .arg(name)
                               .arg(frames)
                               .arg(settingsFrames);
         if (partial)
@@ -292,6 +322,10 @@ bool RadarPlayback::boundFrames()
     }
     m_framesRemaining = frames;
     m_totalFrames = frames;
+    // The read-ahead holds at most a bounded number of bytes, and at least a chunk.
+    const uint64_t frameBytes = 4u * m_samplesPerFrame;
+    m_readAheadFrames = static_cast<size_t>(
+        std::clamp<uint64_t>(kReadAheadBytes / frameBytes, kChunkFrames, kReadAheadFrames));
     return true;
 }
 
@@ -311,7 +345,7 @@ bool RadarPlayback::waitToRead()
 {
     std::unique_lock<std::mutex> lock(m_frameMutex);
     m_frameCondition.wait(lock, [this] {
-        return !m_active || (!m_paused && m_frameQueue.size() + kChunkFrames <= kReadAheadFrames);
+        return !m_active || (!m_paused && m_frameQueue.size() + kChunkFrames <= m_readAheadFrames);
     });
     return m_active;
 }
@@ -368,7 +402,10 @@ void RadarPlayback::enqueueChunk(Chunk chunk)
     chunk.promises.resize(chunk.records.size());
     {
         // Futures first, in file order, so each exists before its task runs.
+        // A replay stopped while the chunk was read keeps nothing of it.
         std::lock_guard<std::mutex> lock(m_frameMutex);
+        if (!m_active)
+            return;
         for (std::promise<SharedFrame>& promise : chunk.promises)
             m_frameQueue.push_back(promise.get_future());
     }
@@ -392,21 +429,35 @@ RadarPlaybackSchedule::Interval RadarPlayback::currentInterval() const
     return RadarPlaybackSchedule::interval(period, speed);
 }
 
+bool RadarPlayback::stopRequested() const
+{
+    return !m_active || QThread::currentThread()->isInterruptionRequested();
+}
+
 std::pair<bool, SharedFrame> RadarPlayback::getFrame(RadarDeviceConfiguration& cfg)
 {
     Q_UNUSED(cfg)
     if (m_restartSchedule.exchange(false))
         m_schedule.restart();
-    m_clock->sleepUntil(m_schedule.next(m_clock->now(), currentInterval()));
+    {
+        // Waited for on the condition that stop notifies, never in a plain
+        // sleep: a frame period of seconds must not hold up a stop.
+        const TimePoint due = m_schedule.next(m_clock->now(), currentInterval());
+        std::unique_lock<std::mutex> lock(m_frameMutex);
+        m_clock->waitUntil(lock, m_frameCondition, due, [this] { return stopRequested(); });
+    }
 
     if (!m_active)
         return {false, nullptr};
+    if (stopRequested())
+        return {true, nullptr}; // the acquisition loop ends; the replay stays
     if (m_paused)
     {
         // Waits for the resume rather than coming back at once, so a short
         // interval does not turn the acquisition loop into a spin.
         std::unique_lock<std::mutex> lock(m_frameMutex);
-        m_frameCondition.wait_for(lock, kPauseWait, [this] { return !m_active || !m_paused; });
+        m_clock->waitUntil(lock, m_frameCondition, m_clock->now() + kPauseWait,
+                           [this] { return stopRequested() || !m_paused; });
         m_restartSchedule = true;
         return {true, nullptr};
     }
@@ -428,9 +479,14 @@ std::pair<bool, SharedFrame> RadarPlayback::getFrame(RadarDeviceConfiguration& c
     }
     m_frameCondition.notify_all(); // room for the reader
 
-    // Waited for without the queue's mutex, so stop and the reader go on.
+    // Waited for without the queue's mutex, so stop and the reader go on,
+    // and in slices, so a stop meanwhile is seen.
     SharedFrame frame;
-    if (front.wait_for(kFrameWait) == std::future_status::ready)
+    bool ready = false;
+    for (auto waited = std::chrono::milliseconds(0); !ready && waited < kFrameWait && !stopRequested();
+         waited += kFrameWaitSlice)
+        ready = front.wait_for(kFrameWaitSlice) == std::future_status::ready;
+    if (ready)
     {
         try
         {
@@ -443,6 +499,8 @@ std::pair<bool, SharedFrame> RadarPlayback::getFrame(RadarDeviceConfiguration& c
     }
     if (m_framesRemaining > 0)
         --m_framesRemaining;
+    if (!ready && stopRequested())
+        return {m_active.load(), nullptr};
     if (!frame)
     {
         emit triggerEvent(RadarEventCode::Error, QStringLiteral("Cannot create frame for playback"),

@@ -41,10 +41,15 @@ class RadarPlayback : public IRadarPlayback
     Q_OBJECT
 
 public:
+    using TimePoint = IRadarPlaybackClock::TimePoint;
     static constexpr uint64_t kChunkFrames = 4;
     static constexpr size_t kReadAheadFrames = 16;
+    // The read-ahead of large frames is bounded by their bytes instead.
+    static constexpr uint64_t kReadAheadBytes = 32u * 1024u * 1024u;
     // How long getFrame waits for a frame being built before it gives up.
     static constexpr std::chrono::seconds kFrameWait{30};
+    // The slices of that wait, between which a stop is seen.
+    static constexpr std::chrono::milliseconds kFrameWaitSlice{20};
     // How long a paused getFrame waits for the resume at most.
     static constexpr std::chrono::milliseconds kPauseWait{100};
 
@@ -139,6 +144,8 @@ private:
     bool waitToRead();
     void wakeWaiters();
     RadarPlaybackSchedule::Interval currentInterval() const;
+    // The replay ended, or the thread that asks for frames is asked to end.
+    bool stopRequested() const;
 
     IBroker* const m_broker;
     IRadarConfiguration* const m_configuration;
@@ -165,6 +172,7 @@ private:
     // ends early.
     std::atomic<uint64_t> m_framesRemaining{0};
     uint64_t m_lastChunkSize = 0;
+    size_t m_readAheadFrames = kReadAheadFrames;
     uint64_t m_totalFrames = 0;
     int m_settingsFrames = 0;
     std::shared_ptr<IRadarFileReader> m_reader;

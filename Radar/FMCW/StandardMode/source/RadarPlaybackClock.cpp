@@ -1,13 +1,21 @@
 #include "RadarPlaybackClock.h"
 
-#include <thread>
+#include <algorithm>
 
 RadarSteadyClock::TimePoint RadarSteadyClock::now()
 {
     return std::chrono::steady_clock::now();
 }
 
-void RadarSteadyClock::sleepUntil(TimePoint time)
+bool RadarSteadyClock::waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& condition,
+                                 TimePoint time, const std::function<bool()>& done)
 {
-    std::this_thread::sleep_until(time);
+    while (!done())
+    {
+        const TimePoint current = now();
+        if (current >= time)
+            return false;
+        condition.wait_until(lock, std::min(time, current + kWaitSlice));
+    }
+    return true;
 }

@@ -192,7 +192,12 @@ bool RadarSCoordinator::startPlayback(const QUrl& url)
         return false;
     // The board's frames and configuration must not be replaced under it.
     if (m_connected || m_dataProcessing->dataProvider() == m_device)
+    {
+        emit enqueueUserMessage(Constants::UserMessageType::Warning,
+                                QStringLiteral("A recording cannot be replayed while a board is connected"),
+                                QStringLiteral("Disconnect the board to replay %1.").arg(url.fileName()));
         return false;
+    }
     // A replay still running is ended first: its reader and the acquisition
     // thread must not see the state that loading replaces. Stopped also when
     // it has ended, so that an end it has not yet announced comes now and

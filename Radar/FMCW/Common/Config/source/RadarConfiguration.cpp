@@ -8,6 +8,8 @@
 #include <Core/JSONConfigurationObject.h>
 #include <Core/JSONVersion.h>
 
+#include <qdx/device.h>
+
 #include <QDebug>
 
 namespace
@@ -76,6 +78,17 @@ QString RadarConfiguration::extendedJsonType(RadarConstants::RadarType type)
 {
     const QString plain = jsonType(type);
     return plain.isEmpty() ? QString() : plain + QStringLiteral("_Extended");
+}
+
+uint32_t RadarConfiguration::deviceTypeOfExtendedJsonType(const QString& type)
+{
+    const std::pair<RadarConstants::RadarType, uint32_t> chips[] = {{RadarConstants::ZR4310, QDX_DEVICE_TYPE_ZR4310},
+                                                                    {RadarConstants::ZR4311P, QDX_DEVICE_TYPE_ZR4311P},
+                                                                    {RadarConstants::ZR4330, QDX_DEVICE_TYPE_ZR4330}};
+    for (const auto& chip : chips)
+        if (extendedJsonType(chip.first) == type)
+            return chip.second;
+    return QDX_DEVICE_TYPE_UNKNOWN;
 }
 
 const QMap<QString, QString>& RadarConfiguration::versions()
@@ -348,6 +361,11 @@ QString RadarConfiguration::loadExtendedConfiguration(const QString& path)
         const QString error = loadTypedConfigurationFile(path, accepted, root, versions());
         if (!error.isEmpty())
             return error;
+        // The file's type names the recorded chip; the SDK's defaults for it
+        // (presence sensing) need its device type also without a board.
+        JSONVersion version;
+        if (JSONConfigurationObject().loadVersionFromFile(path, version).isEmpty())
+            m_guiConfiguration.deviceInfo()->setDeviceType(deviceTypeOfExtendedJsonType(version.type()));
     }
 
     JSONConfigurationObject root;

@@ -63,6 +63,8 @@ public:
     // ...; empty for an unknown chip.
     static QString jsonType(RadarConstants::RadarType type);
     static QString extendedJsonType(RadarConstants::RadarType type);
+    // The SDK's device type of the chip an extended file's type names.
+    static uint32_t deviceTypeOfExtendedJsonType(const QString& type);
     // Every type name with its format version "1.0".
     static const QMap<QString, QString>& versions();
     // The embedded default of an application on a chip.

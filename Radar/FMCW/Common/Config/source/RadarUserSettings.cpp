@@ -58,6 +58,7 @@ std::unique_ptr<IJSONConfigurationNode> RadarUserSettings::toJsonNode()
     auto standardMode = std::make_unique<JSONConfigurationObject>(QStringLiteral("standard_mode"));
     standardMode->addChild(m_rangeDoppler.toJsonNode());
     standardMode->addChild(m_recording.toJsonNode());
+    standardMode->addChild(m_playback.toJsonNode());
     standardMode->addChild(ConfigNodes::value<QString>(
         QStringLiteral("timeDomainCurrentChirps"),
         [this](const QString& v) { setTimeDomainCurrentChirps(v); },
