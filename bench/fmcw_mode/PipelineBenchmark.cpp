@@ -19,6 +19,7 @@
 #include "RadarS.h"
 #include "RadarSCoordinator.h"
 
+#include <AllocationCounter.h>
 #include <Core/CoreConfiguration.h>
 #include <Core/CoreUserSettings.h>
 #include <HostHarness.h>
@@ -30,106 +31,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 #include <vector>
 
 extern "C" IModule* CreateModule();
-
-namespace
-{
-// Plain thread-locals of the program itself: reading them allocates nothing.
-thread_local bool g_counting = false;
-thread_local long g_allocations = 0;
-
-inline void countOne()
-{
-    if (g_counting)
-        ++g_allocations;
-}
-} // namespace
-
-#if defined(__SANITIZE_ADDRESS__)
-#define SORVAN_BENCH_C_ALLOCATORS 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SORVAN_BENCH_C_ALLOCATORS 0
-#endif
-#endif
-#ifndef SORVAN_BENCH_C_ALLOCATORS
-#define SORVAN_BENCH_C_ALLOCATORS 1
-#endif
-
-#if SORVAN_BENCH_C_ALLOCATORS
-// The C library's own entry points; the program's definitions below take
-// the place of malloc and its kin for every library of the process.
-extern "C" void* __libc_malloc(size_t size);
-extern "C" void* __libc_calloc(size_t count, size_t size);
-extern "C" void* __libc_realloc(void* p, size_t size);
-extern "C" void* __libc_memalign(size_t alignment, size_t size);
-extern "C" void __libc_free(void* p);
-
-extern "C" void* malloc(size_t size)
-{
-    countOne();
-    return __libc_malloc(size);
-}
-extern "C" void* calloc(size_t count, size_t size)
-{
-    countOne();
-    return __libc_calloc(count, size);
-}
-extern "C" void* realloc(void* p, size_t size)
-{
-    countOne();
-    return __libc_realloc(p, size);
-}
-extern "C" int posix_memalign(void** out, size_t alignment, size_t size)
-{
-    countOne();
-    void* p = __libc_memalign(alignment, size);
-    if (!p)
-        return ENOMEM;
-    *out = p;
-    return 0;
-}
-extern "C" void* aligned_alloc(size_t alignment, size_t size)
-{
-    countOne();
-    return __libc_memalign(alignment, size);
-}
-extern "C" void* memalign(size_t alignment, size_t size)
-{
-    countOne();
-    return __libc_memalign(alignment, size);
-}
-extern "C" void free(void* p)
-{
-    __libc_free(p);
-}
-#endif
-
-// operator new reaches malloc above; under a sanitizer it is the only one
-// counted.
-void* operator new(std::size_t size)
-{
-#if !SORVAN_BENCH_C_ALLOCATORS
-    countOne();
-#endif
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace
 {
@@ -156,13 +62,11 @@ double allocationsPerFrame(HostHarness& harness, RadarDataProcessing* pipeline)
         {
             if (frame == first)
             {
-                g_allocations = 0;
-                g_counting = true;
+                sorvan_alloc::start_counting();
             }
-            else if (frame == first + kCounted && g_counting)
+            else if (frame == first + kCounted && sorvan_alloc::counting())
             {
-                g_counting = false;
-                counted = g_allocations;
+                counted = sorvan_alloc::stop_counting();
             }
         },
         Qt::DirectConnection);
@@ -278,7 +182,7 @@ int main(int argc, char** argv)
         const double perFrame = allocationsPerFrame(harness, pipeline);
         coordinator->stopAcquisition();
         std::printf("allocations_per_frame_%s %.2f (acquisition thread, %s; goal 0)\n", a.name, perFrame,
-                    SORVAN_BENCH_C_ALLOCATORS ? "all allocators" : "operator new only");
+                    sorvan_alloc::counts_c_allocators() ? "all allocators" : "operator new only");
     }
 
     harness.stop();

@@ -187,11 +187,12 @@ bool create_result(qdx_Segmentation_s* h)
            SEGTRACK_CREATE(r->strength, qdx_vec_create_r(h->capacity));
 }
 
-// Mean removal per chirp and antenna on a copy, then the range-angle image.
+// Mean removal per chirp and antenna on the handle's copy of the frame, then
+// the range-angle image.
 bool range_angle_image(qdx_Segmentation_s* h, const qdx_Cube_R_s* frame)
 {
-    qdx_Cube_R_s* copy = nullptr;
-    if (!SEGTRACK_CREATE(copy, qdx_cube_clone_r(frame)))
+    qdx_Cube_R_s* copy = h->frame_copy;
+    if (!SEGTRACK_STEP(qdx_cube_copy_r(frame, copy)))
     {
         return false;
     }
@@ -204,9 +205,7 @@ bool range_angle_image(qdx_Segmentation_s* h, const qdx_Cube_R_s* frame)
             qdx_vec_sub_rs(&row, qdx_vec_mean_r(&row), &row);
         }
     }
-    const bool ok = SEGTRACK_STEP(qdx_rai_run_r(h->rai, copy, h->rai_out));
-    qdx_cube_destroy_r(copy);
-    return ok;
+    return SEGTRACK_STEP(qdx_rai_run_r(h->rai, copy, h->rai_out));
 }
 
 // A person's detections are kept only around his own peak. The beams of two
@@ -276,34 +275,20 @@ bool detect(qdx_Segmentation_s* h)
     return true;
 }
 
-// DBSCAN's 16-bit points and labels, one per cell of the map at most. They
-// are made before the range-angle stage runs, whose clutter estimate learns
-// from every frame: a frame dropped for want of memory must not reach it.
-struct ClusterBuffers
+// DBSCAN's 16-bit points and labels, one per cell of the map at most; DBSCAN
+// counts its points in 16 bits.
+bool create_cluster_buffers(qdx_Segmentation_s* h)
 {
-    int16_t* coords = nullptr;
-    uint16_t* labels = nullptr;
-    ClusterBuffers(const ClusterBuffers&) = delete;
-    ClusterBuffers& operator=(const ClusterBuffers&) = delete;
-    explicit ClusterBuffers(uint32_t cells)
-    {
-        const uint32_t points = std::max<uint32_t>(1, std::min<uint32_t>(cells, 0xFFFFu));
-        coords = static_cast<int16_t*>(qdx_mem_alloc(size_t(points) * 2 * sizeof(int16_t)));
-        if (coords != nullptr)
-            labels = static_cast<uint16_t*>(qdx_mem_alloc(size_t(points) * sizeof(uint16_t)));
-        if (labels == nullptr && qdx_error_get() == QDX_ERROR_NONE)
-            SEGTRACK_ERROR(QDX_ERROR_ALLOCATION);
-    }
-    ~ClusterBuffers()
-    {
-        qdx_mem_free(coords);
-        qdx_mem_free(labels);
-    }
-    bool ok() const { return labels != nullptr; }
-};
+    h->cluster_capacity = std::max<uint32_t>(1, std::min<uint32_t>(h->pairs->rows, 0xFFFFu));
+    const size_t points = h->cluster_capacity;
+    return SEGTRACK_CREATE(h->cluster_coords,
+                           static_cast<int16_t*>(qdx_mem_alloc(points * 2 * sizeof(int16_t)))) &&
+           SEGTRACK_CREATE(h->cluster_labels,
+                           static_cast<uint16_t*>(qdx_mem_alloc(points * sizeof(uint16_t))));
+}
 
 // Detection pairs, beam by beam, then DBSCAN; returns false on a stage error.
-bool cluster(qdx_Segmentation_s* h, const ClusterBuffers& buffers)
+bool cluster(qdx_Segmentation_s* h)
 {
     const qdx_Matrix_R_s* det = h->normalised;
     uint32_t count = 0;
@@ -325,10 +310,9 @@ bool cluster(qdx_Segmentation_s* h, const ClusterBuffers& buffers)
         at(h->pairs, i, 0) = 0.0f;
         at(h->pairs, i, 1) = 0.0f;
     }
-    // DBSCAN counts its points in 16 bits.
-    const uint32_t points = count < 0xFFFFu ? count : 0xFFFFu;
-    int16_t* coords = buffers.coords;
-    uint16_t* labels = buffers.labels;
+    const uint32_t points = std::min(count, h->cluster_capacity);
+    int16_t* coords = h->cluster_coords;
+    uint16_t* labels = h->cluster_labels;
     for (uint32_t i = 0; i < points; ++i)
     {
         coords[2 * i] = static_cast<int16_t>(at(h->pairs, i, 0));
@@ -685,7 +669,8 @@ qdx_Segmentation_s* qdx_segmentation_create(const qdx_Segmentation_Config_t* con
         // (walked beam by beam) lost theirs, and with them everyone at the
         // angles walked last.
         SEGTRACK_CREATE(h->labels, qdx_vec_create_r(bins * kBeams)) && create_result(h) &&
-        SEGTRACK_CREATE(h->measurements, qdx_mat_create_r(kMeasurementRows, kMeasurementCols));
+        SEGTRACK_CREATE(h->measurements, qdx_mat_create_r(kMeasurementRows, kMeasurementCols)) &&
+        SEGTRACK_CREATE(h->frame_copy, qdx_cube_create_r(m, n, kAntennas)) && create_cluster_buffers(h);
     if (!ok)
     {
         qdx_segmentation_destroy(h);
@@ -717,9 +702,7 @@ void qdx_segmentation_run(qdx_Segmentation_s* handle, const qdx_Cube_R_s* frame,
     }
     const uint32_t earlier = qdx_error_get_and_clear();
     uint32_t m = 0;
-    const ClusterBuffers buffers(h->pairs->rows);
-    if (!buffers.ok() || !range_angle_image(h, frame) || !detect(h) || !cluster(h, buffers) ||
-        !measure(h, &m))
+    if (!range_angle_image(h, frame) || !detect(h) || !cluster(h) || !measure(h, &m))
     {
         // The frame is dropped: tracks, counters and outputs stay as they were.
         return;
@@ -745,6 +728,9 @@ void qdx_segmentation_destroy(qdx_Segmentation_s* handle)
         return;
     }
     qdx_Segmentation_s* h = handle;
+    qdx_mem_free(h->cluster_coords);
+    qdx_mem_free(h->cluster_labels);
+    qdx_cube_destroy_r(h->frame_copy);
     qdx_vec_destroy_r(h->segments);
     qdx_mat_destroy_r(h->measurements);
     if (h->result != nullptr)

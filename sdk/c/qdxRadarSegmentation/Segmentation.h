@@ -42,6 +42,13 @@ struct qdx_Segmentation_s
     qdx_ParamEstimation_Result_t* result;
     qdx_Matrix_R_s* measurements;
     qdx_Track_Vector_s* tracks;
+    // Work buffers of a run, made at create so that a run allocates nothing:
+    // the frame with its chirp means removed (the caller's frame is const),
+    // and DBSCAN's 16-bit points (two values each) and labels.
+    qdx_Cube_R_s* frame_copy;
+    uint32_t cluster_capacity;
+    int16_t* cluster_coords;
+    uint16_t* cluster_labels;
 };
 
 // Rows of the active tracks (at most the output limit) and the segments

@@ -410,9 +410,10 @@ TEST_F(PipelineTest, BadFramesAndOutputsChangeNothing)
     qdx_vec_destroy_r(ref_segments);
 }
 
-// The frame copy and the two clustering buffers are the only allocations of
-// a run; when one fails the frame is dropped and nothing else changes.
-TEST_F(PipelineTest, FailedAllocationDuringRunDropsOnlyThatFrame)
+// Every work buffer of a run is made at create: with the kit's next
+// allocation set to fail, a run still gives exactly the results of a run that
+// may allocate, and leaves nothing behind.
+TEST_F(PipelineTest, RunIsUnaffectedByFailingAllocations)
 {
     create();
     qdx_Segmentation_s* reference = qdx_segmentation_create(&config);
@@ -421,26 +422,26 @@ TEST_F(PipelineTest, FailedAllocationDuringRunDropsOnlyThatFrame)
     qdx_Vector_R_s* ref_segments = qdx_vec_create_r(3);
     const int64_t live = qdx_test_mem_live_count();
     FrameSynth synth(radar, segtrack_scene::walker_scene(true));
-    for (uint32_t f = 0; f < 10; ++f)
+    uint32_t compared_tracks = 0;
+    for (uint32_t f = 0; f < 20; ++f)
     {
         synth.render(f, frame);
         qdx_segmentation_run(reference, frame, ref_segments, ref_tracks);
-        for (uint32_t n = 1; n <= 3; ++n)
-        {
-            qdx_mat_setall_r(tracks, 7.0f);
-            qdx_test_mem_fail_nth(n);
-            qdx_segmentation_run(seg, frame, segments, tracks);
-            qdx_test_mem_fail_nth(0);
-            EXPECT_EQ(qdx_error_get_and_clear(), QDX_ERROR_ALLOCATION) << "allocation " << n;
-            EXPECT_EQ(el(tracks, 0, 0), 7.0f);
-            EXPECT_EQ(qdx_test_mem_live_count(), live);
-        }
-        qdx_segmentation_run(seg, frame, segments, tracks);
         ASSERT_EQ(qdx_error_get(), QDX_ERROR_NONE);
+        qdx_mat_setall_r(tracks, 7.0f);
+        qdx_test_mem_fail_nth(1);
+        qdx_segmentation_run(seg, frame, segments, tracks);
+        qdx_test_mem_fail_nth(0);
+        EXPECT_EQ(qdx_error_get_and_clear(), QDX_ERROR_NONE) << "frame " << f;
+        EXPECT_EQ(qdx_test_mem_live_count(), live) << "frame " << f;
         for (uint32_t r = 0; r < 8; ++r)
             for (uint32_t c = 0; c < 4; ++c)
-                EXPECT_EQ(el(tracks, r, c), el(ref_tracks, r, c));
+                EXPECT_EQ(el(tracks, r, c), el(ref_tracks, r, c)) << "frame " << f;
+        for (uint32_t s = 0; s < 3; ++s)
+            EXPECT_EQ(el(segments, s), el(ref_segments, s)) << "frame " << f;
+        compared_tracks += el(ref_tracks, 0, 0) != 0.0f ? 1 : 0;
     }
+    EXPECT_GT(compared_tracks, 5u); // the comparison saw tracks
     qdx_segmentation_destroy(reference);
     qdx_mat_destroy_r(ref_tracks);
     qdx_vec_destroy_r(ref_segments);
