@@ -203,6 +203,53 @@ ModuleBase {
     EXPECT_NE(harness.findItem("viewBody"), nullptr);
 }
 
+TEST_F(QmlApi, AViewTypeReplacedWithinOneTurnShowsTheNewView)
+{
+    // A mode that hands over to another closes its views and registers its
+    // own under the same ids before the window lays them out.
+    QObject* module = harness.createQml(QByteArray(R"(
+import QtQuick 2.12
+import Core 1.0
+ModuleBase {
+    Component { id: first; DockingItem { objectName: "firstBody"; title: "First" } }
+    Component { id: second; DockingItem { objectName: "secondBody"; title: "Second" } }
+    function replace(component) {
+        workspace.removeViewType("v")
+        workspace.addViewType("v", "View", component)
+        workspace.open("v")
+    }
+    function replaceWithSecond() { replace(second) }
+    function replaceWithFirst() { replace(first) }
+    Component.onCompleted: replace(first)
+})"));
+    ASSERT_NE(module, nullptr);
+    ASSERT_TRUE(harness.waitFor([&] { return harness.findItem("firstBody") != nullptr; }));
+    Workspace* workspace = harness.host().workspace();
+    const int firstOpening = workspace->viewInstance("v");
+
+    for (const char* method : {"replaceWithSecond", "replaceWithFirst"}) {
+        QMetaObject::invokeMethod(module, method);
+        EXPECT_NE(workspace->viewInstance("v"), firstOpening);
+        const char* shown = std::string(method) == "replaceWithSecond" ? "secondBody" : "firstBody";
+        const char* gone = std::string(method) == "replaceWithSecond" ? "firstBody" : "secondBody";
+        ASSERT_TRUE(harness.waitFor([&] {
+            return harness.findItem(shown) != nullptr && harness.findItem(gone) == nullptr;
+        })) << method;
+        EXPECT_EQ(workspace->view("v"), harness.findItem(shown));
+    }
+
+    // Moving a view keeps its opening and its item.
+    workspace->addViewType("w", "Other", workspace->viewComponent("v"));
+    workspace->open("w");
+    const int opening = workspace->viewInstance("v");
+    ASSERT_TRUE(workspace->split("v", "w"));
+    harness.processEvents(50);
+    EXPECT_EQ(workspace->viewInstance("v"), opening);
+    EXPECT_NE(workspace->view("v"), nullptr);
+    workspace->close("v");
+    EXPECT_EQ(workspace->viewInstance("v"), 0);
+}
+
 TEST_F(QmlApi, UserMessagesAreShownOneAtATimeAndClosedFromTheBar)
 {
     CoreView* view = harness.host().coreView();
