@@ -160,6 +160,7 @@ void RadarCoordinator::setUserMode(const QString& mode)
     IRadarSubmoduleCoordinator* target = find(m_active->shieldType(), mode);
     QString uuid;
     int shieldType = 0;
+    const bool wasAcquiring = m_active->isAcquisitionActive();
     if (m_active->isConnected())
     {
         uuid = m_active->uuid();
@@ -187,6 +188,10 @@ void RadarCoordinator::setUserMode(const QString& mode)
         }
     }
     publishConnectedUuid();
+    // The old mode stopped its acquisition while detached; the host still
+    // holds the state it last heard.
+    if (wasAcquiring && !isAcquisitionActive())
+        emit isAcquisitionActiveChanged(false);
 }
 
 void RadarCoordinator::onSubmoduleCoordinatorIsConnectedChanged(bool connected)
