@@ -210,6 +210,13 @@ void RadarCoordinator::onSubmoduleCoordinatorIsConnectedChanged(bool connected)
     emit isConnectedChanged(connected);
 }
 
+void RadarCoordinator::checkConnectedBoard(const QString& uuid)
+{
+    // The pass that missed it may be older than a disconnect or a new board.
+    if (m_active && m_active->isConnected() && m_active->uuid() == uuid)
+        m_active->checkBoardAnswers();
+}
+
 void RadarCoordinator::activate(IRadarSubmoduleCoordinator* coordinator)
 {
     m_active = coordinator;

@@ -306,3 +306,9 @@ std::unique_ptr<RadarCWOverheatingProtector> RadarCWCoordinator::createOverheati
     protector->setPeriod(kProtectorPeriodMs);
     return protector;
 }
+
+void RadarCWCoordinator::checkBoardAnswers()
+{
+    if (isConnected())
+        m_device->answers();
+}

@@ -45,6 +45,7 @@ public:
     void startAcquisition() override {}
     void stopAcquisition() override {}
     bool isAcquisitionActive() const override { return false; }
+    void checkBoardAnswers() override;
     QList<QPair<int, QString>> supportedModes() const override;
 
     bool applyDefaultConfig() override;
