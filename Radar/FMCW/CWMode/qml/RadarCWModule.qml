@@ -97,8 +97,9 @@ ModuleBase {
             .triggered.connect(function () { view.logOneFrame() })
         actions.add("cwCaptureData", { "text": "Capture Data" })
             .triggered.connect(function () { view.captureFrame() })
+        // Decided by the state the action's text shows, so text and effect agree.
         actions.add("cwEmission", { "text": "Start Emission" }).triggered.connect(function () {
-            if (view.isEmissionActive)
+            if (emissionActive)
                 view.stopEmission()
             else
                 view.startEmission()
