@@ -1,6 +1,9 @@
 #include "HostHarness.h"
 
+#include "HostAction.h"
+#include "HostActions.h"
 #include "HostMenu.h"
+#include "Simulation.h"
 #include "module/TestProbe.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +85,16 @@ TEST(Window, TheSimulationMenuPlugsAndUnplugsBoards)
     EXPECT_TRUE(harness.triggerAction(QStringLiteral("simPlug512")));
     ASSERT_TRUE(harness.waitFor([&] { return menu->children(QStringLiteral("simUnplug")).size() == 2; }));
     qdx_sim_set_list_delay_ms(0);
+    // Each entry names the board as the flash dialog does: chip, serial, port.
+    for (const QString& id : menu->children(QStringLiteral("simUnplug"))) {
+        const QString uuid = id.mid(QStringLiteral("simUnplug-").size());
+        char port[QDX_SIM_PORT_NAME_SIZE] = {};
+        ASSERT_EQ(qdx_sim_board_port(uuid.toLatin1().constData(), port), 0u);
+        const QString text = harness.host().actions()->get(id)->text();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("ZD5200 ")) || text.startsWith(QStringLiteral("ZR4310 "))) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(uuid + QStringLiteral(" on ") + QLatin1String(port))) << text.toStdString();
+        EXPECT_EQ(harness.host().simulation()->portBoardLabel(QLatin1String(port)), text);
+    }
     EXPECT_TRUE(harness.triggerAction(menu->children(QStringLiteral("simUnplug"))[0]));
     ASSERT_TRUE(harness.waitFor([&] { return menu->children(QStringLiteral("simUnplug")).size() == 1; }));
     EXPECT_TRUE(harness.qmlWarnings().isEmpty()) << harness.qmlWarnings().join('\n').toStdString();
