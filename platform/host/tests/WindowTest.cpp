@@ -72,6 +72,30 @@ TEST(Window, ShowsTheBoardsAndTheModuleItsViewAndPanel)
     EXPECT_TRUE(harness.qmlWarnings().isEmpty()) << harness.qmlWarnings().join('\n').toStdString();
 }
 
+TEST(Window, ALongDeviceListScrollsInsteadOfSqueezingThePanels)
+{
+    qdx_sim_reset();
+    qdx_sim_unplug_all();
+    HostHarness harness;
+    ASSERT_TRUE(harness.loadModule(QStringLiteral(HOST_TEST_MODULE)));
+    ASSERT_TRUE(harness.start());
+    QStringList names;
+    for (int i = 0; i < 5; ++i)
+        names << QStringLiteral("Board ") + harness.plugBoard(QDX_SHIELD_TYPE_ZR4310);
+    ASSERT_TRUE(harness.waitFor([&] { return harness.devices().size() == 5; }));
+    harness.processEvents(50);
+    QQuickItem* rows = harness.findItem(QStringLiteral("deviceRows"));
+    ASSERT_NE(rows, nullptr);
+    QQuickItem* first = harness.findItem(QStringLiteral("device_") + names.front());
+    ASSERT_NE(first, nullptr);
+    EXPECT_GT(first->height(), 0.0);
+    EXPECT_LE(rows->height(), 3 * first->height() + 1);
+    // Every board can still be reached.
+    for (const QString& name : names)
+        EXPECT_NE(harness.findItem(QStringLiteral("connectButton_") + name), nullptr) << name.toStdString();
+    EXPECT_TRUE(harness.qmlWarnings().isEmpty()) << harness.qmlWarnings().join('\n').toStdString();
+}
+
 TEST(Window, TheSimulationMenuPlugsAndUnplugsBoards)
 {
     qdx_sim_reset();

@@ -21,11 +21,25 @@ ConfigurationGroupBox {
             color: Style.textMuted
             Layout.fillWidth: true
         }
-        Repeater {
+        // At most three boards are shown at a time; more scroll, so that a
+        // long list leaves the configuration panels below their room.
+        ListView {
+            id: list
+            objectName: "deviceRows"
+            readonly property int shownRows: 3
+            readonly property real rowHeight: count > 0 ? contentHeight / count : 0
+            Layout.fillWidth: true
+            Layout.preferredHeight: Math.min(count, shownRows) * rowHeight
+            visible: count > 0
+            clip: true
+            interactive: count > shownRows
+            // Every row exists, also the ones scrolled out of sight.
+            cacheBuffer: 100000
             model: hostDevices
+            ScrollBar.vertical: ScrollBar { policy: list.count > list.shownRows ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded }
             delegate: RowLayout {
                 objectName: "device_" + name
-                Layout.fillWidth: true
+                width: ListView.view.width - (list.count > list.shownRows ? 12 : 0)
                 Label {
                     text: name
                     font.bold: connected
