@@ -182,7 +182,11 @@ void SeriesPlot::paint(QPainter* painter)
         painter->drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
         painter->setPen(Qt::black);
         const QString label = QString::number((m_viewX0 + f * (m_viewX1 - m_viewX0)) * m_xScale, 'f', m_xDecimals);
-        painter->drawText(QPointF(x - ticks.horizontalAdvance(label) / 2.0, area.bottom() + ticks.height()), label);
+        // Centred under its tick, but kept inside the item: the last label
+        // would otherwise be cut at the right edge.
+        const double labelWidth = ticks.horizontalAdvance(label);
+        const double left = qBound(0.0, x - labelWidth / 2.0, qMax(0.0, width() - labelWidth));
+        painter->drawText(QPointF(left, area.bottom() + ticks.height()), label);
     }
     for (int i = 0; i < m_yTicks; ++i) {
         const double f = m_yTicks > 1 ? double(i) / (m_yTicks - 1) : 0;

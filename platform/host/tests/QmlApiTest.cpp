@@ -146,6 +146,46 @@ TEST_F(QmlApi, SeriesChartDrawsTheSeriesOfItsChartData)
     EXPECT_EQ(chart->property("seriesCount").toInt(), 0);
 }
 
+// Texts around the plot stay whole and off the data: the last x label
+// inside the item, the info text behind a mark above the plot area.
+TEST_F(QmlApi, SeriesChartKeepsItsTextsWholeAndOffTheData)
+{
+    LineData data;
+    QObject* chart = harness.createQml(QByteArray("import Core 1.0\nSeriesChart { width: 400; height: 300; "
+                                                  "xMin: 0; xMax: 123456; xTicks: 4; infoText: 'About\\nthis chart' }"));
+    ASSERT_NE(chart, nullptr);
+    chart->setProperty("chartData", QVariant::fromValue(static_cast<ISeriesChartData*>(&data)));
+    QMetaObject::invokeMethod(chart, "refresh");
+    QQuickItem* item = qobject_cast<QQuickItem*>(chart);
+    const QImage image = harness.grab(item);
+    ASSERT_FALSE(image.isNull());
+    QObject* plot = chart->findChild<QObject*>(QStringLiteral("seriesPlot"));
+    ASSERT_NE(plot, nullptr);
+    const QRectF area = plot->property("plotArea").toRectF();
+    const double scale = image.width() / item->width();
+    // The row of x tick labels, below the plot area.
+    const int top = int((area.bottom() + 2) * scale);
+    const int bottom = int((area.bottom() + 20) * scale);
+    auto dark = [&](int x) {
+        for (int y = top; y < qMin(bottom, image.height()); ++y) {
+            if (qGray(image.pixel(x, y)) < 100)
+                return true;
+        }
+        return false;
+    };
+    bool labelNearTheEdge = false;
+    for (int x = image.width() - int(30 * scale); x < image.width() - 1; ++x)
+        labelNearTheEdge = labelNearTheEdge || dark(x);
+    EXPECT_TRUE(labelNearTheEdge);
+    EXPECT_FALSE(dark(image.width() - 1)) << "the last label runs into the right edge";
+
+    QQuickItem* info = harness.findItem(QStringLiteral("chartInfo"));
+    ASSERT_NE(info, nullptr);
+    EXPECT_TRUE(info->isVisible());
+    EXPECT_LE(info->y() + info->height(), area.top());
+    EXPECT_EQ(info->property("infoText").toString(), QStringLiteral("About\nthis chart"));
+}
+
 TEST_F(QmlApi, MenusToolbarsAndPanelsOfModulesAppearInTheWindow)
 {
     QObject* module = harness.createQml(QByteArray(R"(
