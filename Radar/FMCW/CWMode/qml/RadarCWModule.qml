@@ -448,6 +448,15 @@ ModuleBase {
             xAxis: cwModule.deviceConfig ? cwModule.deviceConfig.frequencyDomainAxis : null
             xTitle: "Frequency [kHz]"
             unitPrecision: 0
+            // One captured frame of continuous-wave samples, not chirps.
+            infoText: "Real input data based FFT of the captured ADC samples of each enabled Rx antenna.\n"
+                      + "Absolute amplitude FFT Spectrum (only positive frequencies half) is the output "
+                      + "shown in the plot.\n"
+                      + "User can configure FFT calculation parameter from context menu, e.g.\n"
+                      + "a. FFT Size (with / without Zero Padding)\n"
+                      + "b. FFT windowing type\n"
+                      + "c. Signal mean removal\n"
+                      + "d. Linear scaling"
             // The options window reads the sample count only once it is complete.
             property bool completed: false
             samplesPerChirp: completed && cwModule.deviceConfig ? cwModule.deviceConfig.params.rxNumSamples : 0
