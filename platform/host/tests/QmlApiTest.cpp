@@ -186,6 +186,27 @@ TEST_F(QmlApi, SeriesChartKeepsItsTextsWholeAndOffTheData)
     EXPECT_EQ(info->property("infoText").toString(), QStringLiteral("About\nthis chart"));
 }
 
+TEST_F(QmlApi, RecordingAndPlaybackButtonsOfOneHeightLineUp)
+{
+    QObject* row = harness.createQml(QByteArray(R"(
+import QtQuick 2.12
+import Core 1.0
+Row {
+    PlaybackButton { height: 30 }
+    RecordingButton { height: 30; mainAction: "rescan"; secondaryAction: "rescan" }
+})"));
+    ASSERT_NE(row, nullptr);
+    harness.processEvents(20);
+    QQuickItem* root = qobject_cast<QQuickItem*>(row);
+    auto middle = [&](const char* name) {
+        QQuickItem* item = row->findChild<QQuickItem*>(QLatin1String(name));
+        return item ? item->mapToItem(root, QPointF(0, item->height() / 2)).y() : -1.0;
+    };
+    EXPECT_GE(middle("playbackStart"), 0.0);
+    EXPECT_DOUBLE_EQ(middle("recordingMain"), middle("playbackStart"));
+    EXPECT_DOUBLE_EQ(middle("recordingSecondary"), middle("playbackStart"));
+}
+
 TEST_F(QmlApi, MenusToolbarsAndPanelsOfModulesAppearInTheWindow)
 {
     QObject* module = harness.createQml(QByteArray(R"(

@@ -94,7 +94,7 @@ Item {
     // The info text would cover the data drawn under it: it lives behind a
     // mark beside the title, shown whole while the pointer rests on the mark
     // and kept open by a click.
-    Label {
+    Rectangle {
         id: infoMark
         objectName: "chartInfo"
         readonly property string infoText: root.infoText
@@ -102,9 +102,18 @@ Item {
         visible: root.infoText !== ""
         x: plot.plotArea.x
         y: Math.max(0, (plot.plotArea.y - height) / 2)
-        text: "\u24d8"
-        font.pixelSize: 18
-        color: "#545760"
+        width: 18
+        height: 18
+        radius: 9
+        color: "transparent"
+        border.color: "#545760"
+        Text {
+            anchors.centerIn: parent
+            text: "i"
+            font.pixelSize: 12
+            font.bold: true
+            color: "#545760"
+        }
         MouseArea {
             id: infoHover
             anchors.fill: parent
