@@ -22,4 +22,7 @@ signals:
     void deviceAdded(QString name, QString uuid, qdx_Device_Shield_Type_t type);
     void deviceRemoved(QString name);
     void detectionFinished();
+    // The connected board is missing from the SDK's list; only the board
+    // itself can tell whether it is gone.
+    void connectedDeviceMissing(QString uuid);
 };

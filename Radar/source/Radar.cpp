@@ -99,6 +99,8 @@ void Radar::init(ServiceRegistry& registry)
     if (notifier)
         QObject::connect(notifier, &IDeviceChangeNotifier::deviceChangeNotify, m_deviceMonitor.get(),
                          &RadarDeviceMonitor::detectDevices);
+    QObject::connect(m_deviceMonitor.get(), &RadarDeviceMonitor::connectedDeviceMissing, m_coordinator.get(),
+                     &RadarCoordinator::checkConnectedBoard);
     if (deviceRegister)
     {
         QObject::connect(m_deviceMonitor.get(), &RadarDeviceMonitor::deviceAdded, deviceRegister,

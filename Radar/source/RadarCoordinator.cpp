@@ -160,6 +160,7 @@ void RadarCoordinator::setUserMode(const QString& mode)
     IRadarSubmoduleCoordinator* target = find(m_active->shieldType(), mode);
     QString uuid;
     int shieldType = 0;
+    const bool wasAcquiring = m_active->isAcquisitionActive();
     if (m_active->isConnected())
     {
         uuid = m_active->uuid();
@@ -187,6 +188,10 @@ void RadarCoordinator::setUserMode(const QString& mode)
         }
     }
     publishConnectedUuid();
+    // The old mode stopped its acquisition while detached; the host still
+    // holds the state it last heard.
+    if (wasAcquiring && !isAcquisitionActive())
+        emit isAcquisitionActiveChanged(false);
 }
 
 void RadarCoordinator::onSubmoduleCoordinatorIsConnectedChanged(bool connected)
@@ -203,6 +208,13 @@ void RadarCoordinator::onSubmoduleCoordinatorIsConnectedChanged(bool connected)
         publishConnectedUuid();
     }
     emit isConnectedChanged(connected);
+}
+
+void RadarCoordinator::checkConnectedBoard(const QString& uuid)
+{
+    // The pass that missed it may be older than a disconnect or a new board.
+    if (m_active && m_active->isConnected() && m_active->uuid() == uuid)
+        m_active->checkBoardAnswers();
 }
 
 void RadarCoordinator::activate(IRadarSubmoduleCoordinator* coordinator)

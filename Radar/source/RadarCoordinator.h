@@ -49,6 +49,9 @@ public:
 
 public slots:
     void onSubmoduleCoordinatorIsConnectedChanged(bool connected) override;
+    // A detection pass missed this board: the active mode asks it whether it
+    // is still there, so an idle lost board does not stay "connected".
+    void checkConnectedBoard(const QString& uuid);
 
 signals:
     void userModeChanged(QString newMode);

@@ -53,8 +53,13 @@ void RadarDeviceDetectionWorker::runPass()
     const QSet<QString> known = m_knownUuids;
     for (const QString& uuid : known)
     {
-        if (detected.devices.contains(uuid) || (m_coordinator && m_coordinator->isConnectedTo(uuid)))
+        if (detected.devices.contains(uuid))
             continue;
+        if (m_coordinator && m_coordinator->isConnectedTo(uuid))
+        {
+            emit connectedDeviceMissing(uuid);
+            continue;
+        }
         m_knownUuids.remove(uuid);
         emit deviceRemoved(nameOf(uuid));
     }

@@ -27,6 +27,8 @@ RadarDeviceMonitor::RadarDeviceMonitor(IBroker* broker, IRadarCoordinator* coord
                      &RadarDeviceMonitor::onDeviceRemoved);
     QObject::connect(worker, &IDeviceDetectionWorker::detectionFinished, this,
                      &RadarDeviceMonitor::onDetectionFinished);
+    QObject::connect(worker, &IDeviceDetectionWorker::connectedDeviceMissing, this,
+                     &RadarDeviceMonitor::connectedDeviceMissing);
     m_thread.setObjectName(QStringLiteral("RadarDeviceDetection"));
     m_thread.start(QThread::currentThread()->priority());
 }

@@ -49,6 +49,7 @@ signals:
     void deviceAdded(std::shared_ptr<IDevice> device);
     void deviceRemoved(QString name);
     void detectDeviceRequest();
+    void connectedDeviceMissing(QString uuid);
 
 private:
     IBroker* m_broker;

@@ -170,10 +170,10 @@ void RadarFlasher::onTimerTimeout()
     if (!m_thread)
         return;
     m_timedOut = true;
-    m_control->abort = true;
+    const bool writing = m_control->requestAbort();
     m_thread->quit();
     setStatus(FlasherStatus::TIMEOUT);
-    setMessage(m_control->writing
+    setMessage(writing
                    ? QStringLiteral("ERROR: Time exceeded during flash. The board is still being written, "
                                     "do not unplug it.")
                    : QStringLiteral("ERROR: Time exceeded during flash. Aborting..."));

@@ -152,11 +152,11 @@ void RadarFlasherWorker::process()
     if (pause(kStartDelayMs))
     {
         const std::string port = enterBootloader();
-        if (!port.empty() && !aborted())
+        const std::vector<std::string> baseboardsBefore =
+            port.empty() ? std::vector<std::string>() : baseboardPorts();
+        if (!port.empty() && m_control->beginWrite())
         {
-            const std::vector<std::string> baseboardsBefore = baseboardPorts();
             emit updateStatus(FlasherStatus::FLASHING);
-            m_control->writing = true;
             const bool written = m_flasher->flash(port, m_firmwareFile.toUtf8().toStdString(), m_flashError);
             m_control->write =
                 written ? RadarFlashRunControl::Write::Written : RadarFlashRunControl::Write::Failed;

@@ -9,6 +9,7 @@
 #include <QString>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 
 class SdkRadarFlasher;
@@ -27,6 +28,28 @@ struct RadarFlashRunControl
         Failed
     };
     std::atomic<Write> write{Write::NotStarted};
+
+    // The watchdog's abort and the worker's start of the write are decided
+    // against each other, so the abort message always says what happens.
+    // True when the write was under way, so the abort cannot stop it.
+    bool requestAbort()
+    {
+        std::lock_guard<std::mutex> lock(decision);
+        abort = true;
+        return writing;
+    }
+    // False when the run was aborted first: nothing is written.
+    bool beginWrite()
+    {
+        std::lock_guard<std::mutex> lock(decision);
+        if (abort)
+            return false;
+        writing = true;
+        return true;
+    }
+
+private:
+    std::mutex decision;
 };
 
 class RadarFlasherWorker : public QObject

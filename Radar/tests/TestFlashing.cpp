@@ -3,6 +3,7 @@
 #include "IRadarFirmwareSource.h"
 #include "RadarFirmwareSource.h"
 #include "RadarFlasher.h"
+#include "RadarFlasherIds.h"
 #include "RadarFlasherMonitor.h"
 #include "SdkRadarFlasher.h"
 
@@ -298,6 +299,21 @@ TEST_F(RadarFlashing, WatchdogEndsARunThatHangs)
 
 namespace
 {
+// Waits, serving the GUI thread's events, until a run's thread sets the flag.
+bool waitUntil(const std::atomic<bool>& flag)
+{
+    for (int waited = 0; !flag && waited < 60000; waited += 10)
+        QTest::qWait(10);
+    return flag;
+}
+
+// Holds a run's thread until the test sets the flag.
+void holdUntil(const std::atomic<bool>& flag)
+{
+    for (int waited = 0; !flag && waited < 60000; waited += 5)
+        QThread::msleep(5);
+}
+
 // Holds the library's write until the test lets it go, so that the watchdog
 // can fire while the image is being written.
 struct WriteGate
@@ -314,8 +330,7 @@ public:
     bool flash(const std::string& port, const std::string& firmwareFile, std::string& error) override
     {
         m_gate->entered = true;
-        for (int waited = 0; !m_gate->released && waited < 60000; waited += 5)
-            QThread::msleep(5);
+        holdUntil(m_gate->released);
         if (!m_gate->succeeds)
         {
             error = "Write failed at offset 0";
@@ -328,11 +343,13 @@ private:
     std::shared_ptr<WriteGate> m_gate;
 };
 
-class GatedRadarFlasher : public RadarFlasher
+// A flasher whose runs use the library wrapper Sdk, sharing one gate with the test.
+template <class Sdk, class Gate>
+class RadarFlasherWith : public RadarFlasher
 {
 public:
-    GatedRadarFlasher(std::shared_ptr<const IRadarFirmwareSource> source, const std::string& port,
-                      std::shared_ptr<WriteGate> gate)
+    RadarFlasherWith(std::shared_ptr<const IRadarFirmwareSource> source, const std::string& port,
+                     std::shared_ptr<Gate> gate)
         : RadarFlasher(std::move(source), port, "0251", 600000), m_gate(std::move(gate))
     {
     }
@@ -340,13 +357,14 @@ public:
                                      const std::string& productId, std::unique_ptr<SdkRadarFlasher>,
                                      std::shared_ptr<RadarFlashRunControl> control) override
     {
-        return RadarFlasher::createWorker(firmwareFile, port, productId,
-                                          std::make_unique<GatedSdkFlasher>(m_gate), std::move(control));
+        return RadarFlasher::createWorker(firmwareFile, port, productId, std::make_unique<Sdk>(m_gate),
+                                          std::move(control));
     }
 
 private:
-    std::shared_ptr<WriteGate> m_gate;
+    std::shared_ptr<Gate> m_gate;
 };
+using GatedRadarFlasher = RadarFlasherWith<GatedSdkFlasher, WriteGate>;
 } // namespace
 
 // The watchdog fires while the image is written: the warning not to unplug
@@ -368,9 +386,7 @@ TEST_F(RadarFlashing, TimeOutWarningStaysAndTellsWhetherTheImageWasWritten)
         GatedRadarFlasher flasher(m_source, m_port, gate);
         Run run(flasher);
         flasher.flash(m_image);
-        for (int waited = 0; !gate->entered && waited < 60000; waited += 10)
-            QTest::qWait(10);
-        ASSERT_TRUE(gate->entered);
+        ASSERT_TRUE(waitUntil(gate->entered));
 
         flasher.onTimerTimeout();
         EXPECT_EQ(flasher.message(), warning);
@@ -382,6 +398,67 @@ TEST_F(RadarFlashing, TimeOutWarningStaysAndTellsWhetherTheImageWasWritten)
         ASSERT_GE(shown, 0);
         EXPECT_EQ(run.messages.mid(shown + 1), QStringList{c.last}) << run.messages.join('\n').toStdString();
     }
+}
+
+namespace
+{
+// Holds the worker in the last port scan before the write, after the board
+// entered its bootloader: the moment a watchdog may fire before the write.
+struct ScanGate
+{
+    std::atomic<bool> bootloader{false};
+    std::atomic<bool> entered{false};
+    std::atomic<bool> released{false};
+    std::atomic<bool> written{false};
+};
+
+class ScanGatedSdkFlasher : public SdkRadarFlasher
+{
+public:
+    explicit ScanGatedSdkFlasher(std::shared_ptr<ScanGate> gate) : m_gate(std::move(gate)) {}
+    bool activateBootloader(const std::string& productId, const std::string& port, std::string& error) override
+    {
+        const bool active = SdkRadarFlasher::activateBootloader(productId, port, error);
+        m_gate->bootloader = active;
+        return active;
+    }
+    std::vector<std::string> findComPorts(const std::string& vendorId, const std::string& productId) override
+    {
+        if (m_gate->bootloader && vendorId == RadarFlasherIds::kBaseboardVendorId && !m_gate->entered.exchange(true))
+            holdUntil(m_gate->released);
+        return SdkRadarFlasher::findComPorts(vendorId, productId);
+    }
+    bool flash(const std::string& port, const std::string& firmwareFile, std::string& error) override
+    {
+        m_gate->written = true;
+        return SdkRadarFlasher::flash(port, firmwareFile, error);
+    }
+
+private:
+    std::shared_ptr<ScanGate> m_gate;
+};
+
+using ScanGatedRadarFlasher = RadarFlasherWith<ScanGatedSdkFlasher, ScanGate>;
+} // namespace
+
+// The watchdog fires after the bootloader step, before the write began: the
+// run says it aborts, and nothing is written.
+TEST_F(RadarFlashing, AnAbortBeforeTheWriteWritesNothing)
+{
+    auto gate = std::make_shared<ScanGate>();
+    ScanGatedRadarFlasher flasher(m_source, m_port, gate);
+    Run run(flasher);
+    flasher.flash(m_image);
+    ASSERT_TRUE(waitUntil(gate->entered));
+
+    flasher.onTimerTimeout();
+    EXPECT_EQ(flasher.message(), "ERROR: Time exceeded during flash. Aborting...");
+    gate->released = true;
+    ASSERT_TRUE(run.wait(60000));
+    EXPECT_FALSE(gate->written);
+    EXPECT_EQ(flasher.status(), FlasherStatus::TIMEOUT);
+    EXPECT_FALSE(run.messages.join('\n').contains("The image was written"))
+        << run.messages.join('\n').toStdString();
 }
 
 TEST_F(RadarFlashing, DroppingARunningFlasherEndsItsRun)

@@ -49,6 +49,11 @@ public:
         m_journal->push_back(m_name + " disconnect");
         if (!m_connected)
             return;
+        if (m_acquiring)
+        {
+            m_acquiring = false;
+            emit isAcquisitionActiveChanged(false);
+        }
         m_connected = false;
         emit isConnectedChanged(false);
     }
@@ -162,6 +167,28 @@ TEST_F(RadarCoordinatorRouting, SwitchingModeMovesTheBoardSilently)
     EXPECT_FALSE(coordinator.isAcquisitionActive());
     ASSERT_EQ(connected.count(), 1);
     EXPECT_TRUE(connected.at(0).at(0).toBool());
+}
+
+TEST_F(RadarCoordinatorRouting, SwitchingModeWhileAcquiringReportsTheNewModesAcquisition)
+{
+    // The acquisition the old mode stops while detached is reported all the same.
+    ASSERT_TRUE(coordinator.connect("A", 512));
+    coordinator.startAcquisition();
+    QSignalSpy acquisition(&coordinator, &IRadarCoordinator::isAcquisitionActiveChanged);
+    coordinator.setUserMode("CW");
+    EXPECT_FALSE(standard.isAcquisitionActive());
+    EXPECT_FALSE(coordinator.isAcquisitionActive());
+    ASSERT_EQ(acquisition.count(), 1);
+    EXPECT_FALSE(acquisition.at(0).at(0).toBool());
+
+    // A mode that starts on its own at connect is reported once, as acquiring.
+    cw.startAcquisition();
+    standard.startOnConnect = true;
+    acquisition.clear();
+    coordinator.setUserMode("Standard");
+    EXPECT_TRUE(coordinator.isAcquisitionActive());
+    ASSERT_GE(acquisition.count(), 1);
+    EXPECT_TRUE(acquisition.last().at(0).toBool());
 }
 
 TEST_F(RadarCoordinatorRouting, DisconnectReleasesAndAsksForDetection)

@@ -10,6 +10,7 @@
 #include <HostActions.h>
 #include <HostHarness.h>
 #include <HostMenu.h>
+#include <FlasherRegister.h>
 
 #include <Core/CoreConfiguration.h>
 #include <Core/CoreUserSettings.h>
@@ -19,6 +20,8 @@
 
 #include "QtPrinting.h"
 #include <QFile>
+#include <QQuickItem>
+#include <QTemporaryDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -309,4 +312,56 @@ TEST_F(RadarInHost, AModeThatRefusesTheBoardCapturesNoLaterOne)
     EXPECT_EQ(m_radar->coordinator()->userMode(), "Standard");
     m_harness->disconnectDevice("Radar #2");
     EXPECT_FALSE(m_harness->isConnected("Radar #2"));
+}
+
+// The flash dialog names the board behind each port and marks the connected
+// one; flashing that board asks first, and afterwards the board is connected
+// again and shows the version it has now.
+TEST_F(RadarInHost, FlashingTheConnectedBoardWarnsAndShowsItsNewFirmwareAfterwards)
+{
+    qdx_sim_time_set_scale(50.0);
+    const QString uuid = m_harness->plugBoard(512);
+    ASSERT_TRUE(waitForDevices({"Radar"}));
+    ASSERT_TRUE(m_harness->connectDevice("Radar"));
+    char port[QDX_SIM_PORT_NAME_SIZE] = {};
+    ASSERT_EQ(qdx_sim_board_port(uuid.toLatin1().constData(), port), 0u);
+    FlasherRegister* flashers = m_harness->host().flashers();
+    ASSERT_TRUE(m_harness->waitFor([&] { return flashers->names().size() == 1; }));
+    const QString name = flashers->names().front();
+    ASSERT_TRUE(name.startsWith(QLatin1String(port)));
+    auto firmware = [&]
+    {
+        QQuickItem* item = m_harness->findItem("radarSFirmwareStatus");
+        return item ? item->property("text").toString() : QString();
+    };
+    ASSERT_TRUE(m_harness->waitFor([&] { return firmware() == "(FW: v2.1.0 )"; })) << firmware().toStdString();
+
+    ASSERT_TRUE(m_harness->triggerAction("flash"));
+    m_harness->processEvents(50);
+    QObject* dialog = m_harness->findObject("flashDialog");
+    ASSERT_NE(dialog, nullptr);
+    const QStringList labels = dialog->property("labels").toStringList();
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_TRUE(labels[0].contains("ZR4310 " + uuid)) << labels[0].toStdString();
+    EXPECT_TRUE(labels[0].endsWith("(connected)")) << labels[0].toStdString();
+    QMetaObject::invokeMethod(m_harness->findItem("flashChoose"), "clicked");
+    m_harness->processEvents(50);
+    QObject* warning = m_harness->findObject("flashConnectedWarning");
+    ASSERT_NE(warning, nullptr);
+    EXPECT_TRUE(warning->property("visible").toBool());
+    QMetaObject::invokeMethod(warning, "reject");
+
+    QTemporaryDir folder;
+    const QString image = folder.filePath("RadarBaseboardHBX9_v2.3.0.bin");
+    QFile file(image);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, '\x5a'));
+    file.close();
+    QObject* flasher = flashers->flasher(name);
+    ASSERT_TRUE(flashers->flash(name, QUrl::fromLocalFile(image)));
+    ASSERT_TRUE(m_harness->waitFor([&] { return flasher->property("status").toInt() == FlasherStatus::FINISHED_SUCCESS; },
+                                   120000));
+    ASSERT_TRUE(m_harness->waitFor([&] { return m_harness->isConnected("Radar") && firmware() == "(FW: v2.3.0 )"; }))
+        << firmware().toStdString();
+    EXPECT_TRUE(m_harness->qmlWarnings().isEmpty()) << m_harness->qmlWarnings().join('\n').toStdString();
 }

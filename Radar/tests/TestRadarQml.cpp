@@ -330,6 +330,18 @@ TEST_F(RadarQml, DeviceInfoShowsTheBoard)
     EXPECT_TRUE(text("deviceInfoMinRfFrequencyLabel").endsWith("58.00 [GHz]"));
     EXPECT_TRUE(text("deviceInfoTxAntennasLabel").endsWith(" 2"));
     EXPECT_TRUE(text("deviceInfoFirmwareName").endsWith("N/A"));
+
+    // A long base board text wraps inside the panel instead of running out of it.
+    QQuickItem* box = qobject_cast<QQuickItem*>(panel);
+    ASSERT_NE(box, nullptr);
+    box->setWidth(280);
+    info.setDeviceFirmwareName("Radar baseboard HBX9 firmware for ZR4330 with a long description");
+    m_harness->processEvents(20);
+    QQuickItem* line = panel->findChild<QQuickItem*>(QStringLiteral("deviceInfoFirmwareName"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_GT(line->property("lineCount").toInt(), 1);
+    EXPECT_LE(line->mapToItem(box, QPointF(line->width(), 0)).x(), box->width());
+    EXPECT_LE(line->property("contentWidth").toReal(), line->width() + 0.5);
     EXPECT_TRUE(m_harness->qmlWarnings().isEmpty()) << warnings().toStdString();
 }
 

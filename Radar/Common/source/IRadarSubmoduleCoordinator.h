@@ -27,6 +27,10 @@ public:
     virtual void startAcquisition() = 0;
     virtual void stopAcquisition() = 0;
     virtual bool isAcquisitionActive() const = 0;
+    // Called when the board list no longer shows the connected board: asks
+    // the board once and closes it, with the communication-loss message, when
+    // it does not answer. A mode that opens no board has nothing to ask.
+    virtual void checkBoardAnswers() {}
     // The (shield type, user mode) pairs this coordinator serves.
     virtual QList<QPair<int, QString>> supportedModes() const = 0;
 

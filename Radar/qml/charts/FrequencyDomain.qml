@@ -42,6 +42,8 @@ DockingItem {
 
     title: "Frequency Domain"
 
+    property bool namedByModel: false
+
     function defaultAntennaLabels() {
         var names = []
         var tx = txAntennas ? txAntennas.getEnabled() : []
@@ -55,10 +57,8 @@ DockingItem {
     function init(model) {
         frequencyDomain.model = model
         chart.chartData = mainView ? mainView.getChartData(CoreConstants.Chart.FrequencyDomain) : null
-        if (model && typeof model.createAntennaLabels === "function")
-            chart.seriesNames = model.createAntennaLabels(txAntennas, rxAntennas)
-        else
-            chart.seriesNames = defaultAntennaLabels()
+        namedByModel = model !== null && model !== undefined && typeof model.createAntennaLabels === "function"
+        chart.seriesNames = namedByModel ? model.createAntennaLabels(txAntennas, rxAntennas) : defaultAntennaLabels()
         chart.refresh()
         chart.zoomFull()
     }
@@ -77,7 +77,8 @@ DockingItem {
         objectName: "rangeSpectrumChart"
         anchors.fill: parent
         title: frequencyDomain.chartTitle
-        seriesPrefix: "Antenna "
+        // A module that names the series gives their whole names.
+        seriesPrefix: namedByModel ? "" : "Antenna "
         polygon: frequencyDomain.rangeSpectrum ? frequencyDomain.rangeSpectrum.isPolygonLineType : false
         xTitle: frequencyDomain.xTitle
         yTitle: frequencyDomain.yTitle()

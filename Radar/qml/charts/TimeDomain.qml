@@ -32,6 +32,8 @@ DockingItem {
 
     title: "Time Domain (chirps: " + (userSettings ? userSettings.timeDomainCurrentChirps : "1") + ")"
 
+    property bool namedByModel: false
+
     function defaultAntennaLabels() {
         var names = []
         var tx = txAntennas ? txAntennas.getEnabled() : []
@@ -45,10 +47,8 @@ DockingItem {
     function init(model) {
         timeDomain.model = model
         chart.chartData = mainView ? mainView.getChartData(CoreConstants.Chart.TimeDomain) : null
-        if (model && typeof model.createAntennaLabels === "function")
-            chart.seriesNames = model.createAntennaLabels(txAntennas, rxAntennas)
-        else
-            chart.seriesNames = defaultAntennaLabels()
+        namedByModel = model !== null && model !== undefined && typeof model.createAntennaLabels === "function"
+        chart.seriesNames = namedByModel ? model.createAntennaLabels(txAntennas, rxAntennas) : defaultAntennaLabels()
         chart.refresh()
         chart.zoomFull()
     }
@@ -59,7 +59,8 @@ DockingItem {
         id: chart
         anchors.fill: parent
         title: ""
-        seriesPrefix: "Antenna "
+        // A module that names the series gives their whole names.
+        seriesPrefix: namedByModel ? "" : "Antenna "
         markerColor: "red"
         xTitle: "Samples"
         yTitle: "Normalized ADC Signal"

@@ -15,49 +15,42 @@ ConfigurationGroupBox {
         return (hz / gigaPrefixDecimal).toFixed(2) + " [GHz]"
     }
 
+    // One line of the panel; a long text wraps within the panel's width
+    // instead of running out of it.
+    component InfoLine: Text {
+        Layout.fillWidth: true
+        wrapMode: Text.Wrap
+        font.pixelSize: 12
+        color: "#545760"
+        textFormat: Text.StyledText
+    }
+
     ColumnLayout {
+        width: parent.width
         spacing: 4
 
-        Text {
+        InfoLine {
             objectName: "deviceInfoDeviceNameLabel"
-            font.pixelSize: 12
-            color: "#545760"
-            textFormat: Text.StyledText
             text: "<b>Device Name:</b> " + (panel.deviceInfo ? panel.deviceInfo.deviceName : "N/A")
         }
-        Text {
+        InfoLine {
             objectName: "deviceInfoFirmwareName"
-            font.pixelSize: 12
-            color: "#545760"
-            textFormat: Text.StyledText
             text: "<b>Base Board:</b> " + (panel.deviceInfo ? panel.deviceInfo.deviceFirmwareName : "N/A")
         }
-        Text {
+        InfoLine {
             objectName: "deviceInfoMinRfFrequencyLabel"
-            font.pixelSize: 12
-            color: "#545760"
-            textFormat: Text.StyledText
             text: "<b>Min RF Freq:</b> " + panel.frequencyText(panel.deviceInfo ? panel.deviceInfo.minRfFrequencyHz : 0)
         }
-        Text {
+        InfoLine {
             objectName: "deviceInfoMaxRfFrequencyLabel"
-            font.pixelSize: 12
-            color: "#545760"
-            textFormat: Text.StyledText
             text: "<b>Max RF Freq:</b> " + panel.frequencyText(panel.deviceInfo ? panel.deviceInfo.maxRfFrequencyHz : 0)
         }
-        Text {
+        InfoLine {
             objectName: "deviceInfoTxAntennasLabel"
-            font.pixelSize: 12
-            color: "#545760"
-            textFormat: Text.StyledText
             text: "<b># TX Antennas:</b> " + (panel.deviceInfo ? panel.deviceInfo.numTxAntennas : 0)
         }
-        Text {
+        InfoLine {
             objectName: "deviceInfoRxAntennasLabel"
-            font.pixelSize: 12
-            color: "#545760"
-            textFormat: Text.StyledText
             text: "<b># RX Antennas:</b> " + (panel.deviceInfo ? panel.deviceInfo.numRxAntennas : 0)
         }
     }

@@ -216,7 +216,11 @@ TEST_F(Coordinator, AStopThatKeepsFailingEndsWithOneStopPerError)
     // The failed stop's own Error reaches the user but starts no further stop.
     EXPECT_EQ(sdk.count("stop"), 1);
     EXPECT_EQ(signalsOf.messagesOf(Constants::UserMessageType::Error), 2);
-    EXPECT_EQ(signalsOf.emissionChanges, 0);
+    // The view is told to read the state again, and reads the truth: the
+    // board still emits.
+    EXPECT_EQ(signalsOf.emissionChanges, 1);
+    EXPECT_TRUE(coordinator.isEmissionActive());
+    EXPECT_EQ(sdk.count("stop"), 1);
 
     qdx_sim_clear_all_errors();
     EXPECT_TRUE(coordinator.stopEmission());

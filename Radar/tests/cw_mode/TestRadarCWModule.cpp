@@ -12,6 +12,8 @@
 
 #include <Core/JSONConfigurationObject.h>
 
+#include <HostAction.h>
+#include <HostActions.h>
 #include <HostHarness.h>
 
 #include <QFile>
@@ -129,6 +131,18 @@ protected:
         qdx_sim_reset();
     }
 
+    // The mode's actions exist while a board is connected in it.
+    QString actionText(const char* id)
+    {
+        HostAction* action = m_harness->host().actions()->get(QLatin1String(id));
+        return action ? action->text() : QString();
+    }
+    bool actionEnabled(const char* id)
+    {
+        HostAction* action = m_harness->host().actions()->get(QLatin1String(id));
+        return action && action->enabled();
+    }
+
     QTemporaryDir m_folder;
     std::unique_ptr<HostHarness> m_harness;
     Radar* m_radar = nullptr;
@@ -192,5 +206,54 @@ TEST_F(RadarCWInHost, ABoardThatCannotBeOpenedShowsTheDevicesReason)
         }))
         << m_harness->userMessageTexts().join('\n').toStdString();
     EXPECT_FALSE(m_cw->cwCoordinator()->isConnected());
+    EXPECT_EQ(stats(uuid.toLatin1().constData()).open_handles, 0u);
+}
+
+// The emission action shows and does what the board does, also after the
+// board that was emitting is lost and the next one is connected.
+TEST_F(RadarCWInHost, ABoardLostWhileEmittingLeavesTheNextBoardOnStartEmission)
+{
+    const QString lost = m_harness->plugBoard(QDX_SHIELD_TYPE_ZR4310);
+    ASSERT_TRUE(m_harness->waitFor([&] { return m_harness->devices() == QStringList{"Radar"}; }));
+    ASSERT_TRUE(m_harness->connectDevice("Radar"));
+    ASSERT_TRUE(m_harness->triggerAction("cwEmission"));
+    ASSERT_TRUE(m_harness->waitFor([&] { return actionText("cwEmission") == "Stop Emission"; }));
+    ASSERT_TRUE(m_cw->view()->isEmissionActive());
+
+    ASSERT_TRUE(m_harness->unplugBoard(lost));
+    ASSERT_TRUE(m_harness->waitFor([&] { return !m_cw->cwCoordinator()->isConnected(); }));
+    m_harness->processEvents(50);
+    EXPECT_NE(actionText("cwEmission"), "Stop Emission");
+    EXPECT_FALSE(actionEnabled("cwCaptureData"));
+
+    const QString next = m_harness->plugBoard(QDX_SHIELD_TYPE_ZR4310);
+    ASSERT_TRUE(m_harness->waitFor([&] { return m_harness->devices().contains("Radar #2"); }));
+    ASSERT_TRUE(m_harness->connectDevice("Radar #2"));
+    m_harness->processEvents(50);
+    EXPECT_EQ(actionText("cwEmission"), "Start Emission");
+    EXPECT_FALSE(actionEnabled("cwCaptureData"));
+    ASSERT_TRUE(m_harness->triggerAction("cwEmission"));
+    m_harness->processEvents(50);
+    EXPECT_EQ(stats(next.toLatin1().constData()).emission_starts, 1u);
+    EXPECT_TRUE(m_cw->view()->isEmissionActive());
+    EXPECT_EQ(actionText("cwEmission"), "Stop Emission");
+    EXPECT_TRUE(m_harness->qmlWarnings().isEmpty()) << m_harness->qmlWarnings().join('\n').toStdString();
+}
+
+// A ZR4311P in CW mode polls nothing while it does not emit: the unplug
+// notice alone must find it gone.
+TEST_F(RadarCWInHost, AnIdleBoardUnpluggedIsDisconnectedWithTheCommunicationLossMessage)
+{
+    const QString uuid = m_harness->plugBoard(QDX_SHIELD_TYPE_ZR4311P);
+    ASSERT_TRUE(m_harness->waitFor([&] { return m_harness->devices() == QStringList{"Radar"}; }));
+    ASSERT_TRUE(m_harness->connectDevice("Radar"));
+    ASSERT_FALSE(m_cw->cwCoordinator()->hasTemperatureMonitor());
+    ASSERT_FALSE(m_cw->cwCoordinator()->hasTxPowerMonitor());
+
+    ASSERT_TRUE(m_harness->unplugBoard(uuid));
+    ASSERT_TRUE(m_harness->waitFor([&] { return !m_harness->isConnected("Radar"); }, 20000));
+    EXPECT_TRUE(m_harness->waitFor([&] { return m_harness->devices().isEmpty(); }));
+    EXPECT_TRUE(m_harness->userMessageTexts().contains("Communication with device failed"))
+        << m_harness->userMessageTexts().join('\n').toStdString();
     EXPECT_EQ(stats(uuid.toLatin1().constData()).open_handles, 0u);
 }

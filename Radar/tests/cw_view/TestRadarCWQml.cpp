@@ -171,6 +171,16 @@ TEST_F(RadarCWQml, ConnectedBoardGetsTheWorkspaceAndLosesItOnDisconnect)
                               Q_ARG(QVariant, QVariant::fromValue<QObject*>(gui()->txAntennas())),
                               Q_ARG(QVariant, QVariant::fromValue<QObject*>(gui()->rxAntennas())));
     EXPECT_EQ(labels.toStringList(), (QStringList{"Tx1Rx1", "Tx1Rx3"}));
+    // The legends show these names whole, without the standard mode's prefix.
+    for (const char* id : {"timeDomain", "frequency"})
+    {
+        QQuickItem* view = host.workspace()->view(QLatin1String(id));
+        ASSERT_NE(view, nullptr) << id;
+        QObject* plot = view->findChild<QObject*>(QStringLiteral("seriesPlot"));
+        ASSERT_NE(plot, nullptr) << id;
+        EXPECT_EQ(plot->property("seriesPrefix").toString(), "") << id;
+        EXPECT_EQ(plot->property("seriesNames").toStringList().value(0), "Tx1Rx1") << id;
+    }
 
     m_graph->coordinator.disconnect();
     m_harness->processEvents(50);

@@ -199,6 +199,23 @@ TEST_F(ZD52SInHost, UnpluggedBoardIsClosedOnceAtTheNextDeviceCall)
     }
 }
 
+// A stopped board asks nothing of its own: the unplug notice finds it gone.
+TEST_F(ZD52SInHost, StoppedBoardUnpluggedIsClosedByTheUnplugNotice)
+{
+    ASSERT_TRUE(connectBoard());
+    ASSERT_TRUE(waitForFrames(1));
+    m_harness->stopAcquisition("Radar");
+    ASSERT_TRUE(m_harness->waitFor([this] { return !coordinator()->isAcquisitionActive(); }, kWaitMs));
+    MessageLog log(view());
+    ASSERT_TRUE(m_harness->unplugBoard(m_uuid));
+    ASSERT_TRUE(m_harness->waitFor([this] { return !m_harness->isConnected("Radar"); }, kWaitMs));
+    EXPECT_FALSE(coordinator()->isConnected());
+    ASSERT_EQ(log.messages.size(), 1u);
+    EXPECT_EQ(log.messages.front().text, kCommunicationLost);
+    EXPECT_TRUE(m_harness->waitFor([this] { return m_harness->devices().isEmpty(); }));
+    EXPECT_EQ(openHandles(), 0u);
+}
+
 TEST_F(ZD52SInHost, FailedStopClosesTheBoardAndTheMode)
 {
     ASSERT_TRUE(connectBoard());

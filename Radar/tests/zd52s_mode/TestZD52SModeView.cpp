@@ -93,6 +93,8 @@ TEST_F(ZD52SViewInHost, WorkspaceFollowsTheConnection)
     EXPECT_EQ(plot("zd52sTimeDomain")->property("seriesNames").toStringList(),
               (QStringList{"Pulse 1 [I-Channel]", "Pulse 1 [Q-Channel]"}));
     EXPECT_EQ(plot("zd52sFrequencyDomain")->property("seriesNames").toStringList(), QStringList{"Pulse 1"});
+    for (const char* id : {"zd52sTimeDomain", "zd52sFrequencyDomain"})
+        EXPECT_EQ(plot(id)->property("seriesPrefix").toString(), "") << id;
     EXPECT_EQ(host().workspace()->view("zd52sFrequencyDomain")->property("title").toString(),
               "Frequency Spectrum");
     EXPECT_EQ(host().workspace()->view("zd52sTimeDomain")->property("title").toString(), "Time Domain");
@@ -116,9 +118,13 @@ TEST_F(ZD52SViewInHost, WorkspaceFollowsTheConnection)
     EXPECT_TRUE(m_harness->triggerAction("zd52sRevertSettings"));
     EXPECT_EQ(gui()->frame().numOfSamples(), samples);
     EXPECT_TRUE(enabled("zd52sSaveSettings"));
-    // No firmware is offered for this board.
+    // No firmware is offered for this board, whose version is not known:
+    // the check does not call it up to date.
+    EXPECT_EQ(view()->property("deviceInfo").value<QObject*>()->property("deviceFirmwareNumber").toString(), "N/A");
     EXPECT_TRUE(m_harness->triggerAction("zd52sCheckFirmware"));
-    EXPECT_TRUE(m_harness->userMessageTexts().contains("The firmware is up to date"));
+    const QStringList answers = m_harness->userMessageTexts();
+    EXPECT_TRUE(answers.contains("No firmware update is offered for this board")) << answers.join('\n').toStdString();
+    EXPECT_FALSE(answers.contains("The firmware is up to date"));
     ASSERT_TRUE(m_harness->stopAcquisition("Radar"));
     m_harness->processEvents(20);
     EXPECT_FALSE(enabled("zd52sRecording"));

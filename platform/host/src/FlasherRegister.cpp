@@ -77,6 +77,7 @@ bool FlasherRegister::flash(const QString& name, const QUrl& file)
         });
     }
     qInfo() << "Flashing" << file.toLocalFile() << "with" << name;
+    emit flashStarting(flasher.get(), name);
     flasher->flash(file.toLocalFile());
     return true;
 }
@@ -87,6 +88,11 @@ bool FlasherRegister::clear(const QString& name)
     if (flasher)
         flasher->clear();
     return bool(flasher);
+}
+
+QString FlasherRegister::portOf(const QString& name)
+{
+    return name.section(QLatin1Char(' '), 0, 0);
 }
 
 QStringList FlasherRegister::names() const

@@ -35,8 +35,13 @@ public:
     QStringList names() const;
     int runningCount() const { return int(m_running.size()); }
 
+    // The serial port a flasher writes: its name up to the first blank.
+    static QString portOf(const QString& name);
+
 signals:
     void flashersChanged();
+    // Just before the flasher named so starts a run.
+    void flashStarting(IFlasher* flasher, const QString& name);
 
 private:
     std::shared_ptr<IFlasher> find(const QString& name) const;

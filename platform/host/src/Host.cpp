@@ -3,6 +3,7 @@
 #include "Broker.h"
 #include "CoreSettingsNode.h"
 #include "DeviceRegister.h"
+#include "FlashReconnect.h"
 #include "FlasherRegister.h"
 #include "HostAction.h"
 #include "HostActions.h"
@@ -97,6 +98,11 @@ Host::Host(HostOptions options, QObject* parent) : QObject(parent), m_options(st
     m_workspace = std::make_unique<Workspace>();
     m_viewManager = std::make_unique<ViewManager>(m_devices.get(), m_playbacks.get(), m_coreView.get());
     m_simulation = std::make_unique<Simulation>();
+    m_flashReconnect = std::make_unique<FlashReconnect>(m_devices.get());
+    connect(m_flashers.get(), &FlasherRegister::flashStarting, this, [this](IFlasher* flasher, const QString& name) {
+        if (!m_devices->connectedName().isEmpty() && m_simulation->isPortBoardOpen(FlasherRegister::portOf(name)))
+            m_flashReconnect->watch(flasher, m_devices->connectedName());
+    });
     connect(m_simulation.get(), &Simulation::boardsChanged, this, &Host::notifyDeviceChange);
 
     setService<IBroker>(m_registry, m_broker.get());

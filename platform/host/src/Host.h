@@ -18,6 +18,7 @@ class CoreConfiguration;
 class CoreView;
 class DeviceListModel;
 class DeviceRegister;
+class FlashReconnect;
 class FlasherRegister;
 class HostActions;
 class HostDeviceChangeNotifier;
@@ -141,6 +142,7 @@ private:
     std::unique_ptr<Workspace> m_workspace;
     std::unique_ptr<ViewManager> m_viewManager;
     std::unique_ptr<Simulation> m_simulation;
+    std::unique_ptr<FlashReconnect> m_flashReconnect;
     std::unique_ptr<JSONConfigurationObject> m_settingsRoot;
     std::unique_ptr<QQmlEngine> m_engine;
     QPointer<QObject> m_window;

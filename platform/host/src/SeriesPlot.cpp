@@ -211,7 +211,11 @@ void SeriesPlot::paint(QPainter* painter)
         painter->drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
         painter->setPen(Qt::black);
         const QString label = QString::number((m_viewX0 + f * (m_viewX1 - m_viewX0)) * m_xScale, 'f', m_xDecimals);
-        painter->drawText(QPointF(x - ticks.horizontalAdvance(label) / 2.0, area.bottom() + ticks.height()), label);
+        // Centred under its tick, but kept inside the item: the last label
+        // would otherwise be cut at the right edge.
+        const double labelWidth = ticks.horizontalAdvance(label);
+        const double left = qBound(0.0, x - labelWidth / 2.0, qMax(0.0, width() - labelWidth));
+        painter->drawText(QPointF(left, area.bottom() + ticks.height()), label);
     }
     for (const Tick& tick : yAxisTicks()) {
         const double y = toItem(QPointF(m_viewX0, tick.value)).y();

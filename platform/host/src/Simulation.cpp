@@ -62,6 +62,7 @@ QString Simulation::plug(int shieldType)
         return {};
     }
     qInfo() << "Simulated board plugged:" << kindName(shieldType) << uuid;
+    m_kinds.insert(QString::fromLatin1(uuid), shieldType);
     return QString::fromLatin1(uuid);
 }
 
@@ -102,6 +103,39 @@ QVariantList Simulation::boards() const
     }
     qdx_device_list_destroy(devices);
     return list;
+}
+
+QString Simulation::boardLabel(const QString& uuid) const
+{
+    const auto kind = m_kinds.constFind(uuid);
+    const QString chip = kind != m_kinds.constEnd() ? kindName(*kind) : tr("Board");
+    char port[QDX_SIM_PORT_NAME_SIZE] = {};
+    if (qdx_sim_board_port(uuid.toLatin1().constData(), port) != 0 || !port[0])
+        return QStringLiteral("%1 %2").arg(chip, uuid);
+    return tr("%1 %2 on %3").arg(chip, uuid, QString::fromLatin1(port));
+}
+
+QString Simulation::portBoard(const QString& port)
+{
+    char uuid[QDX_DEVICE_UUID_SIZE] = {};
+    if (qdx_sim_port_board(port.toLatin1().constData(), uuid) != 0)
+        return {};
+    uuid[QDX_DEVICE_UUID_SIZE - 1] = '\0';
+    return QString::fromLatin1(uuid);
+}
+
+QString Simulation::portBoardLabel(const QString& port) const
+{
+    const QString uuid = portBoard(port);
+    return uuid.isEmpty() ? QString() : boardLabel(uuid);
+}
+
+bool Simulation::isPortBoardOpen(const QString& port) const
+{
+    const QString uuid = portBoard(port);
+    qdx_Sim_Board_Stats_t stats{};
+    return !uuid.isEmpty() && qdx_sim_board_stats(uuid.toLatin1().constData(), &stats) == 0 &&
+           (stats.open_handles > 0 || stats.cw_controllers > 0);
 }
 
 void Simulation::buildMenu(HostActions* actions, HostMenu* menu, const QString& parentId)
@@ -159,8 +193,8 @@ void Simulation::applyBoards(const QVariantList& list)
         const QVariantMap map = board.toMap();
         const QString uuid = map.value(QStringLiteral("uuid")).toString();
         const QString id = QStringLiteral("simUnplug-") + uuid;
-        HostAction* action = m_actions->add(
-            id, {{QStringLiteral("text"), QStringLiteral("%1 (%2)").arg(map.value(QStringLiteral("name")).toString(), uuid)}});
+        m_kinds.insert(uuid, map.value(QStringLiteral("shieldType")).toInt());
+        HostAction* action = m_actions->add(id, {{QStringLiteral("text"), boardLabel(uuid)}});
         connect(action, &HostAction::triggered, this, [this, uuid] { unplug(uuid); });
         m_menu->addAction(kUnplugMenu, id);
         m_unplugEntries.append(id);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -30,6 +31,15 @@ public:
     Q_INVOKABLE void unplugAll();
     // Attached boards as {uuid, shieldType, name}.
     QVariantList boards() const;
+    // The board as the Simulation menu and the flash dialog name it: chip,
+    // serial and baseboard port, e.g. "ZR4310 sim-zr4310-0001 on /dev/ttyACM0".
+    Q_INVOKABLE QString boardLabel(const QString& uuid) const;
+    // The label of the board behind a serial port; empty for a bare port.
+    Q_INVOKABLE QString portBoardLabel(const QString& port) const;
+    // Whether a mode has the board behind the port open now.
+    Q_INVOKABLE bool isPortBoardOpen(const QString& port) const;
+    // The uuid of the board behind a serial port; empty for a bare port.
+    static QString portBoard(const QString& port);
 
     void buildMenu(HostActions* actions, HostMenu* menu, const QString& parentId);
 
@@ -45,6 +55,8 @@ private:
     QPointer<HostActions> m_actions;
     QPointer<HostMenu> m_menu;
     QStringList m_unplugEntries;
+    // Chip of every board seen, also while its baseboard sits in the bootloader.
+    QHash<QString, int> m_kinds;
     bool m_listing = false;
     bool m_listAgain = false;
     // Last member: destroyed first, waiting for a listing still running.

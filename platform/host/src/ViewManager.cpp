@@ -208,7 +208,18 @@ void ViewManager::checkFirmwareUpdate(QObject* view, bool automatic)
     if (!newer.isEmpty())
         m_coreView->enqueueUserMessage(Constants::UserMessageType::Info, tr("New firmware is available: ") + newer, {});
     else if (!automatic)
-        m_coreView->enqueueUserMessage(Constants::UserMessageType::Info, tr("The firmware is up to date"), {});
+        m_coreView->enqueueUserMessage(Constants::UserMessageType::Info,
+                                       knowsFirmwareVersion(view) ? tr("The firmware is up to date")
+                                                                  : tr("No firmware update is offered for this board"),
+                                       {});
+}
+
+bool ViewManager::knowsFirmwareVersion(QObject* view)
+{
+    // Nothing newer says "up to date" only for a board whose version was read.
+    const QObject* info = view->property("deviceInfo").value<QObject*>();
+    const QString version = info ? info->property("deviceFirmwareNumber").toString() : QString();
+    return !version.isEmpty() && version != QLatin1String("N/A");
 }
 
 void ViewManager::onPlaybackStateChanged()

@@ -69,6 +69,8 @@ signals:
     void replayFiltersChanged();
 
 private:
+    // The view's device info shows a firmware version read from the board.
+    static bool knowsFirmwareVersion(QObject* view);
     void onPlaybackStateChanged();
 
     DeviceRegister* m_devices;

@@ -66,6 +66,7 @@ bool Workspace::open(const QString& id)
         m_currentStack = qBound(0, m_currentStack, int(m_stacks.size()) - 1);
         index = m_currentStack;
         m_stacks[index].views.append(id);
+        noteOpened(id);
     }
     m_stacks[index].current = m_stacks[index].views.indexOf(id);
     m_currentStack = index;
@@ -84,7 +85,9 @@ bool Workspace::split(const QString& id, const QString& besideId)
     if (from >= 0 && m_stacks[from].views.size() == 1 && from == beside + 1)
         return open(id); // already alone right of it
     if (from >= 0)
-        closeView(id, false);
+        closeView(id, false, true);
+    else
+        noteOpened(id);
     const int target = stackOf(besideId) + 1;
     m_stacks.insert(target, Stack{{id}, 0});
     m_currentStack = target;
@@ -100,7 +103,9 @@ bool Workspace::stack(const QString& id, const QString& ontoId)
     }
     if (stackOf(id) != stackOf(ontoId)) {
         if (stackOf(id) >= 0)
-            closeView(id, false);
+            closeView(id, false, true);
+        else
+            noteOpened(id);
         const int target = stackOf(ontoId);
         m_stacks[target].views.append(id);
     }
@@ -116,7 +121,7 @@ bool Workspace::close(const QString& id)
     return closeView(id, false);
 }
 
-bool Workspace::closeView(const QString& id, bool byUser)
+bool Workspace::closeView(const QString& id, bool byUser, bool moving)
 {
     const int index = stackOf(id);
     if (index < 0)
@@ -127,7 +132,10 @@ bool Workspace::closeView(const QString& id, bool byUser)
         m_stacks.removeAt(index);
     else
         stack.current = qBound(0, stack.current, int(stack.views.size()) - 1);
-    m_views.remove(id);
+    if (!moving) {
+        m_views.remove(id);
+        m_instances.remove(id);
+    }
     emit stacksChanged();
     emit viewClosed(id, byUser);
     return true;
@@ -150,6 +158,16 @@ bool Workspace::isOpen(const QString& id) const
 QQuickItem* Workspace::view(const QString& id) const
 {
     return m_views.value(id);
+}
+
+int Workspace::viewInstance(const QString& id) const
+{
+    return m_instances.value(id);
+}
+
+void Workspace::noteOpened(const QString& id)
+{
+    m_instances.insert(id, ++m_lastInstance);
 }
 
 bool Workspace::addArrangement(const QString& name, const QJSValue& steps)

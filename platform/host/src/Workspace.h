@@ -38,6 +38,10 @@ public:
     Q_INVOKABLE void closeAll();
     Q_INVOKABLE bool isOpen(const QString& id) const;
     Q_INVOKABLE QQuickItem* view(const QString& id) const;
+    // A number that names one opening of a view: it changes when the view is
+    // closed and opened again (also within one turn of the event loop), and
+    // stays while the view moves between stacks. 0 when the view is not open.
+    Q_INVOKABLE int viewInstance(const QString& id) const;
 
     Q_INVOKABLE bool addArrangement(const QString& name, const QJSValue& steps);
     Q_INVOKABLE bool removeArrangement(const QString& name);
@@ -73,12 +77,15 @@ private:
         int current = 0;
     };
     int stackOf(const QString& id) const;
-    bool closeView(const QString& id, bool byUser);
+    bool closeView(const QString& id, bool byUser, bool moving = false);
+    void noteOpened(const QString& id);
 
     QMap<QString, ViewType> m_types;
     QStringList m_typeOrder;
     QVector<Stack> m_stacks;
     int m_currentStack = 0;
     QMap<QString, QPointer<QQuickItem>> m_views;
+    QMap<QString, int> m_instances;
+    int m_lastInstance = 0;
     QMap<QString, QJSValue> m_arrangements;
 };

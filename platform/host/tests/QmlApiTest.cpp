@@ -168,6 +168,67 @@ TEST_F(QmlApi, SeriesChartDrawsTheSeriesOfItsChartData)
     EXPECT_EQ(chart->property("seriesCount").toInt(), 0);
 }
 
+// Texts around the plot stay whole and off the data: the last x label
+// inside the item, the info text behind a mark above the plot area.
+TEST_F(QmlApi, SeriesChartKeepsItsTextsWholeAndOffTheData)
+{
+    LineData data;
+    QObject* chart = harness.createQml(QByteArray("import Core 1.0\nSeriesChart { width: 400; height: 300; "
+                                                  "xMin: 0; xMax: 123456; xTicks: 4; infoText: 'About\\nthis chart' }"));
+    ASSERT_NE(chart, nullptr);
+    chart->setProperty("chartData", QVariant::fromValue(static_cast<ISeriesChartData*>(&data)));
+    QMetaObject::invokeMethod(chart, "refresh");
+    QQuickItem* item = qobject_cast<QQuickItem*>(chart);
+    const QImage image = harness.grab(item);
+    ASSERT_FALSE(image.isNull());
+    QObject* plot = chart->findChild<QObject*>(QStringLiteral("seriesPlot"));
+    ASSERT_NE(plot, nullptr);
+    const QRectF area = plot->property("plotArea").toRectF();
+    const double scale = image.width() / item->width();
+    // The row of x tick labels, below the plot area.
+    const int top = int((area.bottom() + 2) * scale);
+    const int bottom = int((area.bottom() + 20) * scale);
+    auto dark = [&](int x) {
+        for (int y = top; y < qMin(bottom, image.height()); ++y) {
+            if (qGray(image.pixel(x, y)) < 100)
+                return true;
+        }
+        return false;
+    };
+    bool labelNearTheEdge = false;
+    for (int x = image.width() - int(30 * scale); x < image.width() - 1; ++x)
+        labelNearTheEdge = labelNearTheEdge || dark(x);
+    EXPECT_TRUE(labelNearTheEdge);
+    EXPECT_FALSE(dark(image.width() - 1)) << "the last label runs into the right edge";
+
+    QQuickItem* info = harness.findItem(QStringLiteral("chartInfo"));
+    ASSERT_NE(info, nullptr);
+    EXPECT_TRUE(info->isVisible());
+    EXPECT_LE(info->y() + info->height(), area.top());
+    EXPECT_EQ(info->property("infoText").toString(), QStringLiteral("About\nthis chart"));
+}
+
+TEST_F(QmlApi, RecordingAndPlaybackButtonsOfOneHeightLineUp)
+{
+    QObject* row = harness.createQml(QByteArray(R"(
+import QtQuick 2.12
+import Core 1.0
+Row {
+    PlaybackButton { height: 30 }
+    RecordingButton { height: 30; mainAction: "rescan"; secondaryAction: "rescan" }
+})"));
+    ASSERT_NE(row, nullptr);
+    harness.processEvents(20);
+    QQuickItem* root = qobject_cast<QQuickItem*>(row);
+    auto middle = [&](const char* name) {
+        QQuickItem* item = row->findChild<QQuickItem*>(QLatin1String(name));
+        return item ? item->mapToItem(root, QPointF(0, item->height() / 2)).y() : -1.0;
+    };
+    EXPECT_GE(middle("playbackStart"), 0.0);
+    EXPECT_DOUBLE_EQ(middle("recordingMain"), middle("playbackStart"));
+    EXPECT_DOUBLE_EQ(middle("recordingSecondary"), middle("playbackStart"));
+}
+
 TEST_F(QmlApi, MenusToolbarsAndPanelsOfModulesAppearInTheWindow)
 {
     QObject* module = harness.createQml(QByteArray(R"(
@@ -374,6 +435,53 @@ TEST_F(QmlApi, DialogsAndWindowsShowTheirWholeContent)
     ASSERT_NE(scroll, nullptr);
     EXPECT_LE(scroll->property("contentHeight").toDouble(), scroll->height() + 0.5);
     QMetaObject::invokeMethod(options, "close");
+}
+
+TEST_F(QmlApi, AViewTypeReplacedWithinOneTurnShowsTheNewView)
+{
+    // A mode that hands over to another closes its views and registers its
+    // own under the same ids before the window lays them out.
+    QObject* module = harness.createQml(QByteArray(R"(
+import QtQuick 2.12
+import Core 1.0
+ModuleBase {
+    Component { id: first; DockingItem { objectName: "firstBody"; title: "First" } }
+    Component { id: second; DockingItem { objectName: "secondBody"; title: "Second" } }
+    function replace(component) {
+        workspace.removeViewType("v")
+        workspace.addViewType("v", "View", component)
+        workspace.open("v")
+    }
+    function replaceWithSecond() { replace(second) }
+    function replaceWithFirst() { replace(first) }
+    Component.onCompleted: replace(first)
+})"));
+    ASSERT_NE(module, nullptr);
+    ASSERT_TRUE(harness.waitFor([&] { return harness.findItem("firstBody") != nullptr; }));
+    Workspace* workspace = harness.host().workspace();
+    const int firstOpening = workspace->viewInstance("v");
+
+    for (const char* method : {"replaceWithSecond", "replaceWithFirst"}) {
+        QMetaObject::invokeMethod(module, method);
+        EXPECT_NE(workspace->viewInstance("v"), firstOpening);
+        const char* shown = std::string(method) == "replaceWithSecond" ? "secondBody" : "firstBody";
+        const char* gone = std::string(method) == "replaceWithSecond" ? "firstBody" : "secondBody";
+        ASSERT_TRUE(harness.waitFor([&] {
+            return harness.findItem(shown) != nullptr && harness.findItem(gone) == nullptr;
+        })) << method;
+        EXPECT_EQ(workspace->view("v"), harness.findItem(shown));
+    }
+
+    // Moving a view keeps its opening and its item.
+    workspace->addViewType("w", "Other", workspace->viewComponent("v"));
+    workspace->open("w");
+    const int opening = workspace->viewInstance("v");
+    ASSERT_TRUE(workspace->split("v", "w"));
+    harness.processEvents(50);
+    EXPECT_EQ(workspace->viewInstance("v"), opening);
+    EXPECT_NE(workspace->view("v"), nullptr);
+    workspace->close("v");
+    EXPECT_EQ(workspace->viewInstance("v"), 0);
 }
 
 TEST_F(QmlApi, UserMessagesAreShownOneAtATimeAndClosedFromTheBar)

@@ -1,6 +1,9 @@
 #include "HostHarness.h"
 
+#include "HostAction.h"
+#include "HostActions.h"
 #include "HostMenu.h"
+#include "Simulation.h"
 #include "module/TestProbe.h"
 
 #include <gtest/gtest.h>
@@ -69,6 +72,30 @@ TEST(Window, ShowsTheBoardsAndTheModuleItsViewAndPanel)
     EXPECT_TRUE(harness.qmlWarnings().isEmpty()) << harness.qmlWarnings().join('\n').toStdString();
 }
 
+TEST(Window, ALongDeviceListScrollsInsteadOfSqueezingThePanels)
+{
+    qdx_sim_reset();
+    qdx_sim_unplug_all();
+    HostHarness harness;
+    ASSERT_TRUE(harness.loadModule(QStringLiteral(HOST_TEST_MODULE)));
+    ASSERT_TRUE(harness.start());
+    QStringList names;
+    for (int i = 0; i < 5; ++i)
+        names << QStringLiteral("Board ") + harness.plugBoard(QDX_SHIELD_TYPE_ZR4310);
+    ASSERT_TRUE(harness.waitFor([&] { return harness.devices().size() == 5; }));
+    harness.processEvents(50);
+    QQuickItem* rows = harness.findItem(QStringLiteral("deviceRows"));
+    ASSERT_NE(rows, nullptr);
+    QQuickItem* first = harness.findItem(QStringLiteral("device_") + names.front());
+    ASSERT_NE(first, nullptr);
+    EXPECT_GT(first->height(), 0.0);
+    EXPECT_LE(rows->height(), 3 * first->height() + 1);
+    // Every board can still be reached.
+    for (const QString& name : names)
+        EXPECT_NE(harness.findItem(QStringLiteral("connectButton_") + name), nullptr) << name.toStdString();
+    EXPECT_TRUE(harness.qmlWarnings().isEmpty()) << harness.qmlWarnings().join('\n').toStdString();
+}
+
 TEST(Window, TheSimulationMenuPlugsAndUnplugsBoards)
 {
     qdx_sim_reset();
@@ -82,6 +109,16 @@ TEST(Window, TheSimulationMenuPlugsAndUnplugsBoards)
     EXPECT_TRUE(harness.triggerAction(QStringLiteral("simPlug512")));
     ASSERT_TRUE(harness.waitFor([&] { return menu->children(QStringLiteral("simUnplug")).size() == 2; }));
     qdx_sim_set_list_delay_ms(0);
+    // Each entry names the board as the flash dialog does: chip, serial, port.
+    for (const QString& id : menu->children(QStringLiteral("simUnplug"))) {
+        const QString uuid = id.mid(QStringLiteral("simUnplug-").size());
+        char port[QDX_SIM_PORT_NAME_SIZE] = {};
+        ASSERT_EQ(qdx_sim_board_port(uuid.toLatin1().constData(), port), 0u);
+        const QString text = harness.host().actions()->get(id)->text();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("ZD5200 ")) || text.startsWith(QStringLiteral("ZR4310 "))) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(uuid + QStringLiteral(" on ") + QLatin1String(port))) << text.toStdString();
+        EXPECT_EQ(harness.host().simulation()->portBoardLabel(QLatin1String(port)), text);
+    }
     EXPECT_TRUE(harness.triggerAction(menu->children(QStringLiteral("simUnplug"))[0]));
     ASSERT_TRUE(harness.waitFor([&] { return menu->children(QStringLiteral("simUnplug")).size() == 1; }));
     EXPECT_TRUE(harness.qmlWarnings().isEmpty()) << harness.qmlWarnings().join('\n').toStdString();

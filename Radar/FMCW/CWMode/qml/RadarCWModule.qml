@@ -97,8 +97,9 @@ ModuleBase {
             .triggered.connect(function () { view.logOneFrame() })
         actions.add("cwCaptureData", { "text": "Capture Data" })
             .triggered.connect(function () { view.captureFrame() })
+        // Decided by the state the action's text shows, so text and effect agree.
         actions.add("cwEmission", { "text": "Start Emission" }).triggered.connect(function () {
-            if (view.isEmissionActive)
+            if (emissionActive)
                 view.stopEmission()
             else
                 view.startEmission()
@@ -448,6 +449,15 @@ ModuleBase {
             unit: null
             xTitle: "Frequency [kHz]"
             unitPrecision: 0
+            // One captured frame of continuous-wave samples, not chirps.
+            infoText: "Real input data based FFT of the captured ADC samples of each enabled Rx antenna.\n"
+                      + "Absolute amplitude FFT Spectrum (only positive frequencies half) is the output "
+                      + "shown in the plot.\n"
+                      + "User can configure FFT calculation parameter from context menu, e.g.\n"
+                      + "a. FFT Size (with / without Zero Padding)\n"
+                      + "b. FFT windowing type\n"
+                      + "c. Signal mean removal\n"
+                      + "d. Linear scaling"
             // The options window reads the sample count only once it is complete.
             property bool completed: false
             samplesPerChirp: completed && cwModule.deviceConfig ? cwModule.deviceConfig.params.rxNumSamples : 0

@@ -113,11 +113,15 @@ void RadarCWCoordinator::disconnect()
     removeTxPowerMonitor();
     // Without a controller nothing can emit; asking it would only log.
     if (m_controller->hasControllerHandle())
-        stopEmission();
+        switchEmissionOff();
     else
         removeProtector();
     m_controller->destroyControllerHandle();
     m_device->disconnectDevice();
+    // Told once the controller is gone, so the view reads "off" without
+    // asking a board that may be lost; a stop that failed on it is no
+    // reason to show the emission running.
+    emit isEmissionActiveChanged();
     emit isConnectedChanged(false);
 }
 
@@ -149,9 +153,15 @@ bool RadarCWCoordinator::startEmission()
         return false;
     // A cycle still running could switch the emission off right after the
     // start below; it ends first (its stop switches nothing).
+    const bool wasCycling = static_cast<bool>(m_protector);
     removeProtector();
     if (!m_controller->startEmission())
+    {
+        // The cycle that counted as emitting is gone.
+        if (wasCycling)
+            emit isEmissionActiveChanged();
         return false;
+    }
     applyOverheatingProtection();
     restartTxPowerMonitor();
     emit isEmissionActiveChanged();
@@ -163,12 +173,19 @@ bool RadarCWCoordinator::stopEmission()
     // A failing stop raises an Error event, whose reaction is a stop; and a
     // view re-reading the state may raise one more. Neither starts another stop.
     FlagScope stopping(m_stopping, true);
+    const bool result = switchEmissionOff();
+    // Also after a failed stop: the view shows what the board now reports,
+    // so its action never offers a stop that would start the emission.
+    emit isEmissionActiveChanged();
+    return result;
+}
+
+bool RadarCWCoordinator::switchEmissionOff()
+{
+    FlagScope stopping(m_stopping, true);
     removeProtector();
     removeTxPowerMonitor();
-    const bool result = m_controller->stopEmission();
-    if (result)
-        emit isEmissionActiveChanged();
-    return result;
+    return m_controller->stopEmission();
 }
 
 bool RadarCWCoordinator::isEmissionActive()
@@ -305,4 +322,10 @@ std::unique_ptr<RadarCWOverheatingProtector> RadarCWCoordinator::createOverheati
     auto protector = std::make_unique<RadarCWOverheatingProtector>(m_controller, dutyCycle);
     protector->setPeriod(kProtectorPeriodMs);
     return protector;
+}
+
+void RadarCWCoordinator::checkBoardAnswers()
+{
+    if (isConnected())
+        m_device->answers();
 }

@@ -45,6 +45,7 @@ public:
     void startAcquisition() override {}
     void stopAcquisition() override {}
     bool isAcquisitionActive() const override { return false; }
+    void checkBoardAnswers() override;
     QList<QPair<int, QString>> supportedModes() const override;
 
     bool applyDefaultConfig() override;
@@ -75,6 +76,8 @@ protected:
                                                                                     int periodMs);
 
 private:
+    // Stops without telling the view; the caller reports the state after.
+    bool switchEmissionOff();
     // apply() with a running emission stopped before and started again
     // after, also when apply() leaves by an exception.
     bool applyWithEmissionPaused(const std::function<bool()>& apply);

@@ -1,5 +1,7 @@
 #include "RadarDevice.h"
 
+#include "RadarCommunicationLoss.h"
+
 #include "MetricLimitRules.h"
 #include "MetricRounding.h"
 #include "RadarConfigurationUtils.h"
@@ -321,6 +323,22 @@ QString RadarDevice::getFirmwareVersion()
         .arg(firmware.value.version_major)
         .arg(firmware.value.version_minor)
         .arg(firmware.value.version_build);
+}
+
+bool RadarDevice::answers()
+{
+    PendingEvent event;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_handle)
+            return false;
+        const QdxResult<qdx_Firmware_Info_t> firmware = m_sdk->firmwareInfo(m_handle);
+        if (firmware.ok() || !RadarCommunicationLoss::isLoss(*m_sdk, firmware.error))
+            return true;
+        event.raise(RadarEventCode::DeviceCommunicationError, kCommunicationFailed, QString::fromUtf8(firmware.error));
+    }
+    emitPending(event);
+    return false;
 }
 
 void RadarDevice::updateTxPower(RadarDeviceConfiguration& cfg)

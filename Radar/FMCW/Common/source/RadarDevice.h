@@ -85,6 +85,9 @@ public:
     // "%1.%2.%3" of the firmware's major, minor and build; empty without a
     // handle or on an SDK error.
     QString getFirmwareVersion();
+    // One call to the open board: false, with a DeviceCommunicationError
+    // event, when it no longer answers; true for every other reply.
+    virtual bool answers();
 
     // How long getFrame keeps retrying time-outs before it gives up:
     // 3 x max(100, 1250 x frame period) ms.

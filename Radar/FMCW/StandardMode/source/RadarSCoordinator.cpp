@@ -299,3 +299,9 @@ std::unique_ptr<IRadarTemperatureMonitor> RadarSCoordinator::createTemperatureMo
     monitor->setInterval(intervalMs);
     return monitor;
 }
+
+void RadarSCoordinator::checkBoardAnswers()
+{
+    if (isConnected())
+        m_device->answers();
+}

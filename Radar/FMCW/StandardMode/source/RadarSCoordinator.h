@@ -41,6 +41,7 @@ public:
     void startAcquisition() override;
     void stopAcquisition() override;
     bool isAcquisitionActive() const override;
+    void checkBoardAnswers() override;
     QList<QPair<int, QString>> supportedModes() const override;
 
     bool applyDefaultConfiguration() override;

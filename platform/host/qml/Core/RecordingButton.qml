@@ -12,9 +12,12 @@ Row {
     property string disabledToolTip
     spacing: 0
 
+    // A height given to the control is its buttons' height, so that it lines
+    // up with the tool bar's other buttons of that height.
     ActionButton {
         id: main
         objectName: "recordingMain"
+        height: root.height > 0 ? root.height : implicitHeight
         actionId: root.mainAction
         palette.button: root.active ? Style.error : "#e0e0e0"
         ToolTip.visible: hovered && !enabled && root.disabledToolTip !== ""
@@ -22,6 +25,7 @@ Row {
     }
     ActionButton {
         objectName: "recordingSecondary"
+        height: main.height
         actionId: root.secondaryAction
         text: "\u25be"
         visible: root.secondaryAction !== ""

@@ -74,19 +74,6 @@ Item {
         legendFontSize: coreView.userSettings.viewCustomization.legendFontSize
         onRangeChanged: root.rangeChanged()
     }
-    Text {
-        objectName: "chartInfo"
-        x: plot.plotArea.x + 8
-        y: root.infoVerticalAlignment === Text.AlignBottom ? plot.plotArea.y + plot.plotArea.height - height - 6
-                                                           : plot.plotArea.y + 6
-        width: plot.plotArea.width * 0.6
-        text: root.infoText
-        visible: text !== ""
-        wrapMode: Text.WordWrap
-        horizontalAlignment: root.infoAlignment
-        font.pixelSize: 11
-        color: "#545760"
-    }
     MouseArea {
         id: mouse
         anchors.fill: parent
@@ -106,6 +93,45 @@ Item {
             id: tip
             visible: root.toolTips && mouse.containsMouse && text !== ""
             delay: 300
+        }
+    }
+    // The info text would cover the data drawn under it: it lives behind a
+    // mark beside the title, shown whole while the pointer rests on the mark
+    // and kept open by a click.
+    Rectangle {
+        id: infoMark
+        objectName: "chartInfo"
+        readonly property string infoText: root.infoText
+        readonly property bool shown: infoTip.visible
+        visible: root.infoText !== ""
+        x: plot.plotArea.x
+        y: Math.max(0, (plot.plotArea.y - height) / 2)
+        width: 18
+        height: 18
+        radius: 9
+        color: "transparent"
+        border.color: "#545760"
+        Text {
+            anchors.centerIn: parent
+            text: "i"
+            font.pixelSize: 12
+            font.bold: true
+            color: "#545760"
+        }
+        MouseArea {
+            id: infoHover
+            anchors.fill: parent
+            anchors.margins: -4
+            hoverEnabled: true
+            property bool pinned: false
+            onClicked: pinned = !pinned
+        }
+        ToolTip {
+            id: infoTip
+            visible: infoHover.pinned || infoHover.containsMouse
+            text: root.infoText
+            delay: 0
+            timeout: -1
         }
     }
 }

@@ -130,3 +130,9 @@ bool ZD52SCoordinator::applyGuiConfiguration()
         startAcquisition();
     return ok;
 }
+
+void ZD52SCoordinator::checkBoardAnswers()
+{
+    if (isConnected())
+        m_device->answers();
+}

@@ -33,6 +33,7 @@ public:
     void startAcquisition() override;
     void stopAcquisition() override;
     bool isAcquisitionActive() const override;
+    void checkBoardAnswers() override;
     QList<QPair<int, QString>> supportedModes() const override;
 
     // The board's defaults, or the GUI copy, applied; a running acquisition

@@ -383,6 +383,21 @@ float ZD52SDevice::getTemperature()
     return NAN;
 }
 
+bool ZD52SDevice::answers()
+{
+    QString error;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_handle)
+            return false;
+        const QdxResult<qdx_Device_Info_t> info = m_sdk->velumeDeviceInfo(m_handle);
+        if (info.ok())
+            return true;
+        error = QString::fromUtf8(info.error);
+    }
+    return !closeIfLost(error);
+}
+
 void ZD52SDevice::closeLostBoard(const QString& details)
 {
     disconnect();

@@ -48,6 +48,9 @@ public:
     virtual bool destroyDeviceHandle();
     // Board name, RF range and antenna counts; firmware fields stay.
     virtual void updateDeviceInfo(DeviceInfo& info);
+    // One call to the open board: a board that no longer answers is closed
+    // with a DeviceCommunicationError event and false; true otherwise.
+    virtual bool answers();
     int shieldType() const { return m_shieldType; }
 
     std::pair<bool, std::shared_ptr<const qdx_Velume_Frame_C_t>>

@@ -21,33 +21,57 @@ ConfigurationGroupBox {
             color: Style.textMuted
             Layout.fillWidth: true
         }
-        Repeater {
-            model: hostDevices
-            delegate: RowLayout {
-                objectName: "device_" + name
-                Layout.fillWidth: true
-                Label {
-                    text: name
-                    font.bold: connected
-                    color: connected ? Style.accent : Style.text
-                    Layout.fillWidth: true
-                    MouseArea { anchors.fill: parent; onClicked: root.selected(name) }
-                }
-                Label {
-                    visible: acquiring
-                    text: qsTr("acquiring")
-                    color: Style.textMuted
-                }
-                Button {
-                    objectName: "connectButton_" + name
-                    text: connected ? qsTr("Disconnect") : qsTr("Connect")
-                    enabled: !viewManager.isPlaybackActive
-                    onClicked: {
-                        root.selected(name)
-                        if (connected)
-                            viewManager.disconnectDevice()
-                        else if (!viewManager.connectDevice(name))
-                            coreView.enqueueUserMessage(2, qsTr("Cannot connect to %1").arg(name), "")
+        // At most three boards are shown at a time; more scroll, so that a
+        // long list leaves the configuration panels below their room.
+        Flickable {
+            id: list
+            objectName: "deviceRows"
+            readonly property int shownRows: 3
+            readonly property int count: rows.count
+            readonly property real rowHeight: count > 0 ? rowColumn.height / count : 0
+            Layout.fillWidth: true
+            Layout.preferredHeight: Math.min(count, shownRows) * rowHeight
+            visible: count > 0
+            clip: true
+            interactive: count > shownRows
+            contentWidth: width
+            contentHeight: rowColumn.height
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar { policy: list.count > list.shownRows ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded }
+            // Every row exists at once, also the ones scrolled out of sight.
+            Column {
+                id: rowColumn
+                width: list.width - (list.count > list.shownRows ? 12 : 0)
+                Repeater {
+                    id: rows
+                    model: hostDevices
+                    delegate: RowLayout {
+                        objectName: "device_" + name
+                        width: rowColumn.width
+                        Label {
+                            text: name
+                            font.bold: connected
+                            color: connected ? Style.accent : Style.text
+                            Layout.fillWidth: true
+                            MouseArea { anchors.fill: parent; onClicked: root.selected(name) }
+                        }
+                        Label {
+                            visible: acquiring
+                            text: qsTr("acquiring")
+                            color: Style.textMuted
+                        }
+                        Button {
+                            objectName: "connectButton_" + name
+                            text: connected ? qsTr("Disconnect") : qsTr("Connect")
+                            enabled: !viewManager.isPlaybackActive
+                            onClicked: {
+                                root.selected(name)
+                                if (connected)
+                                    viewManager.disconnectDevice()
+                                else if (!viewManager.connectDevice(name))
+                                    coreView.enqueueUserMessage(2, qsTr("Cannot connect to %1").arg(name), "")
+                            }
+                        }
                     }
                 }
             }

@@ -13,9 +13,32 @@ Dialog {
     modal: true
     standardButtons: Dialog.Close
     anchors.centerIn: Overlay.overlay
-    width: 460
+    width: 560
 
     readonly property var names: hostFlashers.names
+    // Each port with the board behind it, named as the Simulation menu names
+    // it, so the user can tell which entry is which board.
+    property var labels: []
+    function portOf(name) { return name.split(" ")[0] }
+    function refreshLabels() {
+        var list = []
+        for (var i = 0; i < names.length; ++i) {
+            var board = hostSimulation.portBoardLabel(portOf(names[i]))
+            var label = board !== "" ? names[i] + " \u2014 " + board : names[i]
+            if (hostSimulation.isPortBoardOpen(portOf(names[i])))
+                label += qsTr(" (connected)")
+            list.push(label)
+        }
+        labels = list
+    }
+    onNamesChanged: refreshLabels()
+    onOpened: refreshLabels()
+    function startFlash() {
+        if (hostSimulation.isPortBoardOpen(portOf(names[chooser.currentIndex])))
+            connectedWarning.open()
+        else
+            imageDialog.open()
+    }
     readonly property QtObject flasher: chooser.currentIndex >= 0 ? hostFlashers.flashers[chooser.currentIndex] : null
 
     function statusText(status) {
@@ -48,7 +71,7 @@ Dialog {
             objectName: "flasherChooser"
             Layout.fillWidth: true
             visible: root.names.length > 0
-            model: root.names
+            model: root.labels
             enabled: !root.running
         }
         ProgressBar {
@@ -74,7 +97,7 @@ Dialog {
                 objectName: "flashChoose"
                 text: qsTr("Choose Image and Flash...")
                 enabled: root.flasher !== null && !root.running
-                onClicked: imageDialog.open()
+                onClicked: root.startFlash()
             }
             Button {
                 objectName: "flashClear"
@@ -83,6 +106,22 @@ Dialog {
                 onClicked: hostFlashers.clear(root.names[chooser.currentIndex])
             }
         }
+    }
+
+    Dialog {
+        id: connectedWarning
+        objectName: "flashConnectedWarning"
+        title: qsTr("Flash the Connected Board?")
+        modal: true
+        anchors.centerIn: Overlay.overlay
+        width: 460
+        standardButtons: Dialog.Ok | Dialog.Cancel
+        Label {
+            width: parent.width
+            wrapMode: Text.WordWrap
+            text: qsTr("This board is connected. While its firmware is written it is disconnected; after a successful flash it is connected again and shows its new firmware version.")
+        }
+        onAccepted: imageDialog.open()
     }
 
     Platform.FileDialog {

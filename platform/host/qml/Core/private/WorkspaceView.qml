@@ -5,11 +5,14 @@ import Sorvan 1.0
 
 // The workspace's stacks side by side, each a tab bar over its views. Each
 // open view is made once and kept while it is open, so switching tabs or
-// splitting keeps its state.
+// splitting keeps its state. A view closed and opened again before the layout
+// runs (a mode that replaces another's view types) is made anew: the item is
+// kept per opening, not per view type id.
 Item {
     id: root
     objectName: "workspaceView"
     property var created: ({})
+    property var instances: ({})
 
     Item { id: pool; visible: false }
 
@@ -25,6 +28,12 @@ Item {
                 var id = views[v]
                 open[id] = true
                 var item = created[id]
+                var instance = workspace.viewInstance(id)
+                if (item && instances[id] !== instance) {
+                    item.destroy()
+                    delete created[id]
+                    item = null
+                }
                 if (!item) {
                     var component = workspace.viewComponent(id)
                     if (!component)
@@ -35,6 +44,7 @@ Item {
                         continue
                     }
                     created[id] = item
+                    instances[id] = instance
                     workspace.registerView(id, item)
                 }
                 item.parent = holder.content
@@ -46,6 +56,7 @@ Item {
             if (!open[key]) {
                 created[key].destroy()
                 delete created[key]
+                delete instances[key]
             }
         }
     }
