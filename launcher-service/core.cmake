@@ -48,6 +48,7 @@ add_library(launcher_core STATIC
   src/launcher/startup/Settings.cpp
   src/launcher/startup/ServiceExit.cpp
   src/launcher/startup/StaleTempFiles.cpp
+  src/launcher/startup/OpenFileLimit.cpp
   platform/linux/XdgKnownFolders.cpp
   platform/linux/FileInstallRecords.cpp
   platform/linux/LinuxProcessInfo.cpp

@@ -1,14 +1,18 @@
 #include "launcher/http/HttpTransport.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
+#include <dirent.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 namespace launcher::http
 {
@@ -50,6 +54,21 @@ const char* reasonOf(int status)
     case 505: return "HTTP Version Not Supported";
     default: return "Unknown";
     }
+}
+
+// Descriptors the process has open now.
+size_t openDescriptors()
+{
+    size_t count = 0;
+    if (DIR* dir = ::opendir("/proc/self/fd"))
+    {
+        while (const dirent* e = ::readdir(dir))
+            if (e->d_name[0] != '.')
+                ++count;
+        ::closedir(dir);
+        return count > 0 ? count - 1 : 0; // the listing's own descriptor
+    }
+    return 0;
 }
 
 } // namespace
@@ -145,6 +164,19 @@ void HttpTransport::stop()
     jobsCv_.notify_all();
 }
 
+size_t HttpTransport::computeConnectionCap() const
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return options_.maxConnections;
+    const size_t soft = static_cast<size_t>(limit.rlim_cur);
+    const size_t taken = openDescriptors() + options_.reserveDescriptors;
+    // A few connections even under a tiny limit, so that the service stays
+    // reachable; eviction of idle ones shares them out.
+    const size_t room = soft > taken + 4 ? soft - taken : 4;
+    return std::min(options_.maxConnections, room);
+}
+
 bool HttpTransport::listen()
 {
     if (listenFd_ < 0)
@@ -153,6 +185,7 @@ bool HttpTransport::listen()
     wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (epollFd_ < 0 || wakeFd_ < 0)
         return false;
+    connectionCap_ = computeConnectionCap();
     epoll_event ev{};
     ev.events = EPOLLIN;
     ev.data.u64 = kListenerId;
@@ -252,12 +285,20 @@ void HttpTransport::acceptAll()
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
             if (errno == EMFILE || errno == ENFILE)
-                // Out of descriptors: give closing connections a moment
-                // instead of spinning on the listener.
+            {
+                // Out of descriptors: an idle connection makes room; with
+                // none, closing connections get a moment instead of the
+                // loop spinning on the listener.
+                if (evictIdlest())
+                    continue;
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
             return;
         }
-        if (connections_.size() >= options_.maxConnections)
+        // A full table makes room by closing the connection idle longest,
+        // so that a flood of idle connections slows others but never shuts
+        // them out.
+        if (connections_.size() >= connectionCap_ && !evictIdlest())
         {
             ::close(fd);
             continue;
@@ -268,7 +309,8 @@ void HttpTransport::acceptAll()
         Connection& c = connections_[id];
         c.fd = fd;
         c.parser = RequestParser(options_.limits);
-        c.deadline = nowMs() + options_.keepAliveSeconds * 1000;
+        c.lastActive = nowMs();
+        c.deadline = c.lastActive + options_.keepAliveSeconds * 1000;
         c.events = EPOLLIN;
         epoll_event ev{};
         ev.events = c.events;
@@ -290,6 +332,7 @@ void HttpTransport::readFrom(std::uint64_t id, Connection& c)
             continue;
         if (n > 0)
         {
+            c.lastActive = nowMs();
             c.in.append(buffer, static_cast<size_t>(n));
             if (c.in.size() > bound)
             {
@@ -442,6 +485,7 @@ void HttpTransport::takeDone()
             continue;
         Connection& c = it->second;
         c.busy = false;
+        c.lastActive = nowMs();
         if (c.out.empty())
             c.out = std::move(d.bytes); // a long history is not copied again
         else
@@ -460,6 +504,27 @@ void HttpTransport::expire()
             late.push_back(id);
     for (std::uint64_t id : late)
         closeConnection(id);
+}
+
+bool HttpTransport::evictIdlest()
+{
+    auto idlest = connections_.end();
+    for (auto it = connections_.begin(); it != connections_.end(); ++it)
+    {
+        const Connection& c = it->second;
+        if (c.busy || c.outSent < c.out.size())
+            continue;
+        // Connections that have had no request answered go first: a flood
+        // of unused connections then costs the clients that talk nothing.
+        if (idlest == connections_.end() ||
+            std::make_pair(c.served > 0, c.lastActive) <
+                std::make_pair(idlest->second.served > 0, idlest->second.lastActive))
+            idlest = it;
+    }
+    if (idlest == connections_.end())
+        return false;
+    closeConnection(idlest->first);
+    return true;
 }
 
 void HttpTransport::closeConnection(std::uint64_t id)
