@@ -6,6 +6,8 @@
 #include "launcher_tasks/tool_launch.h"
 #include "launcher_tasks/url.h"
 
+#include "launcher/files/FileUtil.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -26,8 +28,9 @@ const char* kSetupFailed = "Not able to launch the tool setup installation wizar
 // so that the verified installer is the one that runs.
 bool preparePrivateFolder(const fs::path& folder, std::string& error)
 {
-    std::error_code ec;
-    fs::create_directories(folder, ec);
+    // The tool-details folder above it is the service's own too: explicit
+    // modes, whatever the umask.
+    launcher::makeFolders(folder, nullptr, 0700);
     struct stat st {};
     if (::lstat(folder.c_str(), &st) != 0) {
         error = "cannot create " + folder.string() + ": " + std::strerror(errno);
