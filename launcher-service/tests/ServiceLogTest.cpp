@@ -196,6 +196,9 @@ TEST(LogRedaction, UrlsLoseTheirUserInformation)
         {"https://host.test/?mail=a@b", "https://host.test/?mail=a@b"},
         {"mail a@b.test and ftp://k@f.test", "mail a@b.test and ftp://f.test"},
         {"https://@host.test", "https://host.test"},
+        {"https://user:Sec/ret@h/", "https://h/"},
+        {"https://user:Se?c#ret@h/ next", "https://h/ next"},
+        {"https://host.test:8443/x@y", "https://host.test:8443/x@y"},
         {"://@", "://"},
     };
     for (const auto& [text, logged] : cases)

@@ -208,6 +208,12 @@ TEST_F(ServiceTasks, UpdateCheckDecisions)
         {"linux downloads only", 0, false, versionEntry("2.0", 200, url, "linux"), "com.qdx.a", {}},
         {"untrusted download URL", 100, false, versionEntry("2.0", 200, "https://elsewhere.example/x.sh"),
          "com.qdx.a", {}},
+        // A backslash (written \\ in the catalogue's JSON) ends the host for a browser.
+        {"backslash before the trusted host", 100, false,
+         versionEntry("2.0", 200, "https://elsewhere.example\\\\@" + server_->authority() + "/x.sh"), "com.qdx.a",
+         {}},
+        {"user info before the trusted host", 100, false,
+         versionEntry("2.0", 200, "https://elsewhere.example@" + server_->authority() + "/x.sh"), "com.qdx.a", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -436,7 +442,7 @@ TEST_F(ServiceTasks, TamperedUnsignedOrCutInstallersAreNeverRun)
         EXPECT_FALSE(fs::exists(home_->downloadFolder() / "setup.sh"));
     }
 
-    // A cut transfer is not run; the next download continues it and runs it.
+    // A cut transfer is not run and leaves nothing; the next download starts afresh and runs it.
     home_ = std::make_unique<TaskHome>();
     signer_.writePublicKey(home_->trustFolder(), "suite");
     const std::string big = installer(0) + "# " + std::string(200000, 'x') + "\n";
@@ -448,12 +454,12 @@ TEST_F(ServiceTasks, TamperedUnsignedOrCutInstallersAreNeverRun)
     EXPECT_EQ(r.code, 0);
     EXPECT_FALSE(installerRan());
     EXPECT_EQ(toasts(), (std::vector<json>{toast("Radar Tool", "Started downloading your tool"), failed}));
-    EXPECT_TRUE(fs::exists(home_->downloadFolder() / "setup.sh.part"));
+    EXPECT_TRUE(fs::is_empty(home_->downloadFolder()));
     server_->serveFile("/dl/setup.sh", big);
     r = run({"-kelvory.service", "downloadTool com.qdx.a"});
     EXPECT_EQ(r.code, 0);
     EXPECT_TRUE(installerRan()) << home_->log() << r.out;
-    EXPECT_EQ(server_->requestsFor("/dl/setup.sh").back().range, "bytes=50000-");
+    EXPECT_EQ(server_->requestsFor("/dl/setup.sh").back().range, "");
 }
 
 TEST_F(ServiceTasks, DownloadChoosesOrOpensTheVersion)

@@ -2,6 +2,8 @@
 
 #include "launcher/http/HostCheck.h"
 
+#include "launcher/files/Json.h"
+
 namespace launcher::http
 {
 
@@ -35,6 +37,13 @@ ApiServer::~ApiServer() = default;
 
 Reply ApiServer::serve(const Request& request)
 {
+    // HTTP/1.1 asks for exactly one Host: with none or two, what the
+    // request names is unclear, whichever one is good.
+    size_t hosts = 0;
+    for (const auto& [name, value] : request.headers)
+        hosts += json::equalsIgnoreCase(name, "Host") ? 1 : 0;
+    if (hosts != 1)
+        return Reply::error(400, "UNKNOWN", "FAILED: Bad Request.");
     if (!isLoopbackHost(request.header("Host"), transport_->port()))
         return Reply::error(421, "UNKNOWN", "FAILED: Unknown host.");
     return dispatch(request);

@@ -339,7 +339,9 @@ void HttpTransport::readFrom(std::uint64_t id, Connection& c)
                 closeConnection(id);
                 return;
             }
-            if (static_cast<size_t>(n) < sizeof buffer)
+            // A long body goes to the parser a piece at a time, so that one
+            // over the limit gets its 413 instead of being dropped whole.
+            if (static_cast<size_t>(n) < sizeof buffer || (!c.busy && c.in.size() >= 4 * sizeof buffer))
                 break;
             continue;
         }
