@@ -10,6 +10,25 @@ namespace launcher::http
 namespace
 {
 
+// Requests that use one tool's files wait on that tool's lock: they queue
+// per tool, so that one tool's long history cannot occupy every worker.
+std::string toolQueueOf(const Request& request)
+{
+    const RouteMatch match = matchRoute(request.method, request.path);
+    if (match.kind != RouteMatch::Found)
+        return {};
+    switch (match.route)
+    {
+    case RouteId::Unregister:
+    case RouteId::SaveState:
+    case RouteId::CurrentState:
+    case RouteId::StateHistory:
+        return match.featureId;
+    default:
+        return {};
+    }
+}
+
 HttpTransport::Options transportOptions(const ApiServer::Options& o)
 {
     HttpTransport::Options t;
@@ -19,6 +38,7 @@ HttpTransport::Options transportOptions(const ApiServer::Options& o)
     t.writeSeconds = o.writeTimeoutSeconds;
     t.keepAliveSeconds = o.keepAliveSeconds;
     t.keepAliveMaxRequests = o.keepAliveMaxRequests;
+    t.queueKey = toolQueueOf;
     return t;
 }
 

@@ -250,11 +250,14 @@ void HttpTransport::workerLoop()
         Job job;
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            jobsCv_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+            auto next = jobs_.end();
+            jobsCv_.wait(lock, [&] { return stopping_ || (next = nextJob()) != jobs_.end(); });
             if (stopping_)
                 return;
-            job = std::move(jobs_.front());
-            jobs_.pop_front();
+            job = std::move(*next);
+            jobs_.erase(next);
+            if (!job.queue.empty())
+                ++busyPerQueue_[job.queue];
         }
         Reply reply;
         try
@@ -269,10 +272,28 @@ void HttpTransport::workerLoop()
         {
             std::lock_guard<std::mutex> lock(mutex_);
             done_.push_back(std::move(done));
+            if (!job.queue.empty() && --busyPerQueue_[job.queue] == 0)
+                busyPerQueue_.erase(job.queue);
         }
+        // A job of this queue may wait for the worker just freed.
+        if (!job.queue.empty())
+            jobsCv_.notify_all();
         std::uint64_t one = 1;
         [[maybe_unused]] ssize_t n = ::write(wakeFd_, &one, sizeof one);
     }
+}
+
+std::deque<HttpTransport::Job>::iterator HttpTransport::nextJob()
+{
+    for (auto it = jobs_.begin(); it != jobs_.end(); ++it)
+    {
+        if (it->queue.empty())
+            return it;
+        auto busy = busyPerQueue_.find(it->queue);
+        if (busy == busyPerQueue_.end() || busy->second < options_.workersPerQueue)
+            return it;
+    }
+    return jobs_.end();
 }
 
 void HttpTransport::acceptAll()
@@ -394,7 +415,9 @@ void HttpTransport::advance(std::uint64_t id, Connection& c)
         }
         ++c.served;
         const bool close = !c.parser.keepAlive() || c.served >= options_.keepAliveMaxRequests;
-        Job job{id, std::move(c.parser.request()), c.parser.isHead(), close};
+        Job job{id, std::move(c.parser.request()), c.parser.isHead(), close, {}};
+        if (options_.queueKey)
+            job.queue = options_.queueKey(job.request);
         c.parser.reset();
         c.busy = true;
         c.deadline = 0;

@@ -25,6 +25,9 @@ class HttpTransport
 {
 public:
     using Handler = std::function<Reply(const Request&)>;
+    // Names the queue of a request; requests of one queue occupy at most
+    // workersPerQueue workers at a time. Empty: no queue of its own.
+    using QueueKey = std::function<std::string(const Request&)>;
 
     struct Options
     {
@@ -42,6 +45,8 @@ public:
         // requests and the log open.
         size_t maxConnections = 1024;
         size_t reserveDescriptors = 96;
+        QueueKey queueKey;
+        int workersPerQueue = 2;
     };
 
     HttpTransport(Handler handler, Options options);
@@ -85,6 +90,7 @@ private:
         Request request;
         bool head;
         bool close;
+        std::string queue;
     };
     struct Done
     {
@@ -94,6 +100,8 @@ private:
     };
 
     void workerLoop();
+    // locked: the first job whose queue has a worker to spare.
+    std::deque<Job>::iterator nextJob();
     void acceptAll();
     void readFrom(std::uint64_t id, Connection& c);
     void advance(std::uint64_t id, Connection& c);
@@ -124,6 +132,7 @@ private:
     std::mutex mutex_;
     std::condition_variable jobsCv_;
     std::deque<Job> jobs_;
+    std::unordered_map<std::string, int> busyPerQueue_;
     std::vector<Done> done_;
     std::vector<std::thread> workers_;
 };
