@@ -177,8 +177,10 @@ TEST_F(ServiceTools, ManyRequestsOfOneStalledToolLeaveWorkersForTheOthers)
         auto save = other->Post(kBase + "state/com.qdx.b", saveRequestBody("one"), "application/json");
         EXPECT_TRUE(save && save->status == 200) << "the other tool's save was held up";
     }
-    // Ending the stall: the first save gets an empty history and replaces
-    // the pipe with a file; the rest follow on it.
+    // Ending the stall: a file takes the pipe's place for the requests to
+    // come, and the one reading the pipe gets its end.
+    writeText(stateFile.parent_path() / "state.json.new", R"({"featureID":"com.qdx.slow","history":[]})");
+    fs::rename(stateFile.parent_path() / "state.json.new", stateFile);
     if (writer < 0)
         writer = ::open(stateFile.c_str(), O_RDWR | O_CLOEXEC);
     ::close(writer);

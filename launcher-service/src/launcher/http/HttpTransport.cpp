@@ -8,6 +8,7 @@
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
 #include <dirent.h>
+#include <malloc.h>
 #include <sys/eventfd.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -23,6 +24,7 @@ namespace
 constexpr std::uint64_t kListenerId = 0;
 constexpr std::uint64_t kWakeId = 1;
 constexpr std::int64_t kExpiryScanMs = 100;
+constexpr size_t kLargeReplyBytes = size_t{8} << 20;
 
 std::int64_t nowMs()
 {
@@ -447,6 +449,14 @@ bool HttpTransport::flush(Connection& c)
         if (n < 0 && errno == EINTR)
             continue;
         return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    }
+    if (c.out.capacity() >= kLargeReplyBytes)
+    {
+        // A long history's reply and the request's parsed copies are freed
+        // by now; the allocator keeps such memory unless asked to give it
+        // back, and the service would hold its largest peak for ever.
+        std::string().swap(c.out);
+        ::malloc_trim(0);
     }
     c.out.clear();
     c.outSent = 0;
