@@ -25,6 +25,7 @@ constexpr std::uint64_t kListenerId = 0;
 constexpr std::uint64_t kWakeId = 1;
 constexpr std::int64_t kExpiryScanMs = 100;
 constexpr size_t kLargeReplyBytes = size_t{8} << 20;
+constexpr int kAcceptBatch = 64;
 
 std::int64_t nowMs()
 {
@@ -300,7 +301,9 @@ std::deque<HttpTransport::Job>::iterator HttpTransport::nextJob()
 
 void HttpTransport::acceptAll()
 {
-    for (;;)
+    // A bounded batch: the requests of connections just accepted are read
+    // before a flood of further connections can push them out.
+    for (int batch = 0; batch < kAcceptBatch; ++batch)
     {
         int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0)
@@ -339,6 +342,9 @@ void HttpTransport::acceptAll()
         ev.events = c.events;
         ev.data.u64 = id;
         ::epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &ev);
+        // A client usually sends its request with the connect: read it now,
+        // so that the connection is in work before any eviction.
+        readFrom(id, c);
     }
 }
 
