@@ -72,11 +72,14 @@ TEST(ServiceFlood, IdleConnectionsBeyondTheTableShutNoClientOut)
     // opens a new one for each that is closed.
     constexpr int kFlood = 1100;
     constexpr int kClients = 33;
-    if (!raiseOwnOpenFileLimit(kFlood + kClients + 200))
+    // Above the table's 1,024 with room to spare; the service inherits our
+    // hard limit, so ours must allow it too.
+    constexpr int kServiceLimit = 1400;
+    if (!raiseOwnOpenFileLimit(kServiceLimit))
         GTEST_SKIP() << "our own descriptor limit is too low for the flood";
     ServiceHome home;
     ServiceProcess::Options options;
-    options.openFileLimit = 1400;
+    options.openFileLimit = kServiceLimit;
     ServiceProcess service(home, options);
     ASSERT_TRUE(service.waitServing(30));
 
