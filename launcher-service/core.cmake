@@ -23,6 +23,7 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_L
 add_library(launcher_core STATIC
   src/launcher/files/FileUtil.cpp
   src/launcher/files/Json.cpp
+  src/launcher/files/FolderLock.cpp
   src/launcher/log/ServiceLog.cpp
   src/launcher/log/UrlRedaction.cpp
   src/launcher/cli/FlagSet.cpp
@@ -48,6 +49,7 @@ add_library(launcher_core STATIC
   src/launcher/startup/Settings.cpp
   src/launcher/startup/ServiceExit.cpp
   src/launcher/startup/StaleTempFiles.cpp
+  src/launcher/startup/OpenFileLimit.cpp
   platform/linux/XdgKnownFolders.cpp
   platform/linux/FileInstallRecords.cpp
   platform/linux/LinuxProcessInfo.cpp

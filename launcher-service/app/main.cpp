@@ -4,6 +4,7 @@
 #include "launcher/registry/ToolRegistry.h"
 #include "launcher/startup/LauncherService.h"
 #include "launcher/startup/OneShotHooks.h"
+#include "launcher/startup/OpenFileLimit.h"
 #include "launcher/startup/ServiceContext.h"
 #include "launcher/startup/ServiceExit.h"
 
@@ -26,6 +27,7 @@ int main(int argc, char** argv)
     // Few allocation arenas: the request threads would otherwise each keep
     // the memory of the largest state history they ever handled.
     ::mallopt(M_ARENA_MAX, 2);
+    raiseOpenFileLimit();
 
     static ServiceContext ctx;
     ctx.flags = parseFlags(argc, argv);

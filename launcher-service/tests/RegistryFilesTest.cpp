@@ -74,6 +74,37 @@ TEST_F(WorkspaceFixture, StateFileLayoutAndWholeReplacement)
               "   \"Timestamp\": \"2024-03-05T13:07:09Z\",\n   \"payload\": \"p\\u0026\"\n  }\n ]\n}");
 }
 
+TEST_F(WorkspaceFixture, SavesAppendInTheLayoutOfAWholeWriteAndACutAppendIsMended)
+{
+    std::vector<SentStateStruct> saved;
+    for (const char* state : {"s1", "s2", "s3"})
+    {
+        saved.push_back({state, "2024-03-05T13:07:09Z", "p"});
+        ASSERT_TRUE(ws.writeSaveCurrentStateToFile(saved.back(), "t", nullptr));
+        EXPECT_EQ(readFile(stateFile("t")), ToolWorkspace::formatStateFile("t", saved));
+    }
+
+    // Killed while appending a fourth: the three are read, and the file is
+    // closed again after them.
+    std::string cut = readFile(stateFile("t"));
+    cut = cut.substr(0, cut.size() - 5) + ",\n  {\n   \"state\": \"s4";
+    writeFile(stateFile("t"), cut);
+    std::vector<SentStateStruct> history;
+    ASSERT_TRUE(ws.readToolAllStatesFromJSONFile("t", history, nullptr));
+    EXPECT_EQ(history.size(), 3u);
+    EXPECT_EQ(readFile(stateFile("t")), ToolWorkspace::formatStateFile("t", saved));
+    saved.push_back({"s5", "2024-03-05T13:07:09Z", "p"});
+    ASSERT_TRUE(ws.writeSaveCurrentStateToFile(saved.back(), "t", nullptr));
+    EXPECT_EQ(readFile(stateFile("t")), ToolWorkspace::formatStateFile("t", saved));
+
+    // A file changed by someone else since is read whole: broken, it blocks
+    // the save and is left as it was.
+    const std::string broken = "{\"history\": [";
+    writeFile(stateFile("t"), broken);
+    EXPECT_FALSE(ws.writeSaveCurrentStateToFile({"s6", "2024-03-05T13:07:09Z", "p"}, "t", nullptr));
+    EXPECT_EQ(readFile(stateFile("t")), broken);
+}
+
 TEST_F(WorkspaceFixture, ReadingMissingEmptyAndBrokenStateFiles)
 {
     std::vector<SentStateStruct> history;

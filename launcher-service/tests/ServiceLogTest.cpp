@@ -84,7 +84,7 @@ TEST_F(LogFixture, FatalLineIsWrittenBeforeTheProcessEnds)
     EXPECT_EQ(nlohmann::json::parse(lines(log.file()).at(0))["level"], "fatal");
 }
 
-TEST(LogOpenFailure, EndsTheProcessAfterReportingOnStandardError)
+TEST(LogOpenFailure, CostsTheLineNotTheProcess)
 {
     TempDir dir;
     writeFile(dir / "logs", "a file where the log folder should be");
@@ -94,10 +94,14 @@ TEST(LogOpenFailure, EndsTheProcessAfterReportingOnStandardError)
     ::testing::internal::CaptureStderr();
     log.addLogInfo("anything", LogInfo);
     std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(ended, 1);
-    auto line = nlohmann::json::parse(err);
-    EXPECT_EQ(line["level"], "fatal");
-    EXPECT_NE(line["msg"].get<std::string>().find("launcher-service.log"), std::string::npos);
+    EXPECT_EQ(ended, 0);
+    std::istringstream lines(err);
+    std::string reason, line;
+    ASSERT_TRUE(std::getline(lines, reason) && std::getline(lines, line)) << err;
+    EXPECT_EQ(nlohmann::json::parse(reason)["level"], "error");
+    EXPECT_NE(nlohmann::json::parse(reason)["msg"].get<std::string>().find("launcher-service.log"),
+              std::string::npos);
+    EXPECT_EQ(nlohmann::json::parse(line)["msg"], "anything");
 }
 
 TEST_F(LogFixture, RotatesAtTheLimitAndNotBelowIt)
@@ -192,6 +196,9 @@ TEST(LogRedaction, UrlsLoseTheirUserInformation)
         {"https://host.test/?mail=a@b", "https://host.test/?mail=a@b"},
         {"mail a@b.test and ftp://k@f.test", "mail a@b.test and ftp://f.test"},
         {"https://@host.test", "https://host.test"},
+        {"https://user:Sec/ret@h/", "https://h/"},
+        {"https://user:Se?c#ret@h/ next", "https://h/ next"},
+        {"https://host.test:8443/x@y", "https://host.test:8443/x@y"},
         {"://@", "://"},
     };
     for (const auto& [text, logged] : cases)

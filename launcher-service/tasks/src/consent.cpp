@@ -5,6 +5,7 @@
 #include "launcher_tasks/uuid_v3.h"
 
 #include "launcher/files/FileUtil.h"
+#include "launcher/files/FolderLock.h"
 #include "launcher/files/Json.h"
 
 #include <cstdio>
@@ -19,12 +20,22 @@ namespace {
 namespace fs = std::filesystem;
 using Json = launcher::json::Json;
 
-// One lock around every read-modify-write of the consent file and the .env file.
-std::mutex& consentLock()
-{
-    static std::mutex m;
-    return m;
-}
+// One lock around every read-modify-write of the consent file and the .env
+// file: the threads of this process take the mutex, the instances of the
+// service started at the same time the lock on the consent file's folder.
+class ConsentLock {
+public:
+    explicit ConsentLock(const TaskContext& ctx) : threads_(mutex()), processes_(ctx.privacyPolicyJSONFile.parent_path()) {}
+
+private:
+    static std::mutex& mutex()
+    {
+        static std::mutex m;
+        return m;
+    }
+    std::lock_guard<std::mutex> threads_;
+    launcher::FolderLock processes_;
+};
 
 fs::path envFile(const TaskContext& ctx) { return fs::path(ctx.resourceFolderPath.string() + "/.env"); }
 
@@ -134,7 +145,7 @@ void writeToLocalEnvFile(TaskContext& ctx, const std::string& key, const std::st
 
 void setUUIDInEnviron(TaskContext& ctx)
 {
-    std::lock_guard<std::mutex> lock(consentLock());
+    ConsentLock lock(ctx);
     std::string error;
     const bool loadFailed = !loadDotEnvFile(envFile(ctx), error);
     const bool consentGiven = ctx.hasArgument("-createuuid");
@@ -181,7 +192,7 @@ bool appendPrivacyPolicyDecline(TaskContext& ctx, std::string& error)
 
 void privacyPolicyOperation(TaskContext& ctx)
 {
-    std::lock_guard<std::mutex> lock(consentLock());
+    ConsentLock lock(ctx);
     std::string error;
     std::error_code ec;
     if (!fs::exists(ctx.userLauncherServiceCentralPath, ec)) {

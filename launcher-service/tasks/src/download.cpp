@@ -6,6 +6,8 @@
 #include "launcher_tasks/tool_launch.h"
 #include "launcher_tasks/url.h"
 
+#include "launcher/files/FileUtil.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -26,8 +28,9 @@ const char* kSetupFailed = "Not able to launch the tool setup installation wizar
 // so that the verified installer is the one that runs.
 bool preparePrivateFolder(const fs::path& folder, std::string& error)
 {
-    std::error_code ec;
-    fs::create_directories(folder, ec);
+    // The tool-details folder above it is the service's own too: explicit
+    // modes, whatever the umask.
+    launcher::makeFolders(folder, nullptr, 0700);
     struct stat st {};
     if (::lstat(folder.c_str(), &st) != 0) {
         error = "cannot create " + folder.string() + ": " + std::strerror(errno);
@@ -231,7 +234,9 @@ void downloadToolURL(TaskContext& ctx, const std::string& title, const std::stri
         ctx.http->download(url, headers, folder, [&printer](std::int64_t got, std::int64_t all) { printer(got, all); });
     ctx.log("Finished Downloading of tool" + title, Info);
     if (!result.ok) {
-        // An incomplete or refused transfer is never run; its partial file stays for a resume.
+        // An incomplete, oversized or refused transfer is never run, and what
+        // it left is of no use: a later download starts afresh.
+        ::unlink(result.file.c_str());
         ctx.log("Failed to launch the tool installation: " + result.error, Error);
         showToast(ctx, "Error", kSetupFailed, false);
         return;

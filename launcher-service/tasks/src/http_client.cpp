@@ -147,6 +147,7 @@ struct DownloadState {
     int fd = -1;
     bool writeFailed = false;
     std::string writeError;
+    std::int64_t maxBytes = 0;
     const HttpClient::Progress* progress = nullptr;
 };
 
@@ -189,6 +190,11 @@ size_t downloadWrite(char* data, size_t size, size_t count, void* user)
             st->writeError = "open " + st->partial.string() + ": " + std::strerror(errno);
             return 0;
         }
+    }
+    if (st->resumedFrom + st->received + static_cast<std::int64_t>(n) > st->maxBytes) {
+        st->writeFailed = true;
+        st->writeError = "download larger than " + std::to_string(st->maxBytes) + " bytes";
+        return 0;
     }
     size_t done = 0;
     while (done < n) {
@@ -324,6 +330,7 @@ DownloadResult HttpClient::download(const std::string& url, const std::vector<st
     DownloadState st;
     st.partial = folder / (baseName + ".part");
     st.progress = &progress;
+    st.maxBytes = limits_.maxDownloadBytes;
     result.file = st.partial;
     struct stat sb {};
     if (::lstat(st.partial.c_str(), &sb) == 0) {

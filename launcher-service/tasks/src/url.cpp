@@ -26,6 +26,10 @@ std::optional<ParsedUrl> parseUrl(const std::string& text)
             return std::nullopt;
         if (c == '%' && (i + 2 >= text.size() || !isHex(text[i + 1]) || !isHex(text[i + 2])))
             return std::nullopt;
+        // Browsers read a backslash as a slash in http and https URLs, so
+        // "https://a\\@b/" leads them to a; no reading of it is safe.
+        if (c == '\\')
+            return std::nullopt;
     }
     const auto colon = text.find("://");
     if (colon == std::string::npos || colon == 0)
@@ -43,7 +47,8 @@ std::optional<ParsedUrl> parseUrl(const std::string& text)
         authorityEnd = text.size();
     std::string authority = text.substr(authorityStart, authorityEnd - authorityStart);
     const auto at = authority.rfind('@');
-    if (at != std::string::npos)
+    url.hasUserInfo = at != std::string::npos;
+    if (url.hasUserInfo)
         authority = authority.substr(at + 1);
     if (authority.empty())
         return std::nullopt;
@@ -95,7 +100,7 @@ std::optional<ParsedUrl> parseUrl(const std::string& text)
 bool isTrustedUrl(const std::string& text, const std::string& trustedDomain)
 {
     const auto url = parseUrl(text);
-    if (!url || url->scheme != "https" || trustedDomain.empty())
+    if (!url || url->scheme != "https" || url->hasUserInfo || trustedDomain.empty())
         return false;
     const std::string& a = url->authority;
     if (a == trustedDomain)

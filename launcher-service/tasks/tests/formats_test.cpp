@@ -71,6 +71,10 @@ TEST(TrustRule, HttpsAndTheDomainAsWritten)
         {"https://evil.example/?quendrix.com", false},
         {"https://user@evil.example/quendrix.com", false},
         {"https://quendrix.com@evil.example/", false},
+        {"https://evil.example\\@quendrix.com/", false},  // a browser opens evil.example
+        {"https://evil.example\\.quendrix.com/", false},
+        {"https://quendrix.com\\x", false},
+        {"https://user@quendrix.com/", false},
         {"https://quen drix.com/", false},
         {"https://quendrix.com/%zz", false},
         {"quendrix.com", false},

@@ -76,6 +76,19 @@ TEST_F(HttpsClient, GetsRepliesAndCapsHugeOnes)
     EXPECT_FALSE(strict.get(server_->url("/small"), {}, reply, error));
 }
 
+TEST_F(HttpsClient, ADownloadLargerThanTheLimitIsCutOff)
+{
+    HttpLimits limits = client_->limits();
+    limits.maxDownloadBytes = 10000;
+    const HttpClient capped(limits);
+    server_->serveFile("/tools/big.bin", std::string(50000, 'b'));
+    const DownloadResult r = capped.download(server_->url("/tools/big.bin"), {}, downloads_, {});
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find("larger"), std::string::npos) << r.error;
+    EXPECT_LE(fs::file_size(r.file), 10000u);
+    EXPECT_FALSE(fs::exists(downloads_ / "big.bin"));
+}
+
 TEST_F(HttpsClient, ResumesADownloadAfterACut)
 {
     std::string content;

@@ -13,6 +13,8 @@
 
 #include <arpa/inet.h>
 #include <filesystem>
+#include <set>
+#include <sys/stat.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -206,6 +208,12 @@ TEST_F(ServiceTasks, UpdateCheckDecisions)
         {"linux downloads only", 0, false, versionEntry("2.0", 200, url, "linux"), "com.qdx.a", {}},
         {"untrusted download URL", 100, false, versionEntry("2.0", 200, "https://elsewhere.example/x.sh"),
          "com.qdx.a", {}},
+        // A backslash (written \\ in the catalogue's JSON) ends the host for a browser.
+        {"backslash before the trusted host", 100, false,
+         versionEntry("2.0", 200, "https://elsewhere.example\\\\@" + server_->authority() + "/x.sh"), "com.qdx.a",
+         {}},
+        {"user info before the trusted host", 100, false,
+         versionEntry("2.0", 200, "https://elsewhere.example@" + server_->authority() + "/x.sh"), "com.qdx.a", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -434,7 +442,7 @@ TEST_F(ServiceTasks, TamperedUnsignedOrCutInstallersAreNeverRun)
         EXPECT_FALSE(fs::exists(home_->downloadFolder() / "setup.sh"));
     }
 
-    // A cut transfer is not run; the next download continues it and runs it.
+    // A cut transfer is not run and leaves nothing; the next download starts afresh and runs it.
     home_ = std::make_unique<TaskHome>();
     signer_.writePublicKey(home_->trustFolder(), "suite");
     const std::string big = installer(0) + "# " + std::string(200000, 'x') + "\n";
@@ -446,12 +454,12 @@ TEST_F(ServiceTasks, TamperedUnsignedOrCutInstallersAreNeverRun)
     EXPECT_EQ(r.code, 0);
     EXPECT_FALSE(installerRan());
     EXPECT_EQ(toasts(), (std::vector<json>{toast("Radar Tool", "Started downloading your tool"), failed}));
-    EXPECT_TRUE(fs::exists(home_->downloadFolder() / "setup.sh.part"));
+    EXPECT_TRUE(fs::is_empty(home_->downloadFolder()));
     server_->serveFile("/dl/setup.sh", big);
     r = run({"-kelvory.service", "downloadTool com.qdx.a"});
     EXPECT_EQ(r.code, 0);
     EXPECT_TRUE(installerRan()) << home_->log() << r.out;
-    EXPECT_EQ(server_->requestsFor("/dl/setup.sh").back().range, "bytes=50000-");
+    EXPECT_EQ(server_->requestsFor("/dl/setup.sh").back().range, "");
 }
 
 TEST_F(ServiceTasks, DownloadChoosesOrOpensTheVersion)
@@ -599,6 +607,50 @@ TEST_F(ServiceTasks, ConsentRecordAndInstallationUuid)
     const std::string given = "0f0e0d0c-0b0a-3908-8706-050403020100";
     r = run({}, {{"QDX_KELVORY_UUID", given}});
     EXPECT_EQ(envLine(*home_), "QDX_KELVORY_UUID=\"" + given + "\"\n");
+}
+
+
+TEST_F(ServiceTasks, ConsentRecordsOfInstancesStartedTogetherAreAllKept)
+{
+    // The first start makes the consent file; ten instances started at once
+    // then each add their record.
+    ASSERT_EQ(run({}).code, 0);
+    constexpr int kRuns = 10;
+    std::vector<std::unique_ptr<ServiceRun>> runs;
+    for (int i = 0; i < kRuns; ++i)
+        runs.push_back(std::make_unique<ServiceRun>(*home_, std::vector<std::string>{"-createuuid"}, env()));
+    for (auto& r : runs)
+        EXPECT_EQ(r->wait(60), 0) << r->err();
+    auto records = consentRecords(*home_);
+    ASSERT_EQ(records.size(), static_cast<size_t>(kRuns + 1)) << readText(home_->privacyPolicyFile());
+    std::set<std::string> uuids;
+    for (size_t i = 1; i < records.size(); ++i)
+        uuids.insert(records[i]["installerIdentifierId"].get<std::string>());
+    EXPECT_EQ(uuids.size(), static_cast<size_t>(kRuns));
+}
+
+TEST_F(ServiceTasks, FoldersGetTheirOwnModesWhateverTheUmask)
+{
+    const std::string url = "https://artifacts.localhost:" + std::to_string(server_->port()) + "/dl/setup.sh";
+    serveCatalogue(versionEntry("2.0", 200, url));
+    const std::string body = installer(0);
+    server_->serveFile("/dl/setup.sh", body);
+    server_->answer("GET", "/dl/setup.sh.sig", 200, signer_.sign(body), "application/octet-stream");
+    const mode_t old = ::umask(0);
+    const Result consent = run({"-createuuid"});
+    const Result download = run({"-kelvory.service", "downloadTool com.qdx.a"});
+    ::umask(old);
+    EXPECT_EQ(consent.code, 0) << consent.err;
+    EXPECT_EQ(download.code, 0) << download.err;
+    ASSERT_TRUE(installerRan()) << download.out;
+    const auto mode = [](const fs::path& p) { return static_cast<unsigned>(fs::status(p).permissions() & fs::perms::all); };
+    // The service's own folders: the user's alone.
+    for (const fs::path& own : {home_->toolDetailsFolder(), home_->downloadFolder(), home_->logFile().parent_path(),
+                                home_->privacyPolicyFile().parent_path()})
+        EXPECT_EQ(mode(own), 0700u) << own;
+    // Shared folders: nobody but the user writes them.
+    for (const fs::path& shared : {home_->home() / ".config", home_->home() / ".config/environment.d"})
+        EXPECT_EQ(mode(shared), 0755u) << shared;
 }
 
 }  // namespace

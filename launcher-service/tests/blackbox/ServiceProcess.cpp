@@ -153,6 +153,10 @@ ServiceProcess::ServiceProcess(const ServiceHome& home, Options options) : home_
     envp.push_back(nullptr);
 
     std::vector<std::string> args = {LAUNCHER_SERVICE_BINARY};
+    if (options.openFileLimit > 0)
+        // The shell sets both limits and becomes the service: same process.
+        args = {"/bin/sh", "-c", "ulimit -n " + std::to_string(options.openFileLimit) + " && exec \"$0\" \"$@\"",
+                LAUNCHER_SERVICE_BINARY};
     args.insert(args.end(), options.args.begin(), options.args.end());
     std::vector<char*> argv;
     for (auto& a : args)

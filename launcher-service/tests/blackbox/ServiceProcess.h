@@ -43,6 +43,8 @@ public:
         bool fakeDesktop = true;
         std::map<std::string, std::string> env;
         std::string desktopFolder; // defaults to the home's fake desktop
+        // Soft and hard limit of open files of the service; 0 keeps ours.
+        int openFileLimit = 0;
     };
 
     ServiceProcess(const ServiceHome& home, Options options);

@@ -102,13 +102,17 @@ TEST(ServiceStart, EveryWrittenFileAndFolderIsTheUsersAlone)
 TEST(ServiceStart, StartLineKeepsNoPasswordOfAUrl)
 {
     ServiceHome home;
-    ServiceProcess service(home, {{"https://name:s3cret@127.0.0.1:1/catalogue"}, true, {}, ""});
+    // The second URL is malformed: its password runs on past a "/".
+    ServiceProcess service(
+        home, {{"https://name:s3cret@127.0.0.1:1/catalogue", "https://user:Sec/ret@127.0.0.1:2/"}, true, {}, ""});
     ASSERT_TRUE(service.waitServing(30)) << service.err();
     const std::string log = readText(home.logFile());
-    EXPECT_NE(log.find("Started with [" LAUNCHER_SERVICE_BINARY " https://127.0.0.1:1/catalogue]"),
+    EXPECT_NE(log.find("Started with [" LAUNCHER_SERVICE_BINARY
+                       " https://127.0.0.1:1/catalogue https://127.0.0.1:2/]"),
               std::string::npos)
         << log;
     EXPECT_EQ(log.find("s3cret"), std::string::npos);
+    EXPECT_EQ(log.find("ret@"), std::string::npos);
 }
 
 TEST(ServiceStart, TemporaryFilesOfAKilledRunGoAtTheNextStart)

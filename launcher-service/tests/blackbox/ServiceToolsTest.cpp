@@ -8,9 +8,11 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace launcher::test
 {
@@ -22,23 +24,38 @@ using nlohmann::json;
 
 const std::string kBase = "/kelvory-service/";
 
-TEST(ServiceTools, AToolWhoseStateFileStallsHoldsUpNoOtherTool)
+// Two registered tools; the slow tool's state file is a pipe: reading it
+// waits until the test writes the history, as a huge file on a slow disk
+// would.
+class ServiceTools : public ::testing::Test
 {
-    ServiceHome home;
-    home.installTool("com.qdx.slow");
-    home.installTool("com.qdx.b");
-    ServiceProcess service(home);
-    ASSERT_TRUE(service.waitServing(30)) << service.err();
-    auto c = service.client();
-    ASSERT_EQ(c->Put(kBase + "register", registerRequestBody("com.qdx.slow", "61001"), "application/json")->status, 200);
-    ASSERT_EQ(c->Put(kBase + "register", registerRequestBody("com.qdx.b", "61002"), "application/json")->status, 200);
+protected:
+    void SetUp() override
+    {
+        home.installTool("com.qdx.slow");
+        home.installTool("com.qdx.b");
+        service = std::make_unique<ServiceProcess>(home);
+        ASSERT_TRUE(service->waitServing(30)) << service->err();
+        c = service->client();
+        ASSERT_EQ(c->Put(kBase + "register", registerRequestBody("com.qdx.slow", "61001"), "application/json")->status,
+                  200);
+        ASSERT_EQ(c->Put(kBase + "register", registerRequestBody("com.qdx.b", "61002"), "application/json")->status,
+                  200);
+        const fs::path folder = home.resources() / "tool_workspace" / "com.qdx.slow";
+        fs::create_directories(folder);
+        stateFile = folder / "state.json";
+        ASSERT_EQ(::mkfifo(stateFile.c_str(), 0600), 0);
+    }
 
-    // The slow tool's state file is a pipe: reading it waits until this test
-    // writes the history, as a huge file on a slow disk would.
-    const fs::path folder = home.resources() / "tool_workspace" / "com.qdx.slow";
-    fs::create_directories(folder);
-    const fs::path stateFile = folder / "state.json";
-    ASSERT_EQ(::mkfifo(stateFile.c_str(), 0600), 0);
+    ServiceHome home;
+    std::unique_ptr<ServiceProcess> service;
+    std::unique_ptr<httplib::Client> c;
+    fs::path stateFile;
+};
+
+TEST_F(ServiceTools, AToolWhoseStateFileStallsHoldsUpNoOtherTool)
+{
+    ServiceProcess& service = *this->service;
 
     int slowStatus = 0;
     std::thread slowSave(
@@ -116,6 +133,64 @@ TEST(ServiceTools, AToolWhoseStateFileStallsHoldsUpNoOtherTool)
     ASSERT_EQ(saved["history"].size(), 2u);
     EXPECT_EQ(saved["history"][0]["state"], "early");
     EXPECT_EQ(saved["history"][1]["state"], "late");
+}
+
+
+TEST_F(ServiceTools, ManyRequestsOfOneStalledToolLeaveWorkersForTheOthers)
+{
+    ServiceProcess& service = *this->service;
+
+    // More saves and reads of the stalled tool than the service has workers.
+    constexpr int kSlowClients = 32;
+    std::vector<std::thread> slow;
+    for (int i = 0; i < kSlowClients; ++i)
+        slow.emplace_back(
+            [&, i]
+            {
+                auto client = service.client();
+                client->set_read_timeout(120, 0);
+                if (i % 2)
+                    client->Get(kBase + "state/com.qdx.slow/history");
+                else
+                    client->Post(kBase + "state/com.qdx.slow", saveRequestBody("s" + std::to_string(i)),
+                                 "application/json");
+            });
+    int writer = -1;
+    for (int i = 0; i < 3000 && writer < 0; ++i)
+    {
+        writer = ::open(stateFile.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer < 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // Give the other requests time to reach the service; a late one only
+    // makes the test easier to pass.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+
+    std::string portReply = "no reply";
+    if (writer >= 0)
+    {
+        auto other = service.client();
+        other->set_read_timeout(30, 0);
+        auto res = other->Get(kBase + "port/com.qdx.b");
+        if (res)
+            portReply = std::to_string(res->status) + " " + res->body;
+        auto save = other->Post(kBase + "state/com.qdx.b", saveRequestBody("one"), "application/json");
+        EXPECT_TRUE(save && save->status == 200) << "the other tool's save was held up";
+    }
+    // Ending the stall: a file takes the pipe's place for the requests to
+    // come, and the one reading the pipe gets its end.
+    writeText(stateFile.parent_path() / "state.json.new", R"({"featureID":"com.qdx.slow","history":[]})");
+    fs::rename(stateFile.parent_path() / "state.json.new", stateFile);
+    if (writer < 0)
+        writer = ::open(stateFile.c_str(), O_RDWR | O_CLOEXEC);
+    ::close(writer);
+    for (auto& t : slow)
+        t.join();
+    ASSERT_GE(writer, 0) << "the service never read the slow tool's state";
+    EXPECT_EQ(portReply.substr(0, 4), "200 ") << portReply;
+    auto history = c->Get(kBase + "state/com.qdx.slow/history");
+    ASSERT_TRUE(history);
+    EXPECT_EQ(history->status, 200) << history->body;
 }
 
 } // namespace

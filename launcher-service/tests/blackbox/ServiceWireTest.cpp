@@ -75,25 +75,29 @@ TEST(ServiceWire, OnlyLoopbackHostNamesAreServed)
     const std::string before = s.snapshot();
     struct Case
     {
-        std::string hostLine; // the whole header line, or none
-        bool served;
+        std::string hostLine; // the whole header lines, or none
+        int status;           // 200: served
     };
+    const std::string good = "Host: 127.0.0.1:" + port + "\r\n";
     const std::vector<Case> cases = {
-        {"Host: 127.0.0.1:" + port + "\r\n", true},
-        {"Host: 127.0.0.1\r\n", true},
-        {"Host: localhost:" + port + "\r\n", true},
-        {"Host: LocalHost\r\n", true},
-        {"Host: [::1]:" + port + "\r\n", true},
-        {"Host: [::1]\r\n", true},
-        {"", false},
-        {"Host: \r\n", false},
-        {"Host: evil.example:" + port + "\r\n", false},
-        {"Host: evil.example\r\n", false},
-        {"Host: 127.0.0.1.evil.example:" + port + "\r\n", false},
-        {"Host: localhost:1\r\n", false},
-        {"Host: localhost:\r\n", false},
-        {"Host: 127.0.0.2:" + port + "\r\n", false},
-        {"Host: ::1\r\n", false},
+        {good, 200},
+        {"Host: 127.0.0.1\r\n", 200},
+        {"Host: localhost:" + port + "\r\n", 200},
+        {"Host: LocalHost\r\n", 200},
+        {"Host: [::1]:" + port + "\r\n", 200},
+        {"Host: [::1]\r\n", 200},
+        // Which of two hosts a proxy or cache in front reads is anyone's guess.
+        {"", 400},
+        {good + "Host: evil.example\r\n", 400},
+        {good + good, 400},
+        {"Host: \r\n", 421},
+        {"Host: evil.example:" + port + "\r\n", 421},
+        {"Host: evil.example\r\n", 421},
+        {"Host: 127.0.0.1.evil.example:" + port + "\r\n", 421},
+        {"Host: localhost:1\r\n", 421},
+        {"Host: localhost:\r\n", 421},
+        {"Host: 127.0.0.2:" + port + "\r\n", 421},
+        {"Host: ::1\r\n", 421},
     };
     for (const Case& c : cases)
     {
@@ -105,7 +109,7 @@ TEST(ServiceWire, OnlyLoopbackHostNamesAreServed)
         ASSERT_TRUE(write);
         auto wipe = s.send(rawRequest("DELETE", "register/com.qdx.a", c.hostLine));
         ASSERT_TRUE(wipe);
-        if (c.served)
+        if (c.status == 200)
         {
             EXPECT_EQ(read->status, 200);
             EXPECT_NE(read->body.find("first"), std::string::npos);
@@ -121,12 +125,37 @@ TEST(ServiceWire, OnlyLoopbackHostNamesAreServed)
         {
             for (const auto& reply : {*read, *write, *wipe})
             {
-                EXPECT_EQ(reply.status, 421) << reply.body;
+                EXPECT_EQ(reply.status, c.status) << reply.body;
                 EXPECT_EQ(reply.body.find("first"), std::string::npos);
             }
         }
         EXPECT_EQ(s.snapshot(), before);
     }
+}
+
+TEST(ServiceWire, AChunkedBodyOverTheLimitGetsItsReply)
+{
+    RegisteredService s;
+    ASSERT_FALSE(s.host.empty()) << s.service->err();
+    // 1.5 MiB in chunks of 64 KiB, all sent before the reply is read.
+    std::string request = "POST " + kBase + "state/com.qdx.a HTTP/1.1\r\nHost: " + s.host +
+                          "\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const std::string chunk(65536, 'x');
+    for (int i = 0; i < 24; ++i)
+        request += "10000\r\n" + chunk + "\r\n";
+    request += "0\r\n\r\n";
+    // The reply used to depend on how much had arrived when the loop read
+    // it: several tries.
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        SCOPED_TRACE(attempt);
+        WireClient wire(s.service->port());
+        wire.send(request);
+        auto reply = wire.read();
+        ASSERT_TRUE(reply) << "no reply";
+        EXPECT_EQ(reply->status, 413);
+    }
+    EXPECT_EQ(s.snapshot().find("xxxx"), std::string::npos);
 }
 
 TEST(ServiceWire, WritesFromAForeignOriginChangeNothing)

@@ -2,11 +2,32 @@
 
 #include "launcher/http/HostCheck.h"
 
+#include "launcher/files/Json.h"
+
 namespace launcher::http
 {
 
 namespace
 {
+
+// Requests that use one tool's files wait on that tool's lock: they queue
+// per tool, so that one tool's long history cannot occupy every worker.
+std::string toolQueueOf(const Request& request)
+{
+    const RouteMatch match = matchRoute(request.method, request.path);
+    if (match.kind != RouteMatch::Found)
+        return {};
+    switch (match.route)
+    {
+    case RouteId::Unregister:
+    case RouteId::SaveState:
+    case RouteId::CurrentState:
+    case RouteId::StateHistory:
+        return match.featureId;
+    default:
+        return {};
+    }
+}
 
 HttpTransport::Options transportOptions(const ApiServer::Options& o)
 {
@@ -17,6 +38,7 @@ HttpTransport::Options transportOptions(const ApiServer::Options& o)
     t.writeSeconds = o.writeTimeoutSeconds;
     t.keepAliveSeconds = o.keepAliveSeconds;
     t.keepAliveMaxRequests = o.keepAliveMaxRequests;
+    t.queueKey = toolQueueOf;
     return t;
 }
 
@@ -35,6 +57,13 @@ ApiServer::~ApiServer() = default;
 
 Reply ApiServer::serve(const Request& request)
 {
+    // HTTP/1.1 asks for exactly one Host: with none or two, what the
+    // request names is unclear, whichever one is good.
+    size_t hosts = 0;
+    for (const auto& [name, value] : request.headers)
+        hosts += json::equalsIgnoreCase(name, "Host") ? 1 : 0;
+    if (hosts != 1)
+        return Reply::error(400, "UNKNOWN", "FAILED: Bad Request.");
     if (!isLoopbackHost(request.header("Host"), transport_->port()))
         return Reply::error(421, "UNKNOWN", "FAILED: Unknown host.");
     return dispatch(request);

@@ -1,14 +1,19 @@
 #include "launcher/http/HttpTransport.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
+#include <dirent.h>
+#include <malloc.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 namespace launcher::http
 {
@@ -19,6 +24,8 @@ namespace
 constexpr std::uint64_t kListenerId = 0;
 constexpr std::uint64_t kWakeId = 1;
 constexpr std::int64_t kExpiryScanMs = 100;
+constexpr size_t kLargeReplyBytes = size_t{8} << 20;
+constexpr int kAcceptBatch = 64;
 
 std::int64_t nowMs()
 {
@@ -50,6 +57,21 @@ const char* reasonOf(int status)
     case 505: return "HTTP Version Not Supported";
     default: return "Unknown";
     }
+}
+
+// Descriptors the process has open now.
+size_t openDescriptors()
+{
+    size_t count = 0;
+    if (DIR* dir = ::opendir("/proc/self/fd"))
+    {
+        while (const dirent* e = ::readdir(dir))
+            if (e->d_name[0] != '.')
+                ++count;
+        ::closedir(dir);
+        return count > 0 ? count - 1 : 0; // the listing's own descriptor
+    }
+    return 0;
 }
 
 } // namespace
@@ -145,6 +167,19 @@ void HttpTransport::stop()
     jobsCv_.notify_all();
 }
 
+size_t HttpTransport::computeConnectionCap() const
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return options_.maxConnections;
+    const size_t soft = static_cast<size_t>(limit.rlim_cur);
+    const size_t taken = openDescriptors() + options_.reserveDescriptors;
+    // A few connections even under a tiny limit, so that the service stays
+    // reachable; eviction of idle ones shares them out.
+    const size_t room = soft > taken + 4 ? soft - taken : 4;
+    return std::min(options_.maxConnections, room);
+}
+
 bool HttpTransport::listen()
 {
     if (listenFd_ < 0)
@@ -153,6 +188,7 @@ bool HttpTransport::listen()
     wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (epollFd_ < 0 || wakeFd_ < 0)
         return false;
+    connectionCap_ = computeConnectionCap();
     epoll_event ev{};
     ev.events = EPOLLIN;
     ev.data.u64 = kListenerId;
@@ -217,11 +253,14 @@ void HttpTransport::workerLoop()
         Job job;
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            jobsCv_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+            auto next = jobs_.end();
+            jobsCv_.wait(lock, [&] { return stopping_ || (next = nextJob()) != jobs_.end(); });
             if (stopping_)
                 return;
-            job = std::move(jobs_.front());
-            jobs_.pop_front();
+            job = std::move(*next);
+            jobs_.erase(next);
+            if (!job.queue.empty())
+                ++busyPerQueue_[job.queue];
         }
         Reply reply;
         try
@@ -236,15 +275,35 @@ void HttpTransport::workerLoop()
         {
             std::lock_guard<std::mutex> lock(mutex_);
             done_.push_back(std::move(done));
+            if (!job.queue.empty() && --busyPerQueue_[job.queue] == 0)
+                busyPerQueue_.erase(job.queue);
         }
+        // A job of this queue may wait for the worker just freed.
+        if (!job.queue.empty())
+            jobsCv_.notify_all();
         std::uint64_t one = 1;
         [[maybe_unused]] ssize_t n = ::write(wakeFd_, &one, sizeof one);
     }
 }
 
+std::deque<HttpTransport::Job>::iterator HttpTransport::nextJob()
+{
+    for (auto it = jobs_.begin(); it != jobs_.end(); ++it)
+    {
+        if (it->queue.empty())
+            return it;
+        auto busy = busyPerQueue_.find(it->queue);
+        if (busy == busyPerQueue_.end() || busy->second < options_.workersPerQueue)
+            return it;
+    }
+    return jobs_.end();
+}
+
 void HttpTransport::acceptAll()
 {
-    for (;;)
+    // A bounded batch: the requests of connections just accepted are read
+    // before a flood of further connections can push them out.
+    for (int batch = 0; batch < kAcceptBatch; ++batch)
     {
         int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0)
@@ -252,12 +311,20 @@ void HttpTransport::acceptAll()
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
             if (errno == EMFILE || errno == ENFILE)
-                // Out of descriptors: give closing connections a moment
-                // instead of spinning on the listener.
+            {
+                // Out of descriptors: an idle connection makes room; with
+                // none, closing connections get a moment instead of the
+                // loop spinning on the listener.
+                if (evictIdlest())
+                    continue;
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
             return;
         }
-        if (connections_.size() >= options_.maxConnections)
+        // A full table makes room by closing the connection idle longest,
+        // so that a flood of idle connections slows others but never shuts
+        // them out.
+        if (connections_.size() >= connectionCap_ && !evictIdlest())
         {
             ::close(fd);
             continue;
@@ -268,12 +335,16 @@ void HttpTransport::acceptAll()
         Connection& c = connections_[id];
         c.fd = fd;
         c.parser = RequestParser(options_.limits);
-        c.deadline = nowMs() + options_.keepAliveSeconds * 1000;
+        c.lastActive = nowMs();
+        c.deadline = c.lastActive + options_.keepAliveSeconds * 1000;
         c.events = EPOLLIN;
         epoll_event ev{};
         ev.events = c.events;
         ev.data.u64 = id;
         ::epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &ev);
+        // A client usually sends its request with the connect: read it now,
+        // so that the connection is in work before any eviction.
+        readFrom(id, c);
     }
 }
 
@@ -290,13 +361,16 @@ void HttpTransport::readFrom(std::uint64_t id, Connection& c)
             continue;
         if (n > 0)
         {
+            c.lastActive = nowMs();
             c.in.append(buffer, static_cast<size_t>(n));
             if (c.in.size() > bound)
             {
                 closeConnection(id);
                 return;
             }
-            if (static_cast<size_t>(n) < sizeof buffer)
+            // A long body goes to the parser a piece at a time, so that one
+            // over the limit gets its 413 instead of being dropped whole.
+            if (static_cast<size_t>(n) < sizeof buffer || (!c.busy && c.in.size() >= 4 * sizeof buffer))
                 break;
             continue;
         }
@@ -349,7 +423,9 @@ void HttpTransport::advance(std::uint64_t id, Connection& c)
         }
         ++c.served;
         const bool close = !c.parser.keepAlive() || c.served >= options_.keepAliveMaxRequests;
-        Job job{id, std::move(c.parser.request()), c.parser.isHead(), close};
+        Job job{id, std::move(c.parser.request()), c.parser.isHead(), close, {}};
+        if (options_.queueKey)
+            job.queue = options_.queueKey(job.request);
         c.parser.reset();
         c.busy = true;
         c.deadline = 0;
@@ -379,6 +455,14 @@ bool HttpTransport::flush(Connection& c)
         if (n < 0 && errno == EINTR)
             continue;
         return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    }
+    if (c.out.capacity() >= kLargeReplyBytes)
+    {
+        // A long history's reply and the request's parsed copies are freed
+        // by now; the allocator keeps such memory unless asked to give it
+        // back, and the service would hold its largest peak for ever.
+        std::string().swap(c.out);
+        ::malloc_trim(0);
     }
     c.out.clear();
     c.outSent = 0;
@@ -442,6 +526,7 @@ void HttpTransport::takeDone()
             continue;
         Connection& c = it->second;
         c.busy = false;
+        c.lastActive = nowMs();
         if (c.out.empty())
             c.out = std::move(d.bytes); // a long history is not copied again
         else
@@ -460,6 +545,27 @@ void HttpTransport::expire()
             late.push_back(id);
     for (std::uint64_t id : late)
         closeConnection(id);
+}
+
+bool HttpTransport::evictIdlest()
+{
+    auto idlest = connections_.end();
+    for (auto it = connections_.begin(); it != connections_.end(); ++it)
+    {
+        const Connection& c = it->second;
+        if (c.busy || c.outSent < c.out.size())
+            continue;
+        // Connections that have had no request answered go first: a flood
+        // of unused connections then costs the clients that talk nothing.
+        if (idlest == connections_.end() ||
+            std::make_pair(c.served > 0, c.lastActive) <
+                std::make_pair(idlest->second.served > 0, idlest->second.lastActive))
+            idlest = it;
+    }
+    if (idlest == connections_.end())
+        return false;
+    closeConnection(idlest->first);
+    return true;
 }
 
 void HttpTransport::closeConnection(std::uint64_t id)

@@ -25,6 +25,9 @@ class HttpTransport
 {
 public:
     using Handler = std::function<Reply(const Request&)>;
+    // Names the queue of a request; requests of one queue occupy at most
+    // workersPerQueue workers at a time. Empty: no queue of its own.
+    using QueueKey = std::function<std::string(const Request&)>;
 
     struct Options
     {
@@ -37,7 +40,13 @@ public:
         // Time a reply may wait for the client to read more of it.
         int writeSeconds = 5;
         size_t keepAliveMaxRequests = 10000;
+        // At most this many connections, and fewer when the descriptor
+        // limit would not leave reserveDescriptors free for the files that
+        // requests and the log open.
         size_t maxConnections = 1024;
+        size_t reserveDescriptors = 96;
+        QueueKey queueKey;
+        int workersPerQueue = 2;
     };
 
     HttpTransport(Handler handler, Options options);
@@ -52,6 +61,8 @@ public:
     // Serves until stop(); false when serving could not start.
     bool listen();
     void stop();
+    // The connections held at most; known once listen() has begun.
+    size_t connectionCap() const { return connectionCap_; }
 
     // The bytes of a reply on the wire.
     static std::string serialize(const Reply& reply, bool headOnly, bool close);
@@ -71,6 +82,7 @@ private:
         bool peerClosed = false; // the client has ended its side
         size_t served = 0;
         std::int64_t deadline = 0;
+        std::int64_t lastActive = 0; // last byte read or reply handed over
     };
     struct Job
     {
@@ -78,6 +90,7 @@ private:
         Request request;
         bool head;
         bool close;
+        std::string queue;
     };
     struct Done
     {
@@ -87,11 +100,18 @@ private:
     };
 
     void workerLoop();
+    // locked: the first job whose queue has a worker to spare.
+    std::deque<Job>::iterator nextJob();
     void acceptAll();
     void readFrom(std::uint64_t id, Connection& c);
     void advance(std::uint64_t id, Connection& c);
     bool flush(Connection& c);
     void closeConnection(std::uint64_t id);
+    // Closes the connection that has waited longest without a request in
+    // work or a reply to send, one never answered before one that was;
+    // false when every connection is in work.
+    bool evictIdlest();
+    size_t computeConnectionCap() const;
     void takeDone();
     void expire();
     void sendOut(std::uint64_t id, Connection& c);
@@ -103,6 +123,7 @@ private:
     int epollFd_ = -1;
     int wakeFd_ = -1;
     int port_ = 0;
+    size_t connectionCap_ = 0;
     std::atomic<bool> stopping_{false};
 
     std::unordered_map<std::uint64_t, Connection> connections_;
@@ -111,6 +132,7 @@ private:
     std::mutex mutex_;
     std::condition_variable jobsCv_;
     std::deque<Job> jobs_;
+    std::unordered_map<std::string, int> busyPerQueue_;
     std::vector<Done> done_;
     std::vector<std::thread> workers_;
 };

@@ -188,11 +188,14 @@ void ServiceLog::rotateIfNeeded(system_clock::time_point now, bool& rotated)
         rotated = true;
 }
 
-void ServiceLog::failOpen(const std::string& error, system_clock::time_point now)
+void ServiceLog::failOpen(const std::string& error, const LogEntry& entry)
 {
-    LogEntry entry{version_, "fatal", error, now};
-    std::string line = UTCFormatter().Format(entry);
-    std::fwrite(line.data(), 1, line.size(), stderr);
+    // The line goes to standard error after the reason it missed the file:
+    // a log that cannot be opened (no descriptor left, a full disk) costs
+    // the line its place in the file, never the service.
+    std::string lines = UTCFormatter().Format(LogEntry{entry.version, "error", error, entry.time}) +
+                        UTCFormatter().Format(entry);
+    std::fwrite(lines.data(), 1, lines.size(), stderr);
     std::fflush(stderr);
 }
 
@@ -203,7 +206,6 @@ void ServiceLog::addLogInfo(const std::string& message, int level)
     bool fatal = level == LogFatal;
     std::function<void()> onFatal;
     bool rotated = false;
-    bool openFailed = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         onFatal = fatalHandler_;
@@ -213,15 +215,14 @@ void ServiceLog::addLogInfo(const std::string& message, int level)
         if (!fs::is_directory(folder_, ec))
             makeFolder(folder_, &error);
         rotateIfNeeded(now, rotated);
+        LogEntry entry{version_, levelText(level), message, now};
         int fd = ::open(file().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
         if (fd < 0)
         {
-            failOpen("open " + file().string() + ": " + errnoText(errno), now);
-            openFailed = true;
+            failOpen("open " + file().string() + ": " + errnoText(errno), entry);
         }
         else
         {
-            LogEntry entry{version_, levelText(level), message, now};
             std::string line = UTCFormatter().Format(entry);
             // One write per line on an append descriptor keeps lines whole
             // even when several processes share the file.
@@ -232,7 +233,7 @@ void ServiceLog::addLogInfo(const std::string& message, int level)
             } while (rc < 0 && errno == EINTR);
             ::close(fd);
         }
-        if (rotated && !openFailed)
+        if (rotated)
         {
             if (wg_)
                 wg_->add(1);
@@ -248,7 +249,7 @@ void ServiceLog::addLogInfo(const std::string& message, int level)
                 .detach();
         }
     }
-    if (fatal || openFailed)
+    if (fatal)
     {
         if (onFatal)
         {

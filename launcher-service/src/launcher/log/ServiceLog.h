@@ -50,7 +50,9 @@ private:
 
 // The service log: one JSON line per call, appended to launcher-service.log
 // in the log folder and rotated by size. Every call opens, writes and closes
-// the file, so each line is on disk when the call returns.
+// the file, so each line is on disk when the call returns. A line whose file
+// cannot be opened goes to standard error instead; only a fatal line ends
+// the process.
 class ServiceLog
 {
 public:
@@ -82,7 +84,7 @@ public:
 
 private:
     void rotateIfNeeded(std::chrono::system_clock::time_point now, bool& rotated);
-    void failOpen(const std::string& error, std::chrono::system_clock::time_point now);
+    void failOpen(const std::string& error, const LogEntry& entry);
 
     std::filesystem::path folder_;
     std::string version_;

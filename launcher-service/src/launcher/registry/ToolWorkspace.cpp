@@ -5,6 +5,7 @@
 #include "launcher/registry/Rfc3339.h"
 
 #include <algorithm>
+#include <string>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -90,7 +91,95 @@ bool removeTreeAt(int dirfd, const std::string& name, std::string* error)
     return true;
 }
 
+// The end of a state file with at least one entry: the last entry's "}",
+// then the closing of the history and of the document.
+constexpr const char* kClosing = " ]\n}";
+constexpr const char* kEntriesEnd = "\n  }\n ]\n}";
+// Where one entry ends and the next begins; JSON text holds no raw line
+// feed, so this is structure, never part of a value.
+constexpr const char* kEntryBoundary = "\n  },";
+
+// One history entry as the file holds it, indented two levels.
+void appendEntryText(std::string& out, const SentStateStruct& state)
+{
+    const std::string entry = json::dumpSafe(toJson(state), 1);
+    out += "  ";
+    for (char c : entry)
+    {
+        out += c;
+        if (c == '\n')
+            out += "  ";
+    }
+}
+
+bool readFd(int fd, std::string& content, std::string* error)
+{
+    content.clear();
+    char buffer[65536];
+    for (;;)
+    {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+        {
+            if (error)
+                *error = "read: " + errnoText(errno);
+            return false;
+        }
+        if (n == 0)
+            return true;
+        content.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+bool writeAllAt(int fd, const std::string& text, off_t at)
+{
+    for (size_t done = 0; done < text.size();)
+    {
+        ssize_t n = ::pwrite(fd, text.data() + done, text.size() - done, at + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
 } // namespace
+
+void ToolWorkspace::remember(const std::string& featureId, int fd) const
+{
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0)
+        return forget(featureId);
+    std::lock_guard<std::mutex> lock(stampsMutex_);
+    stamps_[featureId] = Stamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+}
+
+bool ToolWorkspace::unchanged(const std::string& featureId, int fd, off_t& size) const
+{
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    size = st.st_size;
+    std::lock_guard<std::mutex> lock(stampsMutex_);
+    auto it = stamps_.find(featureId);
+    return it != stamps_.end() && it->second.device == st.st_dev && it->second.inode == st.st_ino &&
+           it->second.size == st.st_size && it->second.modified.tv_sec == st.st_mtim.tv_sec &&
+           it->second.modified.tv_nsec == st.st_mtim.tv_nsec;
+}
+
+void ToolWorkspace::forget(const std::string& featureId) const
+{
+    std::lock_guard<std::mutex> lock(stampsMutex_);
+    stamps_.erase(featureId);
+}
 
 bool ToolWorkspace::folderOf(const std::string& featureId, fs::path& folder, std::string* error) const
 {
@@ -135,17 +224,10 @@ std::string ToolWorkspace::formatStateFile(const std::string& featureId,
     out += "[\n";
     for (size_t i = 0; i < history.size(); ++i)
     {
-        const std::string entry = json::dumpSafe(toJson(history[i]), 1);
-        out += "  ";
-        for (char c : entry)
-        {
-            out += c;
-            if (c == '\n')
-                out += "  ";
-        }
+        appendEntryText(out, history[i]);
         out += i + 1 < history.size() ? ",\n" : "\n";
     }
-    return out + " ]\n}";
+    return out + kClosing;
 }
 
 bool ToolWorkspace::parseStateFile(const std::string& content, std::vector<SentStateStruct>& history,
@@ -189,6 +271,104 @@ bool ToolWorkspace::parseStateFile(const std::string& content, std::vector<SentS
     return true;
 }
 
+bool ToolWorkspace::appendInPlace(const SentStateStruct& state, const std::string& featureId,
+                                  const fs::path& file, bool& failed, std::string* error) const
+{
+    failed = false;
+    const int fd = ::open(file.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const size_t endLength = std::char_traits<char>::length(kEntriesEnd);
+    off_t size = 0;
+    std::string end(endLength, '\0');
+    bool known = unchanged(featureId, fd, size) && size >= static_cast<off_t>(endLength) &&
+                 ::pread(fd, end.data(), endLength, size - static_cast<off_t>(endLength)) ==
+                     static_cast<ssize_t>(endLength) &&
+                 end == kEntriesEnd;
+    if (!known)
+    {
+        ::close(fd);
+        return false;
+    }
+    // Over the closing: ",", the entry, a new closing.
+    const off_t at = size - static_cast<off_t>(std::char_traits<char>::length(kClosing)) - 1;
+    std::string text = ",\n";
+    appendEntryText(text, state);
+    text += "\n";
+    text += kClosing;
+    if (!writeAllAt(fd, text, at) || ::fdatasync(fd) != 0)
+    {
+        const int err = errno;
+        // Put the old end back; what cannot be put back is mended at the
+        // next use.
+        if (::ftruncate(fd, size) == 0)
+            writeAllAt(fd, end, size - static_cast<off_t>(endLength));
+        forget(featureId);
+        ::close(fd);
+        if (error)
+            *error = "write " + file.string() + ": " + errnoText(err);
+        failed = true;
+        return false;
+    }
+    remember(featureId, fd);
+    ::close(fd);
+    return true;
+}
+
+bool ToolWorkspace::loadWhole(const std::string& featureId, const fs::path& file,
+                              std::vector<SentStateStruct>& history, std::string* error) const
+{
+    history.clear();
+    forget(featureId);
+    // A file that cannot be opened for reading and writing holds no history
+    // yet; it is read on a descriptor of its own, which for a pipe waits for
+    // a writer instead of being one.
+    const int probe = ::open(file.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (probe < 0)
+        return true;
+    ::close(probe);
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    std::string content;
+    bool ok = readFd(fd, content, error);
+    if (ok && content.empty())
+    {
+        ::close(fd);
+        if (error)
+            *error = "tool state is empty";
+        return false;
+    }
+    if (ok && !json::parseWhole(content))
+    {
+        // An append cut short: the history up to the entry before it, closed
+        // again, replaces the file.
+        const size_t boundary = content.rfind(kEntryBoundary);
+        if (boundary != std::string::npos)
+        {
+            std::string mended = content.substr(0, boundary + 4) + "\n" + kClosing;
+            std::vector<SentStateStruct> kept;
+            if (parseStateFile(mended, kept, nullptr) && writeFileAtomic(file, mended, nullptr))
+            {
+                ::close(fd);
+                const int again = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+                if (again >= 0)
+                {
+                    remember(featureId, again);
+                    ::close(again);
+                }
+                history = std::move(kept);
+                return true;
+            }
+        }
+    }
+    ok = ok && parseStateFile(content, history, error);
+    if (ok)
+        remember(featureId, fd);
+    ::close(fd);
+    return ok;
+}
+
 bool ToolWorkspace::writeSaveCurrentStateToFile(const SentStateStruct& state, const std::string& featureId,
                                                 std::string* error) const
 {
@@ -196,19 +376,34 @@ bool ToolWorkspace::writeSaveCurrentStateToFile(const SentStateStruct& state, co
     if (!createToolFolder(featureId, folder, error))
         return false;
     fs::path file = folder / kStateFile;
+    bool failed = false;
+    if (appendInPlace(state, featureId, file, failed, error))
+        return true;
+    if (failed)
+        return false;
     std::vector<SentStateStruct> history;
     if (fileExists(file))
     {
-        std::string content;
-        if (!readWholeFile(file, content, error))
+        std::string loadError;
+        if (!loadWhole(featureId, file, history, &loadError) && loadError != "tool state is empty")
+        {
+            if (error)
+                *error = loadError;
             return false;
-        if (!content.empty() && !parseStateFile(content, history, error))
-            return false;
+        }
     }
     history.push_back(state);
-    // Written beside and renamed over, so a crash leaves the old or the new
-    // history and never a torn file.
-    return writeFileAtomic(file, formatStateFile(featureId, history), error);
+    // A file not known whole is written beside and renamed over, so a crash
+    // leaves the old or the new history and never a torn file.
+    if (!writeFileAtomic(file, formatStateFile(featureId, history), error))
+        return false;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0)
+    {
+        remember(featureId, fd);
+        ::close(fd);
+    }
+    return true;
 }
 
 bool ToolWorkspace::readToolAllStatesFromJSONFile(const std::string& featureId,
@@ -219,21 +414,7 @@ bool ToolWorkspace::readToolAllStatesFromJSONFile(const std::string& featureId,
     fs::path folder;
     if (!folderOf(featureId, folder, error))
         return false;
-    fs::path file = folder / kStateFile;
-    int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0)
-        return true;
-    ::close(fd);
-    std::string content;
-    if (!readWholeFile(file, content, error))
-        return false;
-    if (content.empty())
-    {
-        if (error)
-            *error = "tool state is empty";
-        return false;
-    }
-    return parseStateFile(content, history, error);
+    return loadWhole(featureId, folder / kStateFile, history, error);
 }
 
 bool ToolWorkspace::removeToolStateFolder(const std::string& featureId, std::string* error) const

@@ -2,15 +2,27 @@
 
 #include "launcher/registry/Records.h"
 
+#include <ctime>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace launcher
 {
 
 // The per-tool folders under tool_workspace and the state history kept in
-// each one's state.json. Callers hold the registry lock.
+// each one's state.json. Callers hold the tool's lock.
+//
+// A save appends its entry in place, so that it costs the entry and not the
+// history: the closing of the file is overwritten by the entry and a new
+// closing, and flushed before the save is answered. That is done only on a
+// file as this service last wrote or read it whole (same file, size and
+// time); any other file is read, checked and rewritten whole. An append cut
+// short (the process killed during it) leaves the history up to the entry
+// before it; the next read or save puts the closing back after that entry.
 class ToolWorkspace
 {
 public:
@@ -55,7 +67,28 @@ public:
                                std::string* error);
 
 private:
+    // What identifies a state file as this service last saw it whole.
+    struct Stamp
+    {
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        timespec modified{};
+    };
+    void remember(const std::string& featureId, int fd) const;
+    bool unchanged(const std::string& featureId, int fd, off_t& size) const;
+    void forget(const std::string& featureId) const;
+    // Appends in place; false when the file is not known whole (nothing
+    // written then) or the write failed (error set).
+    bool appendInPlace(const SentStateStruct& state, const std::string& featureId,
+                       const std::filesystem::path& file, bool& failed, std::string* error) const;
+    // Reads and checks the whole file, mending a cut append.
+    bool loadWhole(const std::string& featureId, const std::filesystem::path& file,
+                   std::vector<SentStateStruct>& history, std::string* error) const;
+
     std::filesystem::path root_;
+    mutable std::mutex stampsMutex_;
+    mutable std::map<std::string, Stamp> stamps_;
 };
 
 } // namespace launcher

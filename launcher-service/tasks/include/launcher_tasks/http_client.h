@@ -18,6 +18,9 @@ struct HttpLimits {
     // Whole-request bound for replies read into memory (not for downloads).
     std::chrono::seconds requestTimeout{60};
     std::size_t maxReplyBytes = 8u << 20;
+    // Largest file a download may grow to, resumed bytes included; an
+    // installer is far smaller, a server that sends more is cut off.
+    std::int64_t maxDownloadBytes = std::int64_t{4} << 30;
     std::string caBundle;  // empty: the system's certificate store
 };
 

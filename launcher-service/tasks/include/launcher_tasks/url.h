@@ -11,14 +11,15 @@ struct ParsedUrl {
     std::string host;       // without port, lower-cased
     std::string path;
     std::string query;      // without "?"
+    bool hasUserInfo = false;
 };
 
 // Absolute URLs of the form scheme://authority[/path][?query][#fragment].
-// Refuses control characters, blanks and bad percent escapes.
+// Refuses control characters, blanks, backslashes and bad percent escapes.
 std::optional<ParsedUrl> parseUrl(const std::string& text);
 
-// Trusted: parses, scheme https, and the authority as written is the domain or
-// ends with "." followed by the domain.
+// Trusted: parses, scheme https, no user info, and the authority as written is
+// the domain or ends with "." followed by the domain.
 bool isTrustedUrl(const std::string& text, const std::string& trustedDomain);
 
 // Percent-encodes everything but unreserved characters (RFC 3986).

@@ -21,12 +21,10 @@ public:
             return false;
         }
         std::lock_guard<std::mutex> lock(mutex_);
-        std::error_code ec;
-        std::filesystem::create_directories(file_.parent_path(), ec);
-        if (ec) {
-            error = ec.message();
+        // ~/.config and environment.d are read by the user's other programs:
+        // readable by all, writable by the user alone, whatever the umask.
+        if (!launcher::makeFolders(file_.parent_path(), &error, 0755))
             return false;
-        }
         // Keep the other variables of the file; replace or append this one.
         std::string text;
         std::ifstream in(file_);

@@ -1,0 +1,111 @@
+// Local programs that hold many idle connections: the service keeps
+// descriptors for its files and shares its connection table out, so such a
+// program slows others down but neither ends the service nor shuts them out.
+#include "IdleFlood.h"
+#include "ServiceProcess.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace launcher::test
+{
+namespace
+{
+
+using nlohmann::json;
+
+const std::string kBase = "/kelvory-service/";
+// Generous: a reply that comes at all comes well within this on a busy
+// machine; a client shut out gets none.
+constexpr int kClientSeconds = 60;
+
+std::unique_ptr<httplib::Client> patientClient(const ServiceProcess& service)
+{
+    auto c = service.client();
+    c->set_connection_timeout(kClientSeconds, 0);
+    c->set_read_timeout(kClientSeconds, 0);
+    c->set_write_timeout(kClientSeconds, 0);
+    return c;
+}
+
+TEST(ServiceFlood, IdleConnectionsUnderALowDescriptorLimitCostNoFileAndNoReply)
+{
+    // More connections than the service has descriptors, as a program under
+    // the desktop's usual limit can open.
+    constexpr int kLimit = 512;
+    constexpr int kFlood = 700;
+    if (!raiseOwnOpenFileLimit(kFlood + 200))
+        GTEST_SKIP() << "our own descriptor limit is too low for the flood";
+    ServiceHome home;
+    home.installTool("com.qdx.a");
+    ServiceProcess::Options options;
+    options.openFileLimit = kLimit;
+    ServiceProcess service(home, options);
+    ASSERT_TRUE(service.waitServing(30));
+
+    IdleFlood flood(service.port(), kFlood);
+    auto c = patientClient(service);
+    // Each of these writes a file and a log line.
+    auto reg = c->Put(kBase + "register", registerRequestBody("com.qdx.a", "61001"), "application/json");
+    ASSERT_TRUE(reg) << httplib::to_string(reg.error());
+    EXPECT_EQ(reg->status, 200) << reg->body;
+    auto save = c->Post(kBase + "state/com.qdx.a", saveRequestBody("busy"), "application/json");
+    ASSERT_TRUE(save) << httplib::to_string(save.error());
+    EXPECT_EQ(save->status, 200) << save->body;
+    auto del = patientClient(service)->Delete(kBase + "register/com.qdx.a");
+    ASSERT_TRUE(del) << httplib::to_string(del.error());
+    EXPECT_EQ(del->status, 200) << del->body;
+    EXPECT_TRUE(service.running()) << service.err();
+    EXPECT_NE(readText(home.logFile()).find("registered tools' information successfully"), std::string::npos);
+    EXPECT_GT(flood.opened(), kFlood) << "the service closed none of the idle connections";
+}
+
+TEST(ServiceFlood, IdleConnectionsBeyondTheTableShutNoClientOut)
+{
+    // The table is full at 1,024 connections; the flood holds more and
+    // opens a new one for each that is closed.
+    constexpr int kFlood = 1100;
+    constexpr int kClients = 33;
+    // Above the table's 1,024 with room to spare; the service inherits our
+    // hard limit, so ours must allow it too.
+    constexpr int kServiceLimit = 1400;
+    if (!raiseOwnOpenFileLimit(kServiceLimit))
+        GTEST_SKIP() << "our own descriptor limit is too low for the flood";
+    ServiceHome home;
+    ServiceProcess::Options options;
+    options.openFileLimit = kServiceLimit;
+    ServiceProcess service(home, options);
+    ASSERT_TRUE(service.waitServing(30));
+
+    IdleFlood flood(service.port(), kFlood);
+    std::atomic<int> answered{0};
+    std::vector<std::string> failures(kClients);
+    std::vector<std::thread> clients;
+    for (int i = 0; i < kClients; ++i)
+        clients.emplace_back(
+            [&, i]
+            {
+                auto res = patientClient(service)->Get(kBase + "register/allTools");
+                if (res && res->status == 200)
+                    ++answered;
+                else
+                    failures[i] = res ? std::to_string(res->status) : httplib::to_string(res.error());
+            });
+    for (auto& t : clients)
+        t.join();
+    std::string first;
+    for (const auto& f : failures)
+        if (!f.empty() && first.empty())
+            first = f;
+    EXPECT_EQ(answered.load(), kClients) << "first failure: " << first;
+    EXPECT_TRUE(service.running()) << service.err();
+}
+
+} // namespace
+} // namespace launcher::test
