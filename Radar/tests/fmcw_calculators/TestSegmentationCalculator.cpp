@@ -166,6 +166,43 @@ TEST_F(SegmentationCalculator, RunFailureGivesTheEmptyResult)
     EXPECT_TRUE(calculator->processData(none).segmentActivity.isEmpty());
 }
 
+// Frames the SDK refuses for the configuration (here three antennas where
+// it takes two) come at the frame rate: the log says so once, and again only
+// for another error or after a frame went through.
+TEST_F(SegmentationCalculator, ARunRefusedFrameAfterFrameIsLoggedOnce)
+{
+    auto calculator = RadarSegmentationCalculator::create(broker, configuration);
+    ASSERT_TRUE(calculator);
+    const QString refused = QStringLiteral("Failed to process Segmentation calculations:");
+    auto failures = [&](const LogCapture& log)
+    {
+        int n = 0;
+        for (const QString& line : log.messages(QtCriticalMsg))
+            n += line.contains(refused) ? 1 : 0;
+        return n;
+    };
+
+    LogCapture log;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(calculator->processData(*frame(3)).segmentActivity.isEmpty());
+    EXPECT_EQ(failures(log), 1) << log.messages(QtCriticalMsg).join('\n').toStdString();
+    EXPECT_TRUE(log.contains(QtCriticalMsg, refused + QStringLiteral(" Numerical operation not possible")));
+
+    sdk.failRun = true;
+    calculator->processData(*frame(2));
+    calculator->processData(*frame(2));
+    EXPECT_EQ(failures(log), 2) << "another error is reported";
+    sdk.failRun = false;
+
+    FakeSegmentation some{{Row{1, 1, 1, 1}}, {1, 0, 0}};
+    sdk.fake = &some;
+    ASSERT_FALSE(calculator->processData(*frame(2)).segmentActivity.isEmpty());
+    sdk.fake = nullptr;
+    calculator->processData(*frame(3));
+    calculator->processData(*frame(3));
+    EXPECT_EQ(failures(log), 3) << "a failure after a good frame is reported again";
+}
+
 TEST_F(SegmentationCalculator, RefusedCreationGivesNoCalculatorAndTheHandleIsReleasedOnce)
 {
     {

@@ -6,6 +6,7 @@
 
 #include <QDebug>
 
+#include <cstring>
 #include <vector>
 
 std::unique_ptr<RadarSegmentationCalculator>
@@ -81,9 +82,19 @@ bool RadarSegmentationCalculator::processData(const qdx_Frame_R_t& frame, QVecto
     }
     if (const QdxError error = sdk->runSegmentation(m_handle, m_cube.get(), m_segments.get(), m_tracks.get()))
     {
-        qCritical() << "Failed to process Segmentation calculations:" << error;
+        // A run the SDK refuses for this configuration is refused for every
+        // frame: one line says so, not one per frame. Another error, or the
+        // same one after a frame went through, is news again.
+        if (!m_runFailing || std::strncmp(m_runError, error, sizeof(m_runError) - 1) != 0)
+        {
+            qCritical() << "Failed to process Segmentation calculations:" << error;
+            std::strncpy(m_runError, error, sizeof(m_runError) - 1);
+            m_runError[sizeof(m_runError) - 1] = '\0';
+            m_runFailing = true;
+        }
         return false;
     }
+    m_runFailing = false;
     readResult(segmentActivity, targets);
     return true;
 }

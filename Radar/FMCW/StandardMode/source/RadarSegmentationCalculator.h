@@ -71,4 +71,8 @@ private:
     std::shared_ptr<qdx_Cube_R_s> m_cube;
     std::shared_ptr<qdx_Matrix_R_s> m_tracks;
     std::shared_ptr<qdx_Vector_R_s> m_segments;
+    // The last run error logged while runs keep failing; a fixed buffer, as
+    // the frame path allocates nothing.
+    bool m_runFailing = false;
+    char m_runError[128] = {};
 };
