@@ -50,11 +50,14 @@ protected:
         QQuickItem* found = item(objectName);
         return found ? found->property(property).toDouble() : qQNaN();
     }
-    void useCentimetres()
+    void useCentimetres() { useRangeUnit("rangeCentimeters"); }
+    // Chooses the range unit of the converter's property of that name, as the units menu does.
+    void useRangeUnit(const char* unit)
     {
         m_harness->createQml(QByteArrayLiteral("import QtQuick 2.12\nQtObject { Component.onCompleted: "
                                                "coreView.userSettings.unitsConverter.rangeUnit"
-                                               " = coreView.userSettings.unitsConverter.rangeCentimeters }"));
+                                               " = coreView.userSettings.unitsConverter.")
+                             + unit + " }");
         m_harness->processEvents(10);
     }
 };
@@ -290,6 +293,29 @@ TEST_F(RadarSPanels, PresenceRangeFieldsValidateInTheUsersUnit)
     EXPECT_NEAR(gui()->presencesensing()->maxDetectionRange(), 3.0, 1e-5);
     EXPECT_EQ(minField->property("text").toString(), "50.0");
     EXPECT_TRUE(minField->property("modified").toBool());
+    EXPECT_TRUE(m_harness->qmlWarnings().isEmpty()) << warnings().toStdString();
+}
+
+// Imperial units do not fall on whole metres, so the segmentation range shows decimals in them.
+TEST_F(RadarSPanels, SegmentationRangeShowsDecimalsInImperialUnits)
+{
+    connectBoard(ViewGraph::kZR4310);
+    gui()->setApplication(RadarConstants::Segmentation);
+    ASSERT_TRUE(m_graph->view.applyGuiConfiguration());
+    QQuickItem* range = panel("applicationSettings", "segmentationMaxRange");
+    ASSERT_NE(range, nullptr);
+
+    struct Case
+    {
+        const char* unit;
+        int decimals;
+    };
+    for (const Case& c : {Case{"rangeFoot", 3}, Case{"rangeInch", 3}, Case{"rangeCentimeters", 0},
+                          Case{"rangeMeters", 0}})
+    {
+        useRangeUnit(c.unit);
+        EXPECT_EQ(range->property("decimals").toInt(), c.decimals) << c.unit;
+    }
     EXPECT_TRUE(m_harness->qmlWarnings().isEmpty()) << warnings().toStdString();
 }
 
