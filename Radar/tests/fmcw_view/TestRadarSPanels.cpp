@@ -50,6 +50,15 @@ protected:
         QQuickItem* found = item(objectName);
         return found ? found->property(property).toDouble() : qQNaN();
     }
+    // The segmentation panel's range slider, with a board running the segmentation application.
+    QQuickItem* segmentationRangeSlider()
+    {
+        connectBoard(ViewGraph::kZR4310);
+        gui()->setApplication(RadarConstants::Segmentation);
+        if (!m_graph->view.applyGuiConfiguration())
+            return nullptr;
+        return panel("applicationSettings", "segmentationMaxRange");
+    }
     void useCentimetres() { useRangeUnit("rangeCentimeters"); }
     // Chooses the range unit of the converter's property of that name, as the units menu does.
     void useRangeUnit(const char* unit)
@@ -299,10 +308,7 @@ TEST_F(RadarSPanels, PresenceRangeFieldsValidateInTheUsersUnit)
 // Imperial units do not fall on whole metres, so the segmentation range shows decimals in them.
 TEST_F(RadarSPanels, SegmentationRangeShowsDecimalsInImperialUnits)
 {
-    connectBoard(ViewGraph::kZR4310);
-    gui()->setApplication(RadarConstants::Segmentation);
-    ASSERT_TRUE(m_graph->view.applyGuiConfiguration());
-    QQuickItem* range = panel("applicationSettings", "segmentationMaxRange");
+    QQuickItem* range = segmentationRangeSlider();
     ASSERT_NE(range, nullptr);
 
     struct Case
@@ -321,10 +327,7 @@ TEST_F(RadarSPanels, SegmentationRangeShowsDecimalsInImperialUnits)
 
 TEST_F(RadarSPanels, SegmentationSlidersFollowRangeAndSegmentCount)
 {
-    connectBoard(ViewGraph::kZR4310);
-    gui()->setApplication(RadarConstants::Segmentation);
-    ASSERT_TRUE(m_graph->view.applyGuiConfiguration());
-    QQuickItem* range = panel("applicationSettings", "segmentationMaxRange");
+    QQuickItem* range = segmentationRangeSlider();
     ASSERT_NE(range, nullptr);
 
     struct RangeCase
