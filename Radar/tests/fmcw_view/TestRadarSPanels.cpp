@@ -50,11 +50,23 @@ protected:
         QQuickItem* found = item(objectName);
         return found ? found->property(property).toDouble() : qQNaN();
     }
-    void useCentimetres()
+    // The segmentation panel's range slider, with a board running the segmentation application.
+    QQuickItem* segmentationRangeSlider()
+    {
+        connectBoard(ViewGraph::kZR4310);
+        gui()->setApplication(RadarConstants::Segmentation);
+        if (!m_graph->view.applyGuiConfiguration())
+            return nullptr;
+        return panel("applicationSettings", "segmentationMaxRange");
+    }
+    void useCentimetres() { useRangeUnit("rangeCentimeters"); }
+    // Chooses the range unit of the converter's property of that name, as the units menu does.
+    void useRangeUnit(const char* unit)
     {
         m_harness->createQml(QByteArrayLiteral("import QtQuick 2.12\nQtObject { Component.onCompleted: "
                                                "coreView.userSettings.unitsConverter.rangeUnit"
-                                               " = coreView.userSettings.unitsConverter.rangeCentimeters }"));
+                                               " = coreView.userSettings.unitsConverter.")
+                             + unit + " }");
         m_harness->processEvents(10);
     }
 };
@@ -293,12 +305,29 @@ TEST_F(RadarSPanels, PresenceRangeFieldsValidateInTheUsersUnit)
     EXPECT_TRUE(m_harness->qmlWarnings().isEmpty()) << warnings().toStdString();
 }
 
+// Imperial units do not fall on whole metres, so the segmentation range shows decimals in them.
+TEST_F(RadarSPanels, SegmentationRangeShowsDecimalsInImperialUnits)
+{
+    QQuickItem* range = segmentationRangeSlider();
+    ASSERT_NE(range, nullptr);
+
+    struct Case
+    {
+        const char* unit;
+        int decimals;
+    };
+    for (const Case& c : {Case{"rangeFoot", 3}, Case{"rangeInch", 3}, Case{"rangeCentimeters", 0},
+                          Case{"rangeMeters", 0}})
+    {
+        useRangeUnit(c.unit);
+        EXPECT_EQ(range->property("decimals").toInt(), c.decimals) << c.unit;
+    }
+    EXPECT_TRUE(m_harness->qmlWarnings().isEmpty()) << warnings().toStdString();
+}
+
 TEST_F(RadarSPanels, SegmentationSlidersFollowRangeAndSegmentCount)
 {
-    connectBoard(ViewGraph::kZR4310);
-    gui()->setApplication(RadarConstants::Segmentation);
-    ASSERT_TRUE(m_graph->view.applyGuiConfiguration());
-    QQuickItem* range = panel("applicationSettings", "segmentationMaxRange");
+    QQuickItem* range = segmentationRangeSlider();
     ASSERT_NE(range, nullptr);
 
     struct RangeCase

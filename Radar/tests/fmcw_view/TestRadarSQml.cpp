@@ -397,10 +397,17 @@ TEST_F(RadarSQml, ChartRulesHold)
         // Radii that no candidate leaves enough room in, and ranges no step
         // divides exactly, end with the fallback instead of searching forever.
         {"distanceTicks", {45, 5.0, "cm"}, 2},
-        {"distanceTicks", {55, 7.0, "foot"}, 2},
+        {"distanceTicks", {55, 7.0, "ft"}, 2},
+        {"distanceTicks", {55, 7.0, "in"}, 2},
         {"distanceTicks", {600, 4.800000190734863, "m"}, 4},
         {"distanceTicks", {600, 0.7333, "m"}, 2},
         {"distanceTicks", {300, 5.0, "furlong"}, 5},
+        // The converter's labels of the range units.
+        {"isImperialRangeUnit", {"ft"}, true},
+        {"isImperialRangeUnit", {"in"}, true},
+        {"isImperialRangeUnit", {"m"}, false},
+        {"isImperialRangeUnit", {"cm"}, false},
+        {"isImperialRangeUnit", {"mm"}, false},
         {"segmentationRangeMax", {9.6}, 7},
         {"segmentationRangeMax", {0.8}, 1},
         {"segmentationRangeMax", {3.9}, 3},

@@ -124,4 +124,70 @@ TEST(Window, TheSimulationMenuPlugsAndUnplugsBoards)
     EXPECT_TRUE(harness.qmlWarnings().isEmpty()) << harness.qmlWarnings().join('\n').toStdString();
 }
 
+// After the connected board is lost and another one is connected, the
+// toolbar's chooser names the board that is connected now.
+TEST(Window, TheChooserNamesTheBoardConnectedAfterTheFirstWasLost)
+{
+    struct Case {
+        const char* what;
+        bool byListButton; // the first board is connected from the device list (it becomes the selection)
+        bool otherBoardFirst; // another board is listed before the second one
+    };
+    const Case cases[] = {
+        {"connected through the view manager", false, false},
+        {"connected from the device list", true, false},
+        {"another board listed first", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qdx_sim_reset();
+        qdx_sim_unplug_all();
+        HostHarness harness;
+        ASSERT_TRUE(harness.loadModule(QStringLiteral(HOST_TEST_MODULE)));
+        ASSERT_TRUE(harness.start());
+        QQuickItem* chooser = harness.findItem(QStringLiteral("comChooser"));
+        ASSERT_NE(chooser, nullptr);
+
+        const QString uuidA = harness.plugBoard(QDX_SHIELD_TYPE_ZR4311P);
+        const QString nameA = QStringLiteral("Board ") + uuidA;
+        ASSERT_TRUE(harness.waitFor([&] { return harness.devices().contains(nameA); }));
+        if (c.byListButton) {
+            QQuickItem* button = nullptr;
+            ASSERT_TRUE(harness.waitFor([&] {
+                button = harness.findItem(QStringLiteral("connectButton_") + nameA);
+                return button != nullptr;
+            }));
+            QMetaObject::invokeMethod(button, "clicked");
+            harness.processEvents(20);
+        } else {
+            ASSERT_TRUE(harness.connectDevice(nameA));
+        }
+        ASSERT_TRUE(harness.isConnected(nameA));
+        EXPECT_EQ(chooser->property("displayText").toString(), nameA);
+
+        ASSERT_TRUE(harness.unplugBoard(uuidA));
+        ASSERT_TRUE(harness.waitFor([&] { return !harness.devices().contains(nameA); }));
+        EXPECT_FALSE(harness.isConnected(nameA));
+
+        QString other;
+        if (c.otherBoardFirst) {
+            other = QStringLiteral("Board ") + harness.plugBoard(QDX_SHIELD_TYPE_ZR4310);
+            ASSERT_TRUE(harness.waitFor([&] { return harness.devices().contains(other); }));
+        }
+        const QString nameB = QStringLiteral("Board ") + harness.plugBoard(QDX_SHIELD_TYPE_ZR4311P);
+        ASSERT_TRUE(harness.waitFor([&] { return harness.devices().contains(nameB); }));
+        ASSERT_TRUE(harness.connectDevice(nameB));
+        ASSERT_TRUE(harness.isConnected(nameB));
+        ASSERT_TRUE(harness.waitFor([&] { return chooser->property("displayText").toString() == nameB; }))
+            << chooser->property("displayText").toString().toStdString();
+
+        // Once disconnected, the chooser keeps the board that was used last.
+        harness.disconnectDevice(nameB);
+        ASSERT_TRUE(harness.waitFor([&] { return chooser->property("displayText").toString() == nameB; }))
+            << chooser->property("displayText").toString().toStdString();
+        harness.stop();
+        EXPECT_TRUE(harness.qmlWarnings().isEmpty()) << harness.qmlWarnings().join('\n').toStdString();
+    }
+}
+
 } // namespace

@@ -40,6 +40,12 @@ function legendMarks(threshold, height) {
     return marks
 }
 
+// Whether a range unit label (the converter's "ft", "in") is imperial; those
+// units show finer steps than the metric ones.
+function isImperialRangeUnit(unitLabel) {
+    return unitLabel === "ft" || unitLabel === "in"
+}
+
 // Distance rings of the polar chart: the number of rings that divides the
 // range (metres) into one of the unit's candidate steps, leaving enough
 // pixels between rings. The search is bounded and compares with a
@@ -52,7 +58,7 @@ function distanceTicks(radius, rangeM, unitLabel) {
     if (unitLabel === "cm" || unitLabel === "mm") {
         steps = [0.1, 0.2, 0.25, 0.5, 1.0]
         spacing = 50
-    } else if (unitLabel === "inch" || unitLabel === "foot") {
+    } else if (isImperialRangeUnit(unitLabel)) {
         spacing = 60
     }
     // Beyond this offset every candidate count is below one.

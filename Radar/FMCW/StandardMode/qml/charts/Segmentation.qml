@@ -17,7 +17,7 @@ DockingItem {
     readonly property real rangeM: deviceConfiguration ? deviceConfiguration.segmentation.maxDetectionRangeM : 1
     readonly property var rangeUnit: coreView.userSettings.unitsConverter.rangeUnit
     readonly property var customization: coreView.userSettings.viewCustomization
-    readonly property bool imperial: rangeUnit.label === "foot" || rangeUnit.label === "inch"
+    readonly property bool imperial: ChartRules.isImperialRangeUnit(rangeUnit.label)
     property int pixelRadius: 0
 
     title: "Segmentation"

@@ -15,7 +15,7 @@ FmcwPanel {
     readonly property var segmentation: gui ? gui.segmentation : null
     readonly property var applied: device ? device.segmentation : null
     readonly property int rangeMaxM: ChartRules.segmentationRangeMax(gui ? gui.metrics.maxRangeM : 1)
-    readonly property bool imperial: rangeUnit.label === "foot" || rangeUnit.label === "inch"
+    readonly property bool imperial: ChartRules.isImperialRangeUnit(rangeUnit.label)
     readonly property var segments: segmentation ? segmentation.segmentsDegrees : []
     readonly property var appliedSegments: applied ? applied.segmentsDegrees : []
     readonly property bool rangeModified: segmentation !== null && applied !== null

@@ -106,7 +106,9 @@ ApplicationWindow {
             textRole: "name"
             enabled: !viewManager.isConnectedToDevice && !viewManager.isPlaybackActive
             onActivated: window.selectedDevice = hostDevices.nameAt(index)
-            currentIndex: Math.max(0, find(window.selectedDevice))
+            // A change of the list resets the model, and an empty list leaves the box
+            // at no entry; reading the count finds the choice again in the new list.
+            currentIndex: hostDevices.count > 0 ? Math.max(0, find(window.selectedDevice)) : -1
             displayText: count > 0 ? currentText : qsTr("No device")
         }
     }
@@ -128,6 +130,15 @@ ApplicationWindow {
         onAccepted: viewManager.startPlayback(file)
     }
 
+    // A board connected by any means (list, chooser, a module) becomes the choice,
+    // so the chooser names it, also after the board chosen before was lost.
+    Connections {
+        target: viewManager
+        function onIsConnectedToDeviceChanged() {
+            if (viewManager.isConnectedToDevice)
+                window.selectedDevice = viewManager.connectedDeviceName
+        }
+    }
     Connections {
         target: mainMenu
         function onChanged() { Qt.callLater(window.rebuildMenus) }
