@@ -70,6 +70,22 @@ TEST(RadarTemperatureMonitorPolls, AlwaysUnreadableLeavesTemperatureUnknown)
     EXPECT_EQ(provider.temperatureReads, 3);
 }
 
+// A monitor deleted later, after the board it polled was lost, can outlive
+// the configuration that holds the device info when the mode shuts down.
+TEST(RadarTemperatureMonitorPolls, OutlivesTheDeviceInfoItShowsTheTemperatureIn)
+{
+    Provider provider;
+    provider.temperature = 30.0f;
+    auto info = std::make_unique<DeviceInfo>();
+    auto monitor = std::make_unique<RadarTemperatureMonitor>(&provider, info.get());
+    monitor->update();
+    EXPECT_TRUE(info->deviceTemperature().isValid());
+    info.reset();
+    monitor->update();
+    monitor.reset();
+    EXPECT_EQ(provider.temperatureReads, 2);
+}
+
 TEST(RadarTxPowerMonitorPolls, PollsAtOnceAndDiscardsAPollWithOneUnreadableAntenna)
 {
     Provider provider;

@@ -15,7 +15,8 @@ RadarTemperatureMonitor::RadarTemperatureMonitor(IRadarTemperatureProvider* prov
 RadarTemperatureMonitor::~RadarTemperatureMonitor()
 {
     m_timer.stop();
-    m_deviceInfo->setDeviceTemperature(QVariant());
+    if (m_deviceInfo)
+        m_deviceInfo->setDeviceTemperature(QVariant());
 }
 
 void RadarTemperatureMonitor::setInterval(int ms)
@@ -36,7 +37,7 @@ void RadarTemperatureMonitor::stop()
 void RadarTemperatureMonitor::update()
 {
     const float temperature = m_provider->getTemperature();
-    if (std::isnan(temperature))
+    if (std::isnan(temperature) || !m_deviceInfo)
         return;
     m_deviceInfo->setDeviceTemperature(QVariant(temperature));
 }

@@ -4,6 +4,7 @@
 
 #include "IRadarTemperatureMonitor.h"
 
+#include <QPointer>
 #include <QTimer>
 
 class DeviceInfo;
@@ -14,7 +15,9 @@ class RadarTemperatureMonitor : public IRadarTemperatureMonitor
     Q_OBJECT
 
 public:
-    // provider and deviceInfo must outlive the monitor.
+    // provider must outlive the monitor. deviceInfo may go first: a monitor
+    // deleted later (it raised the loss of its board) can outlive the
+    // configuration that holds deviceInfo when the mode shuts down.
     RadarTemperatureMonitor(IRadarTemperatureProvider* provider, DeviceInfo* deviceInfo);
     // Turns the shown temperature back to unknown.
     ~RadarTemperatureMonitor() override;
@@ -29,5 +32,5 @@ public slots:
 private:
     QTimer m_timer;
     IRadarTemperatureProvider* m_provider;
-    DeviceInfo* m_deviceInfo;
+    QPointer<DeviceInfo> m_deviceInfo;
 };

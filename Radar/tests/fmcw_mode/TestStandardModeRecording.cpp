@@ -136,8 +136,12 @@ TEST_F(Recording, EveryEndOfAnOpenRecordingKeepsTheFramesAndTheirCount)
         ASSERT_TRUE(runFrames(40)) << c.name; // more than one batch
         c.end(uuid);
         ASSERT_TRUE(runUntil([&] { return !pipeline()->isRecordingActive(); })) << c.name;
-        ASSERT_TRUE(runUntil([&] { return countMatchesFile(c.name); })) << c.name;
-        EXPECT_GE(framesInFile(c.name), 40) << c.name;
+        // The writer drains its queue after the recording ended, and the count
+        // follows each flushed batch: a count matching the file is final only
+        // once the frames recorded before the end are in.
+        ASSERT_TRUE(runUntil([&] { return countMatchesFile(c.name) && framesInFile(c.name) >= 40; }))
+            << c.name << ": " << framesInFile(c.name) << " frames in the file, "
+            << counters(c.name).value("recorded_data").toInt(-1) << " counted";
         EXPECT_EQ(coordinator()->isConnected(), c.connectedAfter) << c.name;
         if (coordinator()->isConnected())
             m_harness->disconnectDevice(m_harness->devices().first());
