@@ -424,10 +424,12 @@ Reply ApiHandlers::requestToolGetStateHistory(const std::string& featureId)
     if (!isRegistered(featureId))
         return Reply::error(428, kHistoryOp,
                             "FAILED : Given requested for tool feature ID is not yet registered.");
-    std::vector<SentStateStruct> history;
+    // The entries come as reply text straight from the file, so that a long
+    // history is held neither as a JSON tree nor as a list of records.
+    std::string entries;
     {
         std::lock_guard<std::mutex> toolLock(registry_.toolLock(featureId));
-        if (!registry_.workspace().readToolAllStatesFromJSONFile(featureId, history, nullptr))
+        if (!registry_.workspace().readHistoryReplyEntries(featureId, entries, nullptr))
             return Reply::error(404, kHistoryOp, "Error: Read Json file for tool state history");
     }
     std::string version;
@@ -436,23 +438,19 @@ Reply ApiHandlers::requestToolGetStateHistory(const std::string& featureId)
         return Reply::error(404, kHistoryOp, "Failed to get information of all installed tools from Launcher");
     if (listed)
     {
-        // Written entry by entry, so that a long history is never held as one
-        // JSON tree besides its text.
-        std::string out = "{\"response\":" + json::dumpSafe(Json(kHistoryOp)) +
-                          ",\"requestedForToolFeatureId\":" + json::dumpSafe(Json(featureId)) +
-                          ",\"versionOfRequestedToolFeatureId\":" + json::dumpSafe(Json(version));
-        if (!history.empty())
-        {
-            out += ",\"history\":[";
-            for (size_t i = 0; i < history.size(); ++i)
-            {
-                if (i)
-                    out += ',';
-                out += json::dumpSafe(toJson(history[i]));
-            }
-            out += ']';
-        }
-        return Reply::jsonText(200, out + "}");
+        std::string head = "{\"response\":" + json::dumpSafe(Json(kHistoryOp)) +
+                           ",\"requestedForToolFeatureId\":" + json::dumpSafe(Json(featureId)) +
+                           ",\"versionOfRequestedToolFeatureId\":" + json::dumpSafe(Json(version));
+        if (entries.empty())
+            return Reply::jsonText(200, head + "}");
+        std::string out;
+        out.reserve(head.size() + entries.size() + 16);
+        out += head;
+        out += ",\"history\":[";
+        out += entries;
+        std::string().swap(entries);
+        out += "]}";
+        return Reply::jsonText(200, std::move(out));
     }
     return Reply::error(428, kHistoryOp, "Error: Feature ID for requested tool is not installed in Launcher");
 }

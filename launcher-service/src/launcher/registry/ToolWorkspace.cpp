@@ -147,6 +147,159 @@ bool writeAllAt(int fd, const std::string& text, off_t at)
     return true;
 }
 
+// Turns a state file into the reply's compact history entries while it is
+// parsed, without a tree of the document or a list of its entries. It serves
+// only the plain layout: an object with "featureID" (text) and "history" (an
+// array of objects whose "state", "Timestamp" and "payload" are texts), each
+// key as written here and at most once. Anything else (other keys or letter
+// cases, repeated keys, nulls, other types, a bad time, a parse error) stops
+// it, and the file is decoded by the general reader instead, which knows all
+// those rules. Each entry is written by the same code as a decoded one, so
+// the text is the same either way.
+class HistoryEntriesSax
+{
+public:
+    explicit HistoryEntriesSax(std::string& out) : out_(out) {}
+
+    bool null() { return false; }
+    bool boolean(bool) { return false; }
+    bool number_integer(Json::number_integer_t) { return false; }
+    bool number_unsigned(Json::number_unsigned_t) { return false; }
+    bool number_float(Json::number_float_t, const Json::string_t&) { return false; }
+    bool binary(Json::binary_t&) { return false; }
+
+    bool string(Json::string_t& value)
+    {
+        if (!slot_)
+            return false;
+        *slot_ = std::move(value);
+        slot_ = nullptr;
+        return true;
+    }
+
+    bool start_object(std::size_t)
+    {
+        if (slot_)
+            return false;
+        if (at_ == At::Start)
+            at_ = At::Document;
+        else if (at_ == At::History)
+        {
+            at_ = At::Entry;
+            entry_ = {};
+            seen_ = 0;
+        }
+        else
+            return false;
+        return true;
+    }
+
+    bool key(Json::string_t& name)
+    {
+        unsigned bit = 0;
+        if (at_ == At::Document)
+        {
+            if (name == "featureID")
+            {
+                bit = 1;
+                slot_ = &featureId_;
+            }
+            else if (name == "history")
+            {
+                bit = 2;
+                historyNext_ = true;
+            }
+        }
+        else if (at_ == At::Entry)
+        {
+            if (name == "state")
+            {
+                bit = 4;
+                slot_ = &entry_.state;
+            }
+            else if (name == "Timestamp")
+            {
+                bit = 8;
+                slot_ = &entry_.Timestamp;
+            }
+            else if (name == "payload")
+            {
+                bit = 16;
+                slot_ = &entry_.payload;
+            }
+        }
+        if (bit == 0 || (seen_ & bit) != 0)
+            return false;
+        seen_ |= bit;
+        return true;
+    }
+
+    bool end_object()
+    {
+        if (slot_ || historyNext_)
+            return false;
+        if (at_ == At::Entry)
+        {
+            Instant when{};
+            if (!entry_.Timestamp.empty() && !parseRfc3339(entry_.Timestamp, when))
+                return false;
+            if (!out_.empty())
+                out_ += ',';
+            out_ += json::dumpSafe(toJson(entry_));
+            at_ = At::History;
+            return true;
+        }
+        if (at_ != At::Document)
+            return false;
+        at_ = At::Done;
+        return true;
+    }
+
+    bool start_array(std::size_t)
+    {
+        if (!historyNext_)
+            return false;
+        historyNext_ = false;
+        at_ = At::History;
+        documentSeen_ = seen_;
+        return true;
+    }
+
+    bool end_array()
+    {
+        if (at_ != At::History)
+            return false;
+        at_ = At::Document;
+        seen_ = documentSeen_;
+        return true;
+    }
+
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+    bool done() const { return at_ == At::Done; }
+
+private:
+    enum class At
+    {
+        Start,
+        Document,
+        History,
+        Entry,
+        Done
+    };
+    std::string& out_;
+    At at_ = At::Start;
+    // The text the next value goes to, when a text is what comes next.
+    std::string* slot_ = nullptr;
+    bool historyNext_ = false;
+    // Keys met in the object being read, and in the document while inside
+    // the history.
+    unsigned seen_ = 0;
+    unsigned documentSeen_ = 0;
+    std::string featureId_;
+    SentStateStruct entry_;
+};
+
 } // namespace
 
 void ToolWorkspace::remember(const std::string& featureId, int fd) const
@@ -315,10 +468,11 @@ bool ToolWorkspace::appendInPlace(const SentStateStruct& state, const std::strin
     return true;
 }
 
-bool ToolWorkspace::loadWhole(const std::string& featureId, const fs::path& file,
-                              std::vector<SentStateStruct>& history, std::string* error) const
+bool ToolWorkspace::readWhole(const std::string& featureId, const fs::path& file, int& fd,
+                              std::string& content, std::string* error) const
 {
-    history.clear();
+    fd = -1;
+    content.clear();
     forget(featureId);
     // A file that cannot be opened for reading and writing holds no history
     // yet; it is read on a descriptor of its own, which for a pipe waits for
@@ -327,19 +481,87 @@ bool ToolWorkspace::loadWhole(const std::string& featureId, const fs::path& file
     if (probe < 0)
         return true;
     ::close(probe);
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return true;
+    if (!readFd(fd, content, error))
+    {
+        ::close(fd);
+        fd = -1;
+        return false;
+    }
+    return true;
+}
+
+bool ToolWorkspace::loadWhole(const std::string& featureId, const fs::path& file,
+                              std::vector<SentStateStruct>& history, std::string* error,
+                              std::string* replyEntries) const
+{
+    history.clear();
+    int fd = -1;
     std::string content;
-    bool ok = readFd(fd, content, error);
-    if (ok && content.empty())
+    if (!readWhole(featureId, file, fd, content, error))
+        return false;
+    if (fd < 0)
+        return true;
+    if (replyEntries)
+    {
+        HistoryEntriesSax sax(*replyEntries);
+        bool served = false;
+        try
+        {
+            served = !content.empty() && Json::sax_parse(content.begin(), content.end(), &sax) && sax.done();
+        }
+        catch (const std::exception&)
+        {
+            served = false;
+        }
+        if (served)
+        {
+            remember(featureId, fd);
+            ::close(fd);
+            return true;
+        }
+        replyEntries->clear();
+    }
+    if (!loadContent(featureId, file, fd, content, history, error))
+        return false;
+    if (replyEntries)
+    {
+        std::string().swap(content);
+        for (size_t i = 0; i < history.size(); ++i)
+        {
+            if (i)
+                *replyEntries += ',';
+            *replyEntries += json::dumpSafe(toJson(history[i]));
+        }
+        history.clear();
+    }
+    return true;
+}
+
+bool ToolWorkspace::loadContent(const std::string& featureId, const fs::path& file, int fd,
+                                const std::string& content, std::vector<SentStateStruct>& history,
+                                std::string* error) const
+{
+    history.clear();
+    if (content.empty())
     {
         ::close(fd);
         if (error)
             *error = "tool state is empty";
         return false;
     }
-    if (ok && !json::parseWhole(content))
+    // Parsed once when whole; the check for a cut append only follows a
+    // failure.
+    std::string parseError;
+    if (parseStateFile(content, history, &parseError))
+    {
+        remember(featureId, fd);
+        ::close(fd);
+        return true;
+    }
+    if (!json::parseWhole(content))
     {
         // An append cut short: the history up to the entry before it, closed
         // again, replaces the file.
@@ -362,11 +584,10 @@ bool ToolWorkspace::loadWhole(const std::string& featureId, const fs::path& file
             }
         }
     }
-    ok = ok && parseStateFile(content, history, error);
-    if (ok)
-        remember(featureId, fd);
     ::close(fd);
-    return ok;
+    if (error)
+        *error = parseError;
+    return false;
 }
 
 bool ToolWorkspace::writeSaveCurrentStateToFile(const SentStateStruct& state, const std::string& featureId,
@@ -415,6 +636,17 @@ bool ToolWorkspace::readToolAllStatesFromJSONFile(const std::string& featureId,
     if (!folderOf(featureId, folder, error))
         return false;
     return loadWhole(featureId, folder / kStateFile, history, error);
+}
+
+bool ToolWorkspace::readHistoryReplyEntries(const std::string& featureId, std::string& entries,
+                                            std::string* error) const
+{
+    entries.clear();
+    fs::path folder;
+    if (!folderOf(featureId, folder, error))
+        return false;
+    std::vector<SentStateStruct> history;
+    return loadWhole(featureId, folder / kStateFile, history, error, &entries);
 }
 
 bool ToolWorkspace::removeToolStateFolder(const std::string& featureId, std::string* error) const
