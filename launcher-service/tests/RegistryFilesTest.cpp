@@ -155,6 +155,19 @@ TEST_F(WorkspaceFixture, HistoryReplyEntriesEqualTheDecodedHistory)
         // Escapes the dump writes otherwise, and raw bytes it escapes.
         "{\"history\": [{\"state\": \"\\/\\u00e9\\ud83d\\ude00\\u0041\\t\", \"payload\": \"\\u003c\"}]}",
         "{\"history\": [{\"state\": \"tab\there\", \"payload\": \"\"}]}",
+        "{\n \"featureID\": \"t\",\n \"history\": [\n  {\n   \"state\": \"\\u001F\\u0008\\u000a\\u003C\\u0026\",\n"
+        "   \"Timestamp\": \"\",\n   \"payload\": \"<>&\"\n  }\n ]\n}",
+        "{\n \"featureID\": \"t\",\n \"history\": [\n  {\n   \"state\": \"\\/\\u00e9\",\n"
+        "   \"Timestamp\": \"\",\n   \"payload\": \"\"\n  }\n ]\n}",
+        "{\n \"featureID\": \"t\",\n \"history\": [\n  {\n   \"state\": \"\xc0\xaf\",\n"
+        "   \"Timestamp\": \"\",\n   \"payload\": \"\"\n  }\n ]\n}",
+        "{\n \"featureID\": \"t\",\n \"history\": [\n  {\n   \"state\": \"\xed\xa0\x80\",\n"
+        "   \"Timestamp\": \"\",\n   \"payload\": \"\xf4\x90\x80\x80\"\n  }\n ]\n}",
+        "{\n \"featureID\": \"t\",\n \"history\": [\n  {\n   \"state\": \"\",\n"
+        "   \"Timestamp\": \"2024-13-05T13:07:09Z\",\n   \"payload\": \"\"\n  }\n ]\n}",
+        written + "\n",
+        " " + written,
+        ToolWorkspace::formatStateFile("t", {}) + " ",
         // Keys in other cases, repeated keys, nulls, unknown keys.
         "{\"FEATUREID\": \"t\", \"History\": [{\"STATE\": \"x\", \"timestamp\": \"2024-03-05T13:07:09Z\"}]}",
         "{\"history\": [{\"state\": \"x\", \"state\": \"y\", \"State\": \"z\"}]}",

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -147,158 +148,138 @@ bool writeAllAt(int fd, const std::string& text, off_t at)
     return true;
 }
 
-// Turns a state file into the reply's compact history entries while it is
-// parsed, without a tree of the document or a list of its entries. It serves
-// only the plain layout: an object with "featureID" (text) and "history" (an
-// array of objects whose "state", "Timestamp" and "payload" are texts), each
-// key as written here and at most once. Anything else (other keys or letter
-// cases, repeated keys, nulls, other types, a bad time, a parse error) stops
-// it, and the file is decoded by the general reader instead, which knows all
-// those rules. Each entry is written by the same code as a decoded one, so
-// the text is the same either way.
-class HistoryEntriesSax
+// Length of the JSON string at text[at], quotes included, when it is written
+// exactly as dumpSafe writes a valid text; 0 for any other spelling.
+size_t dumpedStringAt(std::string_view text, size_t at)
 {
-public:
-    explicit HistoryEntriesSax(std::string& out) : out_(out) {}
-
-    bool null() { return false; }
-    bool boolean(bool) { return false; }
-    bool number_integer(Json::number_integer_t) { return false; }
-    bool number_unsigned(Json::number_unsigned_t) { return false; }
-    bool number_float(Json::number_float_t, const Json::string_t&) { return false; }
-    bool binary(Json::binary_t&) { return false; }
-
-    bool string(Json::string_t& value)
+    if (at >= text.size() || text[at] != '"')
+        return 0;
+    for (size_t i = at + 1; i < text.size();)
     {
-        if (!slot_)
-            return false;
-        *slot_ = std::move(value);
-        slot_ = nullptr;
-        return true;
-    }
-
-    bool start_object(std::size_t)
-    {
-        if (slot_)
-            return false;
-        if (at_ == At::Start)
-            at_ = At::Document;
-        else if (at_ == At::History)
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '"')
+            return i + 1 - at;
+        if (c < 0x20 || c == '<' || c == '>' || c == '&')
+            return 0;
+        if (c == '\\')
         {
-            at_ = At::Entry;
-            entry_ = {};
-            seen_ = 0;
+            if (i + 1 >= text.size())
+                return 0;
+            const char e = text[i + 1];
+            if (e == '"' || e == '\\' || e == 'b' || e == 'f' || e == 'n' || e == 'r' || e == 't')
+            {
+                i += 2;
+                continue;
+            }
+            if (e != 'u' || i + 6 > text.size())
+                return 0;
+            const std::string_view hex = text.substr(i + 2, 4);
+            i += 6;
+            if (hex == "003c" || hex == "003e" || hex == "0026")
+                continue;
+            // Any other escape is a control character without a short
+            // form, in lower-case hex.
+            const char d = hex[3];
+            const int low = d >= '0' && d <= '9' ? d - '0' : d >= 'a' && d <= 'f' ? d - 'a' + 10 : -1;
+            if (hex[0] != '0' || hex[1] != '0' || (hex[2] != '0' && hex[2] != '1') || low < 0)
+                return 0;
+            const int code = (hex[2] - '0') * 16 + low;
+            if (code == 0x08 || code == 0x09 || code == 0x0a || code == 0x0c || code == 0x0d)
+                return 0;
+            continue;
         }
+        if (c < 0x80)
+        {
+            ++i;
+            continue;
+        }
+        // Well-formed UTF-8 only: no overlong forms, surrogates or code
+        // points past U+10FFFF.
+        size_t more = 0;
+        unsigned char lo = 0x80;
+        unsigned char hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF)
+            more = 1;
+        else if (c == 0xE0)
+            more = 2, lo = 0xA0;
+        else if (c == 0xED)
+            more = 2, hi = 0x9F;
+        else if (c >= 0xE1 && c <= 0xEF)
+            more = 2;
+        else if (c == 0xF0)
+            more = 3, lo = 0x90;
+        else if (c == 0xF4)
+            more = 3, hi = 0x8F;
+        else if (c >= 0xF1 && c <= 0xF3)
+            more = 3;
         else
-            return false;
-        return true;
-    }
-
-    bool key(Json::string_t& name)
-    {
-        unsigned bit = 0;
-        if (at_ == At::Document)
+            return 0;
+        if (i + more >= text.size())
+            return 0;
+        for (size_t k = 1; k <= more; ++k)
         {
-            if (name == "featureID")
-            {
-                bit = 1;
-                slot_ = &featureId_;
-            }
-            else if (name == "history")
-            {
-                bit = 2;
-                historyNext_ = true;
-            }
+            const unsigned char b = static_cast<unsigned char>(text[i + k]);
+            if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xBF))
+                return 0;
         }
-        else if (at_ == At::Entry)
-        {
-            if (name == "state")
-            {
-                bit = 4;
-                slot_ = &entry_.state;
-            }
-            else if (name == "Timestamp")
-            {
-                bit = 8;
-                slot_ = &entry_.Timestamp;
-            }
-            else if (name == "payload")
-            {
-                bit = 16;
-                slot_ = &entry_.payload;
-            }
-        }
-        if (bit == 0 || (seen_ & bit) != 0)
-            return false;
-        seen_ |= bit;
-        return true;
+        i += more + 1;
     }
+    return 0;
+}
 
-    bool end_object()
-    {
-        if (slot_ || historyNext_)
+// The reply's compact history entries, joined by commas, straight from the
+// bytes of a state file in exactly the layout formatStateFile writes, whose
+// texts are all spelt as dumpSafe spells them and whose times are valid:
+// then every text's bytes are those the reply would carry. False for any
+// other file, which is then decoded by the general reader (other layouts,
+// keys in other cases, repeated keys, nulls, other escapes, bad times).
+bool plainHistoryEntries(std::string_view text, std::string& out)
+{
+    out.clear();
+    size_t at = 0;
+    auto take = [&](std::string_view part) {
+        if (text.substr(at, part.size()) != part)
             return false;
-        if (at_ == At::Entry)
-        {
-            Instant when{};
-            if (!entry_.Timestamp.empty() && !parseRfc3339(entry_.Timestamp, when))
-                return false;
-            if (!out_.empty())
-                out_ += ',';
-            out_ += json::dumpSafe(toJson(entry_));
-            at_ = At::History;
-            return true;
-        }
-        if (at_ != At::Document)
-            return false;
-        at_ = At::Done;
+        at += part.size();
         return true;
-    }
-
-    bool start_array(std::size_t)
-    {
-        if (!historyNext_)
-            return false;
-        historyNext_ = false;
-        at_ = At::History;
-        documentSeen_ = seen_;
-        return true;
-    }
-
-    bool end_array()
-    {
-        if (at_ != At::History)
-            return false;
-        at_ = At::Document;
-        seen_ = documentSeen_;
-        return true;
-    }
-
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
-
-    bool done() const { return at_ == At::Done; }
-
-private:
-    enum class At
-    {
-        Start,
-        Document,
-        History,
-        Entry,
-        Done
     };
-    std::string& out_;
-    At at_ = At::Start;
-    // The text the next value goes to, when a text is what comes next.
-    std::string* slot_ = nullptr;
-    bool historyNext_ = false;
-    // Keys met in the object being read, and in the document while inside
-    // the history.
-    unsigned seen_ = 0;
-    unsigned documentSeen_ = 0;
-    std::string featureId_;
-    SentStateStruct entry_;
-};
+    auto textValue = [&](std::string_view& value) {
+        const size_t n = dumpedStringAt(text, at);
+        value = text.substr(at, n);
+        at += n;
+        return n != 0;
+    };
+    std::string_view featureId, state, time, payload;
+    if (!take("{\n \"featureID\": ") || !textValue(featureId) || !take(",\n \"history\": "))
+        return false;
+    if (take("[]\n}"))
+        return at == text.size();
+    if (!take("[\n"))
+        return false;
+    out.reserve(text.size());
+    for (;;)
+    {
+        if (!take("  {\n   \"state\": ") || !textValue(state) || !take(",\n   \"Timestamp\": ") ||
+            !textValue(time) || !take(",\n   \"payload\": ") || !textValue(payload) || !take("\n  }"))
+            return false;
+        const std::string_view bare = time.substr(1, time.size() - 2);
+        Instant when{};
+        if (!bare.empty() && (bare.find('\\') != std::string_view::npos || !parseRfc3339(bare, when)))
+            return false;
+        if (!out.empty())
+            out += ',';
+        out += "{\"state\":";
+        out += state;
+        out += ",\"Timestamp\":";
+        out += time;
+        out += ",\"payload\":";
+        out += payload;
+        out += '}';
+        if (take(",\n"))
+            continue;
+        return take("\n ]\n}") && at == text.size();
+    }
+}
 
 } // namespace
 
@@ -506,17 +487,7 @@ bool ToolWorkspace::loadWhole(const std::string& featureId, const fs::path& file
         return true;
     if (replyEntries)
     {
-        HistoryEntriesSax sax(*replyEntries);
-        bool served = false;
-        try
-        {
-            served = !content.empty() && Json::sax_parse(content.begin(), content.end(), &sax) && sax.done();
-        }
-        catch (const std::exception&)
-        {
-            served = false;
-        }
-        if (served)
+        if (plainHistoryEntries(content, *replyEntries))
         {
             remember(featureId, fd);
             ::close(fd);

@@ -54,8 +54,9 @@ public:
 
     // The history as the history reply lists it: each entry compact, joined
     // by commas, empty for an empty history; the same outcome and errors as
-    // readToolAllStatesFromJSONFile. A file of the layout this service writes
-    // is turned into the text while parsed, with no tree or list of entries.
+    // readToolAllStatesFromJSONFile. A file in the layout this service writes
+    // is served from its bytes after a check, with no tree or list of
+    // entries.
     bool readHistoryReplyEntries(const std::string& featureId, std::string& entries,
                                  std::string* error) const;
 
