@@ -134,6 +134,100 @@ TEST_F(WorkspaceFixture, ReadingMissingEmptyAndBrokenStateFiles)
     EXPECT_EQ(history[0].payload, "y");
 }
 
+// The history reply's entries: the text made while parsing must be what the
+// decoded history gives, entry by entry, for any file, and a file refused by
+// one is refused by the other with the same error.
+TEST_F(WorkspaceFixture, HistoryReplyEntriesEqualTheDecodedHistory)
+{
+    const std::vector<SentStateStruct> plain = {
+        {"s1", "2024-03-05T14:07:09.1+01:00", "p1"},
+        {"<b>&amp;</b> \"q\" \\ / \u00e9 \U0001F600 \x01\x1f\x7f", "2024-03-05T13:07:09Z", "{\"x\":[1,2]}"},
+        {"", "", ""},
+    };
+    const std::string written = ToolWorkspace::formatStateFile("t", plain);
+    const std::vector<std::string> files = {
+        written,
+        ToolWorkspace::formatStateFile("t", {}),
+        ToolWorkspace::formatStateFile("t", {plain[1]}),
+        // Compact, long indentation, other key order.
+        "{\"featureID\":\"t\",\"history\":[{\"state\":\"a\",\"Timestamp\":\"2024-03-05T13:07:09Z\",\"payload\":\"b\"}]}",
+        "{\n        \"history\" :\n [ { \"payload\" : \"b\" , \"state\" : \"a\" } ] ,\n\t\"featureID\" : \"t\" }\r\n",
+        // Escapes the dump writes otherwise, and raw bytes it escapes.
+        "{\"history\": [{\"state\": \"\\/\\u00e9\\ud83d\\ude00\\u0041\\t\", \"payload\": \"\\u003c\"}]}",
+        "{\"history\": [{\"state\": \"tab\there\", \"payload\": \"\"}]}",
+        "{\n \"featureID\": \"t\",\n \"history\": [\n  {\n   \"state\": \"\\u001F\\u0008\\u000a\\u003C\\u0026\",\n"
+        "   \"Timestamp\": \"\",\n   \"payload\": \"<>&\"\n  }\n ]\n}",
+        "{\n \"featureID\": \"t\",\n \"history\": [\n  {\n   \"state\": \"\\/\\u00e9\",\n"
+        "   \"Timestamp\": \"\",\n   \"payload\": \"\"\n  }\n ]\n}",
+        "{\n \"featureID\": \"t\",\n \"history\": [\n  {\n   \"state\": \"\xc0\xaf\",\n"
+        "   \"Timestamp\": \"\",\n   \"payload\": \"\"\n  }\n ]\n}",
+        "{\n \"featureID\": \"t\",\n \"history\": [\n  {\n   \"state\": \"\xed\xa0\x80\",\n"
+        "   \"Timestamp\": \"\",\n   \"payload\": \"\xf4\x90\x80\x80\"\n  }\n ]\n}",
+        "{\n \"featureID\": \"t\",\n \"history\": [\n  {\n   \"state\": \"\",\n"
+        "   \"Timestamp\": \"2024-13-05T13:07:09Z\",\n   \"payload\": \"\"\n  }\n ]\n}",
+        written + "\n",
+        " " + written,
+        ToolWorkspace::formatStateFile("t", {}) + " ",
+        // Keys in other cases, repeated keys, nulls, unknown keys.
+        "{\"FEATUREID\": \"t\", \"History\": [{\"STATE\": \"x\", \"timestamp\": \"2024-03-05T13:07:09Z\"}]}",
+        "{\"history\": [{\"state\": \"x\", \"state\": \"y\", \"State\": \"z\"}]}",
+        "{\"history\": [{\"state\": \"x\"}], \"history\": [{\"state\": \"y\"}]}",
+        "{\"featureID\": null, \"history\": [null, {\"state\": null, \"payload\": \"p\"}]}",
+        "{\"history\": null}",
+        "{\"history\": []}",
+        "{}",
+        "null",
+        "{\"extra\": {\"history\": [1]}, \"history\": [{\"state\": \"x\", \"more\": [{\"a\": {}}, 2.5e3, true]}]}",
+        // Refused: broken, empty, types, times, trailing text, a cut append.
+        "",
+        "{\"history\": [",
+        "{\"history\": [{\"state\": 1}]}",
+        "{\"history\": [{\"Timestamp\": \"yesterday\"}]}",
+        "{\"history\": [\"x\"]}",
+        "{\"history\": {}}",
+        "{\"featureID\": 5}",
+        "[]",
+        "{\"history\": []} x",
+        "{\"history\": [{\"state\": \"\xff\"}]}",
+        written.substr(0, written.size() - 20),
+        written.substr(0, written.rfind("\n  },") + 4) + ",\n  {\n   \"state\": \"cut",
+    };
+    for (const std::string& content : files)
+    {
+        writeFile(stateFile("t"), content);
+        std::string entries;
+        std::string error;
+        const bool served = ws.readHistoryReplyEntries("t", entries, &error);
+        const std::string afterNew = readFile(stateFile("t"));
+
+        writeFile(stateFile("t"), content);
+        std::vector<SentStateStruct> history;
+        std::string expectedError;
+        const bool decoded = ws.readToolAllStatesFromJSONFile("t", history, &expectedError);
+        std::string expected;
+        for (size_t i = 0; i < history.size(); ++i)
+            expected += (i ? "," : "") + json::dumpSafe(toJson(history[i]));
+
+        ASSERT_EQ(served, decoded) << content;
+        EXPECT_EQ(afterNew, readFile(stateFile("t"))) << content;
+        if (decoded)
+            EXPECT_EQ(entries, expected) << content;
+        else
+            EXPECT_EQ(error, expectedError) << content;
+    }
+    // No state file: no entries, no error.
+    std::string entries = "stale";
+    EXPECT_TRUE(ws.readHistoryReplyEntries("none", entries, nullptr));
+    EXPECT_TRUE(entries.empty());
+    // A save after a read appends to what was read.
+    writeFile(stateFile("t"), written);
+    ASSERT_TRUE(ws.readHistoryReplyEntries("t", entries, nullptr));
+    ASSERT_TRUE(ws.writeSaveCurrentStateToFile({"s4", "2024-03-05T13:07:09Z", "p4"}, "t", nullptr));
+    std::vector<SentStateStruct> more = plain;
+    more.push_back({"s4", "2024-03-05T13:07:09Z", "p4"});
+    EXPECT_EQ(readFile(stateFile("t")), ToolWorkspace::formatStateFile("t", more));
+}
+
 TEST_F(WorkspaceFixture, RefusedIdsTouchNothingOnDisk)
 {
     writeFile(dir / "outside" / "state.json", "keep");

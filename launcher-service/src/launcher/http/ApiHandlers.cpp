@@ -4,6 +4,7 @@
 #include "launcher/registry/FeatureId.h"
 #include "launcher/registry/ToolRegistry.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 
@@ -89,22 +90,6 @@ bool ApiHandlers::isRegistered(const std::string& featureId, std::string* port)
     return reg != nullptr;
 }
 
-bool ApiHandlers::installedVersion(const std::string& featureId, std::string& version, bool& listed)
-{
-    listed = false;
-    std::vector<LauncherInstalledTool> list;
-    if (!registry_.readInstalledToolFile(list, nullptr))
-        return false;
-    for (const auto& t : list)
-        if (t.featureId == featureId)
-        {
-            version = t.version;
-            listed = true;
-            break;
-        }
-    return true;
-}
-
 Reply ApiHandlers::handle(RouteId route, const std::string& featureId, const Request& request)
 {
     switch (route)
@@ -135,7 +120,8 @@ Reply ApiHandlers::handle(RouteId route, const std::string& featureId, const Req
 
 bool ApiHandlers::validateFeatureIDWithLauncherTools(const std::string& operation,
                                                      const std::string& requestingId,
-                                                     const std::string& requestedId, Reply& reply)
+                                                     const std::string& requestedId, Reply& reply,
+                                                     std::string* requestedVersion)
 {
     if (operation.empty())
     {
@@ -153,17 +139,21 @@ bool ApiHandlers::validateFeatureIDWithLauncherTools(const std::string& operatio
     {
         if (check.id.empty())
             continue;
-        bool installed = false;
-        if (!registry_.isToolInstalled(check.id, installed, nullptr))
+        std::vector<LauncherInstalledTool> list;
+        if (!registry_.readInstalledToolFile(list, nullptr))
         {
             reply = Reply::error(428, operation, "Getting data from Launcher is failed");
             return false;
         }
-        if (!installed)
+        auto found = std::find_if(list.begin(), list.end(),
+                                  [&](const LauncherInstalledTool& t) { return t.featureId == check.id; });
+        if (found == list.end())
         {
             reply = Reply::error(428, operation, check.notInstalled);
             return false;
         }
+        if (requestedVersion && &check.id == &requestedId)
+            *requestedVersion = found->version;
     }
     return true;
 }
@@ -382,7 +372,8 @@ Reply ApiHandlers::requestToolGetCurrentState(const std::string& featureId)
     if (!isPlainFolderName(featureId))
         return Reply::error(400, kCurrentOp, kInvalidUrl);
     Reply reply;
-    if (!validateFeatureIDWithLauncherTools(kCurrentOp, "", featureId, reply))
+    std::string version;
+    if (!validateFeatureIDWithLauncherTools(kCurrentOp, "", featureId, reply, &version))
         return reply;
     if (!isRegistered(featureId))
         return Reply::error(428, kCurrentOp,
@@ -397,21 +388,12 @@ Reply ApiHandlers::requestToolGetCurrentState(const std::string& featureId)
         if (!ToolWorkspace::getCurrentStateFromAllToolSavedStates(history, current, nullptr))
             return Reply::error(404, kCurrentOp, "FAILED : Current state of this requested tool not found.");
     }
-    std::string version;
-    bool listed = false;
-    if (!installedVersion(featureId, version, listed))
-        return Reply::error(404, kCurrentOp,
-                            "Error : Failed to get feature ID from installed tool of Launcher.");
-    if (listed)
-    {
-        Json out = Json::object();
-        out["response"] = kCurrentOp;
-        out["requestedForToolFeatureId"] = featureId;
-        out["versionOfRequestedToolFeatureId"] = version;
-        out["currentState"] = toJson(current);
-        return Reply::json(200, out);
-    }
-    return Reply::error(428, kCurrentOp, "Error: Requested tool feature ID is not installed in Launcher.");
+    Json out = Json::object();
+    out["response"] = kCurrentOp;
+    out["requestedForToolFeatureId"] = featureId;
+    out["versionOfRequestedToolFeatureId"] = version;
+    out["currentState"] = toJson(current);
+    return Reply::json(200, out);
 }
 
 Reply ApiHandlers::requestToolGetStateHistory(const std::string& featureId)
@@ -419,42 +401,33 @@ Reply ApiHandlers::requestToolGetStateHistory(const std::string& featureId)
     if (!isPlainFolderName(featureId))
         return Reply::error(400, kHistoryOp, kInvalidUrl);
     Reply reply;
-    if (!validateFeatureIDWithLauncherTools(kHistoryOp, "", featureId, reply))
+    std::string version;
+    if (!validateFeatureIDWithLauncherTools(kHistoryOp, "", featureId, reply, &version))
         return reply;
     if (!isRegistered(featureId))
         return Reply::error(428, kHistoryOp,
                             "FAILED : Given requested for tool feature ID is not yet registered.");
-    std::vector<SentStateStruct> history;
+    // The entries come as reply text straight from the file, so that a long
+    // history is held neither as a JSON tree nor as a list of records.
+    std::string entries;
     {
         std::lock_guard<std::mutex> toolLock(registry_.toolLock(featureId));
-        if (!registry_.workspace().readToolAllStatesFromJSONFile(featureId, history, nullptr))
+        if (!registry_.workspace().readHistoryReplyEntries(featureId, entries, nullptr))
             return Reply::error(404, kHistoryOp, "Error: Read Json file for tool state history");
     }
-    std::string version;
-    bool listed = false;
-    if (!installedVersion(featureId, version, listed))
-        return Reply::error(404, kHistoryOp, "Failed to get information of all installed tools from Launcher");
-    if (listed)
-    {
-        // Written entry by entry, so that a long history is never held as one
-        // JSON tree besides its text.
-        std::string out = "{\"response\":" + json::dumpSafe(Json(kHistoryOp)) +
-                          ",\"requestedForToolFeatureId\":" + json::dumpSafe(Json(featureId)) +
-                          ",\"versionOfRequestedToolFeatureId\":" + json::dumpSafe(Json(version));
-        if (!history.empty())
-        {
-            out += ",\"history\":[";
-            for (size_t i = 0; i < history.size(); ++i)
-            {
-                if (i)
-                    out += ',';
-                out += json::dumpSafe(toJson(history[i]));
-            }
-            out += ']';
-        }
-        return Reply::jsonText(200, out + "}");
-    }
-    return Reply::error(428, kHistoryOp, "Error: Feature ID for requested tool is not installed in Launcher");
+    std::string head = "{\"response\":" + json::dumpSafe(Json(kHistoryOp)) +
+                       ",\"requestedForToolFeatureId\":" + json::dumpSafe(Json(featureId)) +
+                       ",\"versionOfRequestedToolFeatureId\":" + json::dumpSafe(Json(version));
+    if (entries.empty())
+        return Reply::jsonText(200, head + "}");
+    std::string out;
+    out.reserve(head.size() + entries.size() + 16);
+    out += head;
+    out += ",\"history\":[";
+    out += entries;
+    std::string().swap(entries);
+    out += "]}";
+    return Reply::jsonText(200, std::move(out));
 }
 
 Reply ApiHandlers::getAllTools()

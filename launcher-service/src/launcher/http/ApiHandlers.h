@@ -30,14 +30,14 @@ public:
 private:
     // Fails without a reply when the operation name is empty (the reply is
     // then status 200 without a body).
+    // With requestedVersion, the installed version of requestedId comes from
+    // the same rebuild of the installed list.
     bool validateFeatureIDWithLauncherTools(const std::string& operation, const std::string& requestingId,
-                                            const std::string& requestedId, Reply& reply);
+                                            const std::string& requestedId, Reply& reply,
+                                            std::string* requestedVersion = nullptr);
 
     // Takes the registry lock for the look-up.
     bool isRegistered(const std::string& featureId, std::string* port = nullptr);
-    // The version of an installed tool from a fresh installed list; false
-    // when the list cannot be had, listed false when the id is not in it.
-    bool installedVersion(const std::string& featureId, std::string& version, bool& listed);
 
     Reply requestToolRegister(const Request& request);
     Reply requestInstalledTools();

@@ -43,11 +43,12 @@ bool readInstalledToolFile(const ServicePaths& paths, std::vector<LauncherInstal
     std::vector<Tooldetails> details;
     if (getListOfInstalledQKV2Tools(paths, details, nullptr))
     {
-        for (const auto& d : details)
+        list.reserve(list.size() + details.size());
+        for (auto& d : details)
         {
             LauncherInstalledTool t;
-            t.featureId = d.featureId;
-            t.version = d.version;
+            t.featureId = std::move(d.featureId);
+            t.version = std::move(d.version);
             list.push_back(std::move(t));
         }
     }

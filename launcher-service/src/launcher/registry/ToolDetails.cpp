@@ -110,8 +110,10 @@ bool readEntry(int dirfd, const fs::path& folder, const Entry& entry, std::strin
 bool getListOfInstalledQKV2Tools(const ServicePaths& paths, std::vector<Tooldetails>& out, std::string* error)
 {
     out.clear();
-    for (const fs::path& folder : {paths.kelvoryRegistryPath, paths.kelvoryAllUsersRegistryPath})
+    // By pointer: a list of the paths themselves would copy both per call.
+    for (const fs::path* each : {&paths.kelvoryRegistryPath, &paths.kelvoryAllUsersRegistryPath})
     {
+        const fs::path& folder = *each;
         DIR* dir = ::opendir(folder.c_str());
         if (!dir)
             continue;

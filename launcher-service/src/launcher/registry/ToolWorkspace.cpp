@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -145,6 +146,139 @@ bool writeAllAt(int fd, const std::string& text, off_t at)
         done += static_cast<size_t>(n);
     }
     return true;
+}
+
+// Length of the JSON string at text[at], quotes included, when it is written
+// exactly as dumpSafe writes a valid text; 0 for any other spelling.
+size_t dumpedStringAt(std::string_view text, size_t at)
+{
+    if (at >= text.size() || text[at] != '"')
+        return 0;
+    for (size_t i = at + 1; i < text.size();)
+    {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '"')
+            return i + 1 - at;
+        if (c < 0x20 || c == '<' || c == '>' || c == '&')
+            return 0;
+        if (c == '\\')
+        {
+            if (i + 1 >= text.size())
+                return 0;
+            const char e = text[i + 1];
+            if (e == '"' || e == '\\' || e == 'b' || e == 'f' || e == 'n' || e == 'r' || e == 't')
+            {
+                i += 2;
+                continue;
+            }
+            if (e != 'u' || i + 6 > text.size())
+                return 0;
+            const std::string_view hex = text.substr(i + 2, 4);
+            i += 6;
+            if (hex == "003c" || hex == "003e" || hex == "0026")
+                continue;
+            // Any other escape is a control character without a short
+            // form, in lower-case hex.
+            const char d = hex[3];
+            const int low = d >= '0' && d <= '9' ? d - '0' : d >= 'a' && d <= 'f' ? d - 'a' + 10 : -1;
+            if (hex[0] != '0' || hex[1] != '0' || (hex[2] != '0' && hex[2] != '1') || low < 0)
+                return 0;
+            const int code = (hex[2] - '0') * 16 + low;
+            if (code == 0x08 || code == 0x09 || code == 0x0a || code == 0x0c || code == 0x0d)
+                return 0;
+            continue;
+        }
+        if (c < 0x80)
+        {
+            ++i;
+            continue;
+        }
+        // Well-formed UTF-8 only: no overlong forms, surrogates or code
+        // points past U+10FFFF.
+        size_t more = 0;
+        unsigned char lo = 0x80;
+        unsigned char hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF)
+            more = 1;
+        else if (c == 0xE0)
+            more = 2, lo = 0xA0;
+        else if (c == 0xED)
+            more = 2, hi = 0x9F;
+        else if (c >= 0xE1 && c <= 0xEF)
+            more = 2;
+        else if (c == 0xF0)
+            more = 3, lo = 0x90;
+        else if (c == 0xF4)
+            more = 3, hi = 0x8F;
+        else if (c >= 0xF1 && c <= 0xF3)
+            more = 3;
+        else
+            return 0;
+        if (i + more >= text.size())
+            return 0;
+        for (size_t k = 1; k <= more; ++k)
+        {
+            const unsigned char b = static_cast<unsigned char>(text[i + k]);
+            if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xBF))
+                return 0;
+        }
+        i += more + 1;
+    }
+    return 0;
+}
+
+// The reply's compact history entries, joined by commas, straight from the
+// bytes of a state file in exactly the layout formatStateFile writes, whose
+// texts are all spelt as dumpSafe spells them and whose times are valid:
+// then every text's bytes are those the reply would carry. False for any
+// other file, which is then decoded by the general reader (other layouts,
+// keys in other cases, repeated keys, nulls, other escapes, bad times).
+bool plainHistoryEntries(std::string_view text, std::string& out)
+{
+    out.clear();
+    size_t at = 0;
+    auto take = [&](std::string_view part) {
+        if (text.substr(at, part.size()) != part)
+            return false;
+        at += part.size();
+        return true;
+    };
+    auto textValue = [&](std::string_view& value) {
+        const size_t n = dumpedStringAt(text, at);
+        value = text.substr(at, n);
+        at += n;
+        return n != 0;
+    };
+    std::string_view featureId, state, time, payload;
+    if (!take("{\n \"featureID\": ") || !textValue(featureId) || !take(",\n \"history\": "))
+        return false;
+    if (take("[]\n}"))
+        return at == text.size();
+    if (!take("[\n"))
+        return false;
+    out.reserve(text.size());
+    for (;;)
+    {
+        if (!take("  {\n   \"state\": ") || !textValue(state) || !take(",\n   \"Timestamp\": ") ||
+            !textValue(time) || !take(",\n   \"payload\": ") || !textValue(payload) || !take("\n  }"))
+            return false;
+        const std::string_view bare = time.substr(1, time.size() - 2);
+        Instant when{};
+        if (!bare.empty() && (bare.find('\\') != std::string_view::npos || !parseRfc3339(bare, when)))
+            return false;
+        if (!out.empty())
+            out += ',';
+        out += "{\"state\":";
+        out += state;
+        out += ",\"Timestamp\":";
+        out += time;
+        out += ",\"payload\":";
+        out += payload;
+        out += '}';
+        if (take(",\n"))
+            continue;
+        return take("\n ]\n}") && at == text.size();
+    }
 }
 
 } // namespace
@@ -315,10 +449,11 @@ bool ToolWorkspace::appendInPlace(const SentStateStruct& state, const std::strin
     return true;
 }
 
-bool ToolWorkspace::loadWhole(const std::string& featureId, const fs::path& file,
-                              std::vector<SentStateStruct>& history, std::string* error) const
+bool ToolWorkspace::readWhole(const std::string& featureId, const fs::path& file, int& fd,
+                              std::string& content, std::string* error) const
 {
-    history.clear();
+    fd = -1;
+    content.clear();
     forget(featureId);
     // A file that cannot be opened for reading and writing holds no history
     // yet; it is read on a descriptor of its own, which for a pipe waits for
@@ -327,19 +462,77 @@ bool ToolWorkspace::loadWhole(const std::string& featureId, const fs::path& file
     if (probe < 0)
         return true;
     ::close(probe);
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return true;
+    if (!readFd(fd, content, error))
+    {
+        ::close(fd);
+        fd = -1;
+        return false;
+    }
+    return true;
+}
+
+bool ToolWorkspace::loadWhole(const std::string& featureId, const fs::path& file,
+                              std::vector<SentStateStruct>& history, std::string* error,
+                              std::string* replyEntries) const
+{
+    history.clear();
+    int fd = -1;
     std::string content;
-    bool ok = readFd(fd, content, error);
-    if (ok && content.empty())
+    if (!readWhole(featureId, file, fd, content, error))
+        return false;
+    if (fd < 0)
+        return true;
+    if (replyEntries)
+    {
+        if (plainHistoryEntries(content, *replyEntries))
+        {
+            remember(featureId, fd);
+            ::close(fd);
+            return true;
+        }
+        replyEntries->clear();
+    }
+    if (!loadContent(featureId, file, fd, content, history, error))
+        return false;
+    if (replyEntries)
+    {
+        std::string().swap(content);
+        for (size_t i = 0; i < history.size(); ++i)
+        {
+            if (i)
+                *replyEntries += ',';
+            *replyEntries += json::dumpSafe(toJson(history[i]));
+        }
+        history.clear();
+    }
+    return true;
+}
+
+bool ToolWorkspace::loadContent(const std::string& featureId, const fs::path& file, int fd,
+                                const std::string& content, std::vector<SentStateStruct>& history,
+                                std::string* error) const
+{
+    history.clear();
+    if (content.empty())
     {
         ::close(fd);
         if (error)
             *error = "tool state is empty";
         return false;
     }
-    if (ok && !json::parseWhole(content))
+    // Parsed once when whole; the check for a cut append only follows a
+    // failure.
+    std::string parseError;
+    if (parseStateFile(content, history, &parseError))
+    {
+        remember(featureId, fd);
+        ::close(fd);
+        return true;
+    }
+    if (!json::parseWhole(content))
     {
         // An append cut short: the history up to the entry before it, closed
         // again, replaces the file.
@@ -362,11 +555,10 @@ bool ToolWorkspace::loadWhole(const std::string& featureId, const fs::path& file
             }
         }
     }
-    ok = ok && parseStateFile(content, history, error);
-    if (ok)
-        remember(featureId, fd);
     ::close(fd);
-    return ok;
+    if (error)
+        *error = parseError;
+    return false;
 }
 
 bool ToolWorkspace::writeSaveCurrentStateToFile(const SentStateStruct& state, const std::string& featureId,
@@ -415,6 +607,17 @@ bool ToolWorkspace::readToolAllStatesFromJSONFile(const std::string& featureId,
     if (!folderOf(featureId, folder, error))
         return false;
     return loadWhole(featureId, folder / kStateFile, history, error);
+}
+
+bool ToolWorkspace::readHistoryReplyEntries(const std::string& featureId, std::string& entries,
+                                            std::string* error) const
+{
+    entries.clear();
+    fs::path folder;
+    if (!folderOf(featureId, folder, error))
+        return false;
+    std::vector<SentStateStruct> history;
+    return loadWhole(featureId, folder / kStateFile, history, error, &entries);
 }
 
 bool ToolWorkspace::removeToolStateFolder(const std::string& featureId, std::string* error) const

@@ -52,6 +52,14 @@ public:
     bool readToolAllStatesFromJSONFile(const std::string& featureId, std::vector<SentStateStruct>& history,
                                        std::string* error) const;
 
+    // The history as the history reply lists it: each entry compact, joined
+    // by commas, empty for an empty history; the same outcome and errors as
+    // readToolAllStatesFromJSONFile. A file in the layout this service writes
+    // is served from its bytes after a check, with no tree or list of
+    // entries.
+    bool readHistoryReplyEntries(const std::string& featureId, std::string& entries,
+                                 std::string* error) const;
+
     // Removes everything in the tool's folder except state.json, without
     // following links; success when the folder cannot be opened.
     bool removeToolStateFolder(const std::string& featureId, std::string* error) const;
@@ -82,9 +90,19 @@ private:
     // written then) or the write failed (error set).
     bool appendInPlace(const SentStateStruct& state, const std::string& featureId,
                        const std::filesystem::path& file, bool& failed, std::string* error) const;
-    // Reads and checks the whole file, mending a cut append.
+    // Reads the whole file; fd stays open (and is -1 when there is no
+    // history to read).
+    bool readWhole(const std::string& featureId, const std::filesystem::path& file, int& fd,
+                   std::string& content, std::string* error) const;
+    // Checks content read on fd (which it closes), mending a cut append.
+    bool loadContent(const std::string& featureId, const std::filesystem::path& file, int fd,
+                     const std::string& content, std::vector<SentStateStruct>& history,
+                     std::string* error) const;
+    // Reads and checks the whole file, mending a cut append. With
+    // replyEntries, the history goes there as reply text instead.
     bool loadWhole(const std::string& featureId, const std::filesystem::path& file,
-                   std::vector<SentStateStruct>& history, std::string* error) const;
+                   std::vector<SentStateStruct>& history, std::string* error,
+                   std::string* replyEntries = nullptr) const;
 
     std::filesystem::path root_;
     mutable std::mutex stampsMutex_;
