@@ -11,6 +11,8 @@
 #include <Core/JSONConfigurationValue.h>
 #include <Core/JSONVersion.h>
 
+#include "RepeatedJsonKeys.h"
+
 #include <QJsonDocument>
 
 #include <cstdint>
@@ -131,56 +133,9 @@ std::unique_ptr<JSONConfigurationObject> buildTree(Bound& b)
     return root;
 }
 
-// Whether some object of the input may repeat a key. Works on any bytes,
-// valid JSON or not; a key with an escape or a non-ASCII byte counts as a
-// possible repeat, since the parser compares decoded keys.
-bool mayRepeatAKey(const QByteArray& input)
-{
-    std::vector<std::optional<std::set<std::string>>> scopes; // empty optional: an array
-    const int n = input.size();
-    for (int i = 0; i < n; ++i)
-    {
-        const char c = input[i];
-        if (c == '{')
-            scopes.emplace_back(std::set<std::string>{});
-        else if (c == '[')
-            scopes.emplace_back(std::nullopt);
-        else if ((c == '}' || c == ']') && !scopes.empty())
-            scopes.pop_back();
-        else if (c == '"')
-        {
-            std::string key;
-            bool plain = true;
-            int j = i + 1;
-            for (; j < n && input[j] != '"'; ++j)
-            {
-                if (input[j] == '\\')
-                {
-                    plain = false;
-                    ++j;
-                }
-                else if (static_cast<unsigned char>(input[j]) >= 0x80)
-                    plain = false;
-                else
-                    key.push_back(input[j]);
-            }
-            int k = j + 1;
-            while (k < n && (input[k] == ' ' || input[k] == '\t' || input[k] == '\n' || input[k] == '\r'))
-                ++k;
-            if (k < n && input[k] == ':' && !scopes.empty() && scopes.back())
-            {
-                if (!plain || !scopes.back()->insert(key).second)
-                    return true;
-            }
-            i = j;
-        }
-    }
-    return false;
-}
-
 QString parseWithoutQtLeak(JSONConfigurationObject& tree, const QByteArray& bytes)
 {
-    const bool pause = __lsan_disable && mayRepeatAKey(bytes);
+    const bool pause = __lsan_disable && fuzz_json::mayRepeatAKey(bytes);
     if (pause)
         __lsan_disable();
     QString error = tree.parseJson(bytes);
