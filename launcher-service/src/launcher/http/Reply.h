@@ -2,6 +2,8 @@
 
 #include "launcher/files/Json.h"
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,11 +23,27 @@ struct Request
     const std::string* header(const std::string& name) const;
 };
 
+// The rest of a body, made piece by piece while the reply is sent, so that
+// a long body is never held whole. Its size is known before the first piece.
+class BodySource
+{
+public:
+    virtual ~BodySource() = default;
+    // The bytes it makes in all.
+    virtual std::uint64_t size() const = 0;
+    // Appends the next piece, about max bytes; true with nothing appended at
+    // the end. False when the rest cannot be made: the reply cannot be
+    // completed and its connection is closed.
+    virtual bool read(std::string& out, size_t max) = 0;
+};
+
 // A reply: status, optional body with its content type, extra headers.
 struct Reply
 {
     int status = 200;
     std::string body;
+    // Sent after body; Content-Length counts both.
+    std::shared_ptr<BodySource> rest;
     std::string contentType;
     std::vector<std::pair<std::string, std::string>> headers;
 
