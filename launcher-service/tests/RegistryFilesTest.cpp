@@ -13,7 +13,9 @@
 
 #include <cstdlib>
 #include <unistd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <fcntl.h>
 
 namespace launcher
@@ -378,6 +380,39 @@ TEST_F(WorkspaceFixture, AHistoryPastItsLimitKeepsItsNewestEntries)
     std::vector<SentStateStruct> history;
     ASSERT_TRUE(other.readToolAllStatesFromJSONFile("t", history, nullptr));
     EXPECT_EQ(readFile(stateFile("t")), ToolWorkspace::formatStateFile("t", history));
+}
+
+// A process out of descriptors cannot tell whether a history is there: the
+// read fails instead of answering an empty history.
+TEST_F(WorkspaceFixture, NoDescriptorToSpareIsNoEmptyHistory)
+{
+    ASSERT_TRUE(ws.writeSaveCurrentStateToFile({"s", "2024-03-05T13:07:09Z", "p"}, "t", nullptr));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        // Every descriptor a small limit allows taken.
+        rlimit limit{};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = std::min<rlim_t>(limit.rlim_cur, 64);
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        std::vector<int> held;
+        for (int fd; (fd = ::open("/dev/null", O_RDONLY)) >= 0;)
+            held.push_back(fd);
+        std::vector<SentStateStruct> history;
+        std::unique_ptr<HistoryReplyEntries> entries;
+        SentStateStruct current;
+        bool found = true;
+        std::string error;
+        const bool refused = !ws.readToolAllStatesFromJSONFile("t", history, &error) &&
+                             error.find("Too many open files") != std::string::npos &&
+                             !ws.openHistoryReply("t", entries, nullptr) &&
+                             !ws.readCurrentState("t", current, found, nullptr);
+        ::_exit(refused ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST_F(WorkspaceFixture, RefusedIdsTouchNothingOnDisk)

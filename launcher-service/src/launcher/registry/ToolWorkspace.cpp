@@ -462,17 +462,28 @@ bool ToolWorkspace::replaceKeepingNewest(int fd, off_t size, const SentStateStru
     return true;
 }
 
-int ToolWorkspace::openStateFile(const std::string& featureId, const fs::path& file) const
+bool ToolWorkspace::openStateFile(const std::string& featureId, const fs::path& file, int& fd,
+                                  std::string* error) const
 {
     forget(featureId);
     // A file that cannot be opened for reading and writing holds no history
     // yet; it is read on a descriptor of its own, which for a pipe waits for
-    // a writer instead of being one.
+    // a writer instead of being one. Lacking a descriptor is no empty
+    // history but a failure.
+    auto exhausted = [&](int err) {
+        if (err != EMFILE && err != ENFILE && err != ENOMEM)
+            return false;
+        if (error)
+            *error = "open " + file.string() + ": " + errnoText(err);
+        return true;
+    };
+    fd = -1;
     const int probe = ::open(file.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     if (probe < 0)
-        return -1;
+        return !exhausted(errno);
     ::close(probe);
-    return ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    return fd >= 0 || !exhausted(errno);
 }
 
 bool ToolWorkspace::openStateFileOf(const std::string& featureId, fs::path& file, int& fd,
@@ -483,8 +494,7 @@ bool ToolWorkspace::openStateFileOf(const std::string& featureId, fs::path& file
     if (!folderOf(featureId, folder, error))
         return false;
     file = folder / kStateFile;
-    fd = openStateFile(featureId, file);
-    return true;
+    return openStateFile(featureId, file, fd, error);
 }
 
 bool ToolWorkspace::loadOpen(const std::string& featureId, const fs::path& file, int fd,
@@ -519,7 +529,9 @@ bool ToolWorkspace::loadWhole(const std::string& featureId, const fs::path& file
                               std::vector<SentStateStruct>& history, std::string* error) const
 {
     history.clear();
-    const int fd = openStateFile(featureId, file);
+    int fd = -1;
+    if (!openStateFile(featureId, file, fd, error))
+        return false;
     return fd < 0 || loadOpen(featureId, file, fd, history, error);
 }
 

@@ -115,10 +115,12 @@ private:
                               const std::filesystem::path& file, bool& failed, std::string* error) const;
     // The same for a history held whole; the number of entries dropped.
     size_t dropOldestBeyondLimit(const std::string& featureId, std::vector<SentStateStruct>& history) const;
-    // The state file opened for reading, forgetting its stamp; -1 when it
-    // holds no history to read.
-    int openStateFile(const std::string& featureId, const std::filesystem::path& file) const;
-    // The same for a feature id; false when it is not a plain folder name.
+    // The state file opened for reading, forgetting its stamp; fd -1 when it
+    // holds no history to read. False when no descriptor is to be had.
+    bool openStateFile(const std::string& featureId, const std::filesystem::path& file, int& fd,
+                       std::string* error) const;
+    // The same for a feature id; also false when it is not a plain folder
+    // name.
     bool openStateFileOf(const std::string& featureId, std::filesystem::path& file, int& fd,
                          std::string* error) const;
     // Reads, checks and decodes the file open on fd (which it closes),
