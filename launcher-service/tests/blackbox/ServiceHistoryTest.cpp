@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <thread>
@@ -102,6 +103,8 @@ TEST_F(ServiceHistory, ReadersOfALongHistoryHoldLittleOfIt)
         EXPECT_EQ(reply["history"].back()["payload"], payload);
     }
     const long peak = statusKib(service->pid(), "VmHWM");
+    std::printf("history of %ld KiB read by 8 clients: the service grew by %ld KiB at its peak\n", historyKib,
+                peak - before);
     stalled.clear();
 #if defined(__SANITIZE_ADDRESS__)
     // The sanitizer keeps freed memory aside: the figure says nothing.
