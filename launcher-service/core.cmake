@@ -32,6 +32,8 @@ add_library(launcher_core STATIC
   src/launcher/registry/Records.cpp
   src/launcher/registry/Rfc3339.cpp
   src/launcher/registry/ToolDetails.cpp
+  src/launcher/registry/PlainStateFile.cpp
+  src/launcher/registry/HistoryReplyEntries.cpp
   src/launcher/registry/ToolWorkspace.cpp
   src/launcher/registry/InstalledTools.cpp
   src/launcher/registry/ToolRegistry.cpp
@@ -39,6 +41,7 @@ add_library(launcher_core STATIC
   src/launcher/http/Cors.cpp
   src/launcher/http/Router.cpp
   src/launcher/http/ApiHandlers.cpp
+  src/launcher/http/HistoryReplyBody.cpp
   src/launcher/http/RequestParser.cpp
   src/launcher/http/HttpTransport.cpp
   src/launcher/http/HostCheck.cpp

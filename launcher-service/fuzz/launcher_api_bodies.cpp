@@ -2,6 +2,7 @@
 // registry in a scratch folder: every reply is one of the statuses the API
 // gives, JSON replies parse, and nothing is written outside the folder.
 #include "FuzzCheck.h"
+#include "../tests/WholeReply.h"
 
 #include "launcher/http/ApiServer.h"
 #include "launcher/log/ServiceLog.h"
@@ -66,7 +67,7 @@ struct Api
         r.path = "/kelvory-service/" + path;
         r.body = body;
         r.headers = std::move(headers);
-        return server->dispatch(r);
+        return test::wholeReply(server->dispatch(r));
     }
 
     // Keeps the state history and the log small over a long run.

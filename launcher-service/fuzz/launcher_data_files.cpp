@@ -9,6 +9,10 @@
 #include "launcher/startup/LauncherConf.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <filesystem>
+#include <memory>
 #include <string>
 
 using namespace launcher;
@@ -72,6 +76,69 @@ void stateFile(const std::string& text)
     }
 }
 
+// A file in the service's layout is read an entry at a time, without the
+// general decoder: both must read any file the same way.
+void plainStateFile(const std::string& text)
+{
+    // One scratch folder for the whole run, removed at its end.
+    static const struct Scratch
+    {
+        std::filesystem::path root;
+        Scratch()
+        {
+            char name[] = "/tmp/launcher-fuzz-XXXXXX";
+            const char* made = ::mkdtemp(name);
+            FUZZ_CHECK(made != nullptr);
+            root = made;
+            std::filesystem::create_directories(root / "t");
+        }
+        ~Scratch()
+        {
+            std::error_code ec;
+            std::filesystem::remove_all(root, ec);
+        }
+    } scratch;
+    const std::filesystem::path& root = scratch.root;
+    const ToolWorkspace ws(root);
+    const auto file = root / "t" / "state.json";
+    auto write = [&] { std::ofstream(file, std::ios::binary | std::ios::trunc) << text; };
+
+    write();
+    std::unique_ptr<HistoryReplyEntries> source;
+    std::string sourceError;
+    const bool served = ws.openHistoryReply("t", source, &sourceError);
+    std::string entries;
+    for (size_t before = 1; source && before != entries.size();)
+    {
+        before = entries.size();
+        FUZZ_CHECK(source->read(entries, 64));
+    }
+    FUZZ_CHECK(!source || entries.size() == source->size());
+
+    write();
+    SentStateStruct current;
+    bool found = false;
+    const bool currentRead = ws.readCurrentState("t", current, found, nullptr);
+
+    write();
+    std::vector<SentStateStruct> history;
+    std::string error;
+    const bool decoded = ws.readToolAllStatesFromJSONFile("t", history, &error);
+    FUZZ_CHECK(served == decoded && currentRead == decoded);
+    if (!decoded)
+    {
+        FUZZ_CHECK(sourceError == error);
+        return;
+    }
+    std::string expected;
+    for (size_t i = 0; i < history.size(); ++i)
+        expected += (i ? "," : "") + json::dumpSafe(toJson(history[i]));
+    FUZZ_CHECK(entries == expected);
+    SentStateStruct expectedCurrent;
+    FUZZ_CHECK(found == ToolWorkspace::getCurrentStateFromAllToolSavedStates(history, expectedCurrent, nullptr));
+    FUZZ_CHECK(json::dumpSafe(toJson(current)) == json::dumpSafe(toJson(expectedCurrent)));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -79,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
-    switch (data[0] % 3)
+    switch (data[0] % 4)
     {
     case 0:
         launcherConf(text);
@@ -87,8 +154,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 1:
         registrations(text);
         break;
-    default:
+    case 2:
         stateFile(text);
+        break;
+    default:
+        plainStateFile(text);
         break;
     }
     return 0;

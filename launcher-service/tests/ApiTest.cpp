@@ -1,4 +1,5 @@
 #include "TempDir.h"
+#include "WholeReply.h"
 
 #include "launcher/http/ApiServer.h"
 #include "launcher/log/ServiceLog.h"
@@ -69,7 +70,7 @@ struct ApiFixture : ::testing::Test
         r.path = path;
         r.body = body;
         r.headers = std::move(headers);
-        return server->dispatch(r);
+        return test::wholeReply(server->dispatch(r));
     }
 
     void run(const std::vector<Step>& steps)

@@ -12,6 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <unistd.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <fcntl.h>
 
 namespace launcher
 {
@@ -149,6 +154,12 @@ TEST_F(WorkspaceFixture, HistoryReplyEntriesEqualTheDecodedHistory)
         written,
         ToolWorkspace::formatStateFile("t", {}),
         ToolWorkspace::formatStateFile("t", {plain[1]}),
+        // The current state: the latest time, the first of equal ones, one
+        // without a valid time only when first.
+        ToolWorkspace::formatStateFile("t", {{"a", "2024-03-05T13:07:09Z", "1"},
+                                             {"b", "2024-03-05T13:07:10Z", "2"},
+                                             {"c", "2024-03-05T14:07:10+01:00", "3"}}),
+        ToolWorkspace::formatStateFile("t", {{"a", "", "1"}, {"b", "2024-03-05T13:07:09Z", "2"}, {"c", "", "3"}}),
         // Compact, long indentation, other key order.
         "{\"featureID\":\"t\",\"history\":[{\"state\":\"a\",\"Timestamp\":\"2024-03-05T13:07:09Z\",\"payload\":\"b\"}]}",
         "{\n        \"history\" :\n [ { \"payload\" : \"b\" , \"state\" : \"a\" } ] ,\n\t\"featureID\" : \"t\" }\r\n",
@@ -197,8 +208,27 @@ TEST_F(WorkspaceFixture, HistoryReplyEntriesEqualTheDecodedHistory)
         writeFile(stateFile("t"), content);
         std::string entries;
         std::string error;
-        const bool served = ws.readHistoryReplyEntries("t", entries, &error);
+        std::unique_ptr<HistoryReplyEntries> source;
+        const bool served = ws.openHistoryReply("t", source, &error);
+        // Read in small pieces, as a slow client would take them.
+        while (source)
+        {
+            const size_t before = entries.size();
+            ASSERT_TRUE(source->read(entries, 7)) << content;
+            if (entries.size() == before)
+                break;
+        }
+        if (source)
+        {
+            EXPECT_EQ(entries.size(), source->size()) << content;
+        }
         const std::string afterNew = readFile(stateFile("t"));
+
+        writeFile(stateFile("t"), content);
+        SentStateStruct current;
+        bool found = false;
+        std::string currentError;
+        const bool currentRead = ws.readCurrentState("t", current, found, &currentError);
 
         writeFile(stateFile("t"), content);
         std::vector<SentStateStruct> history;
@@ -209,23 +239,180 @@ TEST_F(WorkspaceFixture, HistoryReplyEntriesEqualTheDecodedHistory)
             expected += (i ? "," : "") + json::dumpSafe(toJson(history[i]));
 
         ASSERT_EQ(served, decoded) << content;
+        ASSERT_EQ(currentRead, decoded) << content;
         EXPECT_EQ(afterNew, readFile(stateFile("t"))) << content;
+        SentStateStruct expectedCurrent;
+        EXPECT_EQ(found, ToolWorkspace::getCurrentStateFromAllToolSavedStates(history, expectedCurrent, nullptr))
+            << content;
+        EXPECT_EQ(json::dumpSafe(toJson(current)), json::dumpSafe(toJson(expectedCurrent))) << content;
         if (decoded)
             EXPECT_EQ(entries, expected) << content;
         else
             EXPECT_EQ(error, expectedError) << content;
+        if (!decoded)
+        {
+            EXPECT_EQ(currentError, expectedError) << content;
+        }
     }
     // No state file: no entries, no error.
-    std::string entries = "stale";
-    EXPECT_TRUE(ws.readHistoryReplyEntries("none", entries, nullptr));
-    EXPECT_TRUE(entries.empty());
+    std::unique_ptr<HistoryReplyEntries> none;
+    EXPECT_TRUE(ws.openHistoryReply("none", none, nullptr));
+    EXPECT_FALSE(none);
     // A save after a read appends to what was read.
     writeFile(stateFile("t"), written);
-    ASSERT_TRUE(ws.readHistoryReplyEntries("t", entries, nullptr));
+    ASSERT_TRUE(ws.openHistoryReply("t", none, nullptr));
     ASSERT_TRUE(ws.writeSaveCurrentStateToFile({"s4", "2024-03-05T13:07:09Z", "p4"}, "t", nullptr));
     std::vector<SentStateStruct> more = plain;
     more.push_back({"s4", "2024-03-05T13:07:09Z", "p4"});
     EXPECT_EQ(readFile(stateFile("t")), ToolWorkspace::formatStateFile("t", more));
+}
+
+// Drains a history reply's entries; "<failed>" when the rest could not be made.
+std::string drained(HistoryReplyEntries& source)
+{
+    std::string out;
+    for (;;)
+    {
+        const size_t before = out.size();
+        if (!source.read(out, 100))
+            return out + "<failed>";
+        if (out.size() == before)
+            return out;
+    }
+}
+
+std::vector<std::string> statesOf(const ToolWorkspace& ws, const std::string& id)
+{
+    std::vector<SentStateStruct> history;
+    EXPECT_TRUE(ws.readToolAllStatesFromJSONFile(id, history, nullptr));
+    std::vector<std::string> states;
+    for (const auto& h : history)
+        states.push_back(h.state);
+    return states;
+}
+
+ino_t inodeOf(const fs::path& file)
+{
+    struct stat st
+    {
+    };
+    return ::stat(file.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// A history read is counted under the lock and sent later: what it sends is
+// the history as it was counted, whatever saves come meanwhile, and a file
+// changed in place by another program fails the rest instead of sending
+// something else.
+TEST_F(WorkspaceFixture, AHistoryBeingSentIsTheHistoryAsItWasCounted)
+{
+    ToolWorkspace small(ws.root(), 1500);
+    const std::string payload(100, 'p');
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(small.writeSaveCurrentStateToFile({"s" + std::to_string(i), "", payload}, "t", nullptr));
+    std::unique_ptr<HistoryReplyEntries> counted;
+    ASSERT_TRUE(small.openHistoryReply("t", counted, nullptr));
+    ASSERT_TRUE(counted);
+    const std::string expected = [&] {
+        std::unique_ptr<HistoryReplyEntries> again;
+        EXPECT_TRUE(small.openHistoryReply("t", again, nullptr));
+        return drained(*again);
+    }();
+    ASSERT_EQ(expected.size(), counted->size());
+
+    // Appended in place, by a later run too, then (past the limit) replaced
+    // by the newest.
+    const ino_t before = inodeOf(stateFile("t"));
+    ASSERT_TRUE(ToolWorkspace(ws.root(), 1500).writeSaveCurrentStateToFile({"s4", "", payload}, "t", nullptr));
+    EXPECT_EQ(inodeOf(stateFile("t")), before);
+    for (int i = 5; i < 12; ++i)
+        ASSERT_TRUE(small.writeSaveCurrentStateToFile({"s" + std::to_string(i), "", payload}, "t", nullptr));
+    EXPECT_NE(inodeOf(stateFile("t")), before);
+    EXPECT_EQ(drained(*counted), expected);
+
+    std::unique_ptr<HistoryReplyEntries> changed;
+    ASSERT_TRUE(small.openHistoryReply("t", changed, nullptr));
+    std::string text = readFile(stateFile("t"));
+    text[text.find("\"s") + 1] = 'x';
+    const int fd = ::open(stateFile("t").c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, text.data(), text.size(), 0), static_cast<ssize_t>(text.size()));
+    ::close(fd);
+    const std::string rest = drained(*changed);
+    EXPECT_EQ(rest.substr(rest.size() - 8), "<failed>") << rest;
+}
+
+// Past its limit a history keeps its newest entries, in order and in the
+// service's layout, whether the file was the service's own, written by a
+// run before this one, or in another layout.
+TEST_F(WorkspaceFixture, AHistoryPastItsLimitKeepsItsNewestEntries)
+{
+    constexpr std::uint64_t kLimit = 4000;
+    const std::string payload(200, 'p');
+    std::vector<std::string> saved;
+    auto save = [&](ToolWorkspace& w, int n) {
+        saved.push_back("s" + std::to_string(n));
+        ASSERT_TRUE(w.writeSaveCurrentStateToFile({saved.back(), "2024-03-05T13:07:09Z", payload}, "t", nullptr));
+        ASSERT_LE(fs::file_size(stateFile("t")), kLimit);
+    };
+    {
+        ToolWorkspace run(ws.root(), kLimit);
+        for (int n = 0; n < 40; ++n)
+            save(run, n);
+    }
+    // A later run, and a file in another layout.
+    ToolWorkspace later(ws.root(), kLimit);
+    for (int n = 40; n < 60; ++n)
+        save(later, n);
+    std::string compact = "{\"featureID\":\"t\",\"history\":[";
+    for (int n = 60; n < 80; ++n)
+    {
+        saved.push_back("s" + std::to_string(n));
+        compact += (n > 60 ? "," : "") + std::string("{\"state\":\"") + saved.back() + "\",\"payload\":\"" + payload + "\"}";
+    }
+    writeFile(stateFile("t"), compact + "]}");
+    ToolWorkspace other(ws.root(), kLimit);
+    save(other, 80);
+
+    const std::vector<std::string> kept = statesOf(other, "t");
+    ASSERT_FALSE(kept.empty());
+    EXPECT_LT(kept.size(), 20u);
+    EXPECT_EQ(kept, std::vector<std::string>(saved.end() - static_cast<std::ptrdiff_t>(kept.size()), saved.end()));
+    std::vector<SentStateStruct> history;
+    ASSERT_TRUE(other.readToolAllStatesFromJSONFile("t", history, nullptr));
+    EXPECT_EQ(readFile(stateFile("t")), ToolWorkspace::formatStateFile("t", history));
+}
+
+// A process out of descriptors cannot tell whether a history is there: the
+// read fails instead of answering an empty history.
+TEST_F(WorkspaceFixture, NoDescriptorToSpareIsNoEmptyHistory)
+{
+    ASSERT_TRUE(ws.writeSaveCurrentStateToFile({"s", "2024-03-05T13:07:09Z", "p"}, "t", nullptr));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        // Every descriptor a small limit allows taken.
+        rlimit limit{};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = std::min<rlim_t>(limit.rlim_cur, 64);
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        std::vector<int> held;
+        for (int fd; (fd = ::open("/dev/null", O_RDONLY)) >= 0;)
+            held.push_back(fd);
+        std::vector<SentStateStruct> history;
+        std::unique_ptr<HistoryReplyEntries> entries;
+        SentStateStruct current;
+        bool found = true;
+        std::string error;
+        const bool refused = !ws.readToolAllStatesFromJSONFile("t", history, &error) &&
+                             error.find("Too many open files") != std::string::npos &&
+                             !ws.openHistoryReply("t", entries, nullptr) &&
+                             !ws.readCurrentState("t", current, found, nullptr);
+        ::_exit(refused ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST_F(WorkspaceFixture, RefusedIdsTouchNothingOnDisk)

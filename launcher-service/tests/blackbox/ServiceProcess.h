@@ -62,6 +62,7 @@ public:
     std::string out() const;
     std::string err() const;
     int port() const { return port_; }
+    pid_t pid() const { return pid_; }
     std::unique_ptr<httplib::Client> client() const;
 
 private:

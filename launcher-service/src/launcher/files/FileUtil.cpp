@@ -1,5 +1,7 @@
 #include "launcher/files/FileUtil.h"
 
+#include <functional>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -89,25 +91,6 @@ bool readWholeFile(const fs::path& path, std::string& content, std::string* erro
 namespace
 {
 
-bool writeAll(int fd, const std::string& content)
-{
-    const char* p = content.data();
-    size_t left = content.size();
-    while (left > 0)
-    {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 std::string tempNameFor(const fs::path& path)
 {
     static thread_local std::mt19937_64 rng{std::random_device{}()};
@@ -131,7 +114,8 @@ void syncFolderOf(const fs::path& path)
 
 // Writes content into a new temporary file beside path; returns its name or
 // an empty text with the error set.
-std::string writeTemp(const fs::path& path, const std::string& content, unsigned mode, std::string* error)
+std::string writeTemp(const fs::path& path, const std::function<bool(int)>& write, unsigned mode,
+                      std::string* error)
 {
     std::string temp = tempNameFor(path);
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
@@ -141,7 +125,7 @@ std::string writeTemp(const fs::path& path, const std::string& content, unsigned
             *error = "open " + temp + ": " + errnoText(errno);
         return {};
     }
-    bool ok = writeAll(fd, content);
+    bool ok = write(fd);
     int err = errno;
     if (ok && ::fsync(fd) != 0)
     {
@@ -165,9 +149,34 @@ std::string writeTemp(const fs::path& path, const std::string& content, unsigned
 
 } // namespace
 
+bool writeAll(int fd, std::string_view content)
+{
+    const char* p = content.data();
+    size_t left = content.size();
+    while (left > 0)
+    {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
 bool writeFileAtomic(const fs::path& path, const std::string& content, std::string* error, unsigned mode)
 {
-    std::string temp = writeTemp(path, content, mode, error);
+    return writeFileAtomicWith(path, [&](int fd) { return writeAll(fd, content); }, error, mode);
+}
+
+bool writeFileAtomicWith(const fs::path& path, const std::function<bool(int fd)>& write, std::string* error,
+                         unsigned mode)
+{
+    std::string temp = writeTemp(path, write, mode, error);
     if (temp.empty())
         return false;
     if (::rename(temp.c_str(), path.c_str()) != 0)
@@ -186,7 +195,7 @@ bool createFileExclusiveAtomic(const fs::path& path, const std::string& content,
                                std::string* error, unsigned mode)
 {
     errExists = false;
-    std::string temp = writeTemp(path, content, mode, error);
+    std::string temp = writeTemp(path, [&](int fd) { return writeAll(fd, content); }, mode, error);
     if (temp.empty())
         return false;
     // link() refuses an existing target, unlike rename().

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace launcher
 {
@@ -21,6 +23,14 @@ bool readWholeFile(const std::filesystem::path& path, std::string& content, std:
 // the old or the new content, never a mix. The file gets the given mode.
 bool writeFileAtomic(const std::filesystem::path& path, const std::string& content,
                      std::string* error = nullptr, unsigned mode = 0600);
+
+// The same with the content written by write on the temporary file's
+// descriptor; write returns false (errno set) when it cannot write it all.
+bool writeFileAtomicWith(const std::filesystem::path& path, const std::function<bool(int fd)>& write,
+                         std::string* error = nullptr, unsigned mode = 0600);
+
+// Writes all of content to fd; false with errno set otherwise.
+bool writeAll(int fd, std::string_view content);
 
 // Creates a file that must not exist yet with the given content, atomically:
 // two processes racing to create it leave exactly one complete file.

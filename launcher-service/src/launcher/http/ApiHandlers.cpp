@@ -1,5 +1,6 @@
 #include "launcher/http/ApiHandlers.h"
 
+#include "launcher/http/HistoryReplyBody.h"
 #include "launcher/log/ServiceLog.h"
 #include "launcher/registry/FeatureId.h"
 #include "launcher/registry/ToolRegistry.h"
@@ -380,12 +381,12 @@ Reply ApiHandlers::requestToolGetCurrentState(const std::string& featureId)
                             "FAILED : Given requested for tool feature ID is not yet registered.");
     SentStateStruct current;
     {
-        std::vector<SentStateStruct> history;
+        bool found = false;
         std::lock_guard<std::mutex> toolLock(registry_.toolLock(featureId));
-        if (!registry_.workspace().readToolAllStatesFromJSONFile(featureId, history, nullptr))
+        if (!registry_.workspace().readCurrentState(featureId, current, found, nullptr))
             return Reply::error(404, kCurrentOp,
                                 "Error: No state found for this requested tool featureID: " + featureId);
-        if (!ToolWorkspace::getCurrentStateFromAllToolSavedStates(history, current, nullptr))
+        if (!found)
             return Reply::error(404, kCurrentOp, "FAILED : Current state of this requested tool not found.");
     }
     Json out = Json::object();
@@ -407,27 +408,24 @@ Reply ApiHandlers::requestToolGetStateHistory(const std::string& featureId)
     if (!isRegistered(featureId))
         return Reply::error(428, kHistoryOp,
                             "FAILED : Given requested for tool feature ID is not yet registered.");
-    // The entries come as reply text straight from the file, so that a long
-    // history is held neither as a JSON tree nor as a list of records.
-    std::string entries;
+    // The entries are read from the file while they are sent: a long
+    // history is held neither whole nor under the tool's lock.
+    std::unique_ptr<HistoryReplyEntries> entries;
     {
         std::lock_guard<std::mutex> toolLock(registry_.toolLock(featureId));
-        if (!registry_.workspace().readHistoryReplyEntries(featureId, entries, nullptr))
+        if (!registry_.workspace().openHistoryReply(featureId, entries, nullptr))
             return Reply::error(404, kHistoryOp, "Error: Read Json file for tool state history");
     }
     std::string head = "{\"response\":" + json::dumpSafe(Json(kHistoryOp)) +
                        ",\"requestedForToolFeatureId\":" + json::dumpSafe(Json(featureId)) +
                        ",\"versionOfRequestedToolFeatureId\":" + json::dumpSafe(Json(version));
-    if (entries.empty())
+    if (!entries || entries->size() == 0)
         return Reply::jsonText(200, head + "}");
-    std::string out;
-    out.reserve(head.size() + entries.size() + 16);
-    out += head;
-    out += ",\"history\":[";
-    out += entries;
-    std::string().swap(entries);
-    out += "]}";
-    return Reply::jsonText(200, std::move(out));
+    Reply out;
+    out.contentType = "application/json";
+    out.body = std::move(head) + ",\"history\":[";
+    out.rest = std::make_shared<HistoryReplyBody>(std::move(entries));
+    return out;
 }
 
 Reply ApiHandlers::getAllTools()

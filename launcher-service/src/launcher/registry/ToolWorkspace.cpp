@@ -1,7 +1,9 @@
 #include "launcher/registry/ToolWorkspace.h"
 
 #include "launcher/files/FileUtil.h"
+#include "launcher/log/ServiceLog.h"
 #include "launcher/registry/FeatureId.h"
+#include "launcher/registry/PlainStateFile.h"
 #include "launcher/registry/Rfc3339.h"
 
 #include <algorithm>
@@ -148,137 +150,71 @@ bool writeAllAt(int fd, const std::string& text, off_t at)
     return true;
 }
 
-// Length of the JSON string at text[at], quotes included, when it is written
-// exactly as dumpSafe writes a valid text; 0 for any other spelling.
-size_t dumpedStringAt(std::string_view text, size_t at)
+// A whole-file check of a state file in the service's layout, holding one
+// entry at a time.
+struct PlainScan
 {
-    if (at >= text.size() || text[at] != '"')
-        return 0;
-    for (size_t i = at + 1; i < text.size();)
+    PlainStateFile::Step step = PlainStateFile::Step::NotPlain; // End when plain
+    off_t first = 0; // the first entry
+    off_t end = 0;   // after the last entry
+    size_t count = 0;
+    std::uint64_t replyBytes = 0; // compact entries and their commas
+};
+
+PlainScan scanPlain(int fd, off_t size)
+{
+    PlainScan scan;
+    PlainStateFile file(fd, size);
+    scan.step = file.readHead();
+    scan.first = file.firstEntry();
+    PlainStateFile::Entry entry;
+    while (scan.step == PlainStateFile::Step::Entry)
     {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == '"')
-            return i + 1 - at;
-        if (c < 0x20 || c == '<' || c == '>' || c == '&')
-            return 0;
-        if (c == '\\')
-        {
-            if (i + 1 >= text.size())
-                return 0;
-            const char e = text[i + 1];
-            if (e == '"' || e == '\\' || e == 'b' || e == 'f' || e == 'n' || e == 'r' || e == 't')
-            {
-                i += 2;
-                continue;
-            }
-            if (e != 'u' || i + 6 > text.size())
-                return 0;
-            const std::string_view hex = text.substr(i + 2, 4);
-            i += 6;
-            if (hex == "003c" || hex == "003e" || hex == "0026")
-                continue;
-            // Any other escape is a control character without a short
-            // form, in lower-case hex.
-            const char d = hex[3];
-            const int low = d >= '0' && d <= '9' ? d - '0' : d >= 'a' && d <= 'f' ? d - 'a' + 10 : -1;
-            if (hex[0] != '0' || hex[1] != '0' || (hex[2] != '0' && hex[2] != '1') || low < 0)
-                return 0;
-            const int code = (hex[2] - '0') * 16 + low;
-            if (code == 0x08 || code == 0x09 || code == 0x0a || code == 0x0c || code == 0x0d)
-                return 0;
-            continue;
-        }
-        if (c < 0x80)
-        {
-            ++i;
-            continue;
-        }
-        // Well-formed UTF-8 only: no overlong forms, surrogates or code
-        // points past U+10FFFF.
-        size_t more = 0;
-        unsigned char lo = 0x80;
-        unsigned char hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF)
-            more = 1;
-        else if (c == 0xE0)
-            more = 2, lo = 0xA0;
-        else if (c == 0xED)
-            more = 2, hi = 0x9F;
-        else if (c >= 0xE1 && c <= 0xEF)
-            more = 2;
-        else if (c == 0xF0)
-            more = 3, lo = 0x90;
-        else if (c == 0xF4)
-            more = 3, hi = 0x8F;
-        else if (c >= 0xF1 && c <= 0xF3)
-            more = 3;
-        else
-            return 0;
-        if (i + more >= text.size())
-            return 0;
-        for (size_t k = 1; k <= more; ++k)
-        {
-            const unsigned char b = static_cast<unsigned char>(text[i + k]);
-            if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xBF))
-                return 0;
-        }
-        i += more + 1;
+        scan.step = file.next(entry);
+        if (scan.step != PlainStateFile::Step::Entry)
+            break;
+        scan.replyBytes += entry.compactSize() + (scan.count ? 1 : 0);
+        ++scan.count;
+        scan.end = entry.end;
     }
-    return 0;
+    return scan;
 }
 
-// The reply's compact history entries, joined by commas, straight from the
-// bytes of a state file in exactly the layout formatStateFile writes, whose
-// texts are all spelt as dumpSafe spells them and whose times are valid:
-// then every text's bytes are those the reply would carry. False for any
-// other file, which is then decoded by the general reader (other layouts,
-// keys in other cases, repeated keys, nulls, other escapes, bad times).
-bool plainHistoryEntries(std::string_view text, std::string& out)
+bool isRegularFile(int fd, off_t& size)
 {
-    out.clear();
-    size_t at = 0;
-    auto take = [&](std::string_view part) {
-        if (text.substr(at, part.size()) != part)
-            return false;
-        at += part.size();
-        return true;
-    };
-    auto textValue = [&](std::string_view& value) {
-        const size_t n = dumpedStringAt(text, at);
-        value = text.substr(at, n);
-        at += n;
-        return n != 0;
-    };
-    std::string_view featureId, state, time, payload;
-    if (!take("{\n \"featureID\": ") || !textValue(featureId) || !take(",\n \"history\": "))
-        return false;
-    if (take("[]\n}"))
-        return at == text.size();
-    if (!take("[\n"))
-        return false;
-    out.reserve(text.size());
-    for (;;)
+    struct stat st
     {
-        if (!take("  {\n   \"state\": ") || !textValue(state) || !take(",\n   \"Timestamp\": ") ||
-            !textValue(time) || !take(",\n   \"payload\": ") || !textValue(payload) || !take("\n  }"))
-            return false;
-        const std::string_view bare = time.substr(1, time.size() - 2);
-        Instant when{};
-        if (!bare.empty() && (bare.find('\\') != std::string_view::npos || !parseRfc3339(bare, when)))
-            return false;
-        if (!out.empty())
-            out += ',';
-        out += "{\"state\":";
-        out += state;
-        out += ",\"Timestamp\":";
-        out += time;
-        out += ",\"payload\":";
-        out += payload;
-        out += '}';
-        if (take(",\n"))
+    };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    size = st.st_size;
+    return true;
+}
+
+// Copies the bytes [begin, end) of one descriptor to the end of another.
+bool copyRange(int from, off_t begin, off_t end, int to)
+{
+    std::string buffer(size_t{256} << 10, '\0');
+    while (begin < end)
+    {
+        const size_t want = static_cast<size_t>(std::min<off_t>(end - begin, static_cast<off_t>(buffer.size())));
+        const ssize_t n = ::pread(from, buffer.data(), want, begin);
+        if (n < 0 && errno == EINTR)
             continue;
-        return take("\n ]\n}") && at == text.size();
+        if (n <= 0)
+            return false;
+        if (!writeAll(to, std::string_view(buffer.data(), static_cast<size_t>(n))))
+            return false;
+        begin += n;
     }
+    return true;
+}
+
+// A JSON text as it stands in a plain file, decoded.
+std::string decodedText(std::string_view quoted)
+{
+    auto value = json::parseWhole(quoted);
+    return value && value->is_string() ? value->get<std::string>() : std::string();
 }
 
 } // namespace
@@ -412,13 +348,23 @@ bool ToolWorkspace::appendInPlace(const SentStateStruct& state, const std::strin
     const int fd = ::open(file.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
-    const size_t endLength = std::char_traits<char>::length(kEntriesEnd);
     off_t size = 0;
+    bool known = isRegularFile(fd, size);
+    if (known && !unchanged(featureId, fd, size))
+    {
+        // Not as this service last left it, as after a restart: a file in
+        // its layout is checked an entry at a time instead of read whole.
+        const PlainScan scan = scanPlain(fd, size);
+        known = scan.step == PlainStateFile::Step::End && scan.count > 0;
+        if (known)
+            remember(featureId, fd);
+    }
+    const size_t endLength = std::char_traits<char>::length(kEntriesEnd);
     std::string end(endLength, '\0');
-    bool known = unchanged(featureId, fd, size) && size >= static_cast<off_t>(endLength) &&
-                 ::pread(fd, end.data(), endLength, size - static_cast<off_t>(endLength)) ==
-                     static_cast<ssize_t>(endLength) &&
-                 end == kEntriesEnd;
+    known = known && size >= static_cast<off_t>(endLength) &&
+            ::pread(fd, end.data(), endLength, size - static_cast<off_t>(endLength)) ==
+                static_cast<ssize_t>(endLength) &&
+            end == kEntriesEnd;
     if (!known)
     {
         ::close(fd);
@@ -430,6 +376,12 @@ bool ToolWorkspace::appendInPlace(const SentStateStruct& state, const std::strin
     appendEntryText(text, state);
     text += "\n";
     text += kClosing;
+    if (static_cast<std::uint64_t>(at) + text.size() > maxHistoryBytes_)
+    {
+        const bool replaced = replaceKeepingNewest(fd, size, state, featureId, file, failed, error);
+        ::close(fd);
+        return replaced;
+    }
     if (!writeAllAt(fd, text, at) || ::fdatasync(fd) != 0)
     {
         const int err = errno;
@@ -449,57 +401,119 @@ bool ToolWorkspace::appendInPlace(const SentStateStruct& state, const std::strin
     return true;
 }
 
-bool ToolWorkspace::readWhole(const std::string& featureId, const fs::path& file, int& fd,
-                              std::string& content, std::string* error) const
+bool ToolWorkspace::replaceKeepingNewest(int fd, off_t size, const SentStateStruct& state,
+                                         const std::string& featureId, const fs::path& file, bool& failed,
+                                         std::string* error) const
 {
-    fd = -1;
-    content.clear();
-    forget(featureId);
-    // A file that cannot be opened for reading and writing holds no history
-    // yet; it is read on a descriptor of its own, which for a pipe waits for
-    // a writer instead of being one.
-    const int probe = ::open(file.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    if (probe < 0)
-        return true;
-    ::close(probe);
-    fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return true;
-    if (!readFd(fd, content, error))
+    std::string entry;
+    appendEntryText(entry, state);
+    const std::string_view between = ",\n";
+    const std::string closing = std::string("\n") + kClosing;
+    const off_t entriesEnd = size - static_cast<off_t>(closing.size());
+    PlainStateFile plain(fd, size);
+    if (plain.readHead() != PlainStateFile::Step::Entry)
+        return false;
+    // The newest entries that leave room for the new one within a quarter
+    // below the limit, so that a history at the limit is cut now and then,
+    // not on every save.
+    const off_t target = static_cast<off_t>(maxHistoryBytes_ / 4 * 3);
+    const off_t room = target - plain.firstEntry() -
+                       static_cast<off_t>(entry.size() + between.size() + closing.size());
+    off_t keep = entriesEnd;
+    size_t dropped = 0;
+    PlainStateFile::Entry e;
+    for (;;)
     {
-        ::close(fd);
-        fd = -1;
+        const PlainStateFile::Step step = plain.next(e);
+        if (step == PlainStateFile::Step::Entry && e.begin < entriesEnd - room)
+        {
+            ++dropped;
+            continue;
+        }
+        if (step == PlainStateFile::Step::Entry)
+            keep = e.begin;
+        else if (step != PlainStateFile::Step::End)
+            return false; // read whole and cut by the general path
+        break;
+    }
+    const bool written = writeFileAtomicWith(
+        file,
+        [&](int out) {
+            return copyRange(fd, 0, plain.firstEntry(), out) && copyRange(fd, keep, entriesEnd, out) &&
+                   (keep == entriesEnd || writeAll(out, between)) && writeAll(out, entry) &&
+                   writeAll(out, closing);
+        },
+        error);
+    forget(featureId);
+    if (!written)
+    {
+        failed = true;
         return false;
     }
+    const int again = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (again >= 0)
+    {
+        remember(featureId, again);
+        ::close(again);
+    }
+    addLogInfo("State history of " + featureId + " reached " + std::to_string(maxHistoryBytes_) +
+                   " bytes: its oldest " + std::to_string(dropped) + " entries were dropped",
+               LogInfo);
     return true;
 }
 
-bool ToolWorkspace::loadWhole(const std::string& featureId, const fs::path& file,
-                              std::vector<SentStateStruct>& history, std::string* error,
-                              std::string* replyEntries) const
+bool ToolWorkspace::openStateFile(const std::string& featureId, const fs::path& file, int& fd,
+                                  std::string* error) const
+{
+    forget(featureId);
+    // A file that cannot be opened for reading and writing holds no history
+    // yet; it is read on a descriptor of its own, which for a pipe waits for
+    // a writer instead of being one. Lacking a descriptor is no empty
+    // history but a failure.
+    auto exhausted = [&](int err) {
+        if (err != EMFILE && err != ENFILE && err != ENOMEM)
+            return false;
+        if (error)
+            *error = "open " + file.string() + ": " + errnoText(err);
+        return true;
+    };
+    fd = -1;
+    const int probe = ::open(file.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (probe < 0)
+        return !exhausted(errno);
+    ::close(probe);
+    fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    return fd >= 0 || !exhausted(errno);
+}
+
+bool ToolWorkspace::openStateFileOf(const std::string& featureId, fs::path& file, int& fd,
+                                    std::string* error) const
+{
+    fd = -1;
+    fs::path folder;
+    if (!folderOf(featureId, folder, error))
+        return false;
+    file = folder / kStateFile;
+    return openStateFile(featureId, file, fd, error);
+}
+
+bool ToolWorkspace::loadOpen(const std::string& featureId, const fs::path& file, int fd,
+                             std::vector<SentStateStruct>& history, std::string* error,
+                             std::string* replyEntries) const
 {
     history.clear();
-    int fd = -1;
     std::string content;
-    if (!readWhole(featureId, file, fd, content, error))
-        return false;
-    if (fd < 0)
-        return true;
-    if (replyEntries)
+    if (!readFd(fd, content, error))
     {
-        if (plainHistoryEntries(content, *replyEntries))
-        {
-            remember(featureId, fd);
-            ::close(fd);
-            return true;
-        }
-        replyEntries->clear();
+        ::close(fd);
+        return false;
     }
     if (!loadContent(featureId, file, fd, content, history, error))
         return false;
     if (replyEntries)
     {
         std::string().swap(content);
+        replyEntries->clear();
         for (size_t i = 0; i < history.size(); ++i)
         {
             if (i)
@@ -509,6 +523,16 @@ bool ToolWorkspace::loadWhole(const std::string& featureId, const fs::path& file
         history.clear();
     }
     return true;
+}
+
+bool ToolWorkspace::loadWhole(const std::string& featureId, const fs::path& file,
+                              std::vector<SentStateStruct>& history, std::string* error) const
+{
+    history.clear();
+    int fd = -1;
+    if (!openStateFile(featureId, file, fd, error))
+        return false;
+    return fd < 0 || loadOpen(featureId, file, fd, history, error);
 }
 
 bool ToolWorkspace::loadContent(const std::string& featureId, const fs::path& file, int fd,
@@ -585,6 +609,7 @@ bool ToolWorkspace::writeSaveCurrentStateToFile(const SentStateStruct& state, co
         }
     }
     history.push_back(state);
+    const size_t dropped = dropOldestBeyondLimit(featureId, history);
     // A file not known whole is written beside and renamed over, so a crash
     // leaves the old or the new history and never a torn file.
     if (!writeFileAtomic(file, formatStateFile(featureId, history), error))
@@ -595,7 +620,36 @@ bool ToolWorkspace::writeSaveCurrentStateToFile(const SentStateStruct& state, co
         remember(featureId, fd);
         ::close(fd);
     }
+    if (dropped)
+        addLogInfo("State history of " + featureId + " reached " + std::to_string(maxHistoryBytes_) +
+                       " bytes: its oldest " + std::to_string(dropped) + " entries were dropped",
+                   LogInfo);
     return true;
+}
+
+size_t ToolWorkspace::dropOldestBeyondLimit(const std::string& featureId,
+                                            std::vector<SentStateStruct>& history) const
+{
+    const std::string empty = formatStateFile(featureId, {});
+    std::vector<size_t> sizes;
+    sizes.reserve(history.size());
+    std::uint64_t total = empty.size();
+    std::string text;
+    for (const SentStateStruct& s : history)
+    {
+        text.clear();
+        appendEntryText(text, s);
+        sizes.push_back(text.size() + 2);
+        total += sizes.back();
+    }
+    if (total <= maxHistoryBytes_)
+        return 0;
+    const std::uint64_t target = maxHistoryBytes_ / 4 * 3;
+    size_t dropped = 0;
+    while (dropped + 1 < history.size() && total > target)
+        total -= sizes[dropped++];
+    history.erase(history.begin(), history.begin() + static_cast<std::ptrdiff_t>(dropped));
+    return dropped;
 }
 
 bool ToolWorkspace::readToolAllStatesFromJSONFile(const std::string& featureId,
@@ -609,15 +663,93 @@ bool ToolWorkspace::readToolAllStatesFromJSONFile(const std::string& featureId,
     return loadWhole(featureId, folder / kStateFile, history, error);
 }
 
-bool ToolWorkspace::readHistoryReplyEntries(const std::string& featureId, std::string& entries,
-                                            std::string* error) const
+bool ToolWorkspace::openHistoryReply(const std::string& featureId, std::unique_ptr<HistoryReplyEntries>& entries,
+                                     std::string* error) const
 {
-    entries.clear();
-    fs::path folder;
-    if (!folderOf(featureId, folder, error))
+    entries.reset();
+    fs::path file;
+    int fd = -1;
+    if (!openStateFileOf(featureId, file, fd, error))
         return false;
+    if (fd < 0)
+        return true;
+    off_t size = 0;
+    if (isRegularFile(fd, size) && size > 0)
+    {
+        const PlainScan scan = scanPlain(fd, size);
+        if (scan.step == PlainStateFile::Step::End)
+        {
+            remember(featureId, fd);
+            if (scan.count == 0)
+                ::close(fd);
+            else
+                entries = std::make_unique<StreamedHistoryEntries>(fd, scan.first, scan.end, scan.count,
+                                                                   scan.replyBytes);
+            return true;
+        }
+    }
     std::vector<SentStateStruct> history;
-    return loadWhole(featureId, folder / kStateFile, history, error, &entries);
+    std::string text;
+    if (!loadOpen(featureId, file, fd, history, error, &text))
+        return false;
+    if (!text.empty())
+        entries = std::make_unique<HeldHistoryEntries>(std::move(text));
+    return true;
+}
+
+bool ToolWorkspace::readCurrentState(const std::string& featureId, SentStateStruct& current, bool& found,
+                                     std::string* error) const
+{
+    found = false;
+    fs::path file;
+    int fd = -1;
+    if (!openStateFileOf(featureId, file, fd, error))
+        return false;
+    if (fd < 0)
+        return true;
+    off_t size = 0;
+    if (isRegularFile(fd, size) && size > 0)
+    {
+        // The latest time wins, the first of equal ones; an entry without a
+        // valid time wins only as the first.
+        PlainStateFile plain(fd, size);
+        PlainStateFile::Step step = plain.readHead();
+        PlainStateFile::Entry e;
+        std::string state, time, payload;
+        Instant bestAt{};
+        bool bestValid = false;
+        size_t count = 0;
+        while (step == PlainStateFile::Step::Entry && (step = plain.next(e)) == PlainStateFile::Step::Entry)
+        {
+            const std::string_view bare = e.time.substr(1, e.time.size() - 2);
+            Instant at{};
+            const bool valid = parseRfc3339(bare, at);
+            if (count++ == 0 || (valid && (!bestValid || bestAt < at)))
+            {
+                state.assign(e.state);
+                time.assign(bare);
+                payload.assign(e.payload);
+                bestAt = at;
+                bestValid = valid;
+            }
+        }
+        if (step == PlainStateFile::Step::End)
+        {
+            remember(featureId, fd);
+            ::close(fd);
+            if (count > 0)
+            {
+                current = SentStateStruct{decodedText(state), time, decodedText(payload)};
+                found = true;
+            }
+            return true;
+        }
+    }
+    std::vector<SentStateStruct> history;
+    if (!loadOpen(featureId, file, fd, history, error))
+        return false;
+    found = getCurrentStateFromAllToolSavedStates(history, current, nullptr);
+    return true;
 }
 
 bool ToolWorkspace::removeToolStateFolder(const std::string& featureId, std::string* error) const

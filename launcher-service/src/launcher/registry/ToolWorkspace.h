@@ -1,10 +1,13 @@
 #pragma once
 
+#include "launcher/registry/HistoryReplyEntries.h"
 #include "launcher/registry/Records.h"
 
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <sys/types.h>
@@ -23,10 +26,20 @@ namespace launcher
 // time); any other file is read, checked and rewritten whole. An append cut
 // short (the process killed during it) leaves the history up to the entry
 // before it; the next read or save puts the closing back after that entry.
+//
+// A history is kept below a limit: a save that would take the file past it
+// drops the oldest entries, down to three quarters of the limit, so that no
+// client can grow it without bound. Files in the service's layout are read
+// an entry at a time; only files in other layouts are read whole.
 class ToolWorkspace
 {
 public:
-    explicit ToolWorkspace(std::filesystem::path root) : root_(std::move(root)) {}
+    static constexpr std::uint64_t kMaxHistoryBytes = std::uint64_t{64} << 20;
+
+    explicit ToolWorkspace(std::filesystem::path root, std::uint64_t maxHistoryBytes = kMaxHistoryBytes)
+        : root_(std::move(root)), maxHistoryBytes_(maxHistoryBytes)
+    {
+    }
 
     const std::filesystem::path& root() const { return root_; }
 
@@ -52,13 +65,17 @@ public:
     bool readToolAllStatesFromJSONFile(const std::string& featureId, std::vector<SentStateStruct>& history,
                                        std::string* error) const;
 
-    // The history as the history reply lists it: each entry compact, joined
-    // by commas, empty for an empty history; the same outcome and errors as
-    // readToolAllStatesFromJSONFile. A file in the layout this service writes
-    // is served from its bytes after a check, with no tree or list of
-    // entries.
-    bool readHistoryReplyEntries(const std::string& featureId, std::string& entries,
-                                 std::string* error) const;
+    // The history as the history reply lists it, null for an empty history;
+    // the same outcome and errors as readToolAllStatesFromJSONFile. A file in
+    // the layout this service writes is checked here and read again while
+    // the entries are sent, outside the tool's lock.
+    bool openHistoryReply(const std::string& featureId, std::unique_ptr<HistoryReplyEntries>& entries,
+                          std::string* error) const;
+
+    // The current state (see getCurrentStateFromAllToolSavedStates); found
+    // is false for an empty history. Fails as readToolAllStatesFromJSONFile.
+    bool readCurrentState(const std::string& featureId, SentStateStruct& current, bool& found,
+                          std::string* error) const;
 
     // Removes everything in the tool's folder except state.json, without
     // following links; success when the folder cannot be opened.
@@ -86,25 +103,41 @@ private:
     void remember(const std::string& featureId, int fd) const;
     bool unchanged(const std::string& featureId, int fd, off_t& size) const;
     void forget(const std::string& featureId) const;
-    // Appends in place; false when the file is not known whole (nothing
-    // written then) or the write failed (error set).
+    // Appends in place; false when the file is not known whole and not in
+    // the service's layout (nothing written then) or the write failed
+    // (failed and error set).
     bool appendInPlace(const SentStateStruct& state, const std::string& featureId,
                        const std::filesystem::path& file, bool& failed, std::string* error) const;
-    // Reads the whole file; fd stays open (and is -1 when there is no
-    // history to read).
-    bool readWhole(const std::string& featureId, const std::filesystem::path& file, int& fd,
-                   std::string& content, std::string* error) const;
+    // For a save that would pass the limit: the file replaced by its newest
+    // entries and state. False with failed unset when the file turns out not
+    // to be in the service's layout.
+    bool replaceKeepingNewest(int fd, off_t size, const SentStateStruct& state, const std::string& featureId,
+                              const std::filesystem::path& file, bool& failed, std::string* error) const;
+    // The same for a history held whole; the number of entries dropped.
+    size_t dropOldestBeyondLimit(const std::string& featureId, std::vector<SentStateStruct>& history) const;
+    // The state file opened for reading, forgetting its stamp; fd -1 when it
+    // holds no history to read. False when no descriptor is to be had.
+    bool openStateFile(const std::string& featureId, const std::filesystem::path& file, int& fd,
+                       std::string* error) const;
+    // The same for a feature id; also false when it is not a plain folder
+    // name.
+    bool openStateFileOf(const std::string& featureId, std::filesystem::path& file, int& fd,
+                         std::string* error) const;
+    // Reads, checks and decodes the file open on fd (which it closes),
+    // mending a cut append. With replyEntries, the history goes there as
+    // reply text instead.
+    bool loadOpen(const std::string& featureId, const std::filesystem::path& file, int fd,
+                  std::vector<SentStateStruct>& history, std::string* error,
+                  std::string* replyEntries = nullptr) const;
+    bool loadWhole(const std::string& featureId, const std::filesystem::path& file,
+                   std::vector<SentStateStruct>& history, std::string* error) const;
     // Checks content read on fd (which it closes), mending a cut append.
     bool loadContent(const std::string& featureId, const std::filesystem::path& file, int fd,
                      const std::string& content, std::vector<SentStateStruct>& history,
                      std::string* error) const;
-    // Reads and checks the whole file, mending a cut append. With
-    // replyEntries, the history goes there as reply text instead.
-    bool loadWhole(const std::string& featureId, const std::filesystem::path& file,
-                   std::vector<SentStateStruct>& history, std::string* error,
-                   std::string* replyEntries = nullptr) const;
 
     std::filesystem::path root_;
+    std::uint64_t maxHistoryBytes_;
     mutable std::mutex stampsMutex_;
     mutable std::map<std::string, Stamp> stamps_;
 };

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "launcher/registry/PlainStateFile.h"
+
+#include <cstdint>
+#include <string>
+
+namespace launcher
+{
+
+// A tool's history as the history reply lists it: each entry compact,
+// joined by commas; made piece by piece while the reply is sent.
+class HistoryReplyEntries
+{
+public:
+    virtual ~HistoryReplyEntries() = default;
+    // The bytes it makes in all.
+    virtual std::uint64_t size() const = 0;
+    // Appends at least the next entry, or about max bytes; true with nothing
+    // appended at the end. False when the rest cannot be made.
+    virtual bool read(std::string& out, size_t max) = 0;
+};
+
+// Entries made whole beforehand, for files in other layouts.
+class HeldHistoryEntries : public HistoryReplyEntries
+{
+public:
+    explicit HeldHistoryEntries(std::string text) : text_(std::move(text)), size_(text_.size()) {}
+    std::uint64_t size() const override { return size_; }
+    bool read(std::string& out, size_t max) override;
+
+private:
+    std::string text_;
+    size_t size_;
+    size_t sent_ = 0;
+};
+
+// Entries read from a state file in the service's layout while they are
+// sent. The descriptor stays open, so a file renamed over it meanwhile
+// changes nothing; an append in place writes only after the entries
+// counted. A file changed otherwise reads as not plain and fails the rest.
+class StreamedHistoryEntries : public HistoryReplyEntries
+{
+public:
+    // Takes fd; count entries from offset first, making size bytes.
+    StreamedHistoryEntries(int fd, off_t first, off_t end, size_t count, std::uint64_t size);
+    ~StreamedHistoryEntries() override;
+    StreamedHistoryEntries(const StreamedHistoryEntries&) = delete;
+    StreamedHistoryEntries& operator=(const StreamedHistoryEntries&) = delete;
+
+    std::uint64_t size() const override { return size_; }
+    bool read(std::string& out, size_t max) override;
+
+private:
+    int fd_;
+    PlainStateFile file_;
+    std::uint64_t size_;
+    bool first_ = true;
+};
+
+} // namespace launcher
