@@ -12,6 +12,7 @@
 #include <sched.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
@@ -31,6 +32,10 @@ constexpr size_t kLargeReplyBytes = size_t{8} << 20;
 // Small, so that loops woken together share a burst of connections.
 constexpr int kAcceptBatch = 4;
 constexpr size_t kPieceBytes = size_t{256} << 10;
+// Searches for an idle connection to close. While loops are busy accepting a
+// flood, the oldest connections may be clients whose requests wait unread;
+// each search passes over one such.
+constexpr int kEvictAttempts = 64;
 // Pieces of a rest written in one turn before other connections get theirs.
 constexpr int kPiecesPerTurn = 4;
 
@@ -38,6 +43,14 @@ std::int64_t nowMs()
 {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Finer than the deadlines: connections accepted in one millisecond are
+// still told apart when the oldest is closed.
+std::int64_t nowUs()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 const char* reasonOf(int status)
@@ -276,9 +289,10 @@ void HttpTransport::run(Loop& loop)
             const std::uint64_t id = events[i].data.u64;
             if (id == kListenerId)
             {
-                acceptSome(loop);
+                acceptSome(loop); // takes the lock itself
                 continue;
             }
+            std::lock_guard<std::mutex> lock(loop.mutex);
             if (id == kWakeId)
             {
                 std::uint64_t count = 0;
@@ -298,6 +312,7 @@ void HttpTransport::run(Loop& loop)
         const std::int64_t now = nowMs();
         if (now >= nextScan)
         {
+            std::lock_guard<std::mutex> lock(loop.mutex);
             expire(loop);
             nextScan = now + kExpiryScanMs;
         }
@@ -317,33 +332,35 @@ void HttpTransport::acceptSome(Loop& loop)
                 continue;
             if (errno == EMFILE || errno == ENFILE)
             {
-                // Out of descriptors: an idle connection makes room; with
+                // Out of descriptors: an idle connection makes room now; with
                 // none, closing connections get a moment instead of the
                 // loop spinning on the listener.
+                std::unique_lock<std::mutex> lock(loop.mutex);
                 if (evictIdlest(loop))
                     continue;
+                lock.unlock();
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
             return;
         }
         // A full table makes room by closing the connection idle longest,
         // so that a flood of idle connections slows others but never shuts
-        // them out. The count is shared by the loops; the room is made in
-        // the loop that accepts.
-        if (connectionCount_.load() >= connectionCap_ && !evictIdlest(loop))
+        // them out.
+        if (connectionCount_.load() >= connectionCap_ && !evictIdlestOfAll())
         {
             ::close(fd);
             continue;
         }
         ++connectionCount_;
+        std::lock_guard<std::mutex> lock(loop.mutex);
         int yes = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
         const std::uint64_t id = loop.nextId++;
         Connection& c = loop.connections[id];
         c.fd = fd;
         c.parser = RequestParser(options_.limits);
-        c.lastActive = nowMs();
-        c.deadline = c.lastActive + options_.keepAliveSeconds * 1000;
+        c.lastActive = nowUs();
+        c.deadline = nowMs() + options_.keepAliveSeconds * 1000;
         c.events = EPOLLIN;
         epoll_event ev{};
         ev.events = c.events;
@@ -368,7 +385,7 @@ void HttpTransport::readFrom(Loop& loop, std::uint64_t id, Connection& c)
             continue;
         if (n > 0)
         {
-            c.lastActive = nowMs();
+            c.lastActive = nowUs();
             c.in.append(buffer, static_cast<size_t>(n));
             if (c.in.size() > bound)
             {
@@ -441,6 +458,11 @@ void HttpTransport::serve(Loop& loop, std::uint64_t id, Connection& c)
             c.out += "HTTP/1.1 100 Continue\r\n\r\n";
         if (state == RequestParser::State::NeedMore)
         {
+            if (c.parser.started() && !wasStarted)
+                c.deadline = nowMs() + options_.requestSeconds * 1000;
+            else if (!c.parser.started() && c.awaitingIdle)
+                c.deadline = nowMs() + options_.keepAliveSeconds * 1000;
+            c.awaitingIdle = false;
             if (!c.out.empty())
                 continue; // the 100 Continue goes out first
             if (c.peerClosed)
@@ -448,11 +470,6 @@ void HttpTransport::serve(Loop& loop, std::uint64_t id, Connection& c)
                 closeConnection(loop, id);
                 return;
             }
-            if (c.parser.started() && !wasStarted)
-                c.deadline = nowMs() + options_.requestSeconds * 1000;
-            else if (!c.parser.started() && c.awaitingIdle)
-                c.deadline = nowMs() + options_.keepAliveSeconds * 1000;
-            c.awaitingIdle = false;
             watch(loop, id, c, false);
             return;
         }
@@ -475,7 +492,7 @@ void HttpTransport::serve(Loop& loop, std::uint64_t id, Connection& c)
         }
         take(c, answer(c.parser.request(), c.parser.isHead(), close));
         c.parser.reset();
-        c.lastActive = nowMs();
+        c.lastActive = nowUs();
     }
 }
 
@@ -567,6 +584,14 @@ HttpTransport::Flushed HttpTransport::flush(Connection& c)
         if (!c.rest->read(c.out, kPieceBytes) || c.out.empty() || c.out.size() > c.restLeft)
             return Flushed::Broken; // the client sees fewer bytes than announced
         c.restLeft -= c.out.size();
+        if (c.restLeft == 0)
+        {
+            // A source with more than it announced made another body than
+            // the one meant: its last piece is not sent.
+            std::string more;
+            if (!c.rest->read(more, 1) || !more.empty())
+                return Flushed::Broken;
+        }
     }
     if (c.out.capacity() >= kLargeReplyBytes)
     {
@@ -608,7 +633,7 @@ void HttpTransport::takeDone(Loop& loop)
             continue;
         Connection& c = it->second;
         c.busy = false;
-        c.lastActive = nowMs();
+        c.lastActive = nowUs();
         take(c, std::move(d.reply));
         serve(loop, d.id, c);
     }
@@ -625,14 +650,19 @@ void HttpTransport::expire(Loop& loop)
         closeConnection(loop, id);
 }
 
-bool HttpTransport::evictIdlest(Loop& loop)
+bool HttpTransport::idle(const Connection& c)
+{
+    return !c.busy && c.outSent == c.out.size() && !c.rest;
+}
+
+std::unordered_map<std::uint64_t, HttpTransport::Connection>::iterator HttpTransport::idlestOf(Loop& loop)
 {
     auto& connections = loop.connections;
     auto idlest = connections.end();
     for (auto it = connections.begin(); it != connections.end(); ++it)
     {
         const Connection& c = it->second;
-        if (c.busy || c.outSent < c.out.size() || c.rest)
+        if (!idle(c))
             continue;
         // Connections that have had no request answered go first: a flood
         // of unused connections then costs the clients that talk nothing.
@@ -641,10 +671,73 @@ bool HttpTransport::evictIdlest(Loop& loop)
                 std::make_pair(idlest->second.served > 0, idlest->second.lastActive))
             idlest = it;
     }
-    if (idlest == connections.end())
+    return idlest;
+}
+
+bool HttpTransport::closeIfQuiet(Loop& loop, std::uint64_t id)
+{
+    auto it = loop.connections.find(id);
+    if (it == loop.connections.end() || !idle(it->second))
         return false;
-    closeConnection(loop, idlest->first);
+    // A request may have arrived that the loop has not read yet: then the
+    // connection is in use, not idle.
+    int waiting = 0;
+    if (::ioctl(it->second.fd, FIONREAD, &waiting) == 0 && waiting > 0)
+    {
+        it->second.lastActive = nowUs();
+        return false;
+    }
+    closeConnection(loop, id);
     return true;
+}
+
+bool HttpTransport::evictIdlest(Loop& loop)
+{
+    for (int attempt = 0; attempt < kEvictAttempts; ++attempt)
+    {
+        auto idlest = idlestOf(loop);
+        if (idlest == loop.connections.end())
+            return false;
+        if (closeIfQuiet(loop, idlest->first))
+            return true;
+    }
+    return false;
+}
+
+bool HttpTransport::evictIdlestOfAll()
+{
+    // The whole table is searched, as one loop's share may be small: a
+    // client's connection then lasts as long as under one loop. One loop's
+    // lock at a time, so that no two loops wait on each other; a connection
+    // that got work meanwhile is passed over in a new search.
+    for (int attempt = 0; attempt < kEvictAttempts; ++attempt)
+    {
+        Loop* owner = nullptr;
+        std::uint64_t id = 0;
+        std::pair<bool, std::int64_t> best;
+        for (auto& loop : loops_)
+        {
+            std::lock_guard<std::mutex> lock(loop->mutex);
+            auto idlest = idlestOf(*loop);
+            if (idlest == loop->connections.end())
+                continue;
+            const std::pair<bool, std::int64_t> key{idlest->second.served > 0, idlest->second.lastActive};
+            if (!owner || key < best)
+            {
+                owner = loop.get();
+                id = idlest->first;
+                best = key;
+            }
+        }
+        if (!owner)
+            return false;
+        // Its loop looks events up by id under this lock: one still pending
+        // for it finds nothing.
+        std::lock_guard<std::mutex> lock(owner->mutex);
+        if (closeIfQuiet(*owner, id))
+            return true;
+    }
+    return false;
 }
 
 void HttpTransport::closeConnection(Loop& loop, std::uint64_t id)
@@ -654,8 +747,12 @@ void HttpTransport::closeConnection(Loop& loop, std::uint64_t id)
         return;
     ::epoll_ctl(loop.epollFd, EPOLL_CTL_DEL, it->second.fd, nullptr);
     ::close(it->second.fd);
+    const bool large = it->second.out.capacity() >= kLargeReplyBytes;
     loop.connections.erase(it);
     --connectionCount_;
+    // A long reply that its client left unread: its memory goes back too.
+    if (large)
+        ::malloc_trim(0);
 }
 
 } // namespace launcher::http

@@ -100,7 +100,7 @@ private:
         bool awaitingIdle = false; // the keep-alive time starts when out is written
         size_t served = 0;
         std::int64_t deadline = 0;
-        std::int64_t lastActive = 0; // last byte read or reply handed over
+        std::int64_t lastActive = 0; // last byte read or reply handed over (µs)
     };
     // A reply ready to be sent.
     struct Outgoing
@@ -118,6 +118,9 @@ private:
     {
         int epollFd = -1;
         int wakeFd = -1;
+        // Held by the loop while it works on its connections, and by another
+        // loop that closes the idlest connection of all.
+        std::mutex mutex;
         std::unordered_map<std::uint64_t, Connection> connections;
         std::uint64_t nextId = 2; // 0 and 1 name the listener and the wake-up
         std::mutex doneMutex;
@@ -142,10 +145,19 @@ private:
     static void take(Connection& c, Outgoing reply);
     Flushed flush(Connection& c);
     void closeConnection(Loop& loop, std::uint64_t id);
-    // Closes the connection that has waited longest without a request in
-    // work or a reply to send, one never answered before one that was;
-    // false when every connection is in work.
+    // The connection of the loop that has waited longest without a request
+    // in work or a reply to send, one never answered before one that was;
+    // connections().end() when every connection is in work. Locked.
+    std::unordered_map<std::uint64_t, Connection>::iterator idlestOf(Loop& loop);
+    // Closes the connection unless it has work or bytes waiting to be read.
+    bool closeIfQuiet(Loop& loop, std::uint64_t id);
+    // Closes the idlest connection of this loop; false when there is none.
     bool evictIdlest(Loop& loop);
+    // Closes the idlest connection of all loops; false when there is none.
+    // Called with no loop's lock held.
+    bool evictIdlestOfAll();
+    // No request in work and no reply to send.
+    static bool idle(const Connection& c);
     size_t computeConnectionCap() const;
     void takeDone(Loop& loop);
     void expire(Loop& loop);
