@@ -29,8 +29,10 @@ constexpr std::uint64_t kListenerId = 0;
 constexpr std::uint64_t kWakeId = 1;
 constexpr std::int64_t kExpiryScanMs = 100;
 constexpr size_t kLargeReplyBytes = size_t{8} << 20;
-// Small, so that loops woken together share a burst of connections.
-constexpr int kAcceptBatch = 4;
+// One connection per wake-up: the listener wakes one waiting loop per new
+// connection, so a burst of connections is shared out between the loops
+// instead of landing on the first one woken.
+constexpr int kAcceptBatch = 1;
 constexpr size_t kPieceBytes = size_t{256} << 10;
 // Searches for an idle connection to close. While loops are busy accepting a
 // flood, the oldest connections may be clients whose requests wait unread;
@@ -322,7 +324,8 @@ void HttpTransport::run(Loop& loop)
 void HttpTransport::acceptSome(Loop& loop)
 {
     // A bounded batch: the requests of connections just accepted are read
-    // before a flood of further connections can push them out.
+    // before a flood of further connections can push them out; the
+    // listener stays ready for the next round.
     for (int batch = 0; batch < kAcceptBatch; ++batch)
     {
         int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
