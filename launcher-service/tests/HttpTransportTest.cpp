@@ -98,8 +98,9 @@ std::string receive(int fd, size_t max)
 // followed by a source made by makeSource.
 struct TransportFixture : ::testing::Test
 {
-    std::mutex sourceMutex; // the test sets what the serving threads call
+    std::mutex sourceMutex; // the test sets what the serving threads use
     std::function<std::shared_ptr<BodySource>()> makeSource;
+    std::string body = kPrefix;
     std::unique_ptr<HttpTransport> transport;
     std::thread serving;
 
@@ -115,9 +116,9 @@ struct TransportFixture : ::testing::Test
         transport = std::make_unique<HttpTransport>(
             [this](const Request&)
             {
-                Reply r = Reply::text(200, kPrefix);
                 std::lock_guard<std::mutex> lock(sourceMutex);
-                r.rest = makeSource();
+                Reply r = Reply::text(200, body);
+                r.rest = makeSource ? makeSource() : nullptr;
                 return r;
             },
             options);
@@ -237,6 +238,32 @@ TEST_F(TransportFixture, RestIsSentPieceByPieceAndTheConnectionGoesOn)
         EXPECT_LE(log->reads.load(), 40);
         EXPECT_TRUE(destroyedWithin(*log, 30)) << "the source outlived its reply";
     }
+    ::close(fd);
+}
+
+TEST_F(TransportFixture, LongBodyWithoutSourceComesWhole)
+{
+    // Such a body is sent from the handler's string in pieces, as a rest.
+    std::string text(std::size_t{9} << 20, ' ');
+    for (size_t i = 0; i < text.size(); ++i)
+        text[i] = patternAt(i);
+    {
+        std::lock_guard<std::mutex> lock(sourceMutex);
+        body = text;
+        makeSource = nullptr;
+    }
+    int fd = connect();
+    for (int round = 0; round < 2; ++round) // inline and from a worker
+    {
+        send(fd, kGet);
+        Received r = receiveReply(fd);
+        EXPECT_EQ(r.length, text.size()) << r.head;
+        EXPECT_TRUE(r.body == text) << "got " << r.body.size() << " bytes";
+    }
+    send(fd, "HEAD /x HTTP/1.1\r\nHost: a\r\n\r\n");
+    Received r = receiveReply(fd, true);
+    EXPECT_EQ(r.length, text.size()) << r.head;
+    EXPECT_TRUE(r.body.empty());
     ::close(fd);
 }
 

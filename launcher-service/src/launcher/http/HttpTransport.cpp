@@ -105,6 +105,30 @@ void appendNumber(std::string& out, std::uint64_t value)
 
 } // namespace
 
+namespace
+{
+
+// A body already made, handed out in pieces.
+class TextSource : public BodySource
+{
+public:
+    explicit TextSource(std::string text) : text_(std::move(text)) {}
+    std::uint64_t size() const override { return text_.size(); }
+    bool read(std::string& out, size_t max) override
+    {
+        const size_t n = std::min(max, text_.size() - at_);
+        out.append(text_, at_, n);
+        at_ += n;
+        return true;
+    }
+
+private:
+    std::string text_;
+    size_t at_ = 0;
+};
+
+} // namespace
+
 int HttpTransport::loopCountFor(int wanted)
 {
     if (wanted > 0)
@@ -530,6 +554,13 @@ HttpTransport::Outgoing HttpTransport::answer(const Request& request, bool head,
     {
         reply = Reply::empty(500);
     }
+    // A long body (a state history) is sent from where the handler made it
+    // rather than copied behind the head: the reply costs one body, not two.
+    if (!head && !reply.rest && reply.body.size() >= kLargeReplyBytes)
+    {
+        reply.rest = std::make_shared<TextSource>(std::move(reply.body));
+        reply.body.clear();
+    }
     Outgoing out{serialize(reply, head, close), nullptr, close};
     // A HEAD reply announces the rest's length and sends none of it.
     if (!head && reply.rest && reply.rest->size() > 0)
@@ -573,9 +604,12 @@ HttpTransport::Flushed HttpTransport::flush(Connection& c)
         if (c.restLeft == 0)
         {
             // Done: the source goes now, and so does its piece's buffer.
+            const bool large = c.rest->size() >= kLargeReplyBytes;
             c.rest.reset();
             std::string().swap(c.out);
             c.outSent = 0;
+            if (large)
+                ::malloc_trim(0); // as below: a long history's memory goes back
             break;
         }
         if (++pieces > kPiecesPerTurn)
@@ -750,7 +784,8 @@ void HttpTransport::closeConnection(Loop& loop, std::uint64_t id)
         return;
     ::epoll_ctl(loop.epollFd, EPOLL_CTL_DEL, it->second.fd, nullptr);
     ::close(it->second.fd);
-    const bool large = it->second.out.capacity() >= kLargeReplyBytes;
+    const bool large = it->second.out.capacity() >= kLargeReplyBytes ||
+                       (it->second.rest && it->second.rest->size() >= kLargeReplyBytes);
     loop.connections.erase(it);
     --connectionCount_;
     // A long reply that its client left unread: its memory goes back too.
