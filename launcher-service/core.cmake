@@ -44,6 +44,7 @@ add_library(launcher_core STATIC
   src/launcher/http/HistoryReplyBody.cpp
   src/launcher/http/RequestParser.cpp
   src/launcher/http/HttpTransport.cpp
+  src/launcher/http/WorkerPool.cpp
   src/launcher/http/HostCheck.cpp
   src/launcher/http/ApiServer.cpp
   src/launcher/startup/LauncherConf.cpp

@@ -1,5 +1,6 @@
 // qkv-launcher-service: the per-user tool launcher service.
 #include "launcher/cli/Flags.h"
+#include "launcher/http/HttpTransport.h"
 #include "launcher/log/ServiceLog.h"
 #include "launcher/registry/ToolRegistry.h"
 #include "launcher/startup/LauncherService.h"
@@ -25,8 +26,10 @@ int main(int argc, char** argv)
     // Before any thread exists, so that every thread inherits the mask.
     LauncherService::watchQuitSignalsForProcess();
     // Few allocation arenas: the request threads would otherwise each keep
-    // the memory of the largest state history they ever handled.
-    ::mallopt(M_ARENA_MAX, 2);
+    // the memory of the largest state history they ever handled. One more
+    // per event loop, which answers cheap requests itself and would wait on
+    // a shared arena's lock for most of its allocations.
+    ::mallopt(M_ARENA_MAX, 2 + http::HttpTransport::loopCountFor(0));
     raiseOpenFileLimit();
 
     static ServiceContext ctx;

@@ -472,6 +472,53 @@ struct DetailsFixture : ::testing::Test
     }
 };
 
+TEST(ToolDetailsRecords, DecodingRules)
+{
+    struct Case
+    {
+        std::string text;
+        std::string featureId; // when decoded
+        long long numeric;
+        std::string error; // a part of it; empty: decoded
+    };
+    const Case cases[] = {
+        {R"({"featureId":"a","versionNumeric":3})", "a", 3, ""},
+        {"\xEF\xBB\xBF{\"FEATUREID\":\"bom\"}", "bom", 0, ""},
+        {"null", "", 0, ""},
+        // The last key of a name wins, whatever its case; null leaves it empty.
+        {R"({"featureId":"a","FeatureID":"b"})", "b", 0, ""},
+        {R"({"featureId":"a","featureid":null})", "", 0, ""},
+        // Values under other keys, however deep, are parsed and dropped.
+        {R"({"x":{"featureId":"deep","versionNumeric":"no"},"y":[{"featureId":1}],"featureId":"top"})", "top", 0,
+         ""},
+        {R"({"versionNumeric":18446744073709551615})", "", -1, ""},
+        {R"({"featureId":7})", "", 0, "cannot unmarshal number into field featureId of type string"},
+        {R"({"title":{"a":1}})", "", 0, "cannot unmarshal object into field title of type string"},
+        {R"({"versionNumeric":"7"})", "", 0, "cannot unmarshal string into field versionNumeric of type int"},
+        {R"({"versionNumeric":1.5})", "", 0, "cannot unmarshal number into field versionNumeric of type int"},
+        {R"({"path":[],"help":true})", "", 0, "cannot unmarshal array into field path of type string"},
+        {R"([{"featureId":"a"}])", "", 0, "cannot unmarshal array into Tooldetails"},
+        {R"("text")", "", 0, "cannot unmarshal string into Tooldetails"},
+        {R"({"featureId":"a"} trailing)", "", 0, "parse error"},
+        {R"({"featureId":"a")", "", 0, "parse error"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        Tooldetails record;
+        std::string error;
+        const bool decoded = decodeTooldetails(c.text, record, &error);
+        EXPECT_EQ(decoded, c.error.empty()) << error;
+        if (decoded)
+        {
+            EXPECT_EQ(record.featureId, c.featureId);
+            EXPECT_EQ(record.versionNumeric, c.numeric);
+        }
+        else
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+}
+
 TEST_F(DetailsFixture, ScanReadsJsonNamedEntriesPerUserFirst)
 {
     writeFile(paths.kelvoryRegistryPath / "b.json.bak", record("com.qdx.b", "2"));

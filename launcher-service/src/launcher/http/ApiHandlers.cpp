@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 
 namespace launcher::http
 {
@@ -430,8 +431,12 @@ Reply ApiHandlers::requestToolGetStateHistory(const std::string& featureId)
 
 Reply ApiHandlers::getAllTools()
 {
-    std::lock_guard<std::mutex> lock(registry_.lock());
-    const auto& requests = registry_.toolRequests();
+    // A copy, so that the reply is made outside the lock every request takes.
+    std::optional<std::vector<ToolRequestRegister>> requests;
+    {
+        std::lock_guard<std::mutex> lock(registry_.lock());
+        requests = registry_.toolRequests();
+    }
     if (!requests)
         return Reply::json(200, Json(nullptr));
     Json list = Json::array();

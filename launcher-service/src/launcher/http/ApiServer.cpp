@@ -10,26 +10,38 @@ namespace launcher::http
 namespace
 {
 
-// Requests that use one tool's files wait on that tool's lock: they queue
-// per tool, so that one tool's long history cannot occupy every worker.
-std::string toolQueueOf(const Request& request)
+// Requests that read no tool's files and take no lock for long are answered
+// on the transport's loop. Those that use one tool's files wait on that
+// tool's lock: they queue per tool, so that one tool's long history cannot
+// occupy every worker.
+HttpTransport::Placement placementOf(const Request& request, int port)
 {
-    const RouteMatch match = matchRoute(request.method, request.path);
+    HttpTransport::Placement inlined{true, {}};
+    if (hostRefusalOf(request, port) != 0)
+        return inlined;
+    RouteMatch match = matchRoute(request.method, request.path);
     if (match.kind != RouteMatch::Found)
-        return {};
+        return inlined;
     switch (match.route)
     {
+    case RouteId::AllTools:
+    case RouteId::Port:
+    case RouteId::InstalledTools:
+    case RouteId::WorkspaceLocation:
+        return inlined;
     case RouteId::Unregister:
     case RouteId::SaveState:
     case RouteId::CurrentState:
     case RouteId::StateHistory:
-        return match.featureId;
-    default:
-        return {};
+        return {false, std::move(match.featureId)};
+    case RouteId::Register:
+    case RouteId::WorkspaceCreate:
+        break;
     }
+    return {};
 }
 
-HttpTransport::Options transportOptions(const ApiServer::Options& o)
+HttpTransport::Options transportOptions(const ApiServer::Options& o, HttpTransport::Place place)
 {
     HttpTransport::Options t;
     t.limits.maxBodyBytes = o.maxBodyBytes;
@@ -38,7 +50,7 @@ HttpTransport::Options transportOptions(const ApiServer::Options& o)
     t.writeSeconds = o.writeTimeoutSeconds;
     t.keepAliveSeconds = o.keepAliveSeconds;
     t.keepAliveMaxRequests = o.keepAliveMaxRequests;
-    t.queueKey = toolQueueOf;
+    t.place = std::move(place);
     return t;
 }
 
@@ -49,7 +61,9 @@ ApiServer::ApiServer(ToolRegistry& registry, Cors cors) : ApiServer(registry, st
 ApiServer::ApiServer(ToolRegistry& registry, Cors cors, Options options)
     : cors_(std::move(cors)), handlers_(registry),
       transport_(std::make_unique<HttpTransport>([this](const Request& r) { return serve(r); },
-                                                 transportOptions(options)))
+                                                 transportOptions(options, [this](const Request& r) {
+                                                     return placementOf(r, transport_->port());
+                                                 })))
 {
 }
 
@@ -57,16 +71,15 @@ ApiServer::~ApiServer() = default;
 
 Reply ApiServer::serve(const Request& request)
 {
-    // HTTP/1.1 asks for exactly one Host: with none or two, what the
-    // request names is unclear, whichever one is good.
-    size_t hosts = 0;
-    for (const auto& [name, value] : request.headers)
-        hosts += json::equalsIgnoreCase(name, "Host") ? 1 : 0;
-    if (hosts != 1)
+    switch (hostRefusalOf(request, transport_->port()))
+    {
+    case 0:
+        return dispatch(request);
+    case 400:
         return Reply::error(400, "UNKNOWN", "FAILED: Bad Request.");
-    if (!isLoopbackHost(request.header("Host"), transport_->port()))
+    default:
         return Reply::error(421, "UNKNOWN", "FAILED: Unknown host.");
-    return dispatch(request);
+    }
 }
 
 Reply ApiServer::dispatch(const Request& request)

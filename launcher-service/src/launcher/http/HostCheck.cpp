@@ -1,6 +1,7 @@
 #include "launcher/http/HostCheck.h"
 
 #include "launcher/files/Json.h"
+#include "launcher/http/Reply.h"
 
 #include <string_view>
 
@@ -22,6 +23,20 @@ bool isLoopbackHost(const std::string* host, int port)
             return false;
     }
     return name == "127.0.0.1" || name == "[::1]" || json::equalsIgnoreCase(name, "localhost");
+}
+
+int hostRefusalOf(const Request& request, int port)
+{
+    // HTTP/1.1 asks for exactly one Host: with none or two, what the
+    // request names is unclear, whichever one is good.
+    const std::string* host = nullptr;
+    size_t hosts = 0;
+    for (const auto& [name, value] : request.headers)
+        if (json::equalsIgnoreCase(name, "Host") && ++hosts == 1)
+            host = &value;
+    if (hosts != 1)
+        return 400;
+    return isLoopbackHost(host, port) ? 0 : 421;
 }
 
 } // namespace launcher::http

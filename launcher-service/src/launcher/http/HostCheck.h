@@ -11,4 +11,10 @@ namespace launcher::http
 // requests are told apart by it. A missing header is refused too.
 bool isLoopbackHost(const std::string* host, int port);
 
+struct Request;
+
+// 0 when a request names this service as its one host; otherwise the status
+// of its refusal: 400 for no Host or more than one, 421 for another host.
+int hostRefusalOf(const Request& request, int port);
+
 } // namespace launcher::http

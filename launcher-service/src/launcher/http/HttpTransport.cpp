@@ -3,15 +3,19 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/epoll.h>
 #include <dirent.h>
 #include <malloc.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sched.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -25,12 +29,30 @@ constexpr std::uint64_t kListenerId = 0;
 constexpr std::uint64_t kWakeId = 1;
 constexpr std::int64_t kExpiryScanMs = 100;
 constexpr size_t kLargeReplyBytes = size_t{8} << 20;
-constexpr int kAcceptBatch = 64;
+// One connection per wake-up: the listener wakes one waiting loop per new
+// connection, so a burst of connections is shared out between the loops
+// instead of landing on the first one woken.
+constexpr int kAcceptBatch = 1;
+constexpr size_t kPieceBytes = size_t{256} << 10;
+// Searches for an idle connection to close. While loops are busy accepting a
+// flood, the oldest connections may be clients whose requests wait unread;
+// each search passes over one such.
+constexpr int kEvictAttempts = 64;
+// Pieces of a rest written in one turn before other connections get theirs.
+constexpr int kPiecesPerTurn = 4;
 
 std::int64_t nowMs()
 {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Finer than the deadlines: connections accepted in one millisecond are
+// still told apart when the oldest is closed.
+std::int64_t nowUs()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 const char* reasonOf(int status)
@@ -74,37 +96,105 @@ size_t openDescriptors()
     return 0;
 }
 
+void appendNumber(std::string& out, std::uint64_t value)
+{
+    char digits[24];
+    auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end);
+}
+
 } // namespace
 
-HttpTransport::HttpTransport(Handler handler, Options options)
-    : handler_(std::move(handler)), options_(options)
+namespace
 {
+
+// A body already made, handed out in pieces.
+class TextSource : public BodySource
+{
+public:
+    explicit TextSource(std::string text) : text_(std::move(text)) {}
+    std::uint64_t size() const override { return text_.size(); }
+    bool read(std::string& out, size_t max) override
+    {
+        const size_t n = std::min(max, text_.size() - at_);
+        out.append(text_, at_, n);
+        at_ += n;
+        return true;
+    }
+
+private:
+    std::string text_;
+    size_t at_ = 0;
+};
+
+} // namespace
+
+int HttpTransport::loopCountFor(int wanted)
+{
+    if (wanted > 0)
+        return wanted;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    int cpus = ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set)
+                                                             : static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(cpus, 1, 4);
+}
+
+HttpTransport::HttpTransport(Handler handler, Options options)
+    : handler_(std::move(handler)), options_(std::move(options)), workers_(options_.workersPerQueue)
+{
+    // Made here, so that stop() may wake them from any thread at any time.
+    const int count = loopCountFor(options_.loops);
+    for (int i = 0; i < count; ++i)
+    {
+        auto loop = std::make_unique<Loop>();
+        loop->epollFd = ::epoll_create1(EPOLL_CLOEXEC);
+        loop->wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        loops_.push_back(std::move(loop));
+    }
 }
 
 HttpTransport::~HttpTransport()
 {
     stop();
-    for (auto& [id, c] : connections_)
-        ::close(c.fd);
-    for (int fd : {listenFd_, epollFd_, wakeFd_})
-        if (fd >= 0)
-            ::close(fd);
+    workers_.stop();
+    for (auto& loop : loops_)
+    {
+        for (auto& [id, c] : loop->connections)
+            ::close(c.fd);
+        for (int fd : {loop->epollFd, loop->wakeFd})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    if (listenFd_ >= 0)
+        ::close(listenFd_);
 }
 
 std::string HttpTransport::serialize(const Reply& reply, bool headOnly, bool close)
 {
     std::string out;
-    out.reserve(160 + reply.body.size());
+    out.reserve(160 + (headOnly ? 0 : reply.body.size()));
     out += "HTTP/1.1 ";
-    out += std::to_string(reply.status);
+    appendNumber(out, static_cast<std::uint64_t>(reply.status));
     out += ' ';
     out += reasonOf(reply.status);
     out += "\r\n";
     if (!reply.contentType.empty())
-        out += "Content-Type: " + reply.contentType + "\r\n";
-    out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
+    {
+        out += "Content-Type: ";
+        out += reply.contentType;
+        out += "\r\n";
+    }
+    out += "Content-Length: ";
+    appendNumber(out, reply.body.size() + (reply.rest ? reply.rest->size() : 0));
+    out += "\r\n";
     for (const auto& [name, value] : reply.headers)
-        out += name + ": " + value + "\r\n";
+    {
+        out += name;
+        out += ": ";
+        out += value;
+        out += "\r\n";
+    }
     if (close)
         out += "Connection: close\r\n";
     out += "\r\n";
@@ -156,15 +246,18 @@ bool HttpTransport::bind(const std::string& host, int port)
     return true;
 }
 
+void HttpTransport::wake(Loop& loop)
+{
+    std::uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(loop.wakeFd, &one, sizeof one);
+}
+
 void HttpTransport::stop()
 {
     stopping_ = true;
-    if (wakeFd_ >= 0)
-    {
-        std::uint64_t one = 1;
-        [[maybe_unused]] ssize_t n = ::write(wakeFd_, &one, sizeof one);
-    }
-    jobsCv_.notify_all();
+    for (auto& loop : loops_)
+        if (loop->wakeFd >= 0)
+            wake(*loop);
 }
 
 size_t HttpTransport::computeConnectionCap() const
@@ -184,125 +277,79 @@ bool HttpTransport::listen()
 {
     if (listenFd_ < 0)
         return false;
-    epollFd_ = ::epoll_create1(EPOLL_CLOEXEC);
-    wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (epollFd_ < 0 || wakeFd_ < 0)
-        return false;
+    for (auto& loop : loops_)
+    {
+        if (loop->epollFd < 0 || loop->wakeFd < 0)
+            return false;
+        // Exclusive: a new connection wakes one waiting loop, not all.
+        epoll_event ev{};
+        ev.events = EPOLLIN | EPOLLEXCLUSIVE;
+        ev.data.u64 = kListenerId;
+        if (::epoll_ctl(loop->epollFd, EPOLL_CTL_ADD, listenFd_, &ev) != 0)
+            return false;
+        ev.events = EPOLLIN;
+        ev.data.u64 = kWakeId;
+        ::epoll_ctl(loop->epollFd, EPOLL_CTL_ADD, loop->wakeFd, &ev);
+    }
     connectionCap_ = computeConnectionCap();
-    epoll_event ev{};
-    ev.events = EPOLLIN;
-    ev.data.u64 = kListenerId;
-    ::epoll_ctl(epollFd_, EPOLL_CTL_ADD, listenFd_, &ev);
-    ev.data.u64 = kWakeId;
-    ::epoll_ctl(epollFd_, EPOLL_CTL_ADD, wakeFd_, &ev);
-    for (int i = 0; i < options_.workers; ++i)
-        workers_.emplace_back([this] { workerLoop(); });
+    std::vector<std::thread> others;
+    for (size_t i = 1; i < loops_.size(); ++i)
+        others.emplace_back([this, loop = loops_[i].get()] { run(*loop); });
+    workers_.start(options_.workers);
+    run(*loops_[0]);
+    for (auto& t : others)
+        t.join();
+    workers_.stop();
+    return true;
+}
 
+void HttpTransport::run(Loop& loop)
+{
     std::int64_t nextScan = nowMs() + kExpiryScanMs;
     epoll_event events[256];
     while (!stopping_)
     {
-        int n = ::epoll_wait(epollFd_, events, 256, static_cast<int>(kExpiryScanMs));
+        int n = ::epoll_wait(loop.epollFd, events, 256, static_cast<int>(kExpiryScanMs));
         for (int i = 0; i < n; ++i)
         {
             const std::uint64_t id = events[i].data.u64;
             if (id == kListenerId)
             {
-                acceptAll();
+                acceptSome(loop); // takes the lock itself
                 continue;
             }
+            std::lock_guard<std::mutex> lock(loop.mutex);
             if (id == kWakeId)
             {
                 std::uint64_t count = 0;
-                [[maybe_unused]] ssize_t r = ::read(wakeFd_, &count, sizeof count);
-                takeDone();
+                [[maybe_unused]] ssize_t r = ::read(loop.wakeFd, &count, sizeof count);
+                takeDone(loop);
                 continue;
             }
-            auto it = connections_.find(id);
-            if (it == connections_.end())
+            auto it = loop.connections.find(id);
+            if (it == loop.connections.end())
                 continue;
             Connection& c = it->second;
             if (events[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR))
-                readFrom(id, c); // also writes what is pending
+                readFrom(loop, id, c); // also writes what is pending
             else if (events[i].events & EPOLLOUT)
-                advance(id, c);
+                serve(loop, id, c);
         }
         const std::int64_t now = nowMs();
         if (now >= nextScan)
         {
-            expire();
+            std::lock_guard<std::mutex> lock(loop.mutex);
+            expire(loop);
             nextScan = now + kExpiryScanMs;
         }
     }
-
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        jobs_.clear();
-    }
-    jobsCv_.notify_all();
-    for (auto& w : workers_)
-        w.join();
-    workers_.clear();
-    return true;
 }
 
-void HttpTransport::workerLoop()
-{
-    for (;;)
-    {
-        Job job;
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            auto next = jobs_.end();
-            jobsCv_.wait(lock, [&] { return stopping_ || (next = nextJob()) != jobs_.end(); });
-            if (stopping_)
-                return;
-            job = std::move(*next);
-            jobs_.erase(next);
-            if (!job.queue.empty())
-                ++busyPerQueue_[job.queue];
-        }
-        Reply reply;
-        try
-        {
-            reply = handler_(job.request);
-        }
-        catch (const std::exception&)
-        {
-            reply = Reply::empty(500);
-        }
-        Done done{job.id, serialize(reply, job.head, job.close), job.close};
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            done_.push_back(std::move(done));
-            if (!job.queue.empty() && --busyPerQueue_[job.queue] == 0)
-                busyPerQueue_.erase(job.queue);
-        }
-        // A job of this queue may wait for the worker just freed.
-        if (!job.queue.empty())
-            jobsCv_.notify_all();
-        std::uint64_t one = 1;
-        [[maybe_unused]] ssize_t n = ::write(wakeFd_, &one, sizeof one);
-    }
-}
-
-std::deque<HttpTransport::Job>::iterator HttpTransport::nextJob()
-{
-    for (auto it = jobs_.begin(); it != jobs_.end(); ++it)
-    {
-        if (it->queue.empty())
-            return it;
-        auto busy = busyPerQueue_.find(it->queue);
-        if (busy == busyPerQueue_.end() || busy->second < options_.workersPerQueue)
-            return it;
-    }
-    return jobs_.end();
-}
-
-void HttpTransport::acceptAll()
+void HttpTransport::acceptSome(Loop& loop)
 {
     // A bounded batch: the requests of connections just accepted are read
-    // before a flood of further connections can push them out.
+    // before a flood of further connections can push them out; the
+    // listener stays ready for the next round.
     for (int batch = 0; batch < kAcceptBatch; ++batch)
     {
         int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
@@ -312,11 +359,13 @@ void HttpTransport::acceptAll()
                 continue;
             if (errno == EMFILE || errno == ENFILE)
             {
-                // Out of descriptors: an idle connection makes room; with
+                // Out of descriptors: an idle connection makes room now; with
                 // none, closing connections get a moment instead of the
                 // loop spinning on the listener.
-                if (evictIdlest())
+                std::unique_lock<std::mutex> lock(loop.mutex);
+                if (evictIdlest(loop))
                     continue;
+                lock.unlock();
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
             return;
@@ -324,31 +373,33 @@ void HttpTransport::acceptAll()
         // A full table makes room by closing the connection idle longest,
         // so that a flood of idle connections slows others but never shuts
         // them out.
-        if (connections_.size() >= connectionCap_ && !evictIdlest())
+        if (connectionCount_.load() >= connectionCap_ && !evictIdlestOfAll())
         {
             ::close(fd);
             continue;
         }
+        ++connectionCount_;
+        std::lock_guard<std::mutex> lock(loop.mutex);
         int yes = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-        const std::uint64_t id = nextId_++;
-        Connection& c = connections_[id];
+        const std::uint64_t id = loop.nextId++;
+        Connection& c = loop.connections[id];
         c.fd = fd;
         c.parser = RequestParser(options_.limits);
-        c.lastActive = nowMs();
-        c.deadline = c.lastActive + options_.keepAliveSeconds * 1000;
+        c.lastActive = nowUs();
+        c.deadline = nowMs() + options_.keepAliveSeconds * 1000;
         c.events = EPOLLIN;
         epoll_event ev{};
         ev.events = c.events;
         ev.data.u64 = id;
-        ::epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &ev);
+        ::epoll_ctl(loop.epollFd, EPOLL_CTL_ADD, fd, &ev);
         // A client usually sends its request with the connect: read it now,
         // so that the connection is in work before any eviction.
-        readFrom(id, c);
+        readFrom(loop, id, c);
     }
 }
 
-void HttpTransport::readFrom(std::uint64_t id, Connection& c)
+void HttpTransport::readFrom(Loop& loop, std::uint64_t id, Connection& c)
 {
     char buffer[65536];
     // Bytes that arrive while a request is with a worker wait; a client
@@ -361,11 +412,11 @@ void HttpTransport::readFrom(std::uint64_t id, Connection& c)
             continue;
         if (n > 0)
         {
-            c.lastActive = nowMs();
+            c.lastActive = nowUs();
             c.in.append(buffer, static_cast<size_t>(n));
             if (c.in.size() > bound)
             {
-                closeConnection(id);
+                closeConnection(loop, id);
                 return;
             }
             // A long body goes to the parser a piece at a time, so that one
@@ -383,78 +434,201 @@ void HttpTransport::readFrom(std::uint64_t id, Connection& c)
             // The client has sent all it will: what it sent is still
             // answered, then the connection ends.
             c.peerClosed = true;
-            c.closing = true;
-            advance(id, c);
-            auto it = connections_.find(id);
-            if (it == connections_.end())
-                return;
-            if (it->second.busy)
-            {
-                watch(id, it->second, false);
-                return;
-            }
+            break;
         }
         // End of stream or error: nothing more can be answered.
-        closeConnection(id);
+        closeConnection(loop, id);
         return;
     }
-    advance(id, c);
+    serve(loop, id, c);
 }
 
-void HttpTransport::advance(std::uint64_t id, Connection& c)
+void HttpTransport::serve(Loop& loop, std::uint64_t id, Connection& c)
 {
-    while (!c.busy && (!c.closing || c.peerClosed) && !c.draining && c.outSent == c.out.size())
+    for (;;)
     {
+        if (c.busy || c.draining)
+        {
+            watch(loop, id, c, false);
+            return;
+        }
+        switch (flush(c))
+        {
+        case Flushed::Broken:
+            closeConnection(loop, id);
+            return;
+        case Flushed::Pending:
+            c.deadline = nowMs() + options_.writeSeconds * 1000;
+            watch(loop, id, c, true);
+            return;
+        case Flushed::Drained:
+            break;
+        }
+        if (c.closing)
+        {
+            if (c.peerClosed)
+            {
+                closeConnection(loop, id);
+                return;
+            }
+            // The client may still be sending what was refused: the rest is
+            // read and dropped until it ends, so that it gets to read the
+            // reply instead of a reset.
+            ::shutdown(c.fd, SHUT_WR);
+            c.draining = true;
+            c.deadline = nowMs() + options_.requestSeconds * 1000;
+            continue;
+        }
         const bool wasStarted = c.parser.started();
-        RequestParser::State state = c.parser.feed(c.in);
+        const RequestParser::State state = c.parser.feed(c.in);
         if (c.parser.takeContinue())
             c.out += "HTTP/1.1 100 Continue\r\n\r\n";
         if (state == RequestParser::State::NeedMore)
         {
             if (c.parser.started() && !wasStarted)
                 c.deadline = nowMs() + options_.requestSeconds * 1000;
-            break;
+            else if (!c.parser.started() && c.awaitingIdle)
+                c.deadline = nowMs() + options_.keepAliveSeconds * 1000;
+            c.awaitingIdle = false;
+            if (!c.out.empty())
+                continue; // the 100 Continue goes out first
+            if (c.peerClosed)
+            {
+                closeConnection(loop, id);
+                return;
+            }
+            watch(loop, id, c, false);
+            return;
         }
         if (state == RequestParser::State::Failed)
         {
             c.out += serialize(c.parser.failure(), false, true);
             c.closing = true;
-            break;
+            continue;
         }
         ++c.served;
-        const bool close = !c.parser.keepAlive() || c.served >= options_.keepAliveMaxRequests;
-        Job job{id, std::move(c.parser.request()), c.parser.isHead(), close, {}};
-        if (options_.queueKey)
-            job.queue = options_.queueKey(job.request);
-        c.parser.reset();
-        c.busy = true;
         c.deadline = 0;
+        c.awaitingIdle = true;
+        const bool close = !c.parser.keepAlive() || c.served >= options_.keepAliveMaxRequests;
+        Placement placement = options_.place ? options_.place(c.parser.request()) : Placement{};
+        if (!placement.inlined)
         {
-            std::lock_guard<std::mutex> lock(mutex_);
-            jobs_.push_back(std::move(job));
+            offload(loop, id, c, std::move(placement), close);
+            watch(loop, id, c, false);
+            return;
         }
-        jobsCv_.notify_one();
+        take(c, answer(c.parser.request(), c.parser.isHead(), close));
+        c.parser.reset();
+        c.lastActive = nowUs();
     }
-    // While a worker has the request, its reply comes first.
-    if (!c.busy && (!c.out.empty() || c.closing))
-        sendOut(id, c);
 }
 
-bool HttpTransport::flush(Connection& c)
+void HttpTransport::offload(Loop& loop, std::uint64_t id, Connection& c, Placement placement, bool close)
 {
-    if (c.draining)
-        return true;
-    while (c.outSent < c.out.size())
-    {
-        ssize_t n = ::send(c.fd, c.out.data() + c.outSent, c.out.size() - c.outSent, MSG_NOSIGNAL);
-        if (n > 0)
+    c.busy = true;
+    const bool head = c.parser.isHead();
+    auto task = [this, loop = &loop, id, request = std::move(c.parser.request()), head, close] {
+        Done done{id, answer(request, head, close)};
+        bool first = false;
         {
-            c.outSent += static_cast<size_t>(n);
-            continue;
+            std::lock_guard<std::mutex> lock(loop->doneMutex);
+            first = loop->done.empty();
+            loop->done.push_back(std::move(done));
         }
-        if (n < 0 && errno == EINTR)
-            continue;
-        return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+        // The loop takes the whole list when woken.
+        if (first)
+            wake(*loop);
+    };
+    c.parser.reset();
+    workers_.post(std::move(placement.queue), std::move(task));
+}
+
+HttpTransport::Outgoing HttpTransport::answer(const Request& request, bool head, bool close)
+{
+    Reply reply;
+    try
+    {
+        reply = handler_(request);
+    }
+    catch (const std::exception&)
+    {
+        reply = Reply::empty(500);
+    }
+    // A long body (a state history) is sent from where the handler made it
+    // rather than copied behind the head: the reply costs one body, not two.
+    if (!head && !reply.rest && reply.body.size() >= kLargeReplyBytes)
+    {
+        reply.rest = std::make_shared<TextSource>(std::move(reply.body));
+        reply.body.clear();
+    }
+    Outgoing out{serialize(reply, head, close), nullptr, close};
+    // A HEAD reply announces the rest's length and sends none of it.
+    if (!head && reply.rest && reply.rest->size() > 0)
+        out.rest = std::move(reply.rest);
+    return out;
+}
+
+void HttpTransport::take(Connection& c, Outgoing reply)
+{
+    if (c.out.empty())
+        c.out = std::move(reply.bytes); // a long history is not copied again
+    else
+        c.out += reply.bytes;
+    if (reply.rest)
+    {
+        c.restLeft = reply.rest->size();
+        c.rest = std::move(reply.rest);
+    }
+    c.closing = c.closing || reply.close;
+}
+
+HttpTransport::Flushed HttpTransport::flush(Connection& c)
+{
+    int pieces = 0;
+    for (;;)
+    {
+        while (c.outSent < c.out.size())
+        {
+            ssize_t n = ::send(c.fd, c.out.data() + c.outSent, c.out.size() - c.outSent, MSG_NOSIGNAL);
+            if (n > 0)
+            {
+                c.outSent += static_cast<size_t>(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? Flushed::Pending : Flushed::Broken;
+        }
+        if (!c.rest)
+            break;
+        if (c.restLeft == 0)
+        {
+            // Done: the source goes now, and so does its piece's buffer.
+            const bool large = c.rest->size() >= kLargeReplyBytes;
+            c.rest.reset();
+            std::string().swap(c.out);
+            c.outSent = 0;
+            if (large)
+                ::malloc_trim(0); // as below: a long history's memory goes back
+            break;
+        }
+        if (++pieces > kPiecesPerTurn)
+            return Flushed::Pending; // the socket is writable: the loop comes back at once
+        // The next piece only once the last one is written: a connection
+        // holds one piece at a time, however long the body.
+        c.out.clear();
+        c.outSent = 0;
+        if (!c.rest->read(c.out, kPieceBytes) || c.out.empty() || c.out.size() > c.restLeft)
+            return Flushed::Broken; // the client sees fewer bytes than announced
+        c.restLeft -= c.out.size();
+        if (c.restLeft == 0)
+        {
+            // A source with more than it announced made another body than
+            // the one meant: its last piece is not sent.
+            std::string more;
+            if (!c.rest->read(more, 1) || !more.empty())
+                return Flushed::Broken;
+        }
     }
     if (c.out.capacity() >= kLargeReplyBytes)
     {
@@ -466,21 +640,10 @@ bool HttpTransport::flush(Connection& c)
     }
     c.out.clear();
     c.outSent = 0;
-    if (c.closing && c.peerClosed)
-        return false;
-    if (c.closing)
-    {
-        // The client may still be sending what was refused: the rest is
-        // read and dropped until it ends, so that it gets to read the reply
-        // instead of a reset.
-        ::shutdown(c.fd, SHUT_WR);
-        c.draining = true;
-        c.deadline = nowMs() + options_.requestSeconds * 1000;
-    }
-    return true;
+    return Flushed::Drained;
 }
 
-void HttpTransport::watch(std::uint64_t id, Connection& c, bool writing)
+void HttpTransport::watch(Loop& loop, std::uint64_t id, Connection& c, bool writing)
 {
     // A client that has ended its side would wake the loop for ever.
     const std::uint32_t events = (c.peerClosed ? 0u : EPOLLIN) | (writing ? EPOLLOUT : 0u);
@@ -490,92 +653,144 @@ void HttpTransport::watch(std::uint64_t id, Connection& c, bool writing)
     epoll_event ev{};
     ev.events = events;
     ev.data.u64 = id;
-    ::epoll_ctl(epollFd_, EPOLL_CTL_MOD, c.fd, &ev);
+    ::epoll_ctl(loop.epollFd, EPOLL_CTL_MOD, c.fd, &ev);
 }
 
-void HttpTransport::sendOut(std::uint64_t id, Connection& c)
-{
-    if (!flush(c))
-    {
-        closeConnection(id);
-        return;
-    }
-    const bool pending = !c.draining && c.outSent < c.out.size();
-    if (pending)
-        c.deadline = nowMs() + options_.writeSeconds * 1000;
-    else if (!c.busy && !c.draining && !c.parser.started())
-        c.deadline = nowMs() + options_.keepAliveSeconds * 1000;
-    // Requests that arrived while the last one was served.
-    const bool more = !pending && !c.busy && !c.draining && !c.in.empty();
-    watch(id, c, pending);
-    if (more)
-        advance(id, c);
-}
-
-void HttpTransport::takeDone()
+void HttpTransport::takeDone(Loop& loop)
 {
     std::vector<Done> done;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        done.swap(done_);
+        std::lock_guard<std::mutex> lock(loop.doneMutex);
+        done.swap(loop.done);
     }
     for (Done& d : done)
     {
-        auto it = connections_.find(d.id);
-        if (it == connections_.end())
+        auto it = loop.connections.find(d.id);
+        if (it == loop.connections.end())
             continue;
         Connection& c = it->second;
         c.busy = false;
-        c.lastActive = nowMs();
-        if (c.out.empty())
-            c.out = std::move(d.bytes); // a long history is not copied again
-        else
-            c.out += d.bytes;
-        c.closing = c.closing || d.close;
-        sendOut(d.id, c);
+        c.lastActive = nowUs();
+        take(c, std::move(d.reply));
+        serve(loop, d.id, c);
     }
 }
 
-void HttpTransport::expire()
+void HttpTransport::expire(Loop& loop)
 {
     const std::int64_t now = nowMs();
     std::vector<std::uint64_t> late;
-    for (const auto& [id, c] : connections_)
+    for (const auto& [id, c] : loop.connections)
         if (!c.busy && c.deadline != 0 && now > c.deadline)
             late.push_back(id);
     for (std::uint64_t id : late)
-        closeConnection(id);
+        closeConnection(loop, id);
 }
 
-bool HttpTransport::evictIdlest()
+bool HttpTransport::idle(const Connection& c)
 {
-    auto idlest = connections_.end();
-    for (auto it = connections_.begin(); it != connections_.end(); ++it)
+    return !c.busy && c.outSent == c.out.size() && !c.rest;
+}
+
+std::unordered_map<std::uint64_t, HttpTransport::Connection>::iterator HttpTransport::idlestOf(Loop& loop)
+{
+    auto& connections = loop.connections;
+    auto idlest = connections.end();
+    for (auto it = connections.begin(); it != connections.end(); ++it)
     {
         const Connection& c = it->second;
-        if (c.busy || c.outSent < c.out.size())
+        if (!idle(c))
             continue;
         // Connections that have had no request answered go first: a flood
         // of unused connections then costs the clients that talk nothing.
-        if (idlest == connections_.end() ||
+        if (idlest == connections.end() ||
             std::make_pair(c.served > 0, c.lastActive) <
                 std::make_pair(idlest->second.served > 0, idlest->second.lastActive))
             idlest = it;
     }
-    if (idlest == connections_.end())
+    return idlest;
+}
+
+bool HttpTransport::closeIfQuiet(Loop& loop, std::uint64_t id)
+{
+    auto it = loop.connections.find(id);
+    if (it == loop.connections.end() || !idle(it->second))
         return false;
-    closeConnection(idlest->first);
+    // A request may have arrived that the loop has not read yet: then the
+    // connection is in use, not idle.
+    int waiting = 0;
+    if (::ioctl(it->second.fd, FIONREAD, &waiting) == 0 && waiting > 0)
+    {
+        it->second.lastActive = nowUs();
+        return false;
+    }
+    closeConnection(loop, id);
     return true;
 }
 
-void HttpTransport::closeConnection(std::uint64_t id)
+bool HttpTransport::evictIdlest(Loop& loop)
 {
-    auto it = connections_.find(id);
-    if (it == connections_.end())
+    for (int attempt = 0; attempt < kEvictAttempts; ++attempt)
+    {
+        auto idlest = idlestOf(loop);
+        if (idlest == loop.connections.end())
+            return false;
+        if (closeIfQuiet(loop, idlest->first))
+            return true;
+    }
+    return false;
+}
+
+bool HttpTransport::evictIdlestOfAll()
+{
+    // The whole table is searched, as one loop's share may be small: a
+    // client's connection then lasts as long as under one loop. One loop's
+    // lock at a time, so that no two loops wait on each other; a connection
+    // that got work meanwhile is passed over in a new search.
+    for (int attempt = 0; attempt < kEvictAttempts; ++attempt)
+    {
+        Loop* owner = nullptr;
+        std::uint64_t id = 0;
+        std::pair<bool, std::int64_t> best;
+        for (auto& loop : loops_)
+        {
+            std::lock_guard<std::mutex> lock(loop->mutex);
+            auto idlest = idlestOf(*loop);
+            if (idlest == loop->connections.end())
+                continue;
+            const std::pair<bool, std::int64_t> key{idlest->second.served > 0, idlest->second.lastActive};
+            if (!owner || key < best)
+            {
+                owner = loop.get();
+                id = idlest->first;
+                best = key;
+            }
+        }
+        if (!owner)
+            return false;
+        // Its loop looks events up by id under this lock: one still pending
+        // for it finds nothing.
+        std::lock_guard<std::mutex> lock(owner->mutex);
+        if (closeIfQuiet(*owner, id))
+            return true;
+    }
+    return false;
+}
+
+void HttpTransport::closeConnection(Loop& loop, std::uint64_t id)
+{
+    auto it = loop.connections.find(id);
+    if (it == loop.connections.end())
         return;
-    ::epoll_ctl(epollFd_, EPOLL_CTL_DEL, it->second.fd, nullptr);
+    ::epoll_ctl(loop.epollFd, EPOLL_CTL_DEL, it->second.fd, nullptr);
     ::close(it->second.fd);
-    connections_.erase(it);
+    const bool large = it->second.out.capacity() >= kLargeReplyBytes ||
+                       (it->second.rest && it->second.rest->size() >= kLargeReplyBytes);
+    loop.connections.erase(it);
+    --connectionCount_;
+    // A long reply that its client left unread: its memory goes back too.
+    if (large)
+        ::malloc_trim(0);
 }
 
 } // namespace launcher::http

@@ -2,37 +2,47 @@
 
 #include "launcher/http/Reply.h"
 #include "launcher/http/RequestParser.h"
+#include "launcher/http/WorkerPool.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
 namespace launcher::http
 {
 
-// HTTP/1.1 over one listening TCP socket. One thread waits on every
-// connection and reads requests as their bytes arrive; only complete
-// requests reach the worker threads. So a client that sends slowly holds
-// no worker, and each request must arrive whole within a time limit.
+// HTTP/1.1 over one listening TCP socket. A few event loops share the
+// listener; each waits on its own connections and reads requests as their
+// bytes arrive, so a client that sends slowly holds no thread, and each
+// request must arrive whole within a time limit. Cheap requests are answered
+// on the loop that read them; the others go to a pool of worker threads and
+// their replies come back to that loop.
 class HttpTransport
 {
 public:
     using Handler = std::function<Reply(const Request&)>;
-    // Names the queue of a request; requests of one queue occupy at most
-    // workersPerQueue workers at a time. Empty: no queue of its own.
-    using QueueKey = std::function<std::string(const Request&)>;
+    // Where a request is served. Inline: on its loop at once, for requests
+    // that never wait on a lock held long. Otherwise by a worker; requests of
+    // one named queue occupy at most workersPerQueue workers at a time.
+    struct Placement
+    {
+        bool inlined = false;
+        std::string queue;
+    };
+    using Place = std::function<Placement(const Request&)>;
 
     struct Options
     {
         RequestParser::Limits limits;
         int workers = 16;
+        // Event loops; 0: one per hardware thread the process may use, at
+        // most four.
+        int loops = 0;
         // Time for a whole request, head and body, from its first byte.
         int requestSeconds = 5;
         // Time an idle connection is kept between requests.
@@ -45,7 +55,8 @@ public:
         // requests and the log open.
         size_t maxConnections = 1024;
         size_t reserveDescriptors = 96;
-        QueueKey queueKey;
+        // Unset: every request goes to a worker, in no queue.
+        Place place;
         int workersPerQueue = 2;
     };
 
@@ -63,8 +74,11 @@ public:
     void stop();
     // The connections held at most; known once listen() has begun.
     size_t connectionCap() const { return connectionCap_; }
+    // The loops made for Options::loops.
+    static int loopCountFor(int wanted);
 
-    // The bytes of a reply on the wire.
+    // The head of a reply on the wire, and its body unless headOnly;
+    // Content-Length counts the rest too, which follows from its source.
     static std::string serialize(const Reply& reply, bool headOnly, bool close);
 
 private:
@@ -75,66 +89,90 @@ private:
         std::string in;
         std::string out;
         size_t outSent = 0;
-        bool busy = false;  // a worker has its request
-        bool closing = false; // close once out is written
+        // The rest of the reply in out, and how much of it is still to come.
+        std::shared_ptr<BodySource> rest;
+        std::uint64_t restLeft = 0;
+        bool busy = false;        // a worker has its request
+        bool closing = false;     // close once out is written
         std::uint32_t events = 0; // what the loop waits for
-        bool draining = false; // reply sent, reading to the end before closing
-        bool peerClosed = false; // the client has ended its side
+        bool draining = false;    // reply sent, reading to the end before closing
+        bool peerClosed = false;  // the client has ended its side
+        bool awaitingIdle = false; // the keep-alive time starts when out is written
         size_t served = 0;
         std::int64_t deadline = 0;
-        std::int64_t lastActive = 0; // last byte read or reply handed over
+        std::int64_t lastActive = 0; // last byte read or reply handed over (µs)
     };
-    struct Job
+    // A reply ready to be sent.
+    struct Outgoing
     {
-        std::uint64_t id;
-        Request request;
-        bool head;
-        bool close;
-        std::string queue;
+        std::string bytes;
+        std::shared_ptr<BodySource> rest;
+        bool close = false;
     };
     struct Done
     {
         std::uint64_t id;
-        std::string bytes;
-        bool close;
+        Outgoing reply;
+    };
+    struct Loop
+    {
+        int epollFd = -1;
+        int wakeFd = -1;
+        // Held by the loop while it works on its connections, and by another
+        // loop that closes the idlest connection of all.
+        std::mutex mutex;
+        std::unordered_map<std::uint64_t, Connection> connections;
+        std::uint64_t nextId = 2; // 0 and 1 name the listener and the wake-up
+        std::mutex doneMutex;
+        std::vector<Done> done; // replies of the workers, under doneMutex
+    };
+    enum class Flushed
+    {
+        Drained, // out and the rest are written
+        Pending, // the client has to take up more first
+        Broken,  // the connection cannot go on
     };
 
-    void workerLoop();
-    // locked: the first job whose queue has a worker to spare.
-    std::deque<Job>::iterator nextJob();
-    void acceptAll();
-    void readFrom(std::uint64_t id, Connection& c);
-    void advance(std::uint64_t id, Connection& c);
-    bool flush(Connection& c);
-    void closeConnection(std::uint64_t id);
-    // Closes the connection that has waited longest without a request in
-    // work or a reply to send, one never answered before one that was;
-    // false when every connection is in work.
-    bool evictIdlest();
+    void run(Loop& loop);
+    void acceptSome(Loop& loop);
+    void readFrom(Loop& loop, std::uint64_t id, Connection& c);
+    // Writes what is pending, then answers the requests already read until
+    // one goes to a worker, more bytes are needed or the client has to take
+    // up the output first. May close the connection.
+    void serve(Loop& loop, std::uint64_t id, Connection& c);
+    void offload(Loop& loop, std::uint64_t id, Connection& c, Placement placement, bool close);
+    Outgoing answer(const Request& request, bool head, bool close);
+    static void take(Connection& c, Outgoing reply);
+    Flushed flush(Connection& c);
+    void closeConnection(Loop& loop, std::uint64_t id);
+    // The connection of the loop that has waited longest without a request
+    // in work or a reply to send, one never answered before one that was;
+    // connections().end() when every connection is in work. Locked.
+    std::unordered_map<std::uint64_t, Connection>::iterator idlestOf(Loop& loop);
+    // Closes the connection unless it has work or bytes waiting to be read.
+    bool closeIfQuiet(Loop& loop, std::uint64_t id);
+    // Closes the idlest connection of this loop; false when there is none.
+    bool evictIdlest(Loop& loop);
+    // Closes the idlest connection of all loops; false when there is none.
+    // Called with no loop's lock held.
+    bool evictIdlestOfAll();
+    // No request in work and no reply to send.
+    static bool idle(const Connection& c);
     size_t computeConnectionCap() const;
-    void takeDone();
-    void expire();
-    void sendOut(std::uint64_t id, Connection& c);
-    void watch(std::uint64_t id, Connection& c, bool writing);
+    void takeDone(Loop& loop);
+    void expire(Loop& loop);
+    void watch(Loop& loop, std::uint64_t id, Connection& c, bool writing);
+    static void wake(Loop& loop);
 
     Handler handler_;
     Options options_;
     int listenFd_ = -1;
-    int epollFd_ = -1;
-    int wakeFd_ = -1;
     int port_ = 0;
     size_t connectionCap_ = 0;
     std::atomic<bool> stopping_{false};
-
-    std::unordered_map<std::uint64_t, Connection> connections_;
-    std::uint64_t nextId_ = 2; // 0 and 1 name the listener and the wake-up
-
-    std::mutex mutex_;
-    std::condition_variable jobsCv_;
-    std::deque<Job> jobs_;
-    std::unordered_map<std::string, int> busyPerQueue_;
-    std::vector<Done> done_;
-    std::vector<std::thread> workers_;
+    std::atomic<size_t> connectionCount_{0};
+    std::vector<std::unique_ptr<Loop>> loops_;
+    WorkerPool workers_;
 };
 
 } // namespace launcher::http

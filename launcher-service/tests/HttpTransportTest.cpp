@@ -1,0 +1,350 @@
+// Replies whose rest comes from a source while they are sent, over a real
+// loopback connection to the transport.
+#include "launcher/http/HttpTransport.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace launcher::http
+{
+namespace
+{
+
+// The byte at offset i of every made body: a mix-up of pieces shows.
+char patternAt(std::uint64_t i)
+{
+    return static_cast<char>('a' + (i * 7 + i / 65521) % 26);
+}
+
+// What a source did, kept beyond its life.
+struct SourceLog
+{
+    std::atomic<int> reads{0};
+    std::atomic<std::uint64_t> made{0};
+    std::atomic<bool> destroyed{false};
+};
+
+// Makes size bytes of the pattern; fails once failAt bytes are made, and
+// makes `skew` bytes more (or fewer) than it announces.
+class PatternSource : public BodySource
+{
+public:
+    PatternSource(std::shared_ptr<SourceLog> log, std::uint64_t size, std::uint64_t failAt, std::int64_t skew)
+        : log_(std::move(log)), size_(size), failAt_(failAt), skew_(skew)
+    {
+    }
+    ~PatternSource() override { log_->destroyed = true; }
+
+    std::uint64_t size() const override { return size_; }
+
+    bool read(std::string& out, size_t max) override
+    {
+        ++log_->reads;
+        const std::uint64_t total = static_cast<std::uint64_t>(static_cast<std::int64_t>(size_) + skew_);
+        if (made_ >= failAt_)
+            return false;
+        const std::uint64_t n = std::min<std::uint64_t>(max, total - made_);
+        for (std::uint64_t i = 0; i < n; ++i)
+            out += patternAt(made_ + i);
+        made_ += n;
+        log_->made = made_;
+        return true;
+    }
+
+private:
+    std::shared_ptr<SourceLog> log_;
+    std::uint64_t size_;
+    std::uint64_t failAt_;
+    std::int64_t skew_;
+    std::uint64_t made_ = 0;
+};
+
+constexpr std::uint64_t kNever = ~std::uint64_t{0};
+const std::string kPrefix = "first bytes;";
+
+void send(int fd, const std::string& bytes)
+{
+    ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+}
+
+const std::string kGet = "GET /x HTTP/1.1\r\nHost: a\r\n\r\n";
+
+// Up to max bytes; empty at the end of the stream or after 30 s of silence.
+std::string receive(int fd, size_t max)
+{
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 30000) != 1)
+        return {};
+    std::string chunk(max, '\0');
+    ssize_t n = ::recv(fd, chunk.data(), max, 0);
+    chunk.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return chunk;
+}
+
+// A transport on an ephemeral loopback port whose every reply is kPrefix
+// followed by a source made by makeSource.
+struct TransportFixture : ::testing::Test
+{
+    std::mutex sourceMutex; // the test sets what the serving threads use
+    std::function<std::shared_ptr<BodySource>()> makeSource;
+    std::string body = kPrefix;
+    std::unique_ptr<HttpTransport> transport;
+    std::thread serving;
+
+    void SetUp() override
+    {
+        HttpTransport::Options options;
+        options.loops = 2;
+        options.workers = 2;
+        // Every other request inline, so that both ways of answering send
+        // the rest.
+        auto count = std::make_shared<std::atomic<int>>(0);
+        options.place = [count](const Request&) { return HttpTransport::Placement{++*count % 2 == 0, {}}; };
+        transport = std::make_unique<HttpTransport>(
+            [this](const Request&)
+            {
+                std::lock_guard<std::mutex> lock(sourceMutex);
+                Reply r = Reply::text(200, body);
+                r.rest = makeSource ? makeSource() : nullptr;
+                return r;
+            },
+            options);
+        ASSERT_TRUE(transport->bind("127.0.0.1", 0));
+        serving = std::thread([this] { transport->listen(); });
+    }
+
+    void TearDown() override
+    {
+        transport->stop();
+        if (serving.joinable())
+            serving.join();
+        transport.reset();
+    }
+
+    // From now on every reply gets a fresh source of size bytes; their log.
+    std::shared_ptr<SourceLog> sources(std::uint64_t size, std::uint64_t failAt = kNever, std::int64_t skew = 0)
+    {
+        auto log = std::make_shared<SourceLog>();
+        std::lock_guard<std::mutex> lock(sourceMutex);
+        makeSource = [=] { return std::make_shared<PatternSource>(log, size, failAt, skew); };
+        return log;
+    }
+
+    int connect(int receiveBuffer = 0)
+    {
+        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (receiveBuffer > 0)
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<uint16_t>(transport->port()));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        return fd;
+    }
+
+    // A GET on a new connection that takes up little at a time; start gets
+    // the first bytes of the reply.
+    int startSlowGet(std::string& start)
+    {
+        int fd = connect(64 << 10);
+        send(fd, kGet);
+        start = receive(fd, 1024);
+        EXPECT_FALSE(start.empty()) << "no reply began";
+        return fd;
+    }
+};
+
+struct Received
+{
+    std::string head;
+    std::uint64_t length = 0; // Content-Length
+    std::string body;         // what came of it before the end or the stream's end
+};
+
+// One reply, after the bytes of it already in buffer: its head, then as
+// much of its body as comes.
+Received receiveReply(int fd, bool headOnly = false, size_t chunk = 1 << 16, std::string buffer = {})
+{
+    Received r;
+    size_t end;
+    while ((end = buffer.find("\r\n\r\n")) == std::string::npos)
+    {
+        std::string more = receive(fd, chunk);
+        if (more.empty())
+            return r;
+        buffer += more;
+    }
+    r.head = buffer.substr(0, end + 4);
+    const size_t at = r.head.find("Content-Length: ");
+    if (at != std::string::npos)
+        r.length = std::stoull(r.head.substr(at + 16));
+    r.body = buffer.substr(end + 4);
+    while (!headOnly && r.body.size() < r.length)
+    {
+        std::string more = receive(fd, chunk);
+        if (more.empty())
+            break;
+        r.body += more;
+    }
+    return r;
+}
+
+bool bodyIsPattern(const std::string& body, std::uint64_t restSize)
+{
+    if (body.size() != kPrefix.size() + restSize || body.compare(0, kPrefix.size(), kPrefix) != 0)
+        return false;
+    for (std::uint64_t i = 0; i < restSize; ++i)
+        if (body[kPrefix.size() + i] != patternAt(i))
+            return false;
+    return true;
+}
+
+bool destroyedWithin(const SourceLog& log, double seconds)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!log.destroyed && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return log.destroyed;
+}
+
+TEST_F(TransportFixture, RestIsSentPieceByPieceAndTheConnectionGoesOn)
+{
+    constexpr std::uint64_t kSize = (std::uint64_t{9} << 20) + 12345;
+    int fd = connect();
+    // Twice on one connection: one reply inline, one from a worker.
+    for (int round = 0; round < 2; ++round)
+    {
+        auto log = sources(kSize);
+        send(fd, kGet);
+        Received r = receiveReply(fd);
+        EXPECT_EQ(r.length, kPrefix.size() + kSize) << r.head;
+        EXPECT_TRUE(bodyIsPattern(r.body, kSize)) << "got " << r.body.size() << " bytes";
+        // A piece is about 256 KiB: the body came in pieces, not whole.
+        EXPECT_GE(log->reads.load(), 30);
+        EXPECT_LE(log->reads.load(), 40);
+        EXPECT_TRUE(destroyedWithin(*log, 30)) << "the source outlived its reply";
+    }
+    ::close(fd);
+}
+
+TEST_F(TransportFixture, LongBodyWithoutSourceComesWhole)
+{
+    // Such a body is sent from the handler's string in pieces, as a rest.
+    std::string text(std::size_t{9} << 20, ' ');
+    for (size_t i = 0; i < text.size(); ++i)
+        text[i] = patternAt(i);
+    {
+        std::lock_guard<std::mutex> lock(sourceMutex);
+        body = text;
+        makeSource = nullptr;
+    }
+    int fd = connect();
+    for (int round = 0; round < 2; ++round) // inline and from a worker
+    {
+        send(fd, kGet);
+        Received r = receiveReply(fd);
+        EXPECT_EQ(r.length, text.size()) << r.head;
+        EXPECT_TRUE(r.body == text) << "got " << r.body.size() << " bytes";
+    }
+    send(fd, "HEAD /x HTTP/1.1\r\nHost: a\r\n\r\n");
+    Received r = receiveReply(fd, true);
+    EXPECT_EQ(r.length, text.size()) << r.head;
+    EXPECT_TRUE(r.body.empty());
+    ::close(fd);
+}
+
+TEST_F(TransportFixture, RestIsMadeOnlyAsTheClientTakesItUp)
+{
+    constexpr std::uint64_t kSize = std::uint64_t{64} << 20;
+    auto log = sources(kSize);
+    std::string start;
+    int fd = startSlowGet(start);
+    // The client reads nothing for a while: the transport may fill the
+    // socket buffers, but it must not make the body ahead of them.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_LT(log->made.load(), std::uint64_t{16} << 20) << "the source was read ahead of the client";
+    // Then it reads in small bits and still gets all of it.
+    Received r = receiveReply(fd, false, 1 << 14, start);
+    EXPECT_TRUE(bodyIsPattern(r.body, kSize)) << "got " << r.body.size() << " bytes";
+    ::close(fd);
+    EXPECT_TRUE(destroyedWithin(*log, 30));
+}
+
+TEST_F(TransportFixture, SourceThatCannotMakeItsSizeEndsTheConnectionShort)
+{
+    constexpr std::uint64_t kSize = std::uint64_t{3} << 20;
+    struct Case
+    {
+        const char* what;
+        std::uint64_t failAt;
+        std::int64_t skew;
+    };
+    for (const Case& c : {Case{"fails halfway", kSize / 2, 0}, Case{"fails at once", 0, 0},
+                          Case{"makes fewer bytes", kNever, -1000}, Case{"makes more bytes", kNever, 1000}})
+    {
+        SCOPED_TRACE(c.what);
+        for (int round = 0; round < 2; ++round) // inline and from a worker
+        {
+            auto log = sources(kSize, c.failAt, c.skew);
+            int fd = connect();
+            send(fd, kGet);
+            Received r = receiveReply(fd);
+            EXPECT_EQ(r.length, kPrefix.size() + kSize);
+            EXPECT_LT(r.body.size(), r.length);
+            // What came is right as far as it goes, and then the stream ends.
+            EXPECT_EQ(r.body.compare(0, kPrefix.size(), kPrefix), 0);
+            EXPECT_TRUE(receive(fd, 1).empty());
+            EXPECT_TRUE(destroyedWithin(*log, 30));
+            ::close(fd);
+        }
+    }
+}
+
+TEST_F(TransportFixture, HeadAnnouncesTheRestAndSendsNone)
+{
+    constexpr std::uint64_t kSize = std::uint64_t{5} << 20;
+    int fd = connect();
+    for (int round = 0; round < 2; ++round)
+    {
+        auto log = sources(kSize);
+        send(fd, "HEAD /x HTTP/1.1\r\nHost: a\r\n\r\n");
+        Received r = receiveReply(fd, true);
+        EXPECT_EQ(r.length, kPrefix.size() + kSize) << r.head;
+        EXPECT_TRUE(r.body.empty());
+        EXPECT_TRUE(destroyedWithin(*log, 30));
+        EXPECT_EQ(log->reads.load(), 0);
+    }
+    // The connection is still in step: the next GET gets its whole reply.
+    send(fd, kGet);
+    Received r = receiveReply(fd);
+    EXPECT_TRUE(r.head.rfind("HTTP/1.1 200", 0) == 0) << r.head;
+    EXPECT_TRUE(bodyIsPattern(r.body, kSize));
+    ::close(fd);
+}
+
+TEST_F(TransportFixture, ClientThatLeavesMidBodyReleasesTheSource)
+{
+    constexpr std::uint64_t kSize = std::uint64_t{256} << 20;
+    auto log = sources(kSize);
+    std::string start;
+    ::close(startSlowGet(start));
+    EXPECT_TRUE(destroyedWithin(*log, 30)) << "the source of a closed connection was kept";
+    EXPECT_LT(log->made.load(), kSize);
+}
+
+} // namespace
+} // namespace launcher::http
