@@ -254,9 +254,21 @@ TEST(ServiceBlackBox, StartFailuresOfThePortChoice)
     }
     {
         // No free port in the range: logged, no service, normal end.
+        // The range lies among the system's ephemeral ports: a connection
+        // of another test may use one for a moment, and is waited out.
         std::vector<std::unique_ptr<PortHolder>> held;
         for (int p = kFirstServicePort; p <= kLastServicePort; ++p)
-            held.push_back(std::make_unique<PortHolder>(p));
+        {
+            auto holder = std::make_unique<PortHolder>(p);
+            for (int attempt = 0; attempt < 200 && !holder->held(); ++attempt)
+            {
+                holder.reset();
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                holder = std::make_unique<PortHolder>(p);
+            }
+            ASSERT_TRUE(holder->held()) << "port " << p << " stays taken";
+            held.push_back(std::move(holder));
+        }
         ServiceHome home;
         ServiceProcess service(home);
         EXPECT_EQ(service.wait(), 0);
