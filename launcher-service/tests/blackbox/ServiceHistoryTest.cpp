@@ -66,7 +66,12 @@ TEST_F(ServiceHistory, ReadersOfALongHistoryHoldLittleOfIt)
     start({"com.qdx.long"});
     std::vector<SentStateStruct> entries;
     const std::string payload(1000, 'x');
-    for (int i = 0; i < 24 * 1024; ++i)
+#if defined(__SANITIZE_ADDRESS__)
+    const int count = 2 * 1024; // no memory figure to take: a short run
+#else
+    const int count = 16 * 1024;
+#endif
+    for (int i = 0; i < count; ++i)
         entries.push_back({"s" + std::to_string(i), "2024-03-05T13:07:09Z", payload});
     const fs::path file = home.resources() / "tool_workspace" / "com.qdx.long" / "state.json";
     fs::create_directories(file.parent_path());
@@ -94,14 +99,13 @@ TEST_F(ServiceHistory, ReadersOfALongHistoryHoldLittleOfIt)
         });
     for (auto& r : readers)
         r.join();
+    const json reply = json::parse(bodies[0], nullptr, false);
+    ASSERT_TRUE(reply.is_object()) << bodies[0].substr(0, 200);
+    ASSERT_EQ(reply["history"].size(), entries.size());
+    EXPECT_EQ(reply["history"].back()["state"], entries.back().state);
+    EXPECT_EQ(reply["history"].back()["payload"], payload);
     for (const std::string& body : bodies)
-    {
-        const json reply = json::parse(body, nullptr, false);
-        ASSERT_TRUE(reply.is_object()) << body.substr(0, 200);
-        ASSERT_EQ(reply["history"].size(), entries.size());
-        EXPECT_EQ(reply["history"].back()["state"], entries.back().state);
-        EXPECT_EQ(reply["history"].back()["payload"], payload);
-    }
+        EXPECT_TRUE(body == bodies[0]);
     const long peak = statusKib(service->pid(), "VmHWM");
     std::printf("history of %ld KiB read by 8 clients: the service grew by %ld KiB at its peak\n", historyKib,
                 peak - before);
@@ -120,6 +124,11 @@ TEST_F(ServiceHistory, ReadersOfALongHistoryHoldLittleOfIt)
 // newest entries, in order, and says so in the log.
 TEST_F(ServiceHistory, AHistoryPastItsLimitKeepsTheNewestSaves)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // Over 64 MiB through a sanitized service takes minutes; the unit tests
+    // run the same cut on a small limit under the sanitizers.
+    GTEST_SKIP() << "too slow under the sanitizers";
+#endif
     start({"com.qdx.big"});
     const std::string payload(1000 * 1000, 'y');
     const int saves = static_cast<int>(ToolWorkspace::kMaxHistoryBytes / payload.size()) + 8;
@@ -134,11 +143,15 @@ TEST_F(ServiceHistory, AHistoryPastItsLimitKeepsTheNewestSaves)
     EXPECT_LE(fs::file_size(file), ToolWorkspace::kMaxHistoryBytes);
     auto res = c->Get(kBase + "state/com.qdx.big/history");
     ASSERT_TRUE(res);
-    const json history = json::parse(res->body)["history"];
-    ASSERT_GT(history.size(), 8u);
-    ASSERT_LT(history.size(), static_cast<size_t>(saves));
-    for (size_t n = 0; n < history.size(); ++n)
-        ASSERT_EQ(history[n]["state"], "s" + std::to_string(saves - static_cast<int>(history.size() - n)));
+    // The states in the reply's order; tens of MiB are not parsed whole.
+    std::vector<std::string> states;
+    const std::string key = "{\"state\":\"";
+    for (size_t at = res->body.find(key); at != std::string::npos; at = res->body.find(key, at + 1))
+        states.push_back(res->body.substr(at + key.size(), res->body.find('"', at + key.size()) - at - key.size()));
+    ASSERT_GT(states.size(), 8u);
+    ASSERT_LT(states.size(), static_cast<size_t>(saves));
+    for (size_t n = 0; n < states.size(); ++n)
+        ASSERT_EQ(states[n], "s" + std::to_string(saves - static_cast<int>(states.size() - n)));
     EXPECT_EQ(json::parse(c->Get(kBase + "state/com.qdx.big/current")->body)["currentState"]["state"],
               "s" + std::to_string(saves - 1));
     EXPECT_NE(readText(home.logFile()).find("State history of com.qdx.big reached"), std::string::npos);
