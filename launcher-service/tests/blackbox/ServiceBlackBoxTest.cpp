@@ -255,18 +255,19 @@ TEST(ServiceBlackBox, StartFailuresOfThePortChoice)
     {
         // No free port in the range: logged, no service, normal end.
         // The range lies among the system's ephemeral ports: a connection
-        // of another test may use one for a moment, and is waited out.
+        // of another test may use one for a moment, and is waited out. A
+        // port that another program keeps is as busy for the service.
         std::vector<std::unique_ptr<PortHolder>> held;
+        const auto waitUntil = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         for (int p = kFirstServicePort; p <= kLastServicePort; ++p)
         {
             auto holder = std::make_unique<PortHolder>(p);
-            for (int attempt = 0; attempt < 200 && !holder->held(); ++attempt)
+            while (!holder->held() && std::chrono::steady_clock::now() < waitUntil)
             {
                 holder.reset();
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
                 holder = std::make_unique<PortHolder>(p);
             }
-            ASSERT_TRUE(holder->held()) << "port " << p << " stays taken";
             held.push_back(std::move(holder));
         }
         ServiceHome home;
