@@ -243,7 +243,8 @@ TEST_F(TransportFixture, RestIsSentPieceByPieceAndTheConnectionGoesOn)
 
 TEST_F(TransportFixture, LongBodyWithoutSourceComesWhole)
 {
-    // Such a body is sent from the handler's string in pieces, as a rest.
+    // Longer than the pieces a rest is sent in, and than the replies whose
+    // memory is given back.
     std::string text(std::size_t{9} << 20, ' ');
     for (size_t i = 0; i < text.size(); ++i)
         text[i] = patternAt(i);

@@ -105,30 +105,6 @@ void appendNumber(std::string& out, std::uint64_t value)
 
 } // namespace
 
-namespace
-{
-
-// A body already made, handed out in pieces.
-class TextSource : public BodySource
-{
-public:
-    explicit TextSource(std::string text) : text_(std::move(text)) {}
-    std::uint64_t size() const override { return text_.size(); }
-    bool read(std::string& out, size_t max) override
-    {
-        const size_t n = std::min(max, text_.size() - at_);
-        out.append(text_, at_, n);
-        at_ += n;
-        return true;
-    }
-
-private:
-    std::string text_;
-    size_t at_ = 0;
-};
-
-} // namespace
-
 int HttpTransport::loopCountFor(int wanted)
 {
     if (wanted > 0)
@@ -553,13 +529,6 @@ HttpTransport::Outgoing HttpTransport::answer(const Request& request, bool head,
     catch (const std::exception&)
     {
         reply = Reply::empty(500);
-    }
-    // A long body (a state history) is sent from where the handler made it
-    // rather than copied behind the head: the reply costs one body, not two.
-    if (!head && !reply.rest && reply.body.size() >= kLargeReplyBytes)
-    {
-        reply.rest = std::make_shared<TextSource>(std::move(reply.body));
-        reply.body.clear();
     }
     Outgoing out{serialize(reply, head, close), nullptr, close};
     // A HEAD reply announces the rest's length and sends none of it.

@@ -456,9 +456,7 @@ bool ToolWorkspace::replaceKeepingNewest(int fd, off_t size, const SentStateStru
         remember(featureId, again);
         ::close(again);
     }
-    addLogInfo("State history of " + featureId + " reached " + std::to_string(maxHistoryBytes_) +
-                   " bytes: its oldest " + std::to_string(dropped) + " entries were dropped",
-               LogInfo);
+    logDropped(featureId, dropped);
     return true;
 }
 
@@ -621,10 +619,15 @@ bool ToolWorkspace::writeSaveCurrentStateToFile(const SentStateStruct& state, co
         ::close(fd);
     }
     if (dropped)
-        addLogInfo("State history of " + featureId + " reached " + std::to_string(maxHistoryBytes_) +
-                       " bytes: its oldest " + std::to_string(dropped) + " entries were dropped",
-                   LogInfo);
+        logDropped(featureId, dropped);
     return true;
+}
+
+void ToolWorkspace::logDropped(const std::string& featureId, size_t dropped) const
+{
+    addLogInfo("State history of " + featureId + " reached " + std::to_string(maxHistoryBytes_) +
+                   " bytes: its oldest " + std::to_string(dropped) + " entries were dropped",
+               LogInfo);
 }
 
 size_t ToolWorkspace::dropOldestBeyondLimit(const std::string& featureId,
