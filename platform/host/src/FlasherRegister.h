@@ -37,6 +37,8 @@ public:
 
     // The serial port a flasher writes: its name up to the first blank.
     static QString portOf(const QString& name);
+    // The same for QML.
+    Q_INVOKABLE QString portOfFlasher(const QString& name) const { return portOf(name); }
 
 signals:
     void flashersChanged();

@@ -555,19 +555,15 @@ void RadarDataProcessing::startRecording()
         QObject::connect(parsing, &RadarFileParsing::errorDetected, this, &RadarDataProcessing::onParserError);
         QObject::connect(parsing, &RadarFileParsing::finished, this,
                          [this, parsing] { onConversionFinished(parsing); });
-        m_pendingConversions.emplace_back(file, std::move(conversion));
     }
 
     file->start();
+    // Its error said which file cannot be written. No recording runs, so
+    // none finishes and no conversion of a file that is not there follows.
     if (!file->isWriting())
-    {
-        // Its error said which file cannot be written. No recording runs, so
-        // none finishes and no conversion of a file that is not there follows.
-        m_pendingConversions.erase(std::remove_if(m_pendingConversions.begin(), m_pendingConversions.end(),
-                                                  [file](const auto& entry) { return entry.first == file; }),
-                                   m_pendingConversions.end());
         return;
-    }
+    if (conversion)
+        m_pendingConversions.emplace_back(file, std::move(conversion));
     recorder->start();
     if (presenceRecorder)
         presenceRecorder->start();

@@ -47,15 +47,6 @@ struct RadarFileParsing::Run
     }
 };
 
-namespace
-{
-int clampToInt(uint64_t value)
-{
-    return value > static_cast<uint64_t>(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
-                                                                          : static_cast<int>(value);
-}
-} // namespace
-
 RadarFileParsing::RadarFileParsing(IRadarConfiguration* configuration, RadarConfigurationUtils* utils,
                                    const QString& sourcePath, const QString& destinationPath,
                                    const QString& settingsPath)
@@ -294,7 +285,7 @@ void RadarFileParsing::convert(const std::shared_ptr<Run>& run)
     if (failed)
         reportFailure();
 
-    const int parsed = clampToInt(converted);
+    const int parsed = clampedFrameCount(converted);
     // Only this recording's own settings file changes, and only its counter:
     // the configuration applied meanwhile is not written into it.
     QString reason;

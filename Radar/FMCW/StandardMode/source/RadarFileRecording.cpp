@@ -28,11 +28,6 @@ uint32_t enabled(const RadarAntennas& antennas)
 {
     return RadarConfigurationUtils::countEnabledAntennas(antennas.mask());
 }
-
-int clampedCount(uint32_t frames)
-{
-    return static_cast<int>(std::min<uint32_t>(frames, std::numeric_limits<int>::max()));
-}
 } // namespace
 
 RadarFileRecording::RadarFileRecording(IRadarConfiguration* configuration, RadarConfigurationUtils* utils,
@@ -52,7 +47,7 @@ RadarFileRecording::~RadarFileRecording()
         m_batches->releaseWriter();
         QString reason;
         if (!updateRecordingCounter(m_settingsPath, QStringLiteral("recorded_data"),
-                                    clampedCount(m_batches->flushedFrames()), &reason))
+                                    clampedFrameCount(m_batches->flushedFrames()), &reason))
             qCritical().noquote() << "Cannot count the recorded frames:" << reason;
     }
 }
@@ -127,7 +122,7 @@ void RadarFileRecording::start()
         [settingsPath](uint32_t flushed)
         {
             QString reason;
-            updateRecordingCounter(settingsPath, QStringLiteral("recorded_data"), clampedCount(flushed), &reason);
+            updateRecordingCounter(settingsPath, QStringLiteral("recorded_data"), clampedFrameCount(flushed), &reason);
             return reason;
         });
     QPointer<RadarFileRecording> self(this);
@@ -269,7 +264,7 @@ void RadarFileRecording::complete()
     // size. Only frames that reached the file are counted.
     m_batches->releaseWriter();
     const uint32_t written = m_batches->flushedFrames();
-    const int count = clampedCount(written);
+    const int count = clampedFrameCount(written);
     RadarRecordingUserSettings* recording = m_configuration->userSettings()->recording();
     recording->setRecordedData(count);
     // No text file exists for this recording yet.

@@ -4,6 +4,7 @@
 #include "RadarBinFile.h"
 #include "RadarDeviceConfiguration.h"
 #include "RadarFileType.h"
+#include "RadarRecordingSettingsFile.h"
 #include "RadarReplayChecks.h"
 #include "RadarTxtFile.h"
 #include "RadarUserSettings.h"
@@ -17,14 +18,6 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-
-namespace
-{
-int clampToInt(uint64_t value)
-{
-    return static_cast<int>(std::min<uint64_t>(value, std::numeric_limits<int>::max()));
-}
-} // namespace
 
 RadarPlayback::RadarPlayback(IBroker* broker, IRadarConfiguration* configuration, RadarConfigurationUtils* utils,
                              QObject* parent)
@@ -69,7 +62,7 @@ bool RadarPlayback::isActive() const
 
 int RadarPlayback::totalFramesNumber() const
 {
-    return clampToInt(m_totalFrames);
+    return clampedFrameCount(m_totalFrames);
 }
 
 void RadarPlayback::wakeWaiters()
@@ -268,7 +261,7 @@ bool RadarPlayback::load(const QUrl& url)
     if (!boundFrames())
         return false;
 
-    emit totalFramesNumberChanged(clampToInt(m_framesRemaining));
+    emit totalFramesNumberChanged(clampedFrameCount(m_framesRemaining));
 
     startReading();
     if (m_readerThread && !m_readerThread->isRunning())

@@ -19,7 +19,7 @@ Dialog {
     // Each port with the board behind it, named as the Simulation menu names
     // it, so the user can tell which entry is which board.
     property var labels: []
-    function portOf(name) { return name.split(" ")[0] }
+    function portOf(name) { return hostFlashers.portOfFlasher(name) }
     function refreshLabels() {
         var list = []
         for (var i = 0; i < names.length; ++i) {
