@@ -13,7 +13,8 @@ Dialog {
     modal: true
     standardButtons: Dialog.Close
     anchors.centerIn: Overlay.overlay
-    width: 560
+    // Wide enough for a port, its board and the connected mark.
+    width: 720
 
     readonly property var names: hostFlashers.names
     // Each port with the board behind it, named as the Simulation menu names
