@@ -167,8 +167,6 @@ protected:
     void configure(RadarConstants::Application application, const char* scene)
     {
         qdx_sim_time_set_scale(10.0);
-        char error[256] = {};
-        ASSERT_EQ(qdx_sim_scene_load_json(scene, error, sizeof(error)), 0u) << error;
         ASSERT_TRUE(device.connectDevice(QString::fromLatin1(kUuid), QDX_SHIELD_TYPE_ZR4310));
         device.updateDeviceInfo(*cfg.deviceInfo());
         JSONConfigurationObject root;
@@ -178,10 +176,16 @@ protected:
                   QString());
         cfg.setApplication(application);
         device.getDefaultApplicationConfig(cfg);
+        // The clock stands still from here, and the scene and the frames
+        // start together: started earlier, the scene would move on by however
+        // long the connection took on this machine, and the walker would
+        // turn back early on a slow one.
+        qdx_sim_time_set_manual(1);
+        char error[256] = {};
+        ASSERT_EQ(qdx_sim_scene_load_json(scene, error, sizeof(error)), 0u) << error;
         ASSERT_TRUE(device.setConfiguration(cfg));
         framePeriodMs = 1000.0 * cfg.metrics()->frameRepetitionTimeS();
         ASSERT_GT(framePeriodMs, 0.0);
-        qdx_sim_time_set_manual(1);
         // Half a period of slack, so a period a rounding longer than the
         // configured one still has a frame due at every fetch.
         qdx_sim_time_advance_ms(framePeriodMs / 2);
