@@ -25,6 +25,7 @@
 #include <QtEndian>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -130,18 +131,35 @@ class TestBroker : public Broker
 {
 public:
     TestBroker() : Broker(&m_sdk) {}
+    ~TestBroker() override { hold(false); }
     std::shared_ptr<qdx_Frame_R_t> createFrame(uint8_t matrices, uint32_t rows, uint32_t cols) override
     {
+        {
+            std::unique_lock<std::mutex> lock(m_holdMutex);
+            m_released.wait(lock, [this] { return !m_held; });
+        }
         const int call = ++calls;
         if (failFrom > 0 && call >= failFrom)
             return nullptr;
         return Broker::createFrame(matrices, rows, cols);
+    }
+    // While held, every frame being built waits: a slow conversion.
+    void hold(bool held)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_holdMutex);
+            m_held = held;
+        }
+        m_released.notify_all();
     }
     std::atomic<int> calls{0};
     std::atomic<int> failFrom{0};
 
 private:
     QdxKit m_sdk;
+    std::mutex m_holdMutex;
+    std::condition_variable m_released;
+    bool m_held = false;
 };
 
 // Sample (matrix m, chirp c, sample s) of frame f: distinct for every

@@ -548,6 +548,37 @@ TEST_F(Playback, AWaitForASlowFrameEndsAtOnceOnStopOrInterruption)
     }
 }
 
+TEST_F(Playback, AnInterruptedWaitForAFrameKeepsItForTheNextAcquisition)
+{
+    // The acquisition thread is interrupted while its frame is still being
+    // built; the replay stays, and the next acquisition replays every frame.
+    configuration.deviceConfiguration()->metrics()->setFrameRepetitionTimeS(0.0f);
+    ASSERT_TRUE(playback->load(record("held", "bin", 4, 4)));
+    broker.hold(true);
+    playback->resume();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return playback->queuedFrames() == 4; }, 30000));
+    std::pair<bool, SharedFrame> interrupted{false, nullptr};
+    QThread* acquisition = QThread::create(
+        [&] { interrupted = playback->getFrame(*configuration.deviceConfiguration()); });
+    acquisition->start();
+    // The first frame is taken from the queue: the thread waits for it.
+    const bool waiting = QTest::qWaitFor([&] { return playback->queuedFrames() == 3; }, 30000);
+    acquisition->requestInterruption();
+    const bool joined = acquisition->wait(30000);
+    broker.hold(false);
+    acquisition->wait();
+    delete acquisition;
+    ASSERT_TRUE(waiting);
+    EXPECT_TRUE(joined);
+    EXPECT_EQ(interrupted, (std::pair<bool, SharedFrame>{true, nullptr}));
+    EXPECT_TRUE(playback->isActive());
+
+    const std::vector<SharedFrame> frames = play();
+    EXPECT_EQ(frames.size(), 4u);
+    EXPECT_TRUE(inOrder(frames));
+    EXPECT_FALSE(playback->isActive());
+}
+
 TEST_F(Playback, PausedReplayWaitsForTheResumeInsteadOfSpinning)
 {
     // No interval to wait for: only the pause wait holds the consumer back.

@@ -490,10 +490,19 @@ std::pair<bool, SharedFrame> RadarPlayback::getFrame(RadarDeviceConfiguration& c
             frame = nullptr;
         }
     }
+    if (!ready && stopRequested())
+    {
+        // When only the acquisition thread was interrupted the replay stays,
+        // and the frame still being built is the first the next acquisition
+        // gets. After a stop it goes with the rest of the queue.
+        std::lock_guard<std::mutex> lock(m_frameMutex);
+        if (!m_active)
+            return {false, nullptr};
+        m_frameQueue.push_front(std::move(front));
+        return {true, nullptr};
+    }
     if (m_framesRemaining > 0)
         --m_framesRemaining;
-    if (!ready && stopRequested())
-        return {m_active.load(), nullptr};
     if (!frame)
     {
         emit triggerEvent(RadarEventCode::Error, QStringLiteral("Cannot create frame for playback"),
