@@ -344,6 +344,12 @@ TEST_F(RadarInHost, FlashingTheConnectedBoardWarnsAndShowsItsNewFirmwareAfterwar
     ASSERT_EQ(labels.size(), 1);
     EXPECT_TRUE(labels[0].contains("ZR4310 " + uuid)) << labels[0].toStdString();
     EXPECT_TRUE(labels[0].endsWith("(connected)")) << labels[0].toStdString();
+    // The mark follows the board while the dialog stays open.
+    auto label = [&] { return dialog->property("labels").toStringList().value(0); };
+    m_harness->disconnectDevice("Radar");
+    EXPECT_TRUE(m_harness->waitFor([&] { return !label().endsWith("(connected)"); })) << label().toStdString();
+    ASSERT_TRUE(m_harness->connectDevice("Radar"));
+    EXPECT_TRUE(m_harness->waitFor([&] { return label().endsWith("(connected)"); })) << label().toStdString();
     QMetaObject::invokeMethod(m_harness->findItem("flashChoose"), "clicked");
     m_harness->processEvents(50);
     QObject* warning = m_harness->findObject("flashConnectedWarning");

@@ -34,6 +34,16 @@ Dialog {
     }
     onNamesChanged: refreshLabels()
     onOpened: refreshLabels()
+    // A board connected, disconnected or unplugged while the dialog is open
+    // (a flash of the connected board does all of these) changes its label.
+    Connections {
+        target: hostDevices
+        function onModelReset() { if (root.visible) root.refreshLabels() }
+    }
+    Connections {
+        target: hostSimulation
+        function onBoardsChanged() { if (root.visible) root.refreshLabels() }
+    }
     function startFlash() {
         if (hostSimulation.isPortBoardOpen(portOf(names[chooser.currentIndex])))
             connectedWarning.open()
