@@ -11,6 +11,7 @@
 // thread between two frame signals (fetch, processing, hand-over, the
 // signals it emits), counted by allocators of this program that stand in
 // front of the C library's.
+#include "../BenchMedian.h"
 #include "Radar.h"
 #include "RadarConfiguration.h"
 #include "RadarDataProcessing.h"
@@ -78,11 +79,6 @@ double allocationsPerFrame(HostHarness& harness, RadarDataProcessing* pipeline)
     return counted.load() < 0 ? -1.0 : static_cast<double>(counted.load()) / kCounted;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-}
 } // namespace
 
 int main(int argc, char** argv)
@@ -134,7 +130,7 @@ int main(int argc, char** argv)
             pipeline->processFrame(frames[i], static_cast<int>(i));
         costs.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6 / static_cast<double>(frames.size()));
     }
-    const double cost = median(costs);
+    const double cost = bench::median(costs);
     std::printf("worker_cost_share_of_period %.4f (per frame %.3f ms of %.0f ms; goal < 0.05)\n", cost / periodMs,
                 cost, periodMs);
     frames.clear();

@@ -14,6 +14,7 @@
 // mode running on a simulated ZR4310, paced as a board and in fast mode; the
 // longest single edit with the acquisition running against the longest
 // without.
+#include "../BenchMedian.h"
 #include "Radar.h"
 #include "RadarConfiguration.h"
 #include "RadarDataProcessing.h"
@@ -132,12 +133,6 @@ BENCHMARK(AnchorItemFill)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RangeDopplerImage)->Args({128, 256})->Args({512, 1024})->Unit(benchmark::kMicrosecond);
 BENCHMARK(RangeDopplerBlur)->Args({128, 256})->Args({512, 1024})->Unit(benchmark::kMicrosecond);
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-}
-
 // The standard mode in the host with a simulated ZR4310 connected and
 // acquiring; ready() false when any step failed.
 struct ModeOnBoard
@@ -206,7 +201,7 @@ Refresh wholeRefresh(RadarDataProcessing* pipeline, int refreshes)
         charts.push_back(static_cast<double>(chartsNs) / 1e6);
         images.push_back(static_cast<double>(totalNs - chartsNs) / 1e6);
     }
-    return {median(totals), median(charts), median(images)};
+    return {bench::median(totals), bench::median(charts), bench::median(images)};
 }
 
 double anchorFillMs(int rounds)
@@ -220,7 +215,7 @@ double anchorFillMs(int rounds)
         item.fill(static_cast<uint>(i));
         times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
     }
-    return median(times);
+    return bench::median(times);
 }
 
 void refreshAtMapSizes()

@@ -1,6 +1,8 @@
 // Tracking quality of the segmentation library on synthetic scenes with
 // ground truth, its run time per frame against the frame period, and its
 // memory per handle.
+#include "../BenchMedian.h"
+
 #include <malloc.h>
 
 #include <algorithm>
@@ -331,12 +333,6 @@ void print_quality(Rig& rig)
                 "kept min:\n the worst person's share of frames tracked after his first track)\n");
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
-
 // The tracker alone with exactly n confirmed tracks: n people walking
 // radially, measured exactly once per frame each (the pipeline's masking and
 // merging left out), so its share of the frame can be read for 0 to 8 tracks.
@@ -378,7 +374,7 @@ void print_tracker_time(Rig& rig)
             if (f >= 20)
                 times.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
         }
-        const double ms = median(times);
+        const double ms = bench::median(times);
         std::printf("%8u %10u %12.4f %13.3f%%\n", people, confirmed->num_active, ms,
                     ms / (rig.radar.frame_period_s * 1000.0) * 100.0);
         qdx_tracker_destroy(tracker);
@@ -429,9 +425,9 @@ void print_run_time(Rig& rig)
                 }
             }
         }
-        const double ms = median(full);
+        const double ms = bench::median(full);
         std::printf("%8u %10.1f %12.3f %13.2f%% %16.2f\n", people, double(reported) / double(timed), ms,
-                    ms / (rig.radar.frame_period_s * 1000.0) * 100.0, ms / median(anchor));
+                    ms / (rig.radar.frame_period_s * 1000.0) * 100.0, ms / bench::median(anchor));
         qdx_segmentation_destroy(seg);
         qdx_cube_destroy_r(frame);
         qdx_vec_destroy_r(segments);
