@@ -251,9 +251,9 @@ void print_goals(Rig& rig)
         "where people share range and angle they are one cluster and one measurement (one Doppler peak per "
         "range row, two antennas give one angle): tracks cannot keep who is who through it";
     constexpr const char* kAngles =
-        "with two antennas Capon gives one angle per range row; people at nearby ranges "
-        "pull each other's angle by 10-25 degrees, and someone near 56 degrees sits on "
-        "the ambiguous end beams";
+        "with two antennas Capon gives one angle per range row and Doppler band; people at nearby "
+        "ranges who walk at about the same speed pull each other's angle by 10-25 degrees, and "
+        "someone near 56 degrees sits on the ambiguous end beams";
     const struct
     {
         Scene scene;

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "Access.h"
+#include "DopplerBand.h"
 #include "ErrorReport.h"
 #include "qdx/angle_capon.h"
 #include "qdx/cube.h"
@@ -33,6 +34,7 @@ struct qdx_ParamEstimation_s
     float min_angle_deg;
     float max_angle_deg;
     qdx_AngleCapon_s* capon;
+    segtrack::DopplerBand band;
 };
 
 namespace
@@ -49,21 +51,10 @@ void write_cluster(qdx_ParamEstimation_Result_t* result, uint32_t k, float range
     at(result->strength, k) = strength;
 }
 
-// First Doppler bin of largest power in row r of slice 0.
-uint32_t doppler_peak(const qdx_Cube_C_s* spectrum, uint32_t r)
+float speed_of(const qdx_ParamEstimation_s* handle, const qdx_Cube_C_s* spectrum, uint32_t d)
 {
-    uint32_t best = 0;
-    float best_power = -1.0f;
-    for (uint32_t d = 0; d < spectrum->cols; ++d)
-    {
-        const float power = qdx_complex_sqnorm(at(spectrum, r, d, 0));
-        if (power > best_power)
-        {
-            best_power = power;
-            best = d;
-        }
-    }
-    return best;
+    const auto middle = static_cast<float>(spectrum->cols / 2);
+    return (static_cast<float>(d) - middle) * -handle->doppler_bin_width_hz * handle->half_wavelength_m;
 }
 
 bool result_holds(const qdx_ParamEstimation_Result_t* result, uint32_t n)
@@ -167,7 +158,8 @@ qdx_ParamEstimation_s* qdx_paramestimation_create(const qdx_ParamEstimation_Conf
     capon.min_angle_deg = config->min_angle_deg;
     capon.max_angle_deg = config->max_angle_deg;
     capon.antenna_spacing = config->antenna_spacing;
-    if (!SEGTRACK_CREATE(handle->capon, qdx_anglecapon_create(&capon)))
+    if (!SEGTRACK_CREATE(handle->capon, qdx_anglecapon_create(&capon)) ||
+        !handle->band.create(config->capon_range_bins, config->num_chirps, config->num_antennas))
     {
         qdx_paramestimation_destroy(handle);
         return nullptr;
@@ -182,6 +174,7 @@ void qdx_paramestimation_destroy(qdx_ParamEstimation_s* handle)
         return;
     }
     qdx_anglecapon_destroy(handle->capon);
+    handle->band.destroy();
     qdx_mem_free(handle);
 }
 
@@ -240,17 +233,16 @@ void qdx_paramestimation_run(qdx_ParamEstimation_s* handle, const qdx_Matrix_R_s
             continue;
         }
         const auto r = static_cast<uint32_t>(std::floor(mean));
+        const uint32_t peak = segtrack::doppler_peak(rx_spectrum, r);
         uint32_t beam = 0;
         float angle = 0.0f;
-        if (!SEGTRACK_STEP(angle = qdx_anglecapon_run(handle->capon, r, rx_spectrum, &beam)))
+        if (!SEGTRACK_STEP(angle = handle->band.angle(handle->capon, rx_spectrum, r, peak, &beam)))
         {
             return;
         }
         own_beam(handle, detections, pairs, labels, label, &beam, &angle);
         const float strength = beam < detections->cols ? at(detections, r, beam) : kNoValue;
-        const auto d = static_cast<float>(doppler_peak(rx_spectrum, r));
-        const auto middle = static_cast<float>(rx_spectrum->cols / 2);
-        const float speed = (d - middle) * -handle->doppler_bin_width_hz * handle->half_wavelength_m;
+        const float speed = speed_of(handle, rx_spectrum, peak);
         write_cluster(result, k, static_cast<float>(r + 1) * handle->range_resolution_m, angle, speed,
                       strength);
     }

@@ -331,17 +331,23 @@ bool cluster(qdx_Segmentation_s* h)
 
 // A person whose detections are split across the beams (beams masked by
 // someone else at another range) gives two clusters with the same mean range
-// row; their range, angle (Capon on that row) and speed are then identical.
+// row; their range and speed (one Doppler peak per row) are then identical.
 // Measuring him twice would weigh him double in the data association and
 // take a place that another person needs among the 8 measurements.
-bool is_repeated(const qdx_Matrix_R_s* measurements, uint32_t rows, float range, float speed)
+// Returns the earlier row that measures the same, or rows when none does.
+uint32_t repeated_row(const qdx_Matrix_R_s* measurements, uint32_t rows, float range, float speed)
 {
     for (uint32_t j = 0; j < rows; ++j)
     {
         if (at(measurements, j, 0) == range && at(measurements, j, 1) == speed)
-            return true;
+            return j;
     }
-    return false;
+    return rows;
+}
+
+bool on_end_beam(float angle_deg)
+{
+    return std::fabs(angle_deg) >= kMaxAngleDeg - 0.5f;
 }
 
 // With two antennas half a wavelength apart, a person beyond the outermost
@@ -368,7 +374,7 @@ bool track_near(const qdx_Track_Vector_s* tracks, float range, float angle_deg)
 bool has_mirror(const qdx_ParamEstimation_Result_t* res, uint32_t clusters, uint32_t k)
 {
     const float angle = at(res->angle_deg, k);
-    if (std::fabs(angle) < kMaxAngleDeg - 0.5f)
+    if (!on_end_beam(angle))
         return false;
     for (uint32_t j = 0; j < clusters; ++j)
     {
@@ -386,9 +392,18 @@ bool is_the_mirror_side(const qdx_Segmentation_s* h, float range, float angle_de
     return !(near(angle_deg) && !near(-angle_deg));
 }
 
+void add_row(qdx_Matrix_R_s* measurements, uint32_t* m, float range, float speed, float angle)
+{
+    const float row[kMeasurementCols] = {range, speed, angle, range, angle * kDegToRad, speed};
+    for (uint32_t c = 0; c < kMeasurementCols; ++c)
+        at(measurements, *m, c) = row[c];
+    *m += 1;
+}
+
 // One measurement row per cluster inside the range and the field of view,
 // at most as many as the measurement matrix holds; a repeat of an earlier
-// row and the mirror of a person beyond the end beams are left out.
+// row (which may give it the angle inside the view) and the mirror of a
+// person beyond the end beams are left out.
 bool measure(qdx_Segmentation_s* h, uint32_t* m)
 {
     *m = 0;
@@ -411,13 +426,22 @@ bool measure(qdx_Segmentation_s* h, uint32_t* m)
         const float angle = at(res->angle_deg, k);
         const float speed = at(res->speed_mps, k);
         if (!(range <= h->max_range_m) || !(std::fabs(angle) <= h->fov_deg / 2.0f) ||
-            is_repeated(h->measurements, *m, range, speed) ||
             (has_mirror(res, clusters, k) && is_the_mirror_side(h, range, angle)))
             continue;
-        const float row[kMeasurementCols] = {range, speed, angle, range, angle * kDegToRad, speed};
-        for (uint32_t c = 0; c < kMeasurementCols; ++c)
-            at(h->measurements, *m, c) = row[c];
-        *m += 1;
+        const uint32_t same = repeated_row(h->measurements, *m, range, speed);
+        if (same < *m)
+        {
+            // Someone near the end of the view also lights the opposite end
+            // beam, which is walked first: the angle inside the view is his.
+            const float earlier = at(h->measurements, same, 2);
+            if (on_end_beam(earlier) && !on_end_beam(angle) && earlier * angle < 0.0f)
+            {
+                at(h->measurements, same, 2) = angle;
+                at(h->measurements, same, 4) = angle * kDegToRad;
+            }
+            continue;
+        }
+        add_row(h->measurements, m, range, speed, angle);
     }
     return true;
 }

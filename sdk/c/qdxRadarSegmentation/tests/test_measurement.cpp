@@ -130,4 +130,131 @@ TEST(MeasurementRows, HoldTheFirstDistinctClustersUpToTheirNumber)
     qdx_vec_destroy_r(config.segments_degrees);
 }
 
+// The measurement rows of every frame of a scene, run through the default
+// pipeline.
+struct Row
+{
+    float range_m, speed_mps, angle_deg;
+};
+struct MeasuredFrame
+{
+    std::vector<segtrack_scene::TruthPoint> truth;
+    std::vector<Row> rows;
+    uint32_t clusters_at_both_ends = 0; // pairs of end-beam clusters of one range and speed
+};
+
+std::vector<MeasuredFrame> measure_scene(const segtrack_scene::Scene& scene)
+{
+    qdx_Device_Config_t device;
+    qdx_Segmentation_Config_t config;
+    qdx_segmentation_config_get_defaults(QDX_DEVICE_TYPE_ZR4310, &device, &config);
+    segtrack_scene::RadarParams radar;
+    radar.range_resolution_m = 3e8 / (2.0 * config.bandwidth_hz);
+    radar.wavelength_m = 3e8 / config.center_frequency_hz;
+    radar.chirp_time_s = config.chirp_repetition_time_s;
+    qdx_Segmentation_s* seg = qdx_segmentation_create(&config);
+    qdx_Cube_R_s* frame = qdx_cube_create_r(radar.chirps, radar.samples, 2);
+    qdx_Vector_R_s* segments = qdx_vec_create_r(3);
+    qdx_Matrix_R_s* tracks = qdx_mat_create_r(8, 4);
+    std::vector<MeasuredFrame> frames;
+    segtrack_scene::FrameSynth synth(radar, scene);
+    for (uint32_t f = 0; f < synth.num_frames(); ++f)
+    {
+        synth.render(f, frame);
+        // Rows past the frame's measurements stay 0.
+        qdx_mat_clear_r(seg->measurements);
+        qdx_segmentation_run(seg, frame, segments, tracks);
+        EXPECT_EQ(qdx_error_get_and_clear(), QDX_ERROR_NONE) << "frame " << f;
+        MeasuredFrame out;
+        out.truth = synth.truth(f);
+        const qdx_Matrix_R_s* m = seg->measurements;
+        for (uint32_t j = 0; j < m->rows; ++j)
+        {
+            const float* row = m->data + j * m->stride;
+            if (row[0] != 0.0f)
+                out.rows.push_back({row[0], row[1], row[2]});
+        }
+        const qdx_ParamEstimation_Result_t* r = seg->result;
+        for (uint32_t a = 0; a < r->num_clusters; ++a)
+        {
+            for (uint32_t b = 0; b < r->num_clusters; ++b)
+            {
+                out.clusters_at_both_ends += r->range_m->data[a] == r->range_m->data[b] &&
+                                             r->speed_mps->data[a] == r->speed_mps->data[b] &&
+                                             r->angle_deg->data[a] <= -55.5f &&
+                                             r->angle_deg->data[b] >= 55.5f;
+            }
+        }
+        frames.push_back(out);
+    }
+    qdx_segmentation_destroy(seg);
+    qdx_cube_destroy_r(frame);
+    qdx_vec_destroy_r(segments);
+    qdx_mat_destroy_r(tracks);
+    qdx_vec_destroy_r(config.segments_degrees);
+    return frames;
+}
+
+segtrack_scene::Person radial_walker(double range_m, double angle_deg, double speed_mps)
+{
+    segtrack_scene::Person p;
+    p.path = {{0.0, range_m, angle_deg}, {2.0, range_m + 2.0 * speed_mps, angle_deg}};
+    return p;
+}
+
+// Two people a few range rows apart who walk at different speeds: Capon
+// over every Doppler bin of those rows mixed their directions (one angle
+// for two antennas) and gave one of them the other's angle or one in
+// between. Each measurement takes the angle of the person whose speed it
+// measured.
+TEST(MeasuredAngle, IsThatOfThePersonWhoseSpeedWasMeasured)
+{
+    segtrack_scene::Scene scene;
+    scene.people = {radial_walker(2.0, 35.0, 0.5), radial_walker(2.3, -25.0, 0.2)};
+    scene.duration_s = 1.5;
+    scene.seed = 7;
+    uint32_t checked = 0;
+    for (const MeasuredFrame& f : measure_scene(scene))
+    {
+        for (const Row& row : f.rows)
+        {
+            // The person of the measured speed (they differ by 4 Doppler bins).
+            const auto& a = f.truth[0];
+            const auto& b = f.truth[1];
+            const auto& own =
+                std::fabs(row.speed_mps - a.speed_mps) < std::fabs(row.speed_mps - b.speed_mps) ? a : b;
+            EXPECT_NEAR(row.angle_deg, own.angle_deg, 8.0)
+                << "row at " << row.range_m << " m, " << row.speed_mps << " m/s; person at " << own.range_m
+                << " m";
+            ++checked;
+        }
+    }
+    EXPECT_GE(checked, 14u);
+}
+
+// Someone just inside the end of the view also lights the opposite end
+// beam (his phase between the antennas is near pi), which gives a cluster
+// of his range and speed there, walked first. Of the two, the measurement
+// keeps the angle inside the view: the far end is no one.
+TEST(MeasuredAngle, OfSomeoneNearTheEndOfTheViewIsOnHisSide)
+{
+    segtrack_scene::Scene scene;
+    scene.people = {radial_walker(2.0, 54.0, 0.45)};
+    scene.duration_s = 2.0;
+    scene.seed = 7;
+    uint32_t both_ends = 0;
+    uint32_t rows = 0;
+    for (const MeasuredFrame& f : measure_scene(scene))
+    {
+        both_ends += f.clusters_at_both_ends;
+        for (const Row& row : f.rows)
+        {
+            EXPECT_GT(row.angle_deg, 40.0f) << "row at " << row.range_m << " m";
+            ++rows;
+        }
+    }
+    EXPECT_GE(rows, 15u);
+    EXPECT_GE(both_ends, 2u) << "the scene must light the opposite end beam";
+}
+
 } // namespace
