@@ -6,6 +6,8 @@
 #include <QMutexLocker>
 #include <QtDebug>
 
+#include <algorithm>
+
 namespace
 {
 const UserMessage& emptyMessage()
@@ -41,15 +43,24 @@ void CoreView::enqueueUserMessage(Constants::UserMessageType type, QString msg, 
     if (msg.isEmpty() && details.isEmpty())
         return;
     qInfo().noquote() << "Message for user:" << msg << details;
-    bool wasEmpty = false;
+    bool headChanged = false;
     {
         QMutexLocker lock(&m_mutex);
-        wasEmpty = m_queue.isEmpty();
         UserMessage message(type, msg, details);
         if (!m_queue.contains(message))
-            m_queue.append(std::move(message));
+        {
+            int position = m_queue.size();
+            if (type != Constants::UserMessageType::Info)
+            {
+                const auto firstInfo = std::find_if(m_queue.cbegin(), m_queue.cend(), [](const UserMessage& queued)
+                                                    { return queued.type() == Constants::UserMessageType::Info; });
+                position = static_cast<int>(firstInfo - m_queue.cbegin());
+            }
+            m_queue.insert(position, std::move(message));
+            headChanged = position == 0;
+        }
     }
-    if (wasEmpty)
+    if (headChanged)
         emit userMessageChanged();
 }
 

@@ -53,6 +53,42 @@ TEST(UserMessages, HeadChangesAreSignalledOnce)
     EXPECT_EQ(view.userMessage().details(), QString());
 }
 
+// The bar shows one message: an error or a warning goes ahead of the
+// information messages, the one shown included, and keeps the order of the
+// other errors and warnings; nothing leaves before it is dequeued.
+TEST(UserMessages, ErrorsAndWarningsGoAheadOfInformation)
+{
+    struct Case
+    {
+        const char* name;
+        QList<QPair<Constants::UserMessageType, QString>> queued;
+        QStringList shownInOrder;
+        int headChanges;
+    };
+    const auto I = Constants::UserMessageType::Info;
+    const auto W = Constants::UserMessageType::Warning;
+    const auto E = Constants::UserMessageType::Error;
+    const QList<Case> cases{
+        {"an error after a notice", {{I, "firmware"}, {E, "refused"}}, {"refused", "firmware"}, 2},
+        {"a warning after two notices", {{I, "a"}, {I, "b"}, {W, "w"}}, {"w", "a", "b"}, 2},
+        {"errors and warnings keep their order", {{I, "a"}, {E, "e1"}, {W, "w"}, {E, "e2"}, {I, "b"}},
+         {"e1", "w", "e2", "a", "b"}, 2},
+        {"a notice waits behind an error", {{E, "e"}, {I, "a"}, {W, "w"}}, {"e", "w", "a"}, 1},
+        {"a repeated text keeps its first place", {{I, "same"}, {E, "same"}, {E, "other"}}, {"other", "same"}, 2},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CoreView view(nullptr);
+        QSignalSpy changed(&view, &CoreView::userMessageChanged);
+        for (const auto& message : c.queued)
+            view.enqueueUserMessage(message.first, message.second, QString());
+        EXPECT_EQ(changed.count(), c.headChanges);
+        EXPECT_EQ(view.userMessage().message(), c.shownInOrder.first());
+        EXPECT_EQ(drain(view), c.shownInOrder);
+    }
+}
+
 TEST(UserMessages, QueuedTextIsNotQueuedAgainUntilDequeued)
 {
     CoreView view(nullptr);

@@ -11,7 +11,10 @@ class ICoreConfiguration;
 
 // The queue of messages for the user that the host's main window shows one
 // at a time, published to QML as coreView. A message whose text is already
-// queued is dropped.
+// queued is dropped. Errors and warnings go ahead of the information
+// messages still queued, also of the one shown, which waits behind them: a
+// refusal must not hide behind a notice. A message leaves only when the
+// user closes it.
 class SORVAN_CORE_EXPORT CoreView : public QObject
 {
     Q_OBJECT

@@ -13,13 +13,19 @@ Rectangle {
     readonly property bool showing: message.message !== "" || message.details !== ""
     property bool detailsShown: false
     visible: showing
-    implicitHeight: showing ? column.implicitHeight + 12 : 0
+    // The column's height, not its implicit height: reading that relayouts the
+    // wrapped text inside this binding and reports a loop.
+    implicitHeight: showing ? column.height + 12 : 0
     color: message.type === 2 ? "#fde2e6" : message.type === 1 ? "#fff4cc" : "#e3eefa"
     border.color: message.type === 2 ? Style.error : message.type === 1 ? Style.warning : Style.accent
 
     Connections {
         target: coreView
-        function onUserMessageChanged() { root.message = coreView.userMessage }
+        // An error may take the place of the message shown; its details stay closed.
+        function onUserMessageChanged() {
+            root.detailsShown = false
+            root.message = coreView.userMessage
+        }
     }
 
     ColumnLayout {
