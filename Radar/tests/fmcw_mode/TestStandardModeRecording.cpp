@@ -9,6 +9,8 @@
 #include "RadarRecordingUserSettings.h"
 #include "RadarUserSettings.h"
 
+#include "qdx/error.h"
+
 #include <algorithm>
 #include <Core/CoreUserSettings.h>
 #include <Core/RecordingUserSettings.h>
@@ -308,4 +310,32 @@ TEST_F(Recording, ABoardLostWhileRecordingIsToldBeforeTheRecordingsEnd)
     EXPECT_TRUE(messages.first().message().contains("Communication with device failed") ||
                 messages.first().message().contains("Too many timeouts"))
         << messages.first().message().toStdString();
+}
+
+// A fetch that fails for a reason the device does not know stops the
+// acquisition; the user reads the failure before the end of the recording
+// it caused, as for a lost board.
+TEST_F(Recording, AnUnknownFetchErrorIsToldBeforeTheRecordingsEnd)
+{
+    const QString uuid = connectBoard();
+    hostRecording()->setNumOfFrames(0);
+    name("refused");
+    pipeline()->startRecording();
+    ASSERT_TRUE(runFrames(3));
+    const int linesBefore = m_harness->logLines().size();
+    qdx_sim_inject_error(QDX_SIM_OP_NEXT_FRAME, uuid.toLatin1().constData(), QDX_ERROR_DEVICE_BUSY, 1);
+    ASSERT_TRUE(runUntil([&] { return !pipeline()->isRecordingActive(); }));
+    m_harness->processEvents(200);
+
+    QStringList told;
+    for (const QString& line : m_harness->logLines().mid(linesBefore))
+        if (line.contains(QLatin1String("Message for user:")))
+            told << line;
+    ASSERT_EQ(told.size(), 2) << told.join('\n').toStdString();
+    EXPECT_TRUE(told[0].contains(QLatin1String("Cannot fetch data from Radar"))) << told[0].toStdString();
+    EXPECT_TRUE(told[1].contains(QLatin1String("Recording has finished"))) << told[1].toStdString();
+    const QList<UserMessage> shown = m_harness->userMessages();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.last().message(), QStringLiteral("Recording has finished"));
+    EXPECT_TRUE(coordinator()->isConnected()) << "the board stays open";
 }

@@ -266,9 +266,11 @@ void RadarSCoordinator::onRadarEvent(RadarEventCode code, QString message, QStri
         }
         break;
     case RadarEventCode::AcquisitionError:
+        // As for a loss: the cause first, then the end of the recording
+        // that stopping reports.
+        emit enqueueUserMessage(Constants::UserMessageType::Error, message, details);
         if (isAcquisitionActive())
             stopAcquisition();
-        emit enqueueUserMessage(Constants::UserMessageType::Error, message, details);
         break;
     case RadarEventCode::TemperatureNotSupported:
         removeTemperatureMonitor();
