@@ -153,6 +153,46 @@ TEST_F(RadarCWViewTest, LoadingAFileAppliesItOnceAndARefusedFileNotAgain)
     }
 }
 
+// As in the other modes, a load is whole or nothing: when the file or the
+// board refuses it, the panels show the edits the user had made before.
+TEST_F(RadarCWViewTest, ARefusedLoadLeavesThePanelsWithTheEditsOfBefore)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString saved = dir.filePath("cw.json");
+    gui()->params()->setDutyCycle(70);
+    ASSERT_TRUE(view.applyGuiConfig());
+    ASSERT_TRUE(view.saveConfig(saved));
+    gui()->params()->setDutyCycle(20);
+    ASSERT_TRUE(view.applyGuiConfig());
+    const QString garbage = dir.filePath("garbage.json");
+    {
+        QFile out(garbage);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("{ not json");
+    }
+
+    struct Case
+    {
+        const char* name;
+        QString path;
+        bool boardRefuses;
+    };
+    for (const Case& c : {Case{"the file is refused", garbage, false}, Case{"the board refuses it", saved, true}})
+    {
+        SCOPED_TRACE(c.name);
+        gui()->params()->setDutyCycle(35);
+        ASSERT_TRUE(view.revertApplyAvailable());
+        if (c.boardRefuses)
+            qdx_sim_inject_error(QDX_SIM_OP_CW_SET_DAC, ViewGraph::kZR4310, QDX_ERROR_INVALID_CONFIG, 1);
+        EXPECT_FALSE(view.loadConfig(c.path));
+        EXPECT_EQ(gui()->params()->dutyCycle(), 35u);
+        EXPECT_EQ(graph.config.deviceConfig()->params()->dutyCycle(), 20u);
+        EXPECT_TRUE(view.revertApplyAvailable()) << "the edit is still there to apply";
+        qdx_sim_clear_error(QDX_SIM_OP_CW_SET_DAC);
+    }
+}
+
 TEST_F(RadarCWViewTest, RequestsReachTheirOwnersAndSignalsAreRelayed)
 {
     QSignalSpy emission(&view, &RadarCWView::isEmissionActiveChanged);

@@ -205,3 +205,41 @@ TEST_F(ZD52SViewInHost, ConfigurationFilesThroughTheView)
     EXPECT_EQ(applied()->frame().numOfSamples(), 128);
     EXPECT_TRUE(coordinator()->isConnected());
 }
+
+// As in the other modes, a load is whole or nothing: when the file or the
+// board refuses it, the panels show the edits the user had made before.
+TEST_F(ZD52SViewInHost, ARefusedLoadLeavesThePanelsWithTheEditsOfBefore)
+{
+    ASSERT_TRUE(connectBoard());
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString saved = folder.filePath("doppler.json");
+    ASSERT_TRUE(view()->saveConfiguration(QUrl::fromLocalFile(saved).toString()));
+    const int appliedSamples = applied()->frame().numOfSamples();
+    const QString broken = folder.filePath("broken.json");
+    {
+        QFile out(broken);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("{ not json");
+    }
+    struct Case
+    {
+        const char* name;
+        QString path;
+        bool boardRefuses;
+    };
+    for (const Case& c : {Case{"the file is refused", broken, false}, Case{"the board refuses it", saved, true}})
+    {
+        SCOPED_TRACE(c.name);
+        gui()->frameParams()->setNumOfSamples(64);
+        ASSERT_NE(appliedSamples, 64);
+        if (c.boardRefuses)
+            qdx_sim_inject_error(QDX_SIM_OP_VELUME_SET_CONFIG, m_uuid.toLatin1().constData(), QDX_ERROR_INVALID_CONFIG,
+                                 1);
+        EXPECT_FALSE(view()->applyConfiguration(QUrl::fromLocalFile(c.path).toString()));
+        EXPECT_EQ(gui()->frameParams()->numOfSamples(), 64);
+        EXPECT_EQ(applied()->frame().numOfSamples(), appliedSamples);
+        qdx_sim_clear_error(QDX_SIM_OP_VELUME_SET_CONFIG);
+    }
+    EXPECT_TRUE(coordinator()->isConnected());
+}

@@ -72,11 +72,17 @@ bool RadarCWView::saveConfig(const QString& filePath) { return m_config->saveCon
 
 bool RadarCWView::loadConfig(const QString& filePath)
 {
-    // A refused file has already made the manager re-apply what the board
-    // had, so a second apply is not issued then.
-    if (!m_config->loadConfig(filePath))
-        return false;
-    return m_config->applyGuiConfig();
+    // A file is loaded whole or not at all: the panels show the edits of
+    // before when the file or the board refuses it. A refused file has
+    // already made the manager re-apply what the board had, so a second
+    // apply is not issued then.
+    RadarDeviceCWConfig* edited = m_config->guiConfig();
+    RadarDeviceCWConfig before(edited->deviceInfo());
+    before.assign(*edited);
+    if (m_config->loadConfig(filePath) && m_config->applyGuiConfig())
+        return true;
+    edited->assign(before);
+    return false;
 }
 
 void RadarCWView::startEmission() { m_coordinator->startEmission(); }

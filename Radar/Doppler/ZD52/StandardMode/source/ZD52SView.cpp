@@ -95,9 +95,15 @@ bool ZD52SView::applyGuiConfiguration()
 
 bool ZD52SView::applyConfiguration(QString filePath)
 {
-    if (!m_config->loadFromFile(localPath(filePath)))
-        return false;
-    return m_coordinator->applyGuiConfiguration();
+    // A file is loaded whole or not at all: the panels show the edits of
+    // before when the file or the board refuses it.
+    ZD52SDeviceConfig* edited = m_config->guiConfiguration();
+    ZD52SDeviceConfig before;
+    before.assign(*edited);
+    if (m_config->loadFromFile(localPath(filePath)) && m_coordinator->applyGuiConfiguration())
+        return true;
+    edited->assign(before);
+    return false;
 }
 
 bool ZD52SView::saveConfiguration(QString filePath)
