@@ -1,15 +1,16 @@
 import QtQuick 2.12
 import QtQuick.Controls 2.12
 
-// A combo box wide enough for its longest choice: the style alone keeps a
+// A combo box wide enough for its longest choice and for the text it shows
+// (a displayText may say more than the choice): the style alone keeps a
 // fixed width and cuts longer texts.
 ComboBox {
     id: root
     property bool modified: false
     readonly property real widestText: {
-        var widest = 0
+        var widest = metrics.advanceWidth(displayText)
         if (model === undefined || model === null)
-            return widest
+            return Math.ceil(widest)
         for (var i = 0; i < count; ++i)
             widest = Math.max(widest, metrics.advanceWidth(textAt(i)))
         return Math.ceil(widest)

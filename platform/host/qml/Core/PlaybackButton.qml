@@ -5,7 +5,10 @@ import QtQuick.Controls 2.12
 Row {
     id: root
     spacing: 2
-    enabled: viewManager.replayAvailable || viewManager.isPlaybackActive
+    readonly property var startAction: actions.get("startPlayback")
+    // A start obeys the action "startPlayback", which a module may disable.
+    enabled: viewManager.isPlaybackActive
+             || (viewManager.replayAvailable && startAction !== null && startAction.enabled)
 
     // Pause is drawn as two bars: the pause sign itself is missing from the
     // common desktop fonts and showed as an empty box.

@@ -60,17 +60,19 @@ ColumnLayout {
             value: root.toPosition(root.value)
             onMoved: root.set(root.fromPosition(value))
         }
-        Item {
-            implicitWidth: 80
-            implicitHeight: field.implicitHeight
-            ModifiedHighlight { anchors.fill: parent; active: root.modified }
-            TextField {
-                id: field
-                objectName: "valueSliderField"
-                anchors.fill: parent
-                text: Number(root.value).toFixed(root.decimals)
-                validator: DoubleValidator { bottom: root.from; top: root.to; decimals: root.decimals }
-                onEditingFinished: root.set(Number.fromLocaleString(Qt.locale("C"), text.replace(",", ".")))
+        TextField {
+            id: field
+            objectName: "valueSliderField"
+            Layout.preferredWidth: 80
+            text: Number(root.value).toFixed(root.decimals)
+            validator: DoubleValidator { bottom: root.from; top: root.to; decimals: root.decimals }
+            onEditingFinished: root.set(Number.fromLocaleString(Qt.locale("C"), text.replace(",", ".")))
+            // The mark is the field's own background: a highlight behind
+            // the field would be covered by it.
+            background: Rectangle {
+                implicitHeight: 32
+                color: root.modified ? Style.modified : "white"
+                border.color: field.activeFocus ? Style.accent : "#b0b0b0"
             }
         }
     }

@@ -10,6 +10,7 @@ ConfigurationGroupBox {
     objectName: "deviceList"
     title: qsTr("Devices")
     signal selected(string name)
+    readonly property var connectAction: actions.get("connect")
 
     ColumnLayout {
         width: parent.width
@@ -63,7 +64,9 @@ ConfigurationGroupBox {
                         Button {
                             objectName: "connectButton_" + name
                             text: connected ? qsTr("Disconnect") : qsTr("Connect")
-                            enabled: !viewManager.isPlaybackActive
+                            // A module may hold the board (a recording): the buttons obey
+                            // the action "connect" as the toolbar and the menu do.
+                            enabled: !viewManager.isPlaybackActive && root.connectAction !== null && root.connectAction.enabled
                             onClicked: {
                                 root.selected(name)
                                 if (connected)

@@ -111,7 +111,9 @@ Item {
                         TabButton {
                             objectName: "tab_" + modelData
                             text: workspace.viewName(modelData)
-                            width: implicitWidth + 28
+                            // The title is laid out left of the close button.
+                            rightPadding: leftPadding + 24
+                            width: implicitWidth
                             onClicked: workspace.setCurrent(stack.stackIndex, index)
                             ToolButton {
                                 anchors.right: parent.right
