@@ -10,6 +10,9 @@
 #include <HostAction.h>
 #include <HostActions.h>
 #include <HostMenu.h>
+#include <Core/CoreUserSettings.h>
+#include <Core/RecordingUserSettings.h>
+#include <Core/CoreConfiguration.h>
 #include <SideToolbar.h>
 #include <Workspace.h>
 
@@ -18,6 +21,7 @@
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QUrl>
 
 using namespace StandardMode;
@@ -172,5 +176,103 @@ TEST_F(RadarSLive, TheApplicationViewsLeaveARecordingsApplicationAlone)
     m_harness->processEvents(50);
     EXPECT_TRUE(workspace->isOpen("presenceSensing"));
     EXPECT_TRUE(pipeline()->isRecordingActive());
+    EXPECT_TRUE(m_harness->qmlWarnings().isEmpty()) << warnings().toStdString();
+}
+
+// While a recording runs nothing in the window ends or changes the
+// acquisition: the device list's buttons, the toolbar, the menus and the
+// playback button, also after the host re-enabled its actions on a change
+// of its own (another board plugged).
+TEST_F(RadarSLive, ARecordingHoldsTheBoardAgainstEveryHostControl)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    recordInto(folder.path());
+    m_harness->host().configuration()->userSettings()->recording()->setTimeLimitOnRecording(false);
+    m_harness->host().configuration()->userSettings()->recording()->setNumOfFrames(0);
+    connectBoard();
+    const QString connected = m_harness->devices().first();
+    m_harness->plugBoard(QDX_SHIELD_TYPE_ZR4311P);
+    ASSERT_TRUE(m_harness->waitFor([&] { return m_harness->devices().size() == 2; }, 30000));
+    ASSERT_TRUE(runFrames(3));
+    HostActions* actions = m_harness->host().actions();
+    ASSERT_TRUE(actions->trigger("startRecording"));
+    ASSERT_TRUE(runUntil([&] { return pipeline()->isRecordingActive(); }));
+
+    const char* lockedActions[] = {"connect", "acquisition", "flash", "startPlayback"};
+    auto expectLocked = [&](const char* when)
+    {
+        SCOPED_TRACE(when);
+        for (const char* id : lockedActions)
+            EXPECT_FALSE(actions->get(QLatin1String(id))->enabled()) << id;
+        for (const QString& name : m_harness->devices())
+        {
+            QQuickItem* button = m_harness->findItem(QStringLiteral("connectButton_") + name);
+            ASSERT_NE(button, nullptr) << name.toStdString();
+            EXPECT_FALSE(button->isEnabled()) << name.toStdString();
+        }
+        QQuickItem* playback = m_harness->findItem(QStringLiteral("playbackButton"));
+        ASSERT_NE(playback, nullptr);
+        EXPECT_FALSE(playback->isEnabled());
+        EXPECT_FALSE(m_harness->host().menu()->isVisible("userMode"));
+    };
+    expectLocked("recording");
+    // The host's own state changes re-enable its actions; the recording holds them.
+    m_harness->plugBoard(QDX_SHIELD_TYPE_ZR4330);
+    ASSERT_TRUE(m_harness->waitFor([&] { return m_harness->devices().size() == 3; }, 30000));
+    m_harness->processEvents(50);
+    expectLocked("after another board was plugged");
+    EXPECT_FALSE(m_harness->triggerAction(QStringLiteral("connect")));
+    EXPECT_FALSE(m_harness->triggerAction(QStringLiteral("acquisition")));
+    ASSERT_TRUE(runFrames(5));
+    EXPECT_TRUE(pipeline()->isRecordingActive());
+    EXPECT_TRUE(m_harness->isConnected(connected));
+
+    ASSERT_TRUE(actions->trigger("startRecording"));
+    ASSERT_TRUE(runUntil([&] { return !pipeline()->isRecordingActive(); }));
+    m_harness->processEvents(50);
+    for (const char* id : lockedActions)
+        EXPECT_TRUE(actions->get(QLatin1String(id))->enabled()) << id;
+    for (const QString& name : m_harness->devices())
+        EXPECT_TRUE(m_harness->findItem(QStringLiteral("connectButton_") + name)->isEnabled()) << name.toStdString();
+    EXPECT_TRUE(m_harness->qmlWarnings().isEmpty()) << warnings().toStdString();
+}
+
+// The running application's view, closed while recording, opens again from
+// the Views menu after it; nothing is applied and the acquisition goes on.
+TEST_F(RadarSLive, AViewClosedWhileRecordingComesBackWithoutAnApply)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    recordInto(folder.path());
+    m_harness->host().configuration()->userSettings()->recording()->setTimeLimitOnRecording(false);
+    m_harness->host().configuration()->userSettings()->recording()->setNumOfFrames(0);
+    m_harness->host().window()->resize(1400, 900);
+    connectBoard();
+    Workspace* workspace = m_harness->host().workspace();
+    workspace->requestOpen("segmentation");
+    ASSERT_TRUE(runUntil([&] { return applied()->application() == RadarConstants::Segmentation; }));
+    ASSERT_TRUE(runFrames(3));
+    ASSERT_TRUE(m_harness->host().actions()->trigger("startRecording"));
+    ASSERT_TRUE(runUntil([&] { return pipeline()->isRecordingActive(); }));
+    workspace->requestClose("segmentation");
+    ASSERT_TRUE(runFrames(3));
+    EXPECT_FALSE(workspace->isOpen("segmentation"));
+    ASSERT_TRUE(m_harness->host().actions()->trigger("startRecording"));
+    ASSERT_TRUE(runUntil([&] { return !pipeline()->isRecordingActive(); }));
+
+    // An edit waits to be applied.
+    const float maxRange = applied()->metrics()->maxRangeM();
+    edited()->metrics()->setMaxRangeM(maxRange / 2);
+    m_harness->processEvents(20);
+    QSignalSpy restarts(coordinator(), &RadarSCoordinator::isAcquisitionActiveChanged);
+    ASSERT_TRUE(m_harness->triggerAction(QStringLiteral("openView-segmentation")));
+    m_harness->processEvents(100);
+    EXPECT_TRUE(workspace->isOpen("segmentation"));
+    EXPECT_EQ(restarts.count(), 0) << "the acquisition was restarted";
+    EXPECT_FLOAT_EQ(applied()->metrics()->maxRangeM(), maxRange);
+    EXPECT_NE(edited()->metrics()->maxRangeM(), maxRange) << "the edit is still the user's to apply";
+    EXPECT_EQ(applied()->application(), RadarConstants::Segmentation);
+    ASSERT_TRUE(runFrames(3));
     EXPECT_TRUE(m_harness->qmlWarnings().isEmpty()) << warnings().toStdString();
 }

@@ -294,10 +294,18 @@ TEST_F(RadarSQml, ReplayShowsItsOwnWorkspace)
     ASSERT_NE(speed, nullptr);
     EXPECT_EQ(speed->property("count").toInt(), 4);
     EXPECT_EQ(speed->property("displayText").toString(), QStringLiteral("Speed x1"));
+    // The speed in use is read in the box, not only in its list.
+    auto showsWhole = [&]
+    {
+        auto* shown = speed->property("contentItem").value<QQuickItem*>();
+        return shown && shown->width() >= shown->implicitWidth();
+    };
+    EXPECT_TRUE(showsWhole());
     QMetaObject::invokeMethod(speed, "activated", Q_ARG(int, 2));
     m_harness->processEvents(10);
     EXPECT_EQ(m_graph->config.userSettings()->playback()->playbackSpeed(), 4);
     EXPECT_EQ(speed->property("displayText").toString(), QStringLiteral("Speed x4"));
+    EXPECT_TRUE(showsWhole());
     EXPECT_FALSE(enabled("applyChanges"));
     EXPECT_FALSE(enabled("restoreConfiguration"));
     m_graph->playback.setActive(false);

@@ -59,6 +59,7 @@ ModuleBase {
     readonly property var viewIds: ["timeDomain", "frequency", "rangeDoppler", "presenceSensing", "segmentation"]
     // Host entries that must not change the board while a recording runs.
     readonly property var hostActionsLockedByRecording: ["connect", "acquisition", "flash", "startPlayback"]
+    property bool hostEntriesLocked: false
 
     function localPath(url) {
         var text = url.toString()
@@ -109,13 +110,36 @@ ModuleBase {
     }
 
     function lockHostEntries(locked) {
-        for (var i = 0; i < hostActionsLockedByRecording.length; ++i)
-            setAction(hostActionsLockedByRecording[i], { "enabled": !locked })
+        if (locked === hostEntriesLocked)
+            return
+        hostEntriesLocked = locked
+        for (var i = 0; i < hostActionsLockedByRecording.length; ++i) {
+            var action = actions.get(hostActionsLockedByRecording[i])
+            if (!action)
+                continue
+            if (locked)
+                action.enabledChanged.connect(keepHostEntriesLocked)
+            else
+                action.enabledChanged.disconnect(keepHostEntriesLocked)
+            action.enabled = !locked
+        }
         mainToolbar.setEnabled("comChooser", !locked)
         // Menus have no disabled state; the user-mode menu is hidden instead
         // while it has entries.
         if (mainMenu.contains("userMode"))
             mainMenu.setVisible("userMode", !locked && mainMenu.children("userMode").length > 0)
+    }
+
+    // The host enables its actions again whenever its own state changes (a
+    // board plugged, a replay filter changed); a recording holds them.
+    function keepHostEntriesLocked() {
+        if (!hostEntriesLocked)
+            return
+        for (var i = 0; i < hostActionsLockedByRecording.length; ++i) {
+            var action = actions.get(hostActionsLockedByRecording[i])
+            if (action && action.enabled)
+                action.enabled = false
+        }
     }
 
     function addActions() {
@@ -325,13 +349,16 @@ ModuleBase {
 
     // The user's request for the view of application A.
     function requestApplication(requested) {
-        // A recording keeps its application: only that one's view opens.
-        if (recordingActive) {
-            if (requested === application)
-                showApplicationView()
+        // The running application's view only opens again: applying would
+        // send every pending edit to the board and restart the acquisition.
+        if (requested === application) {
+            showApplicationView()
             return
         }
-        if (application !== RadarConstants.None && application !== requested) {
+        // A recording keeps its application.
+        if (recordingActive)
+            return
+        if (application !== RadarConstants.None) {
             requestedApplication = requested
             switchDialog.open()
             return
@@ -538,12 +565,12 @@ ModuleBase {
     }
 
     // The replay speed, a user setting: the recorded frame period divided by it.
+    // As wide as the speed it shows.
     Component {
         id: playbackSpeedChooser
-        ComboBox {
+        CoreComboBox {
             objectName: "radarSPlaybackSpeed"
             height: 30
-            width: 90
             readonly property var settings: standardModule.playbackSettings
             model: settings ? settings.speeds : []
             displayText: "Speed x" + currentText
