@@ -298,7 +298,11 @@ TEST_F(RadarSQml, ReplayShowsItsOwnWorkspace)
     auto showsWhole = [&]
     {
         auto* shown = speed->property("contentItem").value<QQuickItem*>();
-        return shown && shown->width() >= shown->implicitWidth();
+        if (!shown)
+            return false;
+        const double room = shown->width() - shown->property("leftPadding").toDouble() -
+                            shown->property("rightPadding").toDouble();
+        return room >= shown->property("contentWidth").toDouble();
     };
     EXPECT_TRUE(showsWhole());
     QMetaObject::invokeMethod(speed, "activated", Q_ARG(int, 2));
