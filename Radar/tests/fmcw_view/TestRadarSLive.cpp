@@ -224,6 +224,10 @@ TEST_F(RadarSLive, ARecordingHoldsTheBoardAgainstEveryHostControl)
     expectLocked("after another board was plugged");
     EXPECT_FALSE(m_harness->triggerAction(QStringLiteral("connect")));
     EXPECT_FALSE(m_harness->triggerAction(QStringLiteral("acquisition")));
+    // A rescan only lists the boards again: it stays offered and leaves the board alone.
+    EXPECT_TRUE(m_harness->triggerAction(QStringLiteral("rescan")));
+    m_harness->processEvents(100);
+    expectLocked("after a rescan");
     ASSERT_TRUE(runFrames(5));
     EXPECT_TRUE(pipeline()->isRecordingActive());
     EXPECT_TRUE(m_harness->isConnected(connected));
