@@ -52,8 +52,10 @@ void CoreView::enqueueUserMessage(Constants::UserMessageType type, QString msg, 
             int position = m_queue.size();
             if (type != Constants::UserMessageType::Info)
             {
-                const auto firstInfo = std::find_if(m_queue.cbegin(), m_queue.cend(), [](const UserMessage& queued)
-                                                    { return queued.type() == Constants::UserMessageType::Info; });
+                const auto firstInfo =
+                    std::find_if(m_queue.cbegin(), m_queue.cend(),
+                                 [](const UserMessage& queued)
+                                 { return queued.type() == Constants::UserMessageType::Info; });
                 position = static_cast<int>(firstInfo - m_queue.cbegin());
             }
             m_queue.insert(position, std::move(message));

@@ -71,10 +71,15 @@ TEST(UserMessages, ErrorsAndWarningsGoAheadOfInformation)
     const QList<Case> cases{
         {"an error after a notice", {{I, "firmware"}, {E, "refused"}}, {"refused", "firmware"}, 2},
         {"a warning after two notices", {{I, "a"}, {I, "b"}, {W, "w"}}, {"w", "a", "b"}, 2},
-        {"errors and warnings keep their order", {{I, "a"}, {E, "e1"}, {W, "w"}, {E, "e2"}, {I, "b"}},
-         {"e1", "w", "e2", "a", "b"}, 2},
+        {"errors and warnings keep their order",
+         {{I, "a"}, {E, "e1"}, {W, "w"}, {E, "e2"}, {I, "b"}},
+         {"e1", "w", "e2", "a", "b"},
+         2},
         {"a notice waits behind an error", {{E, "e"}, {I, "a"}, {W, "w"}}, {"e", "w", "a"}, 1},
-        {"a repeated text keeps its first place", {{I, "same"}, {E, "same"}, {E, "other"}}, {"other", "same"}, 2},
+        {"a repeated text keeps its first place",
+         {{I, "same"}, {E, "same"}, {E, "other"}},
+         {"other", "same"},
+         2},
     };
     for (const Case& c : cases)
     {

@@ -178,7 +178,8 @@ TEST_F(RadarCWViewTest, ARefusedLoadLeavesThePanelsWithTheEditsOfBefore)
         QString path;
         bool boardRefuses;
     };
-    for (const Case& c : {Case{"the file is refused", garbage, false}, Case{"the board refuses it", saved, true}})
+    for (const Case& c :
+         {Case{"the file is refused", garbage, false}, Case{"the board refuses it", saved, true}})
     {
         SCOPED_TRACE(c.name);
         gui()->params()->setDutyCycle(35);

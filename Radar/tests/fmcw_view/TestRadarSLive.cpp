@@ -7,12 +7,12 @@
 
 #include "../QtPrinting.h"
 
+#include <Core/CoreConfiguration.h>
+#include <Core/CoreUserSettings.h>
+#include <Core/RecordingUserSettings.h>
 #include <HostAction.h>
 #include <HostActions.h>
 #include <HostMenu.h>
-#include <Core/CoreUserSettings.h>
-#include <Core/RecordingUserSettings.h>
-#include <Core/CoreConfiguration.h>
 #include <SideToolbar.h>
 #include <Workspace.h>
 
@@ -238,7 +238,8 @@ TEST_F(RadarSLive, ARecordingHoldsTheBoardAgainstEveryHostControl)
     for (const char* id : lockedActions)
         EXPECT_TRUE(actions->get(QLatin1String(id))->enabled()) << id;
     for (const QString& name : m_harness->devices())
-        EXPECT_TRUE(m_harness->findItem(QStringLiteral("connectButton_") + name)->isEnabled()) << name.toStdString();
+        EXPECT_TRUE(m_harness->findItem(QStringLiteral("connectButton_") + name)->isEnabled())
+            << name.toStdString();
     EXPECT_TRUE(m_harness->qmlWarnings().isEmpty()) << warnings().toStdString();
 }
 

@@ -228,14 +228,15 @@ TEST_F(ZD52SViewInHost, ARefusedLoadLeavesThePanelsWithTheEditsOfBefore)
         QString path;
         bool boardRefuses;
     };
-    for (const Case& c : {Case{"the file is refused", broken, false}, Case{"the board refuses it", saved, true}})
+    for (const Case& c :
+         {Case{"the file is refused", broken, false}, Case{"the board refuses it", saved, true}})
     {
         SCOPED_TRACE(c.name);
         gui()->frameParams()->setNumOfSamples(64);
         ASSERT_NE(appliedSamples, 64);
         if (c.boardRefuses)
-            qdx_sim_inject_error(QDX_SIM_OP_VELUME_SET_CONFIG, m_uuid.toLatin1().constData(), QDX_ERROR_INVALID_CONFIG,
-                                 1);
+            qdx_sim_inject_error(QDX_SIM_OP_VELUME_SET_CONFIG, m_uuid.toLatin1().constData(),
+                                 QDX_ERROR_INVALID_CONFIG, 1);
         EXPECT_FALSE(view()->applyConfiguration(QUrl::fromLocalFile(c.path).toString()));
         EXPECT_EQ(gui()->frameParams()->numOfSamples(), 64);
         EXPECT_EQ(applied()->frame().numOfSamples(), appliedSamples);
