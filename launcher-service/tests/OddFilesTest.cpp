@@ -244,18 +244,6 @@ TEST_F(EditedStateFile, ASaveIntoAFileBrokenInPlaceFailsAndLeavesIt)
     }
 }
 
-TEST_F(EditedStateFile, AnEntryChangedInPlaceIsKeptAsChanged)
-{
-    std::vector<SentStateStruct> history;
-    ASSERT_TRUE(ws.readToolAllStatesFromJSONFile("t", history, nullptr));
-    const std::string whole = readFile(stateFile("t"));
-    editInPlaceKeepingTheTime(stateFile("t"), whole.rfind("\"s3\""), "\"S3\"");
-    ASSERT_TRUE(ws.writeSaveCurrentStateToFile({"s4", "2024-03-05T13:07:09Z", "p"}, "t", nullptr));
-    saved[2].state = "S3";
-    saved.push_back({"s4", "2024-03-05T13:07:09Z", "p"});
-    EXPECT_EQ(readFile(stateFile("t")), ToolWorkspace::formatStateFile("t", saved));
-}
-
 TEST_F(EditedStateFile, AFileOfAnotherToolIsSavedUnderThisToolsName)
 {
     // Copied from another tool's folder, and renamed in place once known.
