@@ -51,10 +51,11 @@ protected:
         fs::create_directories(paths.toolRootWorkspaceFolder);
         for (const char* id : {"com.qdx.a", "com.qdx.b", "com.qdx.c"})
             writeFile(paths.kelvoryRegistryPath / (std::string(id) + ".json"),
-                      std::string("{\"featureId\":\"") + id + "\",\"version\":\"1.2\",\"versionNumeric\":12}");
+                      std::string("{\"featureId\":\"") + id +
+                          "\",\"version\":\"1.2\",\"versionNumeric\":12}");
         // The log on another disk: its own failures are not the point here.
-        log = std::make_unique<ServiceLog>(fs::temp_directory_path() / ("launcher-trouble-" + std::to_string(getpid())),
-                                           "");
+        log = std::make_unique<ServiceLog>(
+            fs::temp_directory_path() / ("launcher-trouble-" + std::to_string(getpid())), "");
         setServiceLog(log.get());
         registry = std::make_unique<ToolRegistry>(paths);
         registry->portMap()[ToolRegistry::kServiceFeatureId] = "60000";
@@ -87,8 +88,8 @@ protected:
     Reply registerPort(const std::string& id, const std::string& port)
     {
         return call("PUT", "/kelvory-service/register",
-                    "{\"request\":\"registerToolPort\",\"requestingToolFeatureID\":\"" + id + "\",\"port\":\"" + port +
-                        "\"}");
+                    "{\"request\":\"registerToolPort\",\"requestingToolFeatureID\":\"" + id +
+                        "\",\"port\":\"" + port + "\"}");
     }
 };
 
@@ -139,8 +140,9 @@ TEST_P(ServiceOnTroubledDisk, HistoriesAreReadWithoutWriteAccess)
     EXPECT_EQ(call("GET", "/kelvory-service/state/com.qdx.a/history").body, history);
     // A save answers what is on disk: on a full disk a short entry may still
     // fit in the file's last block.
-    const Reply saved = call("POST", "/kelvory-service/state/com.qdx.a",
-                             "{\"request\":\"save\",\"currentState\":{\"state\":\"three\",\"payload\":\"p\"}}");
+    const Reply saved =
+        call("POST", "/kelvory-service/state/com.qdx.a",
+             "{\"request\":\"save\",\"currentState\":{\"state\":\"three\",\"payload\":\"p\"}}");
     if (GetParam().readOnly)
     {
         EXPECT_EQ(saved.status, 424);
@@ -152,7 +154,8 @@ TEST_P(ServiceOnTroubledDisk, HistoriesAreReadWithoutWriteAccess)
 
 INSTANTIATE_TEST_SUITE_P(FullOrReadOnly, ServiceOnTroubledDisk,
                          ::testing::Values(Trouble{"full", false}, Trouble{"readOnly", true}),
-                         [](const ::testing::TestParamInfo<Trouble>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Trouble>& info)
+                         { return std::string(info.param.name); });
 
 TEST(ServiceLogOnAFullDisk, ALineThatDoesNotFitLeavesNoPieceBehind)
 {
@@ -175,7 +178,8 @@ TEST(ServiceLogOnAFullDisk, ALineThatDoesNotFitLeavesNoPieceBehind)
         ASSERT_FALSE(value.is_discarded()) << line.substr(0, 200);
         messages.push_back(value.value("msg", ""));
     }
-    EXPECT_EQ(messages, (std::vector<std::string>{"before the disk filled", "after it", "once there was room again"}));
+    EXPECT_EQ(messages,
+              (std::vector<std::string>{"before the disk filled", "after it", "once there was room again"}));
 }
 
 } // namespace

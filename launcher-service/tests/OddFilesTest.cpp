@@ -97,27 +97,30 @@ struct FifoFixture : ::testing::Test
 TEST_F(FifoFixture, AFifoInAnyFolderTheServiceReadsIsAReadErrorNotAWait)
 {
     const FolderCase cases[] = {
-        {"tool-details record",
-         [](const ServicePaths& p) { return p.kelvoryRegistryPath / "zz.json"; },
-         [](const ServicePaths& p) {
+        {"tool-details record", [](const ServicePaths& p) { return p.kelvoryRegistryPath / "zz.json"; },
+         [](const ServicePaths& p)
+         {
              std::vector<Tooldetails> details;
              return !getListOfInstalledQKV2Tools(p, details, nullptr);
          }},
         {"all-users tool-details record",
          [](const ServicePaths& p) { return p.kelvoryAllUsersRegistryPath / "b.json"; },
-         [](const ServicePaths& p) {
+         [](const ServicePaths& p)
+         {
              std::vector<Tooldetails> details;
              return !getListOfInstalledQKV2Tools(p, details, nullptr);
          }},
         {"installed list",
          [](const ServicePaths& p) { return p.toolRootWorkspaceFolder / "installed_tool_lists.json"; },
-         [](const ServicePaths& p) {
+         [](const ServicePaths& p)
+         {
              std::vector<LauncherInstalledTool> list;
              return !readInstalledToolFile(p, list, nullptr);
          }},
         {"state file",
          [](const ServicePaths& p) { return p.toolRootWorkspaceFolder / "com.qdx.a" / "state.json"; },
-         [](const ServicePaths& p) {
+         [](const ServicePaths& p)
+         {
              ToolWorkspace ws(p.toolRootWorkspaceFolder);
              std::vector<SentStateStruct> history;
              std::unique_ptr<HistoryReplyEntries> entries;
@@ -128,16 +131,16 @@ TEST_F(FifoFixture, AFifoInAnyFolderTheServiceReadsIsAReadErrorNotAWait)
                     !ws.readCurrentState("com.qdx.a", current, found, nullptr) &&
                     !ws.writeSaveCurrentStateToFile({"s", "2024-03-05T13:07:09Z", "p"}, "com.qdx.a", nullptr);
          }},
-        {"registrations",
-         [](const ServicePaths& p) { return p.registeredToolInfoJSON; },
-         [](const ServicePaths& p) {
+        {"registrations", [](const ServicePaths& p) { return p.registeredToolInfoJSON; },
+         [](const ServicePaths& p)
+         {
              ToolRegistry registry(p);
              registry.readToolRegisteredInfoToJSON();
              return !registry.toolRequests().has_value();
          }},
-        {"launcher.conf",
-         [](const ServicePaths& p) { return p.resourceFolderPath / "launcher.conf"; },
-         [](const ServicePaths& p) {
+        {"launcher.conf", [](const ServicePaths& p) { return p.resourceFolderPath / "launcher.conf"; },
+         [](const ServicePaths& p)
+         {
              LauncherConf conf;
              return !getLauncherConf(p.resourceFolderPath / "launcher.conf", "60000", conf, nullptr);
          }},
@@ -163,18 +166,23 @@ TEST_F(FifoFixture, AFifoInPlaceOfAnInstallRecordOrTheLogWaitsForNothing)
     } folders;
     folders.root = dir.path();
     makeFifo(folders.userDataHome() / "Quendrix_Technologies_AG" / "install-records" / "X_is1.json");
-    EXPECT_TRUE(endsInTime([&] {
-        std::string error;
-        auto records = platform::makeFileInstallRecords(folders);
-        return !records->value("X", "InstallLocation", &error) && error.find("not a regular file") != std::string::npos;
-    }));
+    EXPECT_TRUE(endsInTime(
+        [&]
+        {
+            std::string error;
+            auto records = platform::makeFileInstallRecords(folders);
+            return !records->value("X", "InstallLocation", &error) &&
+                   error.find("not a regular file") != std::string::npos;
+        }));
 
     makeFifo(dir / "logs" / ServiceLog::kLogFileName);
-    EXPECT_TRUE(endsInTime([&] {
-        ServiceLog log(dir / "logs", "");
-        log.addLogInfo("a line", LogInfo);
-        return true;
-    }));
+    EXPECT_TRUE(endsInTime(
+        [&]
+        {
+            ServiceLog log(dir / "logs", "");
+            log.addLogInfo("a line", LogInfo);
+            return true;
+        }));
 }
 
 // Replaces bytes of a file in place and puts its modification time back, as
@@ -187,7 +195,8 @@ void editInPlaceKeepingTheTime(const fs::path& file, size_t at, const std::strin
     ASSERT_EQ(::stat(file.c_str(), &before), 0);
     const int fd = ::open(file.c_str(), O_WRONLY);
     ASSERT_GE(fd, 0);
-    ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(at)), static_cast<ssize_t>(bytes.size()));
+    ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(at)),
+              static_cast<ssize_t>(bytes.size()));
     ::close(fd);
     const timespec times[2] = {before.st_atim, before.st_mtim};
     ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
