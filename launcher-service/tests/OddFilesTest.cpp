@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
@@ -270,6 +271,26 @@ TEST_F(EditedStateFile, AFileOfAnotherToolIsSavedUnderThisToolsName)
     EXPECT_EQ(readFile(stateFile("t")), ToolWorkspace::formatStateFile("t", saved));
 }
 
+// Waits (bounded) until the clock that stamps files has moved past the
+// file's last change, as it has for any file not written this instant.
+void waitUntilChangedBefore(const fs::path& file)
+{
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;)
+    {
+        timespec tick{};
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &tick);
+        if (st.st_ctim.tv_sec < tick.tv_sec || (st.st_ctim.tv_sec == tick.tv_sec && st.st_ctim.tv_nsec < tick.tv_nsec))
+            return;
+        ASSERT_LT(std::chrono::steady_clock::now(), until);
+        std::this_thread::yield();
+    }
+}
+
 TEST(HistoriesInAnotherLayout, ReadersOfOneFileShareOneDecodedText)
 {
     TempDir dir;
@@ -282,6 +303,7 @@ TEST(HistoriesInAnotherLayout, ReadersOfOneFileShareOneDecodedText)
                 "\",\"Timestamp\":\"2024-03-05T13:07:09Z\",\"payload\":\"" + std::string(500, 'p') + "\"}";
     file += "]}";
     writeFile(dir / "tool_workspace" / "t" / "state.json", file);
+    waitUntilChangedBefore(dir / "tool_workspace" / "t" / "state.json");
 
     std::vector<std::unique_ptr<HistoryReplyEntries>> readers(8);
     for (size_t i = 0; i < readers.size(); ++i)

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <cerrno>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -828,11 +829,18 @@ bool ToolWorkspace::openHistoryReply(const std::string& featureId, std::unique_p
     }
     else
     {
+        // Shared only when the file's last change lies in an earlier tick of
+        // the clock that stamps files: a change from now on, in place and of
+        // the same size, still gets another change time.
+        timespec tick{};
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &tick);
         Stamp before;
-        const bool stamped = stampOf(fd, before);
+        const bool shareable = stampOf(fd, before) && (before.changed.tv_sec < tick.tv_sec ||
+                                                       (before.changed.tv_sec == tick.tv_sec &&
+                                                        before.changed.tv_nsec < tick.tv_nsec));
         std::vector<SentStateStruct> history;
         auto text = std::make_shared<std::string>();
-        const int kept = stamped ? ::dup(fd) : -1;
+        const int kept = shareable ? ::dup(fd) : -1;
         if (!loadOpen(featureId, file, fd, history, error, text.get()))
         {
             if (kept >= 0)
