@@ -200,6 +200,13 @@ TEST(LogRedaction, UrlsLoseTheirUserInformation)
         {"https://user:Se?c#ret@h/ next", "https://h/ next"},
         {"https://host.test:8443/x@y", "https://host.test:8443/x@y"},
         {"://@", "://"},
+        // Read as lenient parsers read them: blanks in the password, any
+        // slashes after the scheme, a password without a host.
+        {"https://user:Sec ret7@h.example/", "https://h.example/"},
+        {"checkUpdate https:/\\user:Secret8@h.example/ x", "checkUpdate https:/\\h.example/ x"},
+        {"https:\\\\u:p@h.example", "https:\\\\h.example"},
+        {"https://user:Sec", "https://"},
+        {"C:\\tools\\a.json", "C:\\tools\\a.json"},
     };
     for (const auto& [text, logged] : cases)
     {

@@ -2,9 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include <fstream>
-#include <sstream>
+#include <cerrno>
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kickoff {
 namespace {
@@ -56,14 +58,36 @@ bool parseToolDetails(const std::string& text, ToolDetails& out, std::string& er
 
 bool readToolDetails(const std::string& file, ToolDetails& out, std::string& error)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    // Opened without waiting and read only when it is a regular file: a FIFO
+    // in its place would hold the tool's start until some writer came.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         error = "cannot open " + file;
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parseToolDetails(text.str(), out, error);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        error = file + " is not a regular file";
+        return false;
+    }
+    std::string text;
+    char chunk[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(fd);
+            error = "cannot read " + file;
+            return false;
+        }
+        if (n == 0)
+            break;
+        text.append(chunk, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return parseToolDetails(text, out, error);
 }
 
 std::string validateToolDetails(const ToolDetails& d)

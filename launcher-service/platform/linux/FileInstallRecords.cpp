@@ -2,10 +2,10 @@
 
 #include "launcher_platform/KnownFolders.h"
 
+#include "launcher/files/FileUtil.h"
+
 #include <nlohmann/json.hpp>
 
-#include <fstream>
-#include <sstream>
 
 namespace launcher::platform
 {
@@ -59,14 +59,20 @@ private:
         }
         for (const fs::path& folder : folders_)
         {
-            std::ifstream in(folder / (installerId + "_is1.json"), std::ios::binary);
-            if (!in)
-                continue;
-            std::stringstream text;
-            text << in.rdbuf();
+            const fs::path file = folder / (installerId + "_is1.json");
+            std::string text;
+            std::string readError;
+            if (!launcher::readWholeFile(file, text, &readError))
+            {
+                if (!launcher::fileExists(file))
+                    continue;
+                if (error)
+                    *error = readError;
+                return false;
+            }
             try
             {
-                record = nlohmann::json::parse(text.str());
+                record = nlohmann::json::parse(text);
             }
             catch (const std::exception& e)
             {

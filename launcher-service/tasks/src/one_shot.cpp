@@ -112,7 +112,8 @@ void startOneShotTasks(launcher::ServiceContext& rt)
     DispatcherSwitches switches;
     switches.packet = rt.flags.dispatcher.packet;
     switches.verbose = rt.flags.dispatcher.verbose;
-    switches.parseError = rt.flags.dispatcher.error;
+    if (!rt.flags.dispatcher.stoppedAtOwnSwitch)
+        switches.parseError = rt.flags.dispatcher.error;
     switches.usage = rt.flags.dispatcher.usage;
     startTask(rt, [&ctx, switches] { kelvoryService(ctx, switches); });
     startTask(rt, [&ctx] { toolNotificationCall(ctx); });

@@ -575,6 +575,9 @@ TEST_F(ServiceTasks, ConsentRecordAndInstallationUuid)
     // Withdrawn: a Declined record, the file rewritten compact, the UUID emptied everywhere.
     r = run({"-cleanuuid"});
     EXPECT_EQ(r.code, 0) << r.err;
+    // A switch the program knows is no parse error of the command dispatcher.
+    EXPECT_FALSE(contains(r.err, "flag provided but not defined")) << r.err;
+    EXPECT_FALSE(contains(r.err, "Usage of")) << r.err;
     EXPECT_EQ(envLine(*home_), "QDX_KELVORY_UUID=\"\"\n");
     EXPECT_EQ(readText(userEnv), "QDX_KELVORY_UUID=\n");
     records = consentRecords(*home_);

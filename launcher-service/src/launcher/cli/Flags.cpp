@@ -31,6 +31,13 @@ Flags::Dispatcher parseDispatcherSwitches(const std::vector<std::string>& argsAf
     set.flagVar(&d.verbose, "verbose", "Print more stuff");
     d.error = set.parse(argsAfterProgram);
     d.usage = set.usage();
+    const std::string undefined = "flag provided but not defined: -";
+    if (d.error.rfind(undefined, 0) == 0)
+    {
+        const std::string name = toLowerAscii(d.error.substr(undefined.size()));
+        for (const char* own : {"port", "v", "version", "createuuid", "cleanuuid", "kelvoryversion"})
+            d.stoppedAtOwnSwitch = d.stoppedAtOwnSwitch || name == own;
+    }
     return d;
 }
 

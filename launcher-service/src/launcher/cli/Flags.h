@@ -36,6 +36,10 @@ struct Flags
         bool verbose = false;
         std::string error; // parser error, empty when none
         std::string usage; // usage text printed with the error
+        // The parser stopped at a switch that the program handles elsewhere
+        // (-port, -v, -version, -createuuid, -cleanuuid, -kelvoryversion):
+        // nothing the user wrote was wrong, so nothing is reported.
+        bool stoppedAtOwnSwitch = false;
     } dispatcher;
 
     // Number of arguments after the program name.

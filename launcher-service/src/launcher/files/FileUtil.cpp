@@ -44,23 +44,52 @@ std::int64_t getFileSize(const fs::path& path, std::string* error)
     return static_cast<std::int64_t>(st.st_size);
 }
 
-bool readWholeFile(const fs::path& path, std::string& content, std::string* error)
+int openRegularFile(const fs::path& path, std::string* error, off_t* size, int flags)
 {
-    content.clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK a FIFO would hold the caller until some writer came;
+    // on a regular file the flag changes nothing, so it stays set.
+    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
     {
         if (error)
             *error = "open " + path.string() + ": " + errnoText(errno);
-        return false;
+        return -1;
     }
-    // A regular file is read in one call when its size is known: a read that
-    // returns less than asked for has reached the end.
     struct stat st
     {
     };
-    bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    size_t chunk = regular ? static_cast<size_t>(st.st_size) + 1 : 65536;
+    if (::fstat(fd, &st) != 0)
+    {
+        const int err = errno;
+        ::close(fd);
+        if (error)
+            *error = "stat " + path.string() + ": " + errnoText(err);
+        errno = err;
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode))
+    {
+        ::close(fd);
+        if (error)
+            *error = path.string() + " is not a regular file";
+        errno = EINVAL;
+        return -1;
+    }
+    if (size)
+        *size = st.st_size;
+    return fd;
+}
+
+bool readWholeFile(const fs::path& path, std::string& content, std::string* error)
+{
+    content.clear();
+    off_t size = 0;
+    int fd = openRegularFile(path, error, &size);
+    if (fd < 0)
+        return false;
+    // Read in one call when the size holds: a read that returns less than
+    // asked for has reached the end.
+    size_t chunk = static_cast<size_t>(size) + 1;
     for (;;)
     {
         size_t old = content.size();
@@ -80,7 +109,7 @@ bool readWholeFile(const fs::path& path, std::string& content, std::string* erro
             return false;
         }
         content.resize(old + static_cast<size_t>(n));
-        if (n == 0 || (regular && static_cast<size_t>(n) < chunk))
+        if (n == 0 || static_cast<size_t>(n) < chunk)
             break;
         chunk = 65536;
     }

@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <fcntl.h>
+#include <sys/types.h>
 
 namespace launcher
 {
@@ -15,7 +17,14 @@ bool fileExists(const std::filesystem::path& path);
 // Size of an existing file; -1 with the error text otherwise.
 std::int64_t getFileSize(const std::filesystem::path& path, std::string* error = nullptr);
 
-// Reads a whole file. Returns false with the error text when it cannot be read.
+// Opens a regular file without waiting: a FIFO or device is refused (error
+// "<path> is not a regular file", errno EINVAL) instead of blocking the
+// caller. Returns the descriptor (close-on-exec, O_NONBLOCK kept, which a
+// regular file ignores) with its size, or -1 with the error text.
+int openRegularFile(const std::filesystem::path& path, std::string* error = nullptr, off_t* size = nullptr,
+                    int flags = O_RDONLY);
+
+// Reads a whole regular file. Returns false with the error text when it cannot be read.
 bool readWholeFile(const std::filesystem::path& path, std::string& content, std::string* error = nullptr);
 
 // Replaces a file atomically: the text goes to a temporary file beside it,

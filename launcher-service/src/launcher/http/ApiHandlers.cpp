@@ -28,6 +28,7 @@ const char* const kExchangeOp = "requestExchangeFolder";
 const char* const kInstalledOp = "requestInstalledTools";
 
 const char* const kInvalidUrl = "FAILED : Invalid Request URL.";
+const char* const kNotStored = "FAILED: Registered tools could not be stored.";
 
 // The "request" text of a body, when it is one; used as the operation name
 // of replies to bodies that could not be decoded.
@@ -182,18 +183,22 @@ Reply ApiHandlers::requestToolRegister(const Request& request)
             return Reply::error(412, op,
                                 "FAILED: Port is already registered with another tool or application");
 
+    // The new list is stored first: a registration that is not on disk is
+    // refused and the one before it stays, in memory as on disk.
     auto& requests = registry_.toolRequests();
-    if (!requests)
-        requests.emplace();
     std::vector<ToolRequestRegister> kept;
-    kept.reserve(requests->size() + 1);
-    for (auto& r : *requests)
-        if (r.requestingToolFeatureID != reg.requestingToolFeatureID)
-            kept.push_back(std::move(r));
+    if (requests)
+    {
+        kept.reserve(requests->size() + 1);
+        for (const auto& r : *requests)
+            if (r.requestingToolFeatureID != reg.requestingToolFeatureID)
+                kept.push_back(r);
+    }
     kept.push_back(reg);
-    *requests = std::move(kept);
+    if (!registry_.writeToolRegisteredInfoToJSON(kept))
+        return Reply::error(424, op, kNotStored);
+    requests = std::move(kept);
     registry_.portMap()[reg.requestingToolFeatureID] = reg.port;
-    registry_.writeToolRegisteredInfoToJSON(*requests);
 
     Json out = Json::object();
     out["response"] = reg.request;
@@ -225,16 +230,13 @@ Reply ApiHandlers::requestToolUnregister(const std::string& featureId)
     auto& requests = registry_.toolRequests();
     if (!registry_.findRegistered(featureId))
         return Reply::error(428, kUnregisterOp, "FAILED: Given Feature ID not yet registered");
-    for (auto it = requests->begin(); it != requests->end(); ++it)
-    {
-        if (it->requestingToolFeatureID == featureId)
-        {
-            requests->erase(it);
-            break;
-        }
-    }
+    std::vector<ToolRequestRegister> kept = *requests;
+    kept.erase(std::find_if(kept.begin(), kept.end(),
+                            [&](const ToolRequestRegister& r) { return r.requestingToolFeatureID == featureId; }));
+    if (!registry_.writeToolRegisteredInfoToJSON(kept))
+        return Reply::error(424, kUnregisterOp, kNotStored);
+    *requests = std::move(kept);
     registry_.portMap().erase(featureId);
-    registry_.writeToolRegisteredInfoToJSON(*requests);
     Json out = Json::object();
     out["response"] = kUnregisterOp;
     out["message"] = "SUCCESSFUL";

@@ -191,12 +191,26 @@ void ServiceLog::rotateIfNeeded(system_clock::time_point now, bool& rotated)
 void ServiceLog::failOpen(const std::string& error, const LogEntry& entry)
 {
     // The line goes to standard error after the reason it missed the file:
-    // a log that cannot be opened (no descriptor left, a full disk) costs
-    // the line its place in the file, never the service.
+    // a log that cannot be opened or written (no descriptor left, a full
+    // disk) costs the line its place in the file, never the service.
     std::string lines = UTCFormatter().Format(LogEntry{entry.version, "error", error, entry.time}) +
                         UTCFormatter().Format(entry);
     std::fwrite(lines.data(), 1, lines.size(), stderr);
     std::fflush(stderr);
+}
+
+void ServiceLog::dropCutLine(int fd, ssize_t written)
+{
+    // A line cut short (a full disk) would run into the next one; its start
+    // is taken off again when nothing was appended behind it.
+    if (written <= 0)
+        return;
+    const off_t end = ::lseek(fd, 0, SEEK_CUR);
+    struct stat st
+    {
+    };
+    if (end >= written && ::fstat(fd, &st) == 0 && st.st_size == end)
+        (void)::ftruncate(fd, end - written);
 }
 
 void ServiceLog::addLogInfo(const std::string& message, int level)
@@ -216,7 +230,8 @@ void ServiceLog::addLogInfo(const std::string& message, int level)
             makeFolder(folder_, &error);
         rotateIfNeeded(now, rotated);
         LogEntry entry{version_, levelText(level), message, now};
-        int fd = ::open(file().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+        // Not waiting on a FIFO put in the log's place for a reader.
+        int fd = ::open(file().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0600);
         if (fd < 0)
         {
             failOpen("open " + file().string() + ": " + errnoText(errno), entry);
@@ -231,6 +246,12 @@ void ServiceLog::addLogInfo(const std::string& message, int level)
             {
                 rc = ::write(fd, line.data(), line.size());
             } while (rc < 0 && errno == EINTR);
+            if (rc != static_cast<ssize_t>(line.size()))
+            {
+                const int err = rc < 0 ? errno : ENOSPC;
+                dropCutLine(fd, rc);
+                failOpen("write " + file().string() + ": " + errnoText(err), entry);
+            }
             ::close(fd);
         }
         if (rotated)

@@ -5,6 +5,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <sys/types.h>
 
 namespace launcher
 {
@@ -85,6 +86,7 @@ public:
 private:
     void rotateIfNeeded(std::chrono::system_clock::time_point now, bool& rotated);
     void failOpen(const std::string& error, const LogEntry& entry);
+    static void dropCutLine(int fd, ssize_t written);
 
     std::filesystem::path folder_;
     std::string version_;

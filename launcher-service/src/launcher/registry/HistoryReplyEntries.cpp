@@ -8,8 +8,8 @@ namespace launcher
 
 bool HeldHistoryEntries::read(std::string& out, size_t max)
 {
-    const size_t n = std::min(max, text_.size() - sent_);
-    out.append(text_, sent_, n);
+    const size_t n = std::min(max, text_->size() - sent_);
+    out.append(*text_, sent_, n);
     sent_ += n;
     return true;
 }

@@ -3,6 +3,7 @@
 #include "launcher/registry/PlainStateFile.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace launcher
@@ -21,17 +22,17 @@ public:
     virtual bool read(std::string& out, size_t max) = 0;
 };
 
-// Entries made whole beforehand, for files in other layouts.
+// Entries made whole beforehand, for files in other layouts; readers of one
+// file share the text.
 class HeldHistoryEntries : public HistoryReplyEntries
 {
 public:
-    explicit HeldHistoryEntries(std::string text) : text_(std::move(text)), size_(text_.size()) {}
-    std::uint64_t size() const override { return size_; }
+    explicit HeldHistoryEntries(std::shared_ptr<const std::string> text) : text_(std::move(text)) {}
+    std::uint64_t size() const override { return text_->size(); }
     bool read(std::string& out, size_t max) override;
 
 private:
-    std::string text_;
-    size_t size_;
+    std::shared_ptr<const std::string> text_;
     size_t sent_ = 0;
 };
 

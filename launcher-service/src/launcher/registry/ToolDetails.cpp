@@ -71,12 +71,14 @@ void listFolder(DIR* dir, std::vector<Entry>& entries)
 
 // Reads one entry of an open folder. For an entry listed as a regular file
 // a short read is its end, which saves asking for its size; the name is
-// looked up in the open folder, not walked from the root.
+// looked up in the open folder, not walked from the root. Any other entry is
+// opened only when it is a regular file. Should a listed file have become a
+// FIFO or a link since, the open neither waits nor follows it.
 bool readEntry(int dirfd, const fs::path& folder, const Entry& entry, std::string& content, std::string* error)
 {
     if (!entry.regular)
         return readWholeFile(folder / entry.name, content, error);
-    int fd = ::openat(dirfd, entry.name.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::openat(dirfd, entry.name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
     {
         if (error)

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <cerrno>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -157,6 +158,7 @@ struct PlainScan
     PlainStateFile::Step step = PlainStateFile::Step::NotPlain; // End when plain
     off_t first = 0; // the first entry
     off_t end = 0;   // after the last entry
+    off_t last = 0;  // the last entry
     size_t count = 0;
     std::uint64_t replyBytes = 0; // compact entries and their commas
 };
@@ -175,6 +177,7 @@ PlainScan scanPlain(int fd, off_t size)
             break;
         scan.replyBytes += entry.compactSize() + (scan.count ? 1 : 0);
         ++scan.count;
+        scan.last = entry.begin;
         scan.end = entry.end;
     }
     return scan;
@@ -217,32 +220,139 @@ std::string decodedText(std::string_view quoted)
     return value && value->is_string() ? value->get<std::string>() : std::string();
 }
 
-} // namespace
-
-void ToolWorkspace::remember(const std::string& featureId, int fd) const
+// The head of a state file of this tool, up to its first entry.
+std::string headText(const std::string& featureId)
 {
-    struct stat st
-    {
-    };
-    if (::fstat(fd, &st) != 0)
-        return forget(featureId);
-    std::lock_guard<std::mutex> lock(stampsMutex_);
-    stamps_[featureId] = Stamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+    return "{\n \"featureID\": " + json::dumpSafe(Json(featureId)) + ",\n \"history\": [\n";
 }
 
-bool ToolWorkspace::unchanged(const std::string& featureId, int fd, off_t& size) const
+bool readAt(int fd, std::string& out, off_t begin, off_t end)
+{
+    out.resize(static_cast<size_t>(end - begin));
+    for (size_t done = 0; done < out.size();)
+    {
+        const ssize_t n = ::pread(fd, out.data() + done, out.size() - done, begin + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool sameTime(const timespec& a, const timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Whether a state file that does not parse was left so by an append cut
+// short. Such an append overwrote the closing after the last entry with ",",
+// a line feed and the next entry and closing, and stopped somewhere in that
+// text, so what follows the comma after the last whole entry is a part of it
+// or, when only a few bytes went out, the rest of the old closing. A file
+// that ends otherwise was changed by someone else and is not mended.
+bool endsAsACutAppend(std::string_view content, size_t boundary)
+{
+    const std::string_view rest = content.substr(boundary + std::char_traits<char>::length(kEntryBoundary));
+    for (std::string_view leftover : {" ]\n}", "\n]\n}", "\n \n}", "\n  }"})
+        if (rest == leftover)
+            return true;
+    const std::string_view next = "\n  {";
+    if (rest.substr(0, next.size()) != next.substr(0, std::min(next.size(), rest.size())))
+        return false;
+    // The closing after the new entry is its last text: only its end may be
+    // missing.
+    const std::string_view closed = "\n  }\n ]";
+    const size_t close = rest.find(closed);
+    if (close == std::string_view::npos)
+        return true;
+    const std::string_view after = rest.substr(close + closed.size());
+    return after.empty() || after == "\n";
+}
+
+} // namespace
+
+bool ToolWorkspace::sameFile(const Stamp& a, const Stamp& b)
+{
+    return a.device == b.device && a.inode == b.inode && a.size == b.size && sameTime(a.modified, b.modified) &&
+           sameTime(a.changed, b.changed);
+}
+
+bool ToolWorkspace::stampOf(int fd, Stamp& stamp)
 {
     struct stat st
     {
     };
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return false;
-    size = st.st_size;
+    stamp.device = st.st_dev;
+    stamp.inode = st.st_ino;
+    stamp.size = st.st_size;
+    stamp.modified = st.st_mtim;
+    stamp.changed = st.st_ctim;
+    return true;
+}
+
+void ToolWorkspace::remember(const std::string& featureId, int fd, off_t tailBegin, std::string_view tail) const
+{
+    Stamp stamp;
+    std::string read;
+    if (!stampOf(fd, stamp) || tailBegin <= 0 || tailBegin >= stamp.size)
+        return forget(featureId);
+    if (tail.empty())
+    {
+        if (!readAt(fd, read, tailBegin, stamp.size))
+            return forget(featureId);
+        tail = read;
+    }
+    if (static_cast<off_t>(tail.size()) != stamp.size - tailBegin)
+        return forget(featureId);
+    stamp.tailBegin = tailBegin;
+    stamp.tailHash = std::hash<std::string_view>{}(tail);
     std::lock_guard<std::mutex> lock(stampsMutex_);
-    auto it = stamps_.find(featureId);
-    return it != stamps_.end() && it->second.device == st.st_dev && it->second.inode == st.st_ino &&
-           it->second.size == st.st_size && it->second.modified.tv_sec == st.st_mtim.tv_sec &&
-           it->second.modified.tv_nsec == st.st_mtim.tv_nsec;
+    stamps_[featureId] = stamp;
+}
+
+bool ToolWorkspace::unchanged(const std::string& featureId, int fd, off_t& size) const
+{
+    Stamp now;
+    if (!stampOf(fd, now))
+        return false;
+    size = now.size;
+    Stamp known;
+    {
+        std::lock_guard<std::mutex> lock(stampsMutex_);
+        auto it = stamps_.find(featureId);
+        if (it == stamps_.end() || !sameFile(it->second, now))
+            return false;
+        known = it->second;
+    }
+    // What the append keeps and what it overwrites, read back: the head
+    // that names the tool, and the last entry with the closing.
+    const std::string head = headText(featureId);
+    std::string bytes;
+    if (static_cast<off_t>(head.size()) > known.tailBegin || !readAt(fd, bytes, 0, static_cast<off_t>(head.size())) ||
+        bytes != head || !readAt(fd, bytes, known.tailBegin, now.size) ||
+        std::hash<std::string_view>{}(bytes) != known.tailHash)
+        return false;
+    return true;
+}
+
+void ToolWorkspace::rememberWritten(const std::string& featureId, const fs::path& file, const std::string& text,
+                                    size_t lastEntryBytes) const
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return forget(featureId);
+    // The last entry, its line feed and the closing end the text.
+    const size_t tail = lastEntryBytes + 1 + std::char_traits<char>::length(kClosing);
+    if (lastEntryBytes == 0 || tail >= text.size())
+        forget(featureId);
+    else
+        remember(featureId, fd, static_cast<off_t>(text.size() - tail),
+                 std::string_view(text).substr(text.size() - tail));
+    ::close(fd);
 }
 
 void ToolWorkspace::forget(const std::string& featureId) const
@@ -345,27 +455,32 @@ bool ToolWorkspace::appendInPlace(const SentStateStruct& state, const std::strin
                                   const fs::path& file, bool& failed, std::string* error) const
 {
     failed = false;
-    const int fd = ::open(file.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::open(file.c_str(), O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
     off_t size = 0;
-    bool known = isRegularFile(fd, size);
-    if (known && !unchanged(featureId, fd, size))
+    bool plain = isRegularFile(fd, size);
+    bool ownHead = true;
+    if (plain && !unchanged(featureId, fd, size))
     {
-        // Not as this service last left it, as after a restart: a file in
-        // its layout is checked an entry at a time instead of read whole.
+        // Not as this service last left it, as after a restart or a change
+        // by another program: a file in its layout is checked an entry at a
+        // time instead of read whole.
+        forget(featureId);
         const PlainScan scan = scanPlain(fd, size);
-        known = scan.step == PlainStateFile::Step::End && scan.count > 0;
-        if (known)
-            remember(featureId, fd);
+        plain = scan.step == PlainStateFile::Step::End && scan.count > 0;
+        const std::string head = headText(featureId);
+        std::string bytes;
+        ownHead = plain && scan.first == static_cast<off_t>(head.size()) && readAt(fd, bytes, 0, scan.first) &&
+                  bytes == head;
     }
     const size_t endLength = std::char_traits<char>::length(kEntriesEnd);
     std::string end(endLength, '\0');
-    known = known && size >= static_cast<off_t>(endLength) &&
+    plain = plain && size >= static_cast<off_t>(endLength) &&
             ::pread(fd, end.data(), endLength, size - static_cast<off_t>(endLength)) ==
                 static_cast<ssize_t>(endLength) &&
             end == kEntriesEnd;
-    if (!known)
+    if (!plain)
     {
         ::close(fd);
         return false;
@@ -376,9 +491,12 @@ bool ToolWorkspace::appendInPlace(const SentStateStruct& state, const std::strin
     appendEntryText(text, state);
     text += "\n";
     text += kClosing;
-    if (static_cast<std::uint64_t>(at) + text.size() > maxHistoryBytes_)
+    const bool over = static_cast<std::uint64_t>(at) + text.size() > maxHistoryBytes_;
+    if (!ownHead || over)
     {
-        const bool replaced = replaceKeepingNewest(fd, size, state, featureId, file, failed, error);
+        // A head naming another tool (a file copied from its folder) is
+        // written anew, since every save names the tool it saves for.
+        const bool replaced = replaceKeepingNewest(fd, size, state, featureId, file, !over, failed, error);
         ::close(fd);
         return replaced;
     }
@@ -396,14 +514,14 @@ bool ToolWorkspace::appendInPlace(const SentStateStruct& state, const std::strin
         failed = true;
         return false;
     }
-    remember(featureId, fd);
+    remember(featureId, fd, at + 2, std::string_view(text).substr(2));
     ::close(fd);
     return true;
 }
 
 bool ToolWorkspace::replaceKeepingNewest(int fd, off_t size, const SentStateStruct& state,
-                                         const std::string& featureId, const fs::path& file, bool& failed,
-                                         std::string* error) const
+                                         const std::string& featureId, const fs::path& file, bool keepAll,
+                                         bool& failed, std::string* error) const
 {
     std::string entry;
     appendEntryText(entry, state);
@@ -413,12 +531,14 @@ bool ToolWorkspace::replaceKeepingNewest(int fd, off_t size, const SentStateStru
     PlainStateFile plain(fd, size);
     if (plain.readHead() != PlainStateFile::Step::Entry)
         return false;
+    const std::string head = headText(featureId);
     // The newest entries that leave room for the new one within a quarter
     // below the limit, so that a history at the limit is cut now and then,
     // not on every save.
     const off_t target = static_cast<off_t>(maxHistoryBytes_ / 4 * 3);
-    const off_t room = target - plain.firstEntry() -
-                       static_cast<off_t>(entry.size() + between.size() + closing.size());
+    const off_t room = keepAll ? entriesEnd
+                               : target - static_cast<off_t>(head.size()) -
+                                     static_cast<off_t>(entry.size() + between.size() + closing.size());
     off_t keep = entriesEnd;
     size_t dropped = 0;
     PlainStateFile::Entry e;
@@ -436,27 +556,33 @@ bool ToolWorkspace::replaceKeepingNewest(int fd, off_t size, const SentStateStru
             return false; // read whole and cut by the general path
         break;
     }
-    const bool written = writeFileAtomicWith(
+    std::uint64_t written = 0;
+    const bool done = writeFileAtomicWith(
         file,
         [&](int out) {
-            return copyRange(fd, 0, plain.firstEntry(), out) && copyRange(fd, keep, entriesEnd, out) &&
-                   (keep == entriesEnd || writeAll(out, between)) && writeAll(out, entry) &&
-                   writeAll(out, closing);
+            const bool ok = writeAll(out, head) && copyRange(fd, keep, entriesEnd, out) &&
+                            (keep == entriesEnd || writeAll(out, between)) && writeAll(out, entry) &&
+                            writeAll(out, closing);
+            written = head.size() + static_cast<std::uint64_t>(entriesEnd - keep) +
+                      (keep == entriesEnd ? 0 : between.size()) + entry.size() + closing.size();
+            return ok;
         },
         error);
     forget(featureId);
-    if (!written)
+    if (!done)
     {
         failed = true;
         return false;
     }
-    const int again = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    const int again = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (again >= 0)
     {
-        remember(featureId, again);
+        const std::string tail = entry + closing;
+        remember(featureId, again, static_cast<off_t>(written - tail.size()), tail);
         ::close(again);
     }
-    logDropped(featureId, dropped);
+    if (dropped)
+        logDropped(featureId, dropped);
     return true;
 }
 
@@ -464,24 +590,33 @@ bool ToolWorkspace::openStateFile(const std::string& featureId, const fs::path& 
                                   std::string* error) const
 {
     forget(featureId);
-    // A file that cannot be opened for reading and writing holds no history
-    // yet; it is read on a descriptor of its own, which for a pipe waits for
-    // a writer instead of being one. Lacking a descriptor is no empty
-    // history but a failure.
-    auto exhausted = [&](int err) {
+    // A file that cannot be opened holds no history yet. Reading asks for
+    // read access alone, so a history on a read-only disk is read. Lacking a
+    // descriptor is no empty history but a failure, and so is anything but
+    // a regular file: a FIFO is never waited on.
+    fd = -1;
+    const int opened = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (opened < 0)
+    {
+        const int err = errno;
         if (err != EMFILE && err != ENFILE && err != ENOMEM)
-            return false;
+            return true;
         if (error)
             *error = "open " + file.string() + ": " + errnoText(err);
-        return true;
+        return false;
+    }
+    struct stat st
+    {
     };
-    fd = -1;
-    const int probe = ::open(file.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    if (probe < 0)
-        return !exhausted(errno);
-    ::close(probe);
-    fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    return fd >= 0 || !exhausted(errno);
+    if (::fstat(opened, &st) != 0 || !S_ISREG(st.st_mode))
+    {
+        ::close(opened);
+        if (error)
+            *error = file.string() + " is not a regular file";
+        return false;
+    }
+    fd = opened;
+    return true;
 }
 
 bool ToolWorkspace::openStateFileOf(const std::string& featureId, fs::path& file, int& fd,
@@ -547,10 +682,12 @@ bool ToolWorkspace::loadContent(const std::string& featureId, const fs::path& fi
     }
     // Parsed once when whole; the check for a cut append only follows a
     // failure.
+    // A file read whole is not appended to in place: it need not be in the
+    // service's layout, and the next save checks it again.
+    forget(featureId);
     std::string parseError;
     if (parseStateFile(content, history, &parseError))
     {
-        remember(featureId, fd);
         ::close(fd);
         return true;
     }
@@ -559,19 +696,13 @@ bool ToolWorkspace::loadContent(const std::string& featureId, const fs::path& fi
         // An append cut short: the history up to the entry before it, closed
         // again, replaces the file.
         const size_t boundary = content.rfind(kEntryBoundary);
-        if (boundary != std::string::npos)
+        if (boundary != std::string::npos && endsAsACutAppend(content, boundary))
         {
             std::string mended = content.substr(0, boundary + 4) + "\n" + kClosing;
             std::vector<SentStateStruct> kept;
             if (parseStateFile(mended, kept, nullptr) && writeFileAtomic(file, mended, nullptr))
             {
                 ::close(fd);
-                const int again = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-                if (again >= 0)
-                {
-                    remember(featureId, again);
-                    ::close(again);
-                }
                 history = std::move(kept);
                 return true;
             }
@@ -610,14 +741,12 @@ bool ToolWorkspace::writeSaveCurrentStateToFile(const SentStateStruct& state, co
     const size_t dropped = dropOldestBeyondLimit(featureId, history);
     // A file not known whole is written beside and renamed over, so a crash
     // leaves the old or the new history and never a torn file.
-    if (!writeFileAtomic(file, formatStateFile(featureId, history), error))
+    const std::string text = formatStateFile(featureId, history);
+    if (!writeFileAtomic(file, text, error))
         return false;
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0)
-    {
-        remember(featureId, fd);
-        ::close(fd);
-    }
+    std::string last;
+    appendEntryText(last, history.back());
+    rememberWritten(featureId, file, text, last.size());
     if (dropped)
         logDropped(featureId, dropped);
     return true;
@@ -682,7 +811,7 @@ bool ToolWorkspace::openHistoryReply(const std::string& featureId, std::unique_p
         const PlainScan scan = scanPlain(fd, size);
         if (scan.step == PlainStateFile::Step::End)
         {
-            remember(featureId, fd);
+            remember(featureId, fd, scan.last);
             if (scan.count == 0)
                 ::close(fd);
             else
@@ -691,13 +820,72 @@ bool ToolWorkspace::openHistoryReply(const std::string& featureId, std::unique_p
             return true;
         }
     }
-    std::vector<SentStateStruct> history;
-    std::string text;
-    if (!loadOpen(featureId, file, fd, history, error, &text))
-        return false;
-    if (!text.empty())
-        entries = std::make_unique<HeldHistoryEntries>(std::move(text));
+    // Another layout is decoded whole, once for all the readers of this
+    // version of the file.
+    std::shared_ptr<const std::string> held = heldReply(featureId, fd);
+    if (held)
+    {
+        ::close(fd);
+    }
+    else
+    {
+        // Shared only when the file's last change lies in an earlier tick of
+        // the clock that stamps files: a change from now on, in place and of
+        // the same size, still gets another change time.
+        timespec tick{};
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &tick);
+        Stamp before;
+        const bool shareable = stampOf(fd, before) && (before.changed.tv_sec < tick.tv_sec ||
+                                                       (before.changed.tv_sec == tick.tv_sec &&
+                                                        before.changed.tv_nsec < tick.tv_nsec));
+        std::vector<SentStateStruct> history;
+        auto text = std::make_shared<std::string>();
+        const int kept = shareable ? ::dup(fd) : -1;
+        if (!loadOpen(featureId, file, fd, history, error, text.get()))
+        {
+            if (kept >= 0)
+                ::close(kept);
+            return false;
+        }
+        held = std::move(text);
+        if (kept >= 0)
+        {
+            keepHeldReply(featureId, before, kept, held);
+            ::close(kept);
+        }
+    }
+    if (!held->empty())
+        entries = std::make_unique<HeldHistoryEntries>(std::move(held));
     return true;
+}
+
+std::shared_ptr<const std::string> ToolWorkspace::heldReply(const std::string& featureId, int fd) const
+{
+    Stamp now;
+    if (!stampOf(fd, now))
+        return nullptr;
+    std::lock_guard<std::mutex> lock(stampsMutex_);
+    auto it = heldReplies_.find(featureId);
+    if (it == heldReplies_.end())
+        return nullptr;
+    auto text = it->second.text.lock();
+    if (!text || !sameFile(it->second.stamp, now))
+    {
+        heldReplies_.erase(it);
+        return nullptr;
+    }
+    return text;
+}
+
+void ToolWorkspace::keepHeldReply(const std::string& featureId, const Stamp& before, int fd,
+                                  const std::shared_ptr<const std::string>& text) const
+{
+    // Only for a file that did not change while it was decoded.
+    Stamp now;
+    if (!stampOf(fd, now) || !sameFile(before, now))
+        return;
+    std::lock_guard<std::mutex> lock(stampsMutex_);
+    heldReplies_[featureId] = HeldReply{now, text};
 }
 
 bool ToolWorkspace::readCurrentState(const std::string& featureId, SentStateStruct& current, bool& found,
@@ -722,8 +910,10 @@ bool ToolWorkspace::readCurrentState(const std::string& featureId, SentStateStru
         Instant bestAt{};
         bool bestValid = false;
         size_t count = 0;
+        off_t last = 0;
         while (step == PlainStateFile::Step::Entry && (step = plain.next(e)) == PlainStateFile::Step::Entry)
         {
+            last = e.begin;
             const std::string_view bare = e.time.substr(1, e.time.size() - 2);
             Instant at{};
             const bool valid = parseRfc3339(bare, at);
@@ -738,7 +928,7 @@ bool ToolWorkspace::readCurrentState(const std::string& featureId, SentStateStru
         }
         if (step == PlainStateFile::Step::End)
         {
-            remember(featureId, fd);
+            remember(featureId, fd, last);
             ::close(fd);
             if (count > 0)
             {

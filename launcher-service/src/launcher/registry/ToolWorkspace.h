@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 #include <vector>
 
@@ -22,15 +23,19 @@ namespace launcher
 // A save appends its entry in place, so that it costs the entry and not the
 // history: the closing of the file is overwritten by the entry and a new
 // closing, and flushed before the save is answered. That is done only on a
-// file as this service last wrote or read it whole (same file, size and
-// time); any other file is read, checked and rewritten whole. An append cut
-// short (the process killed during it) leaves the history up to the entry
-// before it; the next read or save puts the closing back after that entry.
+// file in the service's layout that names this tool and is as this service
+// last left it (same file, size and times, same last entry and closing);
+// any other file is first checked an entry at a time, and one in another
+// layout is read whole and rewritten. An append cut short (the process
+// killed during it) leaves the history up to the entry before it; the next
+// read or save puts the closing back after that entry. A file that does not
+// parse and does not end as a cut append does is left as it is.
 //
 // A history is kept below a limit: a save that would take the file past it
 // drops the oldest entries, down to three quarters of the limit, so that no
 // client can grow it without bound. Files in the service's layout are read
-// an entry at a time; only files in other layouts are read whole.
+// an entry at a time; only files in other layouts are read whole, and their
+// readers share one reply text.
 class ToolWorkspace
 {
 public:
@@ -92,17 +97,34 @@ public:
                                std::string* error);
 
 private:
-    // What identifies a state file as this service last saw it whole.
+    // What identifies a file as this service last saw it. The change time
+    // cannot be put back as the modification time can (cp -p, touch -r), but
+    // it ticks coarsely; the hash of the last entry and the closing covers
+    // what an append relies on within a tick.
     struct Stamp
     {
         dev_t device = 0;
         ino_t inode = 0;
         off_t size = 0;
         timespec modified{};
+        timespec changed{};
+        off_t tailBegin = 0; // the last entry of a state file
+        std::size_t tailHash = 0;
     };
-    void remember(const std::string& featureId, int fd) const;
+    static bool sameFile(const Stamp& a, const Stamp& b);
+    static bool stampOf(int fd, Stamp& stamp);
+    // Remembers a state file in the service's layout whose last entry
+    // begins at tailBegin; tail is what the file holds from there, when the
+    // caller has it, else it is read.
+    void remember(const std::string& featureId, int fd, off_t tailBegin,
+                  std::string_view tail = std::string_view()) const;
+    // True when the file is as remembered; size is set whenever it is a
+    // regular file.
     bool unchanged(const std::string& featureId, int fd, off_t& size) const;
     void forget(const std::string& featureId) const;
+    // Remembers a file just written whole with this text.
+    void rememberWritten(const std::string& featureId, const std::filesystem::path& file,
+                         const std::string& text, std::size_t lastEntryBytes) const;
     // Appends in place; false when the file is not known whole and not in
     // the service's layout (nothing written then) or the write failed
     // (failed and error set).
@@ -111,8 +133,11 @@ private:
     // For a save that would pass the limit: the file replaced by its newest
     // entries and state. False with failed unset when the file turns out not
     // to be in the service's layout.
+    // With keepAll, nothing is dropped: the file is written again with its
+    // own head, as when its "featureID" names another tool.
     bool replaceKeepingNewest(int fd, off_t size, const SentStateStruct& state, const std::string& featureId,
-                              const std::filesystem::path& file, bool& failed, std::string* error) const;
+                              const std::filesystem::path& file, bool keepAll, bool& failed,
+                              std::string* error) const;
     // The same for a history held whole; the number of entries dropped.
     size_t dropOldestBeyondLimit(const std::string& featureId, std::vector<SentStateStruct>& history) const;
     void logDropped(const std::string& featureId, size_t dropped) const;
@@ -137,10 +162,22 @@ private:
                      const std::string& content, std::vector<SentStateStruct>& history,
                      std::string* error) const;
 
+    // The reply text of a history in another layout, shared by the readers
+    // of one version of the file, so that many readers hold it once.
+    std::shared_ptr<const std::string> heldReply(const std::string& featureId, int fd) const;
+    void keepHeldReply(const std::string& featureId, const Stamp& before, int fd,
+                       const std::shared_ptr<const std::string>& text) const;
+
     std::filesystem::path root_;
     std::uint64_t maxHistoryBytes_;
     mutable std::mutex stampsMutex_;
     mutable std::map<std::string, Stamp> stamps_;
+    struct HeldReply
+    {
+        Stamp stamp;
+        std::weak_ptr<const std::string> text;
+    };
+    mutable std::map<std::string, HeldReply> heldReplies_;
 };
 
 } // namespace launcher

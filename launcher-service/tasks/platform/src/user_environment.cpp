@@ -2,7 +2,6 @@
 
 #include "launcher/files/FileUtil.h"
 
-#include <fstream>
 #include <mutex>
 #include <sstream>
 
@@ -26,8 +25,11 @@ public:
         if (!launcher::makeFolders(file_.parent_path(), &error, 0755))
             return false;
         // Keep the other variables of the file; replace or append this one.
+        std::string old;
+        if (!launcher::readWholeFile(file_, old, &error) && launcher::fileExists(file_))
+            return false;
         std::string text;
-        std::ifstream in(file_);
+        std::istringstream in(old);
         bool replaced = false;
         for (std::string line; std::getline(in, line);) {
             if (line.rfind(name + "=", 0) == 0) {
