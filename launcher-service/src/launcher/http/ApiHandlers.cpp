@@ -410,7 +410,12 @@ Reply ApiHandlers::requestToolGetStateHistory(const std::string& featureId)
         return Reply::error(428, kHistoryOp,
                             "FAILED : Given requested for tool feature ID is not yet registered.");
     // The entries are read from the file while they are sent: a long
-    // history is held neither whole nor under the tool's lock.
+    // history is held neither whole nor under the tool's lock. The file
+    // then stays open, in a place of the connections' budget; without one
+    // it fails as a file that cannot be opened does.
+    ConnectionBudget::Slot slot;
+    if (budget_ && !(slot = budget_->reserve()))
+        return Reply::error(404, kHistoryOp, "Error: Read Json file for tool state history");
     std::unique_ptr<HistoryReplyEntries> entries;
     {
         std::lock_guard<std::mutex> toolLock(registry_.toolLock(featureId));
@@ -425,7 +430,9 @@ Reply ApiHandlers::requestToolGetStateHistory(const std::string& featureId)
     Reply out;
     out.contentType = "application/json";
     out.body = std::move(head) + ",\"history\":[";
-    out.rest = std::make_shared<HistoryReplyBody>(std::move(entries));
+    if (!entries->holdsDescriptor())
+        slot = ConnectionBudget::Slot();
+    out.rest = std::make_shared<HistoryReplyBody>(std::move(entries), std::move(slot));
     return out;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "launcher/http/ConnectionBudget.h"
 #include "launcher/http/Reply.h"
 #include "launcher/http/Router.h"
 
@@ -26,6 +27,8 @@ public:
     explicit ApiHandlers(ToolRegistry& registry, Clock clock = {});
 
     Reply handle(RouteId route, const std::string& featureId, const Request& request);
+    // The transport's budget, which a streamed history's open file counts in.
+    void useBudget(ConnectionBudget* budget) { budget_ = budget; }
 
 private:
     // Fails without a reply when the operation name is empty (the reply is
@@ -52,6 +55,7 @@ private:
 
     ToolRegistry& registry_;
     Clock clock_;
+    ConnectionBudget* budget_ = nullptr;
 };
 
 // A port text as a tool may register it: decimal, an optional sign, value

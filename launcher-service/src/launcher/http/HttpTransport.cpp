@@ -14,6 +14,7 @@
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <linux/sockios.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -267,7 +268,8 @@ bool HttpTransport::listen()
         ev.data.u64 = kWakeId;
         ::epoll_ctl(loop->epollFd, EPOLL_CTL_ADD, loop->wakeFd, &ev);
     }
-    connectionCap_ = computeConnectionCap();
+    budget_.setCap(computeConnectionCap());
+    budget_.makeRoom = [this] { return evictIdlestOfAll(); };
     std::vector<std::thread> others;
     for (size_t i = 1; i < loops_.size(); ++i)
         others.emplace_back([this, loop = loops_[i].get()] { run(*loop); });
@@ -346,15 +348,25 @@ void HttpTransport::acceptSome(Loop& loop)
             }
             return;
         }
+        // Another user's program must not read or change this user's
+        // tools: its connection ends before a byte of it is read.
+        if (options_.sameUserOnly)
+        {
+            const std::optional<uid_t> owner = loop.peer.ownerOf(fd);
+            if (!owner || *owner != ::geteuid())
+            {
+                ::close(fd);
+                continue;
+            }
+        }
         // A full table makes room by closing the connection idle longest,
         // so that a flood of idle connections slows others but never shuts
         // them out.
-        if (connectionCount_.load() >= connectionCap_ && !evictIdlestOfAll())
+        if (!budget_.tryTake() && !(evictIdlestOfAll() && budget_.tryTake()))
         {
             ::close(fd);
             continue;
         }
-        ++connectionCount_;
         std::lock_guard<std::mutex> lock(loop.mutex);
         int yes = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
@@ -434,10 +446,13 @@ void HttpTransport::serve(Loop& loop, std::uint64_t id, Connection& c)
             closeConnection(loop, id);
             return;
         case Flushed::Pending:
+            c.writing = true;
             c.deadline = nowMs() + options_.writeSeconds * 1000;
+            c.takenAtDeadline = takenBy(c);
             watch(loop, id, c, true);
             return;
         case Flushed::Drained:
+            c.writing = false;
             break;
         }
         if (c.closing)
@@ -562,6 +577,7 @@ HttpTransport::Flushed HttpTransport::flush(Connection& c)
             if (n > 0)
             {
                 c.outSent += static_cast<size_t>(n);
+                c.sentBytes += static_cast<std::uint64_t>(n);
                 continue;
             }
             if (n < 0 && errno == EINTR)
@@ -645,13 +661,38 @@ void HttpTransport::takeDone(Loop& loop)
     }
 }
 
+std::uint64_t HttpTransport::takenBy(const Connection& c)
+{
+    // What the kernel still holds of it, sent or not, is not taken yet.
+    int queued = 0;
+    if (::ioctl(c.fd, SIOCOUTQ, &queued) != 0 || queued < 0)
+        return 0;
+    return c.sentBytes - std::min<std::uint64_t>(c.sentBytes, static_cast<std::uint64_t>(queued));
+}
+
 void HttpTransport::expire(Loop& loop)
 {
     const std::int64_t now = nowMs();
     std::vector<std::uint64_t> late;
-    for (const auto& [id, c] : loop.connections)
-        if (!c.busy && c.deadline != 0 && now > c.deadline)
-            late.push_back(id);
+    for (auto& [id, c] : loop.connections)
+    {
+        if (c.busy || c.deadline == 0 || now <= c.deadline)
+            continue;
+        // A client that reads slowly may leave the socket unwritable for
+        // longer than the deadline while the large send buffer drains: it
+        // is cut only once it has taken nothing for that long.
+        if (c.writing)
+        {
+            const std::uint64_t taken = takenBy(c);
+            if (taken > c.takenAtDeadline)
+            {
+                c.takenAtDeadline = taken;
+                c.deadline = now + options_.writeSeconds * 1000;
+                continue;
+            }
+        }
+        late.push_back(id);
+    }
     for (std::uint64_t id : late)
         closeConnection(loop, id);
 }
@@ -756,7 +797,7 @@ void HttpTransport::closeConnection(Loop& loop, std::uint64_t id)
     const bool large = it->second.out.capacity() >= kLargeReplyBytes ||
                        (it->second.rest && it->second.rest->size() >= kLargeReplyBytes);
     loop.connections.erase(it);
-    --connectionCount_;
+    budget_.give();
     // A long reply that its client left unread: its memory goes back too.
     if (large)
         ::malloc_trim(0);
