@@ -413,15 +413,15 @@ Reply ApiHandlers::requestToolGetStateHistory(const std::string& featureId)
     // history is held neither whole nor under the tool's lock. The file
     // then stays open, in a place of the connections' budget; without one
     // it fails as a file that cannot be opened does.
-    ConnectionBudget::Slot slot;
-    if (budget_ && !(slot = budget_->reserve()))
-        return Reply::error(404, kHistoryOp, "Error: Read Json file for tool state history");
     std::unique_ptr<HistoryReplyEntries> entries;
     {
         std::lock_guard<std::mutex> toolLock(registry_.toolLock(featureId));
         if (!registry_.workspace().openHistoryReply(featureId, entries, nullptr))
             return Reply::error(404, kHistoryOp, "Error: Read Json file for tool state history");
     }
+    ConnectionBudget::Slot slot;
+    if (entries && entries->holdsDescriptor() && budget_ && !(slot = budget_->reserve()))
+        return Reply::error(404, kHistoryOp, "Error: Read Json file for tool state history");
     std::string head = "{\"response\":" + json::dumpSafe(Json(kHistoryOp)) +
                        ",\"requestedForToolFeatureId\":" + json::dumpSafe(Json(featureId)) +
                        ",\"versionOfRequestedToolFeatureId\":" + json::dumpSafe(Json(version));
@@ -430,8 +430,6 @@ Reply ApiHandlers::requestToolGetStateHistory(const std::string& featureId)
     Reply out;
     out.contentType = "application/json";
     out.body = std::move(head) + ",\"history\":[";
-    if (!entries->holdsDescriptor())
-        slot = ConnectionBudget::Slot();
     out.rest = std::make_shared<HistoryReplyBody>(std::move(entries), std::move(slot));
     return out;
 }
