@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace launcher::http
 {
@@ -105,6 +106,7 @@ struct TransportFixture : ::testing::Test
     std::unique_ptr<HttpTransport> transport;
     std::thread serving;
     int writeSeconds = 5;
+    size_t maxConnections = 1024;
 
     void SetUp() override
     {
@@ -112,6 +114,7 @@ struct TransportFixture : ::testing::Test
         options.loops = 2;
         options.workers = 2;
         options.writeSeconds = writeSeconds;
+        options.maxConnections = maxConnections;
         // Every other request inline, so that both ways of answering send
         // the rest.
         auto count = std::make_shared<std::atomic<int>>(0);
@@ -420,6 +423,37 @@ TEST_F(ShortWriteTime, SteadySlowReaderGetsTheWholeRestAndOneThatStopsIsCut)
     EXPECT_TRUE(destroyedWithin(*log, 60)) << "a client that reads nothing kept its reply";
     EXPECT_LT(log->made.load(), kSize);
     ::close(fd);
+}
+
+// A table of three connections, and replies that may wait long for their
+// clients.
+struct SmallTable : TransportFixture
+{
+    SmallTable()
+    {
+        maxConnections = 3;
+        writeSeconds = 60;
+    }
+};
+
+TEST_F(SmallTable, RepliesWhoseClientsStoppedTakingThemGiveWayToANewClient)
+{
+    auto log = sources(std::uint64_t{64} << 20);
+    std::vector<int> stalled;
+    for (int i = 0; i < 3; ++i)
+    {
+        std::string start;
+        stalled.push_back(startSlowGet(start));
+    }
+    // Long enough for them to count as stalled, however fast the machine.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    int fd = connect();
+    send(fd, "HEAD /x HTTP/1.1\r\nHost: a\r\n\r\n");
+    Received r = receiveReply(fd, true);
+    EXPECT_TRUE(r.head.rfind("HTTP/1.1 200", 0) == 0) << "a full table of stalled replies shut a client out";
+    ::close(fd);
+    for (int s : stalled)
+        ::close(s);
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <linux/sockios.h>
 #include <sys/socket.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <utility>
 
@@ -41,6 +42,9 @@ constexpr size_t kPieceBytes = size_t{256} << 10;
 constexpr int kEvictAttempts = 64;
 // Pieces of a rest written in one turn before other connections get theirs.
 constexpr int kPiecesPerTurn = 4;
+// A reply whose client has taken nothing for this long may be closed to
+// admit a new connection when the table is full.
+constexpr std::int64_t kStalledMs = 1000;
 
 std::int64_t nowMs()
 {
@@ -446,9 +450,12 @@ void HttpTransport::serve(Loop& loop, std::uint64_t id, Connection& c)
             closeConnection(loop, id);
             return;
         case Flushed::Pending:
+            // The socket took more, or the loop comes back for the next
+            // pieces: the client is taking the reply.
             c.writing = true;
-            c.deadline = nowMs() + options_.writeSeconds * 1000;
-            c.takenAtDeadline = takenBy(c);
+            c.progressAt = nowMs();
+            c.deadline = c.progressAt + options_.writeSeconds * 1000;
+            c.takenBytes = takenBy(c);
             watch(loop, id, c, true);
             return;
         case Flushed::Drained:
@@ -676,7 +683,7 @@ void HttpTransport::expire(Loop& loop)
     std::vector<std::uint64_t> late;
     for (auto& [id, c] : loop.connections)
     {
-        if (c.busy || c.deadline == 0 || now <= c.deadline)
+        if (c.busy)
             continue;
         // A client that reads slowly may leave the socket unwritable for
         // longer than the deadline while the large send buffer drains: it
@@ -684,14 +691,15 @@ void HttpTransport::expire(Loop& loop)
         if (c.writing)
         {
             const std::uint64_t taken = takenBy(c);
-            if (taken > c.takenAtDeadline)
+            if (taken != c.takenBytes)
             {
-                c.takenAtDeadline = taken;
+                c.takenBytes = taken;
+                c.progressAt = now;
                 c.deadline = now + options_.writeSeconds * 1000;
-                continue;
             }
         }
-        late.push_back(id);
+        if (c.deadline != 0 && now > c.deadline)
+            late.push_back(id);
     }
     for (std::uint64_t id : late)
         closeConnection(loop, id);
@@ -702,21 +710,37 @@ bool HttpTransport::idle(const Connection& c)
     return !c.busy && c.outSent == c.out.size() && !c.rest;
 }
 
+int HttpTransport::evictionRank(const Connection& c, std::int64_t now) const
+{
+    if (idle(c))
+        return 0;
+    // A reply whose client has taken none of it for a second holds a place
+    // (and maybe a file) for nothing: it goes after the idle connections.
+    if (!c.busy && c.writing && now - c.progressAt >= kStalledMs && takenBy(c) == c.takenBytes)
+        return 1;
+    return -1;
+}
+
 std::unordered_map<std::uint64_t, HttpTransport::Connection>::iterator HttpTransport::idlestOf(Loop& loop)
 {
     auto& connections = loop.connections;
     auto idlest = connections.end();
+    std::tuple<int, bool, std::int64_t> best;
+    const std::int64_t now = nowMs();
     for (auto it = connections.begin(); it != connections.end(); ++it)
     {
         const Connection& c = it->second;
-        if (!idle(c))
+        const int rank = evictionRank(c, now);
+        if (rank < 0)
             continue;
         // Connections that have had no request answered go first: a flood
         // of unused connections then costs the clients that talk nothing.
-        if (idlest == connections.end() ||
-            std::make_pair(c.served > 0, c.lastActive) <
-                std::make_pair(idlest->second.served > 0, idlest->second.lastActive))
+        const std::tuple<int, bool, std::int64_t> key{rank, c.served > 0, c.lastActive};
+        if (idlest == connections.end() || key < best)
+        {
             idlest = it;
+            best = key;
+        }
     }
     return idlest;
 }
@@ -724,7 +748,7 @@ std::unordered_map<std::uint64_t, HttpTransport::Connection>::iterator HttpTrans
 bool HttpTransport::closeIfQuiet(Loop& loop, std::uint64_t id)
 {
     auto it = loop.connections.find(id);
-    if (it == loop.connections.end() || !idle(it->second))
+    if (it == loop.connections.end() || evictionRank(it->second, nowMs()) < 0)
         return false;
     // A request may have arrived that the loop has not read yet: then the
     // connection is in use, not idle.
@@ -761,14 +785,15 @@ bool HttpTransport::evictIdlestOfAll()
     {
         Loop* owner = nullptr;
         std::uint64_t id = 0;
-        std::pair<bool, std::int64_t> best;
+        std::tuple<int, bool, std::int64_t> best;
         for (auto& loop : loops_)
         {
             std::lock_guard<std::mutex> lock(loop->mutex);
             auto idlest = idlestOf(*loop);
             if (idlest == loop->connections.end())
                 continue;
-            const std::pair<bool, std::int64_t> key{idlest->second.served > 0, idlest->second.lastActive};
+            const std::tuple<int, bool, std::int64_t> key{evictionRank(idlest->second, nowMs()),
+                                                          idlest->second.served > 0, idlest->second.lastActive};
             if (!owner || key < best)
             {
                 owner = loop.get();

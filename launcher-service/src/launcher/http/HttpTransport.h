@@ -109,11 +109,12 @@ private:
         size_t served = 0;
         std::int64_t deadline = 0;
         std::int64_t lastActive = 0; // last byte read or reply handed over (µs)
-        // While a reply waits for the client: what it had taken (bytes sent
-        // and acknowledged) when the write deadline was last set.
+        // While a reply waits for the client: what the client has taken
+        // (bytes sent and acknowledged) and when that last grew (ms).
         bool writing = false;
         std::uint64_t sentBytes = 0;
-        std::uint64_t takenAtDeadline = 0;
+        std::uint64_t takenBytes = 0;
+        std::int64_t progressAt = 0;
     };
     // A reply ready to be sent.
     struct Outgoing
@@ -160,8 +161,9 @@ private:
     Flushed flush(Connection& c);
     void closeConnection(Loop& loop, std::uint64_t id);
     // The connection of the loop that has waited longest without a request
-    // in work or a reply to send, one never answered before one that was;
-    // connections().end() when every connection is in work. Locked.
+    // in work or a reply to send, one never answered before one that was,
+    // else the reply stalled longest; connections().end() when every
+    // connection is in work. Locked.
     std::unordered_map<std::uint64_t, Connection>::iterator idlestOf(Loop& loop);
     // Closes the connection unless it has work or bytes waiting to be read.
     bool closeIfQuiet(Loop& loop, std::uint64_t id);
@@ -172,6 +174,9 @@ private:
     bool evictIdlestOfAll();
     // No request in work and no reply to send.
     static bool idle(const Connection& c);
+    // Which connections a full table closes first: 0 idle, 1 a reply its
+    // client has stopped taking up, -1 none that may be closed.
+    int evictionRank(const Connection& c, std::int64_t now) const;
     size_t computeConnectionCap() const;
     void takeDone(Loop& loop);
     void expire(Loop& loop);
