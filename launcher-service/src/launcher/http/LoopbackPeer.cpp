@@ -89,7 +89,8 @@ std::optional<uid_t> fromProc(const Ends& ends)
         char localText[64];
         char remoteText[64];
         unsigned long uid = 0;
-        if (std::sscanf(line, " %*u: %63s %63s %*x %*x:%*x %*x:%*x %*x %lu", localText, remoteText, &uid) == 3 &&
+        if (std::sscanf(line, " %*u: %63s %63s %*x %*x:%*x %*x:%*x %*x %lu", localText, remoteText, &uid) ==
+                3 &&
             local == localText && remote == remoteText)
             owner = static_cast<uid_t>(uid);
     }
@@ -135,8 +136,8 @@ std::optional<uid_t> LoopbackPeer::ownerOf(int fd)
         message.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
         sockaddr_nl kernel{};
         kernel.nl_family = AF_NETLINK;
-        if (::sendto(netlink_, &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) ==
-            static_cast<ssize_t>(sizeof message))
+        if (::sendto(netlink_, &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel),
+                     sizeof kernel) == static_cast<ssize_t>(sizeof message))
         {
             alignas(nlmsghdr) char reply[1024];
             // The kernel answers at once; the bound keeps a lost answer from
@@ -152,11 +153,13 @@ std::optional<uid_t> LoopbackPeer::ownerOf(int fd)
                 const inet_diag_sockid& asked = message.request.id;
                 if (header->nlmsg_type == SOCK_DIAG_BY_FAMILY &&
                     header->nlmsg_len >= NLMSG_LENGTH(sizeof(inet_diag_msg)) &&
-                    found->id.idiag_sport == asked.idiag_sport && found->id.idiag_dport == asked.idiag_dport &&
+                    found->id.idiag_sport == asked.idiag_sport &&
+                    found->id.idiag_dport == asked.idiag_dport &&
                     std::memcmp(found->id.idiag_src, asked.idiag_src, sizeof asked.idiag_src) == 0 &&
                     std::memcmp(found->id.idiag_dst, asked.idiag_dst, sizeof asked.idiag_dst) == 0)
                     return found->idiag_uid;
-                if (header->nlmsg_type == NLMSG_ERROR && header->nlmsg_len >= NLMSG_LENGTH(sizeof(nlmsgerr)) &&
+                if (header->nlmsg_type == NLMSG_ERROR &&
+                    header->nlmsg_len >= NLMSG_LENGTH(sizeof(nlmsgerr)) &&
                     static_cast<const nlmsgerr*>(NLMSG_DATA(header))->error == -ENOENT)
                     return std::nullopt; // the table has no such socket
             }

@@ -130,7 +130,7 @@ PlainEntryStream::Text::Step PlainEntryStream::Text::feed(unsigned char c)
             return Step::Bad;
         const int code = (hex_[2] - '0') * 16 + low;
         return code == 0x08 || code == 0x09 || code == 0x0a || code == 0x0c || code == 0x0d ? Step::Bad
-                                                                                              : Step::More;
+                                                                                            : Step::More;
     }
     }
     return Step::Bad;
@@ -167,11 +167,21 @@ void PlainEntryStream::enter(Part part, std::string& out)
     literalAt_ = 0;
     switch (part)
     {
-    case Part::Between: out += kCompactBetween; break;
-    case Part::EntryStart: out += kCompactState; break;
-    case Part::TimeKey: out += kCompactTime; break;
-    case Part::PayloadKey: out += kCompactPayload; break;
-    case Part::EntryEnd: out += kCompactEnd; break;
+    case Part::Between:
+        out += kCompactBetween;
+        break;
+    case Part::EntryStart:
+        out += kCompactState;
+        break;
+    case Part::TimeKey:
+        out += kCompactTime;
+        break;
+    case Part::PayloadKey:
+        out += kCompactPayload;
+        break;
+    case Part::EntryEnd:
+        out += kCompactEnd;
+        break;
     case Part::State:
     case Part::Time:
     case Part::Payload:
@@ -222,7 +232,9 @@ bool PlainEntryStream::takeText(std::string& out, size_t room)
             if (part_ == Part::Time && !timeIsValid())
                 return false;
             entered_ = false;
-            part_ = part_ == Part::State ? Part::TimeKey : part_ == Part::Time ? Part::PayloadKey : Part::EntryEnd;
+            part_ = part_ == Part::State  ? Part::TimeKey
+                    : part_ == Part::Time ? Part::PayloadKey
+                                          : Part::EntryEnd;
             return true;
         }
     }
@@ -260,10 +272,18 @@ bool PlainEntryStream::read(std::string& out, size_t max)
         entered_ = false;
         switch (part_)
         {
-        case Part::Between: part_ = Part::EntryStart; break;
-        case Part::EntryStart: part_ = Part::State; break;
-        case Part::TimeKey: part_ = Part::Time; break;
-        case Part::PayloadKey: part_ = Part::Payload; break;
+        case Part::Between:
+            part_ = Part::EntryStart;
+            break;
+        case Part::EntryStart:
+            part_ = Part::State;
+            break;
+        case Part::TimeKey:
+            part_ = Part::Time;
+            break;
+        case Part::PayloadKey:
+            part_ = Part::Payload;
+            break;
         default:
             // An entry is whole; the separator comes only before another.
             part_ = Part::Between;
