@@ -434,20 +434,49 @@ Reply ApiHandlers::requestToolGetStateHistory(const std::string& featureId)
     return out;
 }
 
+namespace
+{
+
+bool sameRegistrations(const std::optional<std::vector<ToolRequestRegister>>& a,
+                       const std::optional<std::vector<ToolRequestRegister>>& b)
+{
+    if (a.has_value() != b.has_value())
+        return false;
+    if (!a)
+        return true;
+    return std::equal(a->begin(), a->end(), b->begin(), b->end(),
+                      [](const ToolRequestRegister& x, const ToolRequestRegister& y) {
+                          return x.request == y.request && x.requestingToolFeatureID == y.requestingToolFeatureID &&
+                                 x.port == y.port;
+                      });
+}
+
+} // namespace
+
 Reply ApiHandlers::getAllTools()
 {
     // A copy, so that the reply is made outside the lock every request takes.
     std::optional<std::vector<ToolRequestRegister>> requests;
     {
         std::lock_guard<std::mutex> lock(registry_.lock());
+        std::lock_guard<std::mutex> made(allToolsMutex_);
+        if (allToolsMade_ && sameRegistrations(allToolsOf_, registry_.toolRequests()))
+            return Reply::jsonText(200, allToolsText_);
         requests = registry_.toolRequests();
     }
-    if (!requests)
-        return Reply::json(200, Json(nullptr));
-    Json list = Json::array();
-    for (const auto& r : *requests)
-        list.push_back(toJson(r));
-    return Reply::json(200, list);
+    std::string text = "null";
+    if (requests)
+    {
+        Json list = Json::array();
+        for (const auto& r : *requests)
+            list.push_back(toJson(r));
+        text = json::dumpSafe(list);
+    }
+    std::lock_guard<std::mutex> made(allToolsMutex_);
+    allToolsOf_ = std::move(requests);
+    allToolsText_ = text;
+    allToolsMade_ = true;
+    return Reply::jsonText(200, std::move(text));
 }
 
 } // namespace launcher::http

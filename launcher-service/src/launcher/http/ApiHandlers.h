@@ -4,9 +4,14 @@
 #include "launcher/http/Reply.h"
 #include "launcher/http/Router.h"
 
+#include "launcher/registry/Records.h"
+
 #include <chrono>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace launcher
 {
@@ -56,6 +61,12 @@ private:
     ToolRegistry& registry_;
     Clock clock_;
     ConnectionBudget* budget_ = nullptr;
+    // The last register/allTools reply and the registrations it lists: they
+    // change seldom, and comparing them costs less than writing the reply.
+    std::mutex allToolsMutex_;
+    std::optional<std::vector<ToolRequestRegister>> allToolsOf_;
+    std::string allToolsText_;
+    bool allToolsMade_ = false;
 };
 
 // A port text as a tool may register it: decimal, an optional sign, value
