@@ -32,6 +32,7 @@ add_library(launcher_core STATIC
   src/launcher/registry/Records.cpp
   src/launcher/registry/Rfc3339.cpp
   src/launcher/registry/ToolDetails.cpp
+  src/launcher/registry/PlainEntryStream.cpp
   src/launcher/registry/PlainStateFile.cpp
   src/launcher/registry/HistoryReplyEntries.cpp
   src/launcher/registry/ToolWorkspace.cpp
@@ -43,7 +44,9 @@ add_library(launcher_core STATIC
   src/launcher/http/ApiHandlers.cpp
   src/launcher/http/HistoryReplyBody.cpp
   src/launcher/http/RequestParser.cpp
+  src/launcher/http/ConnectionBudget.cpp
   src/launcher/http/HttpTransport.cpp
+  src/launcher/http/LoopbackPeer.cpp
   src/launcher/http/WorkerPool.cpp
   src/launcher/http/HostCheck.cpp
   src/launcher/http/ApiServer.cpp

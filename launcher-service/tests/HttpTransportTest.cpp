@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -17,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace launcher::http
 {
@@ -103,12 +105,16 @@ struct TransportFixture : ::testing::Test
     std::string body = kPrefix;
     std::unique_ptr<HttpTransport> transport;
     std::thread serving;
+    int writeSeconds = 5;
+    size_t maxConnections = 1024;
 
     void SetUp() override
     {
         HttpTransport::Options options;
         options.loops = 2;
         options.workers = 2;
+        options.writeSeconds = writeSeconds;
+        options.maxConnections = maxConnections;
         // Every other request inline, so that both ways of answering send
         // the rest.
         auto count = std::make_shared<std::atomic<int>>(0);
@@ -345,6 +351,109 @@ TEST_F(TransportFixture, ClientThatLeavesMidBodyReleasesTheSource)
     ::close(startSlowGet(start));
     EXPECT_TRUE(destroyedWithin(*log, 30)) << "the source of a closed connection was kept";
     EXPECT_LT(log->made.load(), kSize);
+}
+
+TEST_F(TransportFixture, ClientsOfAnotherUserAreRefusedUnanswered)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a client of another user needs root to start";
+    sources(1000);
+    int fd = connect();
+    send(fd, kGet);
+    EXPECT_TRUE(receiveReply(fd).head.rfind("HTTP/1.1 200", 0) == 0) << "the service's own user was refused";
+    ::close(fd);
+
+    const int port = transport->port();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        // Exit status: 0 refused, 1 answered, 2 could not try.
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<uint16_t>(port));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (client < 0 || ::connect(client, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+            ::_exit(2);
+        ::send(client, kGet.data(), kGet.size(), MSG_NOSIGNAL);
+        pollfd p{client, POLLIN, 0};
+        char byte = 0;
+        ::_exit(::poll(&p, 1, 30000) == 1 && ::recv(client, &byte, 1, 0) == 1 ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << (WEXITSTATUS(status) == 1 ? "another user was answered" : "no client ran");
+}
+
+// A short write time, so that a steady slow reader takes longer to free
+// the loopback send buffer (some MiB) than the transport waits.
+struct ShortWriteTime : TransportFixture
+{
+    ShortWriteTime() { writeSeconds = 1; }
+};
+
+TEST_F(ShortWriteTime, SteadySlowReaderGetsTheWholeRestAndOneThatStopsIsCut)
+{
+    constexpr std::uint64_t kSize = std::uint64_t{6} << 20;
+    auto log = sources(kSize);
+    int fd = connect(16 << 10);
+    send(fd, kGet);
+    // 16 KiB every 30 ms: the socket stays unwritable for seconds, though
+    // the client never stops taking bytes.
+    Received r = receiveReply(fd, true, 16 << 10);
+    while (r.body.size() < r.length)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        std::string more = receive(fd, 16 << 10);
+        if (more.empty())
+            break;
+        r.body += more;
+    }
+    EXPECT_TRUE(bodyIsPattern(r.body, kSize)) << "got " << r.body.size() << " of " << r.length << " bytes";
+    ::close(fd);
+
+    // A client that takes nothing more is cut, and its source released.
+    log = sources(kSize);
+    std::string start;
+    fd = startSlowGet(start);
+    EXPECT_TRUE(destroyedWithin(*log, 60)) << "a client that reads nothing kept its reply";
+    EXPECT_LT(log->made.load(), kSize);
+    ::close(fd);
+}
+
+// A table of three connections, and replies that may wait long for their
+// clients.
+struct SmallTable : TransportFixture
+{
+    SmallTable()
+    {
+        maxConnections = 3;
+        writeSeconds = 60;
+    }
+};
+
+TEST_F(SmallTable, RepliesWhoseClientsStoppedTakingThemGiveWayToANewClient)
+{
+    auto log = sources(std::uint64_t{64} << 20);
+    std::vector<int> stalled;
+    for (int i = 0; i < 3; ++i)
+    {
+        std::string start;
+        stalled.push_back(startSlowGet(start));
+    }
+    // Long enough for them to count as stalled, however fast the machine.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    int fd = connect();
+    send(fd, "HEAD /x HTTP/1.1\r\nHost: a\r\n\r\n");
+    Received r = receiveReply(fd, true);
+    EXPECT_TRUE(r.head.rfind("HTTP/1.1 200", 0) == 0) << "a full table of stalled replies shut a client out";
+    ::close(fd);
+    for (int s : stalled)
+        ::close(s);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <unistd.h>
 #include <sys/resource.h>
@@ -339,6 +340,42 @@ TEST_F(WorkspaceFixture, AHistoryBeingSentIsTheHistoryAsItWasCounted)
     ::close(fd);
     const std::string rest = drained(*changed);
     EXPECT_EQ(rest.substr(rest.size() - 8), "<failed>") << rest;
+}
+
+// However long an entry, a reader of the history holds about one piece of
+// it: a body of 1 MiB that escapes to 6 MiB comes in pieces of the size
+// asked, escapes cut between pieces and reads of the file included.
+TEST_F(WorkspaceFixture, ALongEntryIsSentInPiecesOfTheSizeAsked)
+{
+    const SentStateStruct longOne{"s\u00e9", "2024-03-05T13:07:09Z", std::string(size_t{1} << 20, '<') + "\xe2\x82\xac"};
+    ASSERT_TRUE(ws.writeSaveCurrentStateToFile({"first", "", "p"}, "t", nullptr));
+    ASSERT_TRUE(ws.writeSaveCurrentStateToFile(longOne, "t", nullptr));
+    ASSERT_TRUE(ws.writeSaveCurrentStateToFile({"last", "", "p"}, "t", nullptr));
+    std::vector<SentStateStruct> history;
+    ASSERT_TRUE(ws.readToolAllStatesFromJSONFile("t", history, nullptr));
+    std::string expected;
+    for (size_t i = 0; i < history.size(); ++i)
+        expected += (i ? "," : "") + json::dumpSafe(toJson(history[i]));
+    ASSERT_GT(expected.size(), size_t{6} << 20);
+
+    constexpr size_t kPiece = size_t{64} << 10;
+    std::unique_ptr<HistoryReplyEntries> source;
+    ASSERT_TRUE(ws.openHistoryReply("t", source, nullptr));
+    ASSERT_TRUE(source);
+    std::string sent;
+    size_t largest = 0;
+    for (;;)
+    {
+        std::string piece;
+        ASSERT_TRUE(source->read(piece, kPiece));
+        if (piece.empty())
+            break;
+        largest = std::max(largest, piece.size());
+        sent += piece;
+    }
+    EXPECT_LE(largest, kPiece + 32);
+    EXPECT_EQ(sent.size(), source->size());
+    EXPECT_TRUE(sent == expected) << "sent " << sent.size() << " of " << expected.size() << " bytes";
 }
 
 // Past its limit a history keeps its newest entries, in order and in the

@@ -234,9 +234,10 @@ void downloadToolURL(TaskContext& ctx, const std::string& title, const std::stri
         ctx.http->download(url, headers, folder, [&printer](std::int64_t got, std::int64_t all) { printer(got, all); });
     ctx.log("Finished Downloading of tool" + title, Info);
     if (!result.ok) {
-        // An incomplete, oversized or refused transfer is never run, and what
-        // it left is of no use: a later download starts afresh.
-        ::unlink(result.file.c_str());
+        // An incomplete transfer is never run. A partial file cut by the network is kept
+        // for the next download to continue; one the client refused is of no use.
+        if (result.discard)
+            ::unlink(result.file.c_str());
         ctx.log("Failed to launch the tool installation: " + result.error, Error);
         showToast(ctx, "Error", kSetupFailed, false);
         return;

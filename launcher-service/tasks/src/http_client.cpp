@@ -138,14 +138,63 @@ std::string lastPathElement(const std::string& url)
     return decoded;
 }
 
+std::string trimmed(const std::string& text)
+{
+    const auto b = text.find_first_not_of(" \t");
+    const auto e = text.find_last_not_of(" \t\r\n");
+    return b == std::string::npos ? std::string() : text.substr(b, e - b + 1);
+}
+
+// A Content-Range value: "bytes first-last/total" or "bytes */total"; -1 where the
+// value gives none (an unknown total is "*").
+struct ContentRange {
+    bool valid = false;
+    std::int64_t first = -1;
+    std::int64_t last = -1;
+    std::int64_t total = -1;
+};
+
+bool parseCount(const std::string& text, std::int64_t& out)
+{
+    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    out = std::stoll(text);
+    return true;
+}
+
+ContentRange parseContentRange(const std::string& header)
+{
+    ContentRange r;
+    const std::string value = trimmed(header);
+    if (strncasecmp(value.c_str(), "bytes ", 6) != 0)
+        return r;
+    const auto slash = value.find('/');
+    if (slash == std::string::npos)
+        return r;
+    const std::string span = trimmed(value.substr(6, slash - 6));
+    const std::string total = value.substr(slash + 1);
+    if (total != "*" && !parseCount(total, r.total))
+        return r;
+    if (span == "*") {
+        r.valid = r.total >= 0;
+        return r;
+    }
+    const auto dash = span.find('-');
+    r.valid = dash != std::string::npos && parseCount(span.substr(0, dash), r.first) &&
+              parseCount(span.substr(dash + 1), r.last) && r.first <= r.last && (r.total < 0 || r.last < r.total);
+    return r;
+}
+
 struct DownloadState {
     std::filesystem::path partial;
     std::int64_t resumedFrom = 0;
     std::int64_t received = 0;
     long status = 0;
     std::string dispositionName;
+    std::string contentRange;
     int fd = -1;
     bool writeFailed = false;
+    bool discard = false;  // what the file holds is of no use to a later download
     std::string writeError;
     std::int64_t maxBytes = 0;
     const HttpClient::Progress* progress = nullptr;
@@ -159,6 +208,7 @@ size_t downloadHeader(char* data, size_t size, size_t count, void* user)
     if (line.rfind("HTTP/", 0) == 0) {
         // A new reply (after a redirect): forget the headers of the last one.
         st->dispositionName.clear();
+        st->contentRange.clear();
         const auto space = line.find(' ');
         st->status = space == std::string::npos ? 0 : std::strtol(line.c_str() + space + 1, nullptr, 10);
         return n;
@@ -167,6 +217,9 @@ size_t downloadHeader(char* data, size_t size, size_t count, void* user)
     if (colon != std::string::npos && strncasecmp(line.c_str(), "content-disposition", colon) == 0 &&
         colon == std::strlen("content-disposition"))
         st->dispositionName = contentDispositionFileName(line.substr(colon + 1));
+    if (colon != std::string::npos && strncasecmp(line.c_str(), "content-range", colon) == 0 &&
+        colon == std::strlen("content-range"))
+        st->contentRange = line.substr(colon + 1);
     return n;
 }
 
@@ -179,6 +232,15 @@ size_t downloadWrite(char* data, size_t size, size_t count, void* user)
     if (st->fd < 0) {
         int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW;
         if (st->status == 206) {
+            // Appended only where the server continues the partial file.
+            const ContentRange range = parseContentRange(st->contentRange);
+            if (!range.valid || range.first != st->resumedFrom) {
+                st->writeFailed = true;
+                st->discard = true;
+                st->writeError = "the server sent another range (" + trimmed(st->contentRange) + ") than bytes " +
+                                 std::to_string(st->resumedFrom) + "-";
+                return 0;
+            }
             flags |= O_APPEND;
         } else {
             flags |= O_TRUNC;  // the server ignored the range: start again
@@ -193,6 +255,7 @@ size_t downloadWrite(char* data, size_t size, size_t count, void* user)
     }
     if (st->resumedFrom + st->received + static_cast<std::int64_t>(n) > st->maxBytes) {
         st->writeFailed = true;
+        st->discard = true;
         st->writeError = "download larger than " + std::to_string(st->maxBytes) + " bytes";
         return 0;
     }
@@ -327,77 +390,106 @@ DownloadResult HttpClient::download(const std::string& url, const std::vector<st
     DownloadResult result;
     const std::string urlName = safeFileName(lastPathElement(url));
     const std::string baseName = urlName.empty() ? "download" : urlName;
-    DownloadState st;
-    st.partial = folder / (baseName + ".part");
-    st.progress = &progress;
-    st.maxBytes = limits_.maxDownloadBytes;
-    result.file = st.partial;
-    struct stat sb {};
-    if (::lstat(st.partial.c_str(), &sb) == 0) {
-        if (!S_ISREG(sb.st_mode)) {
-            result.error = st.partial.string() + " is not a regular file";
+    for (int round = 0;; ++round) {
+        DownloadState st;
+        st.partial = folder / (baseName + ".part");
+        st.progress = &progress;
+        st.maxBytes = limits_.maxDownloadBytes;
+        result.file = st.partial;
+        struct stat sb {};
+        if (::lstat(st.partial.c_str(), &sb) == 0) {
+            if (!S_ISREG(sb.st_mode)) {
+                result.error = st.partial.string() + " is not a regular file";
+                return result;
+            }
+            st.resumedFrom = static_cast<std::int64_t>(sb.st_size);
+        }
+        Handle h;
+        if (!prepare(h, url, headers, limits_, result.error))
+            return result;
+        curl_easy_setopt(h.curl, CURLOPT_HEADERFUNCTION, downloadHeader);
+        curl_easy_setopt(h.curl, CURLOPT_HEADERDATA, &st);
+        curl_easy_setopt(h.curl, CURLOPT_WRITEFUNCTION, downloadWrite);
+        curl_easy_setopt(h.curl, CURLOPT_WRITEDATA, &st);
+        curl_easy_setopt(h.curl, CURLOPT_XFERINFOFUNCTION, downloadProgress);
+        curl_easy_setopt(h.curl, CURLOPT_XFERINFODATA, &st);
+        curl_easy_setopt(h.curl, CURLOPT_NOPROGRESS, 0L);
+        if (st.resumedFrom > 0)
+            curl_easy_setopt(h.curl, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(st.resumedFrom));
+        const CURLcode rc = curl_easy_perform(h.curl);
+        if (st.fd >= 0) {
+            if (::fsync(st.fd) != 0 && !st.writeFailed) {
+                // What reached the disk is unknown.
+                st.writeFailed = true;
+                st.discard = true;
+                st.writeError = std::string("flush: ") + std::strerror(errno);
+            }
+            ::close(st.fd);
+        }
+        long status = 0;
+        curl_easy_getinfo(h.curl, CURLINFO_RESPONSE_CODE, &status);
+        if (rc == CURLE_RANGE_ERROR && st.resumedFrom > 0 && round == 0) {
+            // The server does not continue the partial file: it ignores the range or sends
+            // another one. The download starts again from the first byte.
+            ::unlink(st.partial.c_str());
+            continue;
+        }
+        result.status = status;
+        curl_off_t size = -1;
+        curl_easy_getinfo(h.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
+        if (progress && (status == 200 || status == 206)) {
+            const std::int64_t base = status == 206 ? st.resumedFrom : 0;
+            progress(base + st.received, size > 0 ? base + size : 0);
+        }
+        if (st.writeFailed) {
+            result.error = st.writeError;
+            result.discard = st.discard;
             return result;
         }
-        st.resumedFrom = static_cast<std::int64_t>(sb.st_size);
-    }
-    Handle h;
-    if (!prepare(h, url, headers, limits_, result.error))
-        return result;
-    curl_easy_setopt(h.curl, CURLOPT_HEADERFUNCTION, downloadHeader);
-    curl_easy_setopt(h.curl, CURLOPT_HEADERDATA, &st);
-    curl_easy_setopt(h.curl, CURLOPT_WRITEFUNCTION, downloadWrite);
-    curl_easy_setopt(h.curl, CURLOPT_WRITEDATA, &st);
-    curl_easy_setopt(h.curl, CURLOPT_XFERINFOFUNCTION, downloadProgress);
-    curl_easy_setopt(h.curl, CURLOPT_XFERINFODATA, &st);
-    curl_easy_setopt(h.curl, CURLOPT_NOPROGRESS, 0L);
-    if (st.resumedFrom > 0)
-        curl_easy_setopt(h.curl, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(st.resumedFrom));
-    const CURLcode rc = curl_easy_perform(h.curl);
-    if (st.fd >= 0) {
-        if (::fsync(st.fd) != 0 && !st.writeFailed) {
-            st.writeFailed = true;
-            st.writeError = std::string("flush: ") + std::strerror(errno);
+        // 416 to a range request: the partial file already holds the whole body, when it is
+        // as long as the server's file.
+        const ContentRange range = parseContentRange(st.contentRange);
+        if (status == 416 && st.resumedFrom > 0 && range.valid && range.total != st.resumedFrom) {
+            result.error = "the partial file holds " + std::to_string(st.resumedFrom) + " bytes of a body of " +
+                           std::to_string(range.total);
+            result.discard = true;
+            return result;
         }
-        ::close(st.fd);
-    }
-    long status = 0;
-    curl_easy_getinfo(h.curl, CURLINFO_RESPONSE_CODE, &status);
-    result.status = status;
-    curl_off_t size = -1;
-    curl_easy_getinfo(h.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
-    if (progress && (status == 200 || status == 206)) {
-        const std::int64_t base = status == 206 ? st.resumedFrom : 0;
-        progress(base + st.received, size > 0 ? base + size : 0);
-    }
-    if (st.writeFailed) {
-        result.error = st.writeError;
+        const bool alreadyComplete = status == 416 && st.resumedFrom > 0;
+        if (rc != CURLE_OK && !alreadyComplete) {
+            result.error = curl_easy_strerror(rc);
+            return result;
+        }
+        if (status != 200 && status != 206 && !alreadyComplete) {
+            result.error = "server answered with status " + std::to_string(status);
+            return result;
+        }
+        // A range that ends before the body does leaves the file short.
+        if (status == 206 && range.valid && range.total >= 0 && st.resumedFrom + st.received != range.total) {
+            result.error = "download holds " + std::to_string(st.resumedFrom + st.received) + " of " +
+                           std::to_string(range.total) + " bytes";
+            result.discard = st.resumedFrom + st.received > range.total;
+            return result;
+        }
+        // No body to a range request that reaches the end of the server's file: the
+        // partial file is whole already.
+        const bool wholeAlready = st.resumedFrom > 0 && size == st.resumedFrom;
+        if (status == 200 && st.fd < 0 && !wholeAlready) {
+            // An empty body: make the (empty) file so that the check sees it.
+            const int fd = ::open(st.partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+            if (fd >= 0)
+                ::close(fd);
+        }
+        const std::string finalName = safeFileName(st.dispositionName);
+        const std::filesystem::path target = folder / (finalName.empty() ? baseName : finalName);
+        if (::rename(st.partial.c_str(), target.c_str()) != 0) {
+            result.error = "rename " + target.string() + ": " + std::strerror(errno);
+            return result;
+        }
+        result.file = target;
+        result.ok = true;
         return result;
     }
-    // 416 to a range request: the partial file already holds the whole body.
-    const bool alreadyComplete = status == 416 && st.resumedFrom > 0;
-    if (rc != CURLE_OK && !alreadyComplete) {
-        result.error = curl_easy_strerror(rc);
-        return result;
-    }
-    if (status != 200 && status != 206 && !alreadyComplete) {
-        result.error = "server answered with status " + std::to_string(status);
-        return result;
-    }
-    if (status == 200 && st.fd < 0) {
-        // An empty body: make the (empty) file so that the check sees it.
-        const int fd = ::open(st.partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd >= 0)
-            ::close(fd);
-    }
-    const std::string finalName = safeFileName(st.dispositionName);
-    const std::filesystem::path target = folder / (finalName.empty() ? baseName : finalName);
-    if (::rename(st.partial.c_str(), target.c_str()) != 0) {
-        result.error = "rename " + target.string() + ": " + std::strerror(errno);
-        return result;
-    }
-    result.file = target;
-    result.ok = true;
-    return result;
 }
 
 }  // namespace launcher_tasks

@@ -13,6 +13,8 @@
 
 #include <arpa/inet.h>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <set>
 #include <sys/stat.h>
 #include <netinet/in.h>
@@ -442,7 +444,8 @@ TEST_F(ServiceTasks, TamperedUnsignedOrCutInstallersAreNeverRun)
         EXPECT_FALSE(fs::exists(home_->downloadFolder() / "setup.sh"));
     }
 
-    // A cut transfer is not run and leaves nothing; the next download starts afresh and runs it.
+    // A cut transfer is not run; its partial file stays, and the next download continues it
+    // with a range request and runs the whole installer.
     home_ = std::make_unique<TaskHome>();
     signer_.writePublicKey(home_->trustFolder(), "suite");
     const std::string big = installer(0) + "# " + std::string(200000, 'x') + "\n";
@@ -454,12 +457,98 @@ TEST_F(ServiceTasks, TamperedUnsignedOrCutInstallersAreNeverRun)
     EXPECT_EQ(r.code, 0);
     EXPECT_FALSE(installerRan());
     EXPECT_EQ(toasts(), (std::vector<json>{toast("Radar Tool", "Started downloading your tool"), failed}));
-    EXPECT_TRUE(fs::is_empty(home_->downloadFolder()));
+    const fs::path partial = home_->downloadFolder() / "setup.sh.part";
+    ASSERT_TRUE(fs::exists(partial));
+    const auto kept = fs::file_size(partial);
+    EXPECT_GT(kept, 0u);
+    EXPECT_LE(kept, 50000u);
+    EXPECT_EQ(readText(partial), big.substr(0, kept));
     server_->serveFile("/dl/setup.sh", big);
     r = run({"-kelvory.service", "downloadTool com.qdx.a"});
     EXPECT_EQ(r.code, 0);
     EXPECT_TRUE(installerRan()) << home_->log() << r.out;
-    EXPECT_EQ(server_->requestsFor("/dl/setup.sh").back().range, "");
+    EXPECT_EQ(server_->requestsFor("/dl/setup.sh").back().range, "bytes=" + std::to_string(kept) + "-");
+    EXPECT_FALSE(fs::exists(partial));
+}
+
+TEST_F(ServiceTasks, PartialDownloadsThatCannotBeContinuedStartAfresh)
+{
+    const std::string url = "https://artifacts.localhost:" + std::to_string(server_->port()) + "/dl/setup.sh";
+    serveCatalogue(versionEntry("2.0", 200, url));
+    enum Kind { IgnoresRanges, OtherRange, LongerPartial, ForeignStart };
+    struct Case {
+        const char* name;
+        Kind kind;
+        bool runsAtOnce;  // the same download starts again; else the next one does
+    };
+    const Case cases[] = {
+        {"a server that ignores ranges", IgnoresRanges, true},
+        {"another range than the one asked", OtherRange, true},
+        {"a partial file longer than the server's", LongerPartial, false},
+        {"a bad signature once continued", ForeignStart, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        home_ = std::make_unique<TaskHome>();
+        signer_.writePublicKey(home_->trustFolder(), "suite");
+        const std::string good = installer(0) + "# " + std::string(20000, 'x') + "\n";
+        const std::string total = std::to_string(good.size());
+        // Left by an earlier download, cut or killed.
+        std::string partial = good.substr(0, 1000);
+        if (c.kind == LongerPartial)
+            partial = good + "more";
+        if (c.kind == ForeignStart)
+            partial.replace(0, 10, "#!/bin/ls\n");
+        const fs::path partialFile = home_->downloadFolder() / "setup.sh.part";
+        fs::create_directories(partialFile.parent_path());
+        std::ofstream(partialFile, std::ios::binary) << partial;
+        server_->serveFile("/dl/setup.sh", good);
+        // Chunked, so that the server library applies no range of its own.
+        auto whole = [good](int status, std::string range) {
+            return [good, status, range](const httplib::Request&, httplib::Response& res) {
+                res.status = status;
+                if (!range.empty())
+                    res.set_header("Content-Range", range);
+                res.set_chunked_content_provider("application/octet-stream",
+                                                 [good](size_t offset, httplib::DataSink& sink) {
+                                                     if (offset < good.size())
+                                                         sink.write(good.data() + offset, good.size() - offset);
+                                                     else
+                                                         sink.done();
+                                                     return true;
+                                                 });
+            };
+        };
+        if (c.kind == IgnoresRanges)
+            server_->on("GET", "/dl/setup.sh", whole(200, ""));
+        if (c.kind == OtherRange)
+            server_->on("GET", "/dl/setup.sh", whole(206, "bytes 0-" + std::to_string(good.size() - 1) + "/" + total));
+        if (c.kind == LongerPartial)
+            server_->on("GET", "/dl/setup.sh", [total](const httplib::Request&, httplib::Response& res) {
+                res.status = 416;
+                res.set_header("Content-Range", "bytes */" + total);
+            });
+        server_->answer("GET", "/dl/setup.sh.sig", 200, signer_.sign(good), "application/octet-stream");
+        const size_t before = server_->requestsFor("/dl/setup.sh").size();
+        Result r = run({"-kelvory.service", "downloadTool com.qdx.a"});
+        EXPECT_EQ(r.code, 0);
+        const auto asked = server_->requestsFor("/dl/setup.sh");
+        ASSERT_GT(asked.size(), before);
+        EXPECT_EQ(asked[before].range, "bytes=" + std::to_string(partial.size()) + "-");
+        EXPECT_FALSE(fs::exists(partialFile)) << home_->log();
+        if (c.runsAtOnce) {
+            EXPECT_TRUE(installerRan()) << home_->log() << r.out;
+            ASSERT_EQ(asked.size(), before + 2);
+            EXPECT_EQ(asked.back().range, "");
+            continue;
+        }
+        EXPECT_FALSE(installerRan());
+        EXPECT_TRUE(contains(home_->log(), "Failed to launch the tool installation: ")) << home_->log();
+        server_->serveFile("/dl/setup.sh", good);
+        r = run({"-kelvory.service", "downloadTool com.qdx.a"});
+        EXPECT_TRUE(installerRan()) << home_->log() << r.out;
+        EXPECT_EQ(server_->requestsFor("/dl/setup.sh").back().range, "");
+    }
 }
 
 TEST_F(ServiceTasks, DownloadChoosesOrOpensTheVersion)

@@ -412,13 +412,18 @@ Reply ApiHandlers::requestToolGetStateHistory(const std::string& featureId)
         return Reply::error(428, kHistoryOp,
                             "FAILED : Given requested for tool feature ID is not yet registered.");
     // The entries are read from the file while they are sent: a long
-    // history is held neither whole nor under the tool's lock.
+    // history is held neither whole nor under the tool's lock. The file
+    // then stays open, in a place of the connections' budget; without one
+    // it fails as a file that cannot be opened does.
     std::unique_ptr<HistoryReplyEntries> entries;
     {
         std::lock_guard<std::mutex> toolLock(registry_.toolLock(featureId));
         if (!registry_.workspace().openHistoryReply(featureId, entries, nullptr))
             return Reply::error(404, kHistoryOp, "Error: Read Json file for tool state history");
     }
+    ConnectionBudget::Slot slot;
+    if (entries && entries->holdsDescriptor() && budget_ && !(slot = budget_->reserve()))
+        return Reply::error(404, kHistoryOp, "Error: Read Json file for tool state history");
     std::string head = "{\"response\":" + json::dumpSafe(Json(kHistoryOp)) +
                        ",\"requestedForToolFeatureId\":" + json::dumpSafe(Json(featureId)) +
                        ",\"versionOfRequestedToolFeatureId\":" + json::dumpSafe(Json(version));
@@ -427,9 +432,28 @@ Reply ApiHandlers::requestToolGetStateHistory(const std::string& featureId)
     Reply out;
     out.contentType = "application/json";
     out.body = std::move(head) + ",\"history\":[";
-    out.rest = std::make_shared<HistoryReplyBody>(std::move(entries));
+    out.rest = std::make_shared<HistoryReplyBody>(std::move(entries), std::move(slot));
     return out;
 }
+
+namespace
+{
+
+bool sameRegistrations(const std::optional<std::vector<ToolRequestRegister>>& a,
+                       const std::optional<std::vector<ToolRequestRegister>>& b)
+{
+    if (a.has_value() != b.has_value())
+        return false;
+    if (!a)
+        return true;
+    return std::equal(a->begin(), a->end(), b->begin(), b->end(),
+                      [](const ToolRequestRegister& x, const ToolRequestRegister& y) {
+                          return x.request == y.request && x.requestingToolFeatureID == y.requestingToolFeatureID &&
+                                 x.port == y.port;
+                      });
+}
+
+} // namespace
 
 Reply ApiHandlers::getAllTools()
 {
@@ -437,14 +461,24 @@ Reply ApiHandlers::getAllTools()
     std::optional<std::vector<ToolRequestRegister>> requests;
     {
         std::lock_guard<std::mutex> lock(registry_.lock());
+        std::lock_guard<std::mutex> made(allToolsMutex_);
+        if (allToolsMade_ && sameRegistrations(allToolsOf_, registry_.toolRequests()))
+            return Reply::jsonText(200, allToolsText_);
         requests = registry_.toolRequests();
     }
-    if (!requests)
-        return Reply::json(200, Json(nullptr));
-    Json list = Json::array();
-    for (const auto& r : *requests)
-        list.push_back(toJson(r));
-    return Reply::json(200, list);
+    std::string text = "null";
+    if (requests)
+    {
+        Json list = Json::array();
+        for (const auto& r : *requests)
+            list.push_back(toJson(r));
+        text = json::dumpSafe(list);
+    }
+    std::lock_guard<std::mutex> made(allToolsMutex_);
+    allToolsOf_ = std::move(requests);
+    allToolsText_ = text;
+    allToolsMade_ = true;
+    return Reply::jsonText(200, std::move(text));
 }
 
 } // namespace launcher::http

@@ -1,11 +1,17 @@
 #pragma once
 
+#include "launcher/http/ConnectionBudget.h"
 #include "launcher/http/Reply.h"
 #include "launcher/http/Router.h"
 
+#include "launcher/registry/Records.h"
+
 #include <chrono>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace launcher
 {
@@ -26,6 +32,8 @@ public:
     explicit ApiHandlers(ToolRegistry& registry, Clock clock = {});
 
     Reply handle(RouteId route, const std::string& featureId, const Request& request);
+    // The transport's budget, which a streamed history's open file counts in.
+    void useBudget(ConnectionBudget* budget) { budget_ = budget; }
 
 private:
     // Fails without a reply when the operation name is empty (the reply is
@@ -52,6 +60,13 @@ private:
 
     ToolRegistry& registry_;
     Clock clock_;
+    ConnectionBudget* budget_ = nullptr;
+    // The last register/allTools reply and the registrations it lists: they
+    // change seldom, and comparing them costs less than writing the reply.
+    std::mutex allToolsMutex_;
+    std::optional<std::vector<ToolRequestRegister>> allToolsOf_;
+    std::string allToolsText_;
+    bool allToolsMade_ = false;
 };
 
 // A port text as a tool may register it: decimal, an optional sign, value

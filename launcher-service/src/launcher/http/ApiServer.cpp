@@ -65,6 +65,7 @@ ApiServer::ApiServer(ToolRegistry& registry, Cors cors, Options options)
                                                      return placementOf(r, transport_->port());
                                                  })))
 {
+    handlers_.useBudget(&transport_->budget());
 }
 
 ApiServer::~ApiServer() = default;

@@ -14,8 +14,10 @@
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <linux/sockios.h>
 #include <sys/socket.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <utility>
 
@@ -40,6 +42,9 @@ constexpr size_t kPieceBytes = size_t{256} << 10;
 constexpr int kEvictAttempts = 64;
 // Pieces of a rest written in one turn before other connections get theirs.
 constexpr int kPiecesPerTurn = 4;
+// A reply whose client has taken nothing for this long may be closed to
+// admit a new connection when the table is full.
+constexpr std::int64_t kStalledMs = 1000;
 
 std::int64_t nowMs()
 {
@@ -267,7 +272,8 @@ bool HttpTransport::listen()
         ev.data.u64 = kWakeId;
         ::epoll_ctl(loop->epollFd, EPOLL_CTL_ADD, loop->wakeFd, &ev);
     }
-    connectionCap_ = computeConnectionCap();
+    budget_.setCap(computeConnectionCap());
+    budget_.makeRoom = [this] { return evictIdlestOfAll(); };
     std::vector<std::thread> others;
     for (size_t i = 1; i < loops_.size(); ++i)
         others.emplace_back([this, loop = loops_[i].get()] { run(*loop); });
@@ -346,15 +352,25 @@ void HttpTransport::acceptSome(Loop& loop)
             }
             return;
         }
+        // Another user's program must not read or change this user's
+        // tools: its connection ends before a byte of it is read.
+        if (options_.sameUserOnly)
+        {
+            const std::optional<uid_t> owner = loop.peer.ownerOf(fd);
+            if (!owner || *owner != ::geteuid())
+            {
+                ::close(fd);
+                continue;
+            }
+        }
         // A full table makes room by closing the connection idle longest,
         // so that a flood of idle connections slows others but never shuts
         // them out.
-        if (connectionCount_.load() >= connectionCap_ && !evictIdlestOfAll())
+        if (!budget_.tryTake() && !(evictIdlestOfAll() && budget_.tryTake()))
         {
             ::close(fd);
             continue;
         }
-        ++connectionCount_;
         std::lock_guard<std::mutex> lock(loop.mutex);
         int yes = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
@@ -434,10 +450,16 @@ void HttpTransport::serve(Loop& loop, std::uint64_t id, Connection& c)
             closeConnection(loop, id);
             return;
         case Flushed::Pending:
-            c.deadline = nowMs() + options_.writeSeconds * 1000;
+            // The socket took more, or the loop comes back for the next
+            // pieces: the client is taking the reply.
+            c.writing = true;
+            c.progressAt = nowMs();
+            c.deadline = c.progressAt + options_.writeSeconds * 1000;
+            c.takenBytes = takenBy(c);
             watch(loop, id, c, true);
             return;
         case Flushed::Drained:
+            c.writing = false;
             break;
         }
         if (c.closing)
@@ -562,6 +584,7 @@ HttpTransport::Flushed HttpTransport::flush(Connection& c)
             if (n > 0)
             {
                 c.outSent += static_cast<size_t>(n);
+                c.sentBytes += static_cast<std::uint64_t>(n);
                 continue;
             }
             if (n < 0 && errno == EINTR)
@@ -645,13 +668,39 @@ void HttpTransport::takeDone(Loop& loop)
     }
 }
 
+std::uint64_t HttpTransport::takenBy(const Connection& c)
+{
+    // What the kernel still holds of it, sent or not, is not taken yet.
+    int queued = 0;
+    if (::ioctl(c.fd, SIOCOUTQ, &queued) != 0 || queued < 0)
+        return 0;
+    return c.sentBytes - std::min<std::uint64_t>(c.sentBytes, static_cast<std::uint64_t>(queued));
+}
+
 void HttpTransport::expire(Loop& loop)
 {
     const std::int64_t now = nowMs();
     std::vector<std::uint64_t> late;
-    for (const auto& [id, c] : loop.connections)
-        if (!c.busy && c.deadline != 0 && now > c.deadline)
+    for (auto& [id, c] : loop.connections)
+    {
+        if (c.busy)
+            continue;
+        // A client that reads slowly may leave the socket unwritable for
+        // longer than the deadline while the large send buffer drains: it
+        // is cut only once it has taken nothing for that long.
+        if (c.writing)
+        {
+            const std::uint64_t taken = takenBy(c);
+            if (taken != c.takenBytes)
+            {
+                c.takenBytes = taken;
+                c.progressAt = now;
+                c.deadline = now + options_.writeSeconds * 1000;
+            }
+        }
+        if (c.deadline != 0 && now > c.deadline)
             late.push_back(id);
+    }
     for (std::uint64_t id : late)
         closeConnection(loop, id);
 }
@@ -661,21 +710,37 @@ bool HttpTransport::idle(const Connection& c)
     return !c.busy && c.outSent == c.out.size() && !c.rest;
 }
 
+int HttpTransport::evictionRank(const Connection& c, std::int64_t now) const
+{
+    if (idle(c))
+        return 0;
+    // A reply whose client has taken none of it for a second holds a place
+    // (and maybe a file) for nothing: it goes after the idle connections.
+    if (!c.busy && c.writing && now - c.progressAt >= kStalledMs && takenBy(c) == c.takenBytes)
+        return 1;
+    return -1;
+}
+
 std::unordered_map<std::uint64_t, HttpTransport::Connection>::iterator HttpTransport::idlestOf(Loop& loop)
 {
     auto& connections = loop.connections;
     auto idlest = connections.end();
+    std::tuple<int, bool, std::int64_t> best;
+    const std::int64_t now = nowMs();
     for (auto it = connections.begin(); it != connections.end(); ++it)
     {
         const Connection& c = it->second;
-        if (!idle(c))
+        const int rank = evictionRank(c, now);
+        if (rank < 0)
             continue;
         // Connections that have had no request answered go first: a flood
         // of unused connections then costs the clients that talk nothing.
-        if (idlest == connections.end() ||
-            std::make_pair(c.served > 0, c.lastActive) <
-                std::make_pair(idlest->second.served > 0, idlest->second.lastActive))
+        const std::tuple<int, bool, std::int64_t> key{rank, c.served > 0, c.lastActive};
+        if (idlest == connections.end() || key < best)
+        {
             idlest = it;
+            best = key;
+        }
     }
     return idlest;
 }
@@ -683,7 +748,7 @@ std::unordered_map<std::uint64_t, HttpTransport::Connection>::iterator HttpTrans
 bool HttpTransport::closeIfQuiet(Loop& loop, std::uint64_t id)
 {
     auto it = loop.connections.find(id);
-    if (it == loop.connections.end() || !idle(it->second))
+    if (it == loop.connections.end() || evictionRank(it->second, nowMs()) < 0)
         return false;
     // A request may have arrived that the loop has not read yet: then the
     // connection is in use, not idle.
@@ -720,14 +785,15 @@ bool HttpTransport::evictIdlestOfAll()
     {
         Loop* owner = nullptr;
         std::uint64_t id = 0;
-        std::pair<bool, std::int64_t> best;
+        std::tuple<int, bool, std::int64_t> best;
         for (auto& loop : loops_)
         {
             std::lock_guard<std::mutex> lock(loop->mutex);
             auto idlest = idlestOf(*loop);
             if (idlest == loop->connections.end())
                 continue;
-            const std::pair<bool, std::int64_t> key{idlest->second.served > 0, idlest->second.lastActive};
+            const std::tuple<int, bool, std::int64_t> key{evictionRank(idlest->second, nowMs()),
+                                                          idlest->second.served > 0, idlest->second.lastActive};
             if (!owner || key < best)
             {
                 owner = loop.get();
@@ -756,7 +822,7 @@ void HttpTransport::closeConnection(Loop& loop, std::uint64_t id)
     const bool large = it->second.out.capacity() >= kLargeReplyBytes ||
                        (it->second.rest && it->second.rest->size() >= kLargeReplyBytes);
     loop.connections.erase(it);
-    --connectionCount_;
+    budget_.give();
     // A long reply that its client left unread: its memory goes back too.
     if (large)
         ::malloc_trim(0);

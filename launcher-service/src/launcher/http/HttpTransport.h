@@ -1,5 +1,7 @@
 #pragma once
 
+#include "launcher/http/ConnectionBudget.h"
+#include "launcher/http/LoopbackPeer.h"
 #include "launcher/http/Reply.h"
 #include "launcher/http/RequestParser.h"
 #include "launcher/http/WorkerPool.h"
@@ -50,11 +52,15 @@ public:
         // Time a reply may wait for the client to read more of it.
         int writeSeconds = 5;
         size_t keepAliveMaxRequests = 10000;
-        // At most this many connections, and fewer when the descriptor
-        // limit would not leave reserveDescriptors free for the files that
-        // requests and the log open.
+        // At most this many connections and files held by streamed
+        // replies together, and fewer when the descriptor limit would not
+        // leave reserveDescriptors free for the files that requests and the
+        // log open.
         size_t maxConnections = 1024;
         size_t reserveDescriptors = 96;
+        // Only clients of the user the service runs as are served: the
+        // others' connections are closed at once, unanswered.
+        bool sameUserOnly = true;
         // Unset: every request goes to a worker, in no queue.
         Place place;
         int workersPerQueue = 2;
@@ -73,7 +79,9 @@ public:
     bool listen();
     void stop();
     // The connections held at most; known once listen() has begun.
-    size_t connectionCap() const { return connectionCap_; }
+    size_t connectionCap() const { return budget_.cap(); }
+    // Shared with the replies that keep a file open while they are sent.
+    ConnectionBudget& budget() { return budget_; }
     // The loops made for Options::loops.
     static int loopCountFor(int wanted);
 
@@ -101,6 +109,12 @@ private:
         size_t served = 0;
         std::int64_t deadline = 0;
         std::int64_t lastActive = 0; // last byte read or reply handed over (µs)
+        // While a reply waits for the client: what the client has taken
+        // (bytes sent and acknowledged) and when that last grew (ms).
+        bool writing = false;
+        std::uint64_t sentBytes = 0;
+        std::uint64_t takenBytes = 0;
+        std::int64_t progressAt = 0;
     };
     // A reply ready to be sent.
     struct Outgoing
@@ -118,6 +132,7 @@ private:
     {
         int epollFd = -1;
         int wakeFd = -1;
+        LoopbackPeer peer; // used by the loop's own thread only
         // Held by the loop while it works on its connections, and by another
         // loop that closes the idlest connection of all.
         std::mutex mutex;
@@ -146,8 +161,9 @@ private:
     Flushed flush(Connection& c);
     void closeConnection(Loop& loop, std::uint64_t id);
     // The connection of the loop that has waited longest without a request
-    // in work or a reply to send, one never answered before one that was;
-    // connections().end() when every connection is in work. Locked.
+    // in work or a reply to send, one never answered before one that was,
+    // else the reply stalled longest; connections().end() when every
+    // connection is in work. Locked.
     std::unordered_map<std::uint64_t, Connection>::iterator idlestOf(Loop& loop);
     // Closes the connection unless it has work or bytes waiting to be read.
     bool closeIfQuiet(Loop& loop, std::uint64_t id);
@@ -158,9 +174,14 @@ private:
     bool evictIdlestOfAll();
     // No request in work and no reply to send.
     static bool idle(const Connection& c);
+    // Which connections a full table closes first: 0 idle, 1 a reply its
+    // client has stopped taking up, -1 none that may be closed.
+    int evictionRank(const Connection& c, std::int64_t now) const;
     size_t computeConnectionCap() const;
     void takeDone(Loop& loop);
     void expire(Loop& loop);
+    // Bytes of this connection's output the client has taken up.
+    static std::uint64_t takenBy(const Connection& c);
     void watch(Loop& loop, std::uint64_t id, Connection& c, bool writing);
     static void wake(Loop& loop);
 
@@ -168,9 +189,8 @@ private:
     Options options_;
     int listenFd_ = -1;
     int port_ = 0;
-    size_t connectionCap_ = 0;
     std::atomic<bool> stopping_{false};
-    std::atomic<size_t> connectionCount_{0};
+    ConnectionBudget budget_;
     std::vector<std::unique_ptr<Loop>> loops_;
     WorkerPool workers_;
 };

@@ -15,9 +15,8 @@ bool HeldHistoryEntries::read(std::string& out, size_t max)
 }
 
 StreamedHistoryEntries::StreamedHistoryEntries(int fd, off_t first, off_t end, size_t count, std::uint64_t size)
-    : fd_(fd), file_(fd, end), size_(size)
+    : fd_(fd), stream_(fd, first, end, count), size_(size)
 {
-    file_.resume(first, count);
 }
 
 StreamedHistoryEntries::~StreamedHistoryEntries()
@@ -27,25 +26,7 @@ StreamedHistoryEntries::~StreamedHistoryEntries()
 
 bool StreamedHistoryEntries::read(std::string& out, size_t max)
 {
-    const size_t start = out.size();
-    PlainStateFile::Entry entry;
-    while (out.size() - start < max)
-    {
-        switch (file_.next(entry))
-        {
-        case PlainStateFile::Step::End:
-            return true;
-        case PlainStateFile::Step::Entry:
-            if (!first_)
-                out += ',';
-            first_ = false;
-            entry.appendCompact(out);
-            continue;
-        default:
-            return false;
-        }
-    }
-    return true;
+    return stream_.read(out, max);
 }
 
 } // namespace launcher

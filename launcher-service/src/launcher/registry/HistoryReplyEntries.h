@@ -1,6 +1,6 @@
 #pragma once
 
-#include "launcher/registry/PlainStateFile.h"
+#include "launcher/registry/PlainEntryStream.h"
 
 #include <cstdint>
 #include <memory>
@@ -17,9 +17,11 @@ public:
     virtual ~HistoryReplyEntries() = default;
     // The bytes it makes in all.
     virtual std::uint64_t size() const = 0;
-    // Appends at least the next entry, or about max bytes; true with nothing
-    // appended at the end. False when the rest cannot be made.
+    // Appends about max bytes at most; true with nothing appended at the
+    // end. False when the rest cannot be made.
     virtual bool read(std::string& out, size_t max) = 0;
+    // Keeps a descriptor open until destroyed.
+    virtual bool holdsDescriptor() const { return false; }
 };
 
 // Entries made whole beforehand, for files in other layouts; readers of one
@@ -37,9 +39,10 @@ private:
 };
 
 // Entries read from a state file in the service's layout while they are
-// sent. The descriptor stays open, so a file renamed over it meanwhile
-// changes nothing; an append in place writes only after the entries
-// counted. A file changed otherwise reads as not plain and fails the rest.
+// sent, a piece at a time however long an entry is. The descriptor stays
+// open, so a file renamed over it meanwhile changes nothing; an append in
+// place writes only after the entries counted. A file changed otherwise
+// reads as not plain and fails the rest.
 class StreamedHistoryEntries : public HistoryReplyEntries
 {
 public:
@@ -51,12 +54,12 @@ public:
 
     std::uint64_t size() const override { return size_; }
     bool read(std::string& out, size_t max) override;
+    bool holdsDescriptor() const override { return true; }
 
 private:
     int fd_;
-    PlainStateFile file_;
+    PlainEntryStream stream_;
     std::uint64_t size_;
-    bool first_ = true;
 };
 
 } // namespace launcher

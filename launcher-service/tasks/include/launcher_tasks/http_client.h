@@ -34,6 +34,10 @@ struct DownloadResult {
     std::string error;           // why not
     long status = 0;
     std::filesystem::path file;  // the complete file (ok) or the partial one
+    // The partial file is of no use to a later download: the server sent more than the cap,
+    // another range than the one asked, or a size that the file does not match. Otherwise a
+    // partial file is a true beginning of the body, which the next download continues.
+    bool discard = false;
 };
 
 class HttpClient {

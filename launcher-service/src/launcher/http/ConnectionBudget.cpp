@@ -1,0 +1,47 @@
+#include "launcher/http/ConnectionBudget.h"
+
+namespace launcher::http
+{
+
+ConnectionBudget::Slot& ConnectionBudget::Slot::operator=(Slot&& other) noexcept
+{
+    if (this != &other)
+    {
+        if (budget_)
+            budget_->give();
+        budget_ = other.budget_;
+        other.budget_ = nullptr;
+    }
+    return *this;
+}
+
+ConnectionBudget::Slot::~Slot()
+{
+    if (budget_)
+        budget_->give();
+}
+
+bool ConnectionBudget::tryTake()
+{
+    size_t now = held_.load();
+    do
+    {
+        if (now >= cap_.load())
+            return false;
+    } while (!held_.compare_exchange_weak(now, now + 1));
+    return true;
+}
+
+void ConnectionBudget::give()
+{
+    --held_;
+}
+
+ConnectionBudget::Slot ConnectionBudget::reserve()
+{
+    if (tryTake() || (makeRoom && makeRoom() && tryTake()))
+        return Slot(this);
+    return Slot();
+}
+
+} // namespace launcher::http
