@@ -171,6 +171,13 @@ QString replace(const QString& path, const QByteArray& data)
     return error == 0 ? QString() : systemReason(error);
 }
 
+QString finalTarget(const QString& path)
+{
+    int error = 0;
+    const QByteArray target = FileTarget::resolve(QFile::encodeName(path), error);
+    return target.isEmpty() ? path : QFile::decodeName(target);
+}
+
 void removeLeftovers(const QString& path)
 {
     int error = 0;

@@ -30,6 +30,10 @@ namespace FileReplacement
 // ("No space left on device", "Read-only file system", ...).
 SORVAN_CORE_EXPORT QString replace(const QString& path, const QByteArray& data);
 
+// The file a save over `path` writes: the final target of a link, else the
+// absolute path itself.
+SORVAN_CORE_EXPORT QString finalTarget(const QString& path);
+
 // Removes what killed saves over `path` left beside its final target.
 SORVAN_CORE_EXPORT void removeLeftovers(const QString& path);
 
