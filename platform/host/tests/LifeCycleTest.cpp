@@ -342,6 +342,38 @@ TEST_F(LifeCycle, ADocumentThatDoesNotLoadIsReportedAndKeptAside)
     }
 }
 
+// Behind a link, the refused file itself is kept aside; the link stays and
+// the next save writes the file it points to.
+TEST_F(LifeCycle, ARefusedDocumentBehindALinkGoesAsideAndTheLinkStays)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("dotfiles")));
+    const QString linked = folder.filePath(QStringLiteral("dotfiles/user_settings.json"));
+    QFile file(linked);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{ not json");
+    file.close();
+    HostOptions options;
+    options.applicationFolder = folder.path();
+    options.settingsPath = folder.filePath(QStringLiteral("user_settings.json"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("dotfiles/user_settings.json"), options.settingsPath));
+    {
+        HostHarness harness(options);
+        ASSERT_TRUE(harness.loadModule(QStringLiteral(HOST_TEST_MODULE)));
+        ASSERT_TRUE(harness.start());
+        testprobe::setGreeting(42);
+        harness.stop();
+    }
+    EXPECT_TRUE(QFileInfo(options.settingsPath).isSymLink());
+    EXPECT_EQ(savedGreeting(linked), 42);
+    const QStringList aside = QDir(folder.filePath(QStringLiteral("dotfiles")))
+                                  .entryList({QStringLiteral("user_settings.json.invalid-*")});
+    ASSERT_EQ(aside.size(), 1);
+    QFile kept(folder.filePath(QStringLiteral("dotfiles/") + aside[0]));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("{ not json"));
+}
+
 TEST_F(LifeCycle, AModuleViewCanKeepTheWindowOpen)
 {
     HostHarness harness;
