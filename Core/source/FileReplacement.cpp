@@ -64,7 +64,8 @@ void syncFolder(const QByteArray& target)
 // A new file of the target's owner, group and permissions, or -1 with
 // `error`; `kept` false when the owner or group cannot be given to a new
 // file (they are kept by writing in place then).
-int temporaryLike(const QByteArray& target, const struct stat* existing, QByteArray& name, bool& kept, int& error)
+int temporaryLike(const QByteArray& target, const struct stat* existing, QByteArray& name, bool& kept,
+                  int& error)
 {
     kept = true;
     // Readable by its owner only until it has the target's permissions.
@@ -99,7 +100,8 @@ enum class Outcome
     NotBeside, // no file could be made or renamed beside the target
 };
 
-Outcome replaceBeside(const QByteArray& target, const struct stat* existing, const QByteArray& data, int& error)
+Outcome replaceBeside(const QByteArray& target, const struct stat* existing, const QByteArray& data,
+                      int& error)
 {
     QByteArray name;
     bool ownerKept = true;

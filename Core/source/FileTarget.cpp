@@ -45,7 +45,8 @@ QByteArray resolve(const QByteArray& path, int& error)
         if (::lstat(current.constData(), &status) != 0 || !S_ISLNK(status.st_mode))
             return current;
         QByteArray target(static_cast<int>(status.st_size > 0 ? status.st_size : PATH_MAX), '\0');
-        const ssize_t length = ::readlink(current.constData(), target.data(), static_cast<size_t>(target.size()));
+        const ssize_t length =
+            ::readlink(current.constData(), target.data(), static_cast<size_t>(target.size()));
         if (length < 0)
         {
             error = errno;

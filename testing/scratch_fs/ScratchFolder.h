@@ -37,9 +37,9 @@ bool canSwitchUsers();
 // produced; "<child failed: ...>" when the child could not do so.
 std::string runAsOrdinaryUser(const std::function<std::string()>& work);
 
-#define ORDINARY_USER_OR_SKIP()                                                                                        \
-    do                                                                                                                 \
-    {                                                                                                                  \
-        if (!canSwitchUsers())                                                                                         \
-            GTEST_SKIP() << "switching to an ordinary user needs root";                                               \
+#define ORDINARY_USER_OR_SKIP()                                                                              \
+    do                                                                                                       \
+    {                                                                                                        \
+        if (!canSwitchUsers())                                                                               \
+            GTEST_SKIP() << "switching to an ordinary user needs root";                                      \
     } while (false)
