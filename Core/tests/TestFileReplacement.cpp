@@ -271,6 +271,8 @@ TEST_P(SaveOverAFileOfItsOwner, IsRefusedOrSavedAsOpeningItForWritingWould)
     ASSERT_EQ(::chown(target.c_str(), c.fileUid, c.fileGid), 0);
     ASSERT_EQ(::chmod(target.c_str(), c.fileMode), 0);
     ASSERT_EQ(::chmod(shared.c_str(), c.folderMode), 0);
+    if (c.asOrdinaryUser && !reachableByOrdinaryUser(shared))
+        GTEST_SKIP() << "the scratch folder is out of reach of an ordinary user";
     const std::string document = std::string(bigDocument().constData(), static_cast<std::size_t>(bigDocument().size()));
 
     const std::string reason = c.asOrdinaryUser ? runAsOrdinaryUser([&] { return replaceText(target, document); })
@@ -375,8 +377,8 @@ TEST_P(SaveInPlace, WritesTheFileItselfAndNeverEmptiesIt)
     }
     else
     {
-        if (!canSwitchUsers())
-            GTEST_SKIP() << "switching to an ordinary user needs root";
+        if (!canSwitchUsers() || !reachableByOrdinaryUser(folder))
+            GTEST_SKIP() << "no ordinary user who can reach the scratch file system";
         reason = runAsOrdinaryUser([&] { return replaceText(target, document); });
     }
 

@@ -35,6 +35,12 @@ ScratchFolder::~ScratchFolder()
     std::filesystem::remove_all(m_path, error);
 }
 
+bool reachableByOrdinaryUser(const std::string& folder)
+{
+    return runAsOrdinaryUser(
+               [&] { return std::string(::access(folder.c_str(), X_OK) == 0 ? "yes" : "no"); }) == "yes";
+}
+
 bool canSwitchUsers()
 {
     return ::geteuid() == 0;

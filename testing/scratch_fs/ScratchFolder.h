@@ -37,6 +37,10 @@ bool canSwitchUsers();
 // produced; "<child failed: ...>" when the child could not do so.
 std::string runAsOrdinaryUser(const std::function<std::string()>& work);
 
+// Whether the ordinary user can reach `folder`: a temporary folder of
+// root's own (TMPDIR) may keep it out.
+bool reachableByOrdinaryUser(const std::string& folder);
+
 #define ORDINARY_USER_OR_SKIP()                                                                              \
     do                                                                                                       \
     {                                                                                                        \
