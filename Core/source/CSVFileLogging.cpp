@@ -29,10 +29,13 @@ bool CSVFileLogging::startLogging(LoggingConfiguration* configuration)
     stopLogging();
     if (!hasEnoughSpace())
         return false;
+    m_openFailure.clear();
     m_device = openDevice(m_filePath);
     if (!m_device)
     {
-        emit errorDetected(QStringLiteral("Cannot open file for csv logging!"), QString());
+        emit errorDetected(QStringLiteral("Cannot open file for csv logging!"),
+                           m_openFailure.isEmpty() ? QString()
+                                                   : FileReplacement::describeFailure(m_filePath, m_openFailure));
         return false;
     }
     m_writer = createWriter();
@@ -48,6 +51,7 @@ QIODevice* CSVFileLogging::openDevice(const QString& path)
     auto* file = new QFile(path);
     if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate))
     {
+        m_openFailure = file->errorString();
         delete file;
         return nullptr;
     }

@@ -1,8 +1,10 @@
 #include <Core/FileReplacement.h>
 
+#include "FileTarget.h"
+#include "InPlaceWrite.h"
+#include "ReplacementTemporary.h"
+
 #include <QFile>
-#include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -16,30 +18,20 @@ QString systemReason(int error)
     return qt_error_string(error);
 }
 
-// Opens a new file beside the target, created with the target's permissions
-// when it exists (the umask applies otherwise, as for any new file).
-int createTemporary(const QByteArray& target, QByteArray& tempName, int& error)
+// Errors that say a file cannot be made or renamed in the target's folder,
+// while the target itself may still be written: the folder is not writable
+// or read-only, or the target is a mount point of its own (a bind mount).
+bool folderRefusesCreation(int error)
 {
-    struct stat existing = {};
-    const bool exists = ::stat(target.constData(), &existing) == 0;
-    for (int attempt = 0; attempt < 16; ++attempt)
-    {
-        tempName = target + ".tmp-" + QByteArray::number(QRandomGenerator::global()->generate(), 16);
-        const int fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0)
-        {
-            if (exists)
-                (void)::fchmod(fd, existing.st_mode & 07777);
-            return fd;
-        }
-        if (errno != EEXIST && errno != EINTR)
-            break;
-    }
-    error = errno;
-    return -1;
+    return error == EACCES || error == EPERM || error == EROFS;
 }
 
-bool writeAll(int fd, const QByteArray& data, int& error)
+bool folderRefusesRename(int error)
+{
+    return error == EBUSY || error == EXDEV || error == EACCES || error == EPERM;
+}
+
+int writeAll(int fd, const QByteArray& data)
 {
     const char* next = data.constData();
     qint64 left = data.size();
@@ -50,25 +42,93 @@ bool writeAll(int fd, const QByteArray& data, int& error)
         {
             if (errno == EINTR)
                 continue;
-            error = errno;
-            return false;
+            return errno;
         }
         next += written;
         left -= written;
     }
-    return true;
+    return 0;
 }
 
 // The rename itself reaches the disk only with its folder; a failure here
 // does not undo the replacement, so it is not reported.
 void syncFolder(const QByteArray& target)
 {
-    const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(target)).absolutePath());
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(FileTarget::folderOf(target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
     (void)::fsync(fd);
     ::close(fd);
+}
+
+// A new file of the target's owner, group and permissions, or -1 with
+// `error`; `kept` false when the owner or group cannot be given to a new
+// file (they are kept by writing in place then).
+int temporaryLike(const QByteArray& target, const struct stat* existing, QByteArray& name, bool& kept,
+                  int& error)
+{
+    kept = true;
+    // Readable by its owner only until it has the target's permissions.
+    const int fd = ReplacementTemporary::create(target, existing ? 0600 : 0666, name, error);
+    if (fd < 0 || !existing)
+        return fd;
+    struct stat created = {};
+    if (::fstat(fd, &created) != 0 ||
+        ((created.st_uid != existing->st_uid || created.st_gid != existing->st_gid) &&
+         ::fchown(fd, existing->st_uid, existing->st_gid) != 0))
+    {
+        kept = false;
+        ::unlink(name.constData());
+        ::close(fd);
+        return -1;
+    }
+    // After the owner: a change of owner clears the set-user-ID bits.
+    if (::fchmod(fd, existing->st_mode & 07777) != 0)
+    {
+        error = errno;
+        ::unlink(name.constData());
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+enum class Outcome
+{
+    Replaced,
+    Failed,
+    NotBeside, // no file could be made or renamed beside the target
+};
+
+Outcome replaceBeside(const QByteArray& target, const struct stat* existing, const QByteArray& data,
+                      int& error)
+{
+    QByteArray name;
+    bool ownerKept = true;
+    const int fd = temporaryLike(target, existing, name, ownerKept, error);
+    if (fd < 0)
+    {
+        if (existing && (!ownerKept || folderRefusesCreation(error)))
+            return Outcome::NotBeside;
+        return Outcome::Failed;
+    }
+    error = writeAll(fd, data);
+    if (error == 0 && ::fsync(fd) != 0)
+        error = errno;
+    // Renamed while still locked, so that no sweep takes it for a leftover.
+    if (error == 0 && ::rename(name.constData(), target.constData()) != 0)
+        error = errno;
+    const bool renamed = error == 0;
+    if (!renamed)
+        ::unlink(name.constData());
+    // The data were synced before the rename; close can add nothing to report.
+    ::close(fd);
+    if (renamed)
+    {
+        syncFolder(target);
+        return Outcome::Replaced;
+    }
+    return existing && folderRefusesRename(error) ? Outcome::NotBeside : Outcome::Failed;
 }
 } // namespace
 
@@ -78,37 +138,54 @@ QString replace(const QString& path, const QByteArray& data)
 {
     if (path.isEmpty())
         return systemReason(ENOENT);
-    const QByteArray target = QFile::encodeName(QFileInfo(path).absoluteFilePath());
-    QByteArray tempName;
     int error = 0;
-    const int fd = createTemporary(target, tempName, error);
-    if (fd < 0)
+    const QByteArray target = FileTarget::resolve(QFile::encodeName(path), error);
+    if (target.isEmpty())
         return systemReason(error);
 
-    bool complete = writeAll(fd, data, error);
-    if (complete && ::fsync(fd) != 0)
+    struct stat existing = {};
+    const bool exists = ::stat(target.constData(), &existing) == 0;
+    if (exists)
     {
-        error = errno;
-        complete = false;
+        if (S_ISDIR(existing.st_mode))
+            return systemReason(EISDIR);
+        if (!S_ISREG(existing.st_mode))
+            return QStringLiteral("Not a regular file");
+        // As opening it for writing would: the permissions of the effective
+        // user, a read-only file system, an immutable file.
+        if (::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0)
+            return systemReason(errno);
     }
-    // close reports what a network file system could not store.
-    if (::close(fd) != 0 && complete)
+    else if (errno != ENOENT)
     {
-        error = errno;
-        complete = false;
+        return systemReason(errno);
     }
-    if (complete && ::rename(tempName.constData(), target.constData()) != 0)
-    {
-        error = errno;
-        complete = false;
-    }
-    if (!complete)
-    {
-        ::unlink(tempName.constData());
-        return systemReason(error);
-    }
-    syncFolder(target);
-    return {};
+
+    ReplacementTemporary::removeLeftovers(target);
+    // A file of several names keeps them all only when written in place.
+    const Outcome outcome = exists && existing.st_nlink > 1
+                                ? Outcome::NotBeside
+                                : replaceBeside(target, exists ? &existing : nullptr, data, error);
+    if (outcome == Outcome::Replaced)
+        return {};
+    if (outcome == Outcome::NotBeside)
+        error = InPlaceWrite::write(target, data);
+    return error == 0 ? QString() : systemReason(error);
+}
+
+QString finalTarget(const QString& path)
+{
+    int error = 0;
+    const QByteArray target = FileTarget::resolve(QFile::encodeName(path), error);
+    return target.isEmpty() ? path : QFile::decodeName(target);
+}
+
+void removeLeftovers(const QString& path)
+{
+    int error = 0;
+    const QByteArray target = FileTarget::resolve(QFile::encodeName(path), error);
+    if (!target.isEmpty())
+        ReplacementTemporary::removeLeftovers(target);
 }
 
 QString describeFailure(const QString& path, const QString& reason)

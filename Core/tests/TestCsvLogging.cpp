@@ -154,7 +154,8 @@ TEST_F(CsvLogging, FileThatCannotBeOpenedFailsTheStart)
     EXPECT_FALSE(logging.startLogging(&configuration));
     ASSERT_EQ(errors.count(), 1);
     EXPECT_EQ(errors.at(0).at(0).toString(), QStringLiteral("Cannot open file for csv logging!"));
-    EXPECT_EQ(errors.at(0).at(1).toString(), QString());
+    EXPECT_EQ(errors.at(0).at(1).toString(),
+              configuration.fullFilePath() + ": " + QString::fromLocal8Bit(std::strerror(ENOENT)));
     EXPECT_FALSE(logging.isLogging());
     EXPECT_EQ(logging.filePath(), configuration.fullFilePath());
 }

@@ -28,7 +28,8 @@ public:
     virtual bool startLogging(LoggingConfiguration* configuration);
     virtual CSVFile* createWriter();
     virtual void deleteWriter(CSVFile* writer);
-    // Opens path write-only and binary, truncating; null when it fails.
+    // Opens path write-only and binary, truncating; null when it fails (the
+    // start's error then gives the system's reason).
     virtual QIODevice* openDevice(const QString& path);
     virtual void closeDevice(QIODevice* device);
 
@@ -58,6 +59,8 @@ protected:
 
 private:
     QString m_filePath;
+    // Why the default openDevice could not open the file.
+    QString m_openFailure;
     CSVFile* m_writer = nullptr;
     QIODevice* m_device = nullptr;
 };

@@ -5,17 +5,37 @@
 #include <QByteArray>
 #include <QString>
 
-// The one way this system replaces a file: the new contents go to a
-// temporary file beside the target, every write and the final sync are
-// checked, and only a complete file is renamed over the target. On any
-// failure the target keeps its previous contents and the temporary file is
-// removed. QSaveFile is not used: it does not notice a failed final flush
-// (a full disk) and renames an empty file over the target.
+// The one way this system saves over a file, keeping what the user made of
+// the path:
+// - a symbolic link is followed, its final target is replaced and the link
+//   stays a link;
+// - a target the user may not write is refused with the system's reason, as
+//   opening it for writing would refuse it;
+// - the new contents go to a temporary file beside the target with the
+//   target's permissions, owner and group; every write and the sync are
+//   checked, and only a complete file is renamed over the target. On any
+//   failure the target keeps its previous contents;
+// - where no file can be made or renamed beside the target (a folder that
+//   is not writable, a file bind-mounted over its path), or where a new file
+//   cannot get the target's owner and group, and for a file of several hard
+//   links, the target is rewritten in place after its new size was reserved,
+//   so that a full disk still fails before the old contents change;
+// - temporary files that a killed save left beside the target are removed
+//   at the next save.
+// QSaveFile is not used: it does not notice a failed final flush (a full
+// disk) and renames an empty file over the target.
 namespace FileReplacement
 {
 // Empty text when the file now holds `data`; otherwise the system's reason
 // ("No space left on device", "Read-only file system", ...).
 SORVAN_CORE_EXPORT QString replace(const QString& path, const QByteArray& data);
+
+// The file a save over `path` writes: the final target of a link, else the
+// absolute path itself.
+SORVAN_CORE_EXPORT QString finalTarget(const QString& path);
+
+// Removes what killed saves over `path` left beside its final target.
+SORVAN_CORE_EXPORT void removeLeftovers(const QString& path);
 
 // "<path>: <reason>", the details of an Error about a file that was not saved.
 SORVAN_CORE_EXPORT QString describeFailure(const QString& path, const QString& reason);

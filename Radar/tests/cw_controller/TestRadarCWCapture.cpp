@@ -17,6 +17,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 using namespace CwTest;
@@ -190,8 +192,15 @@ TEST_F(RadarCWCaptureTest, UnusableFolderOrFileIsReported)
     const QString tooLong(300, QLatin1Char('x'));
     logging.setLoggingFileName(tooLong);
     processing.logOneFrame();
-    EXPECT_EQ(events.events(),
-              (QVector<Event>{{RadarEventCode::Warning, "Cannot open file for csv logging!", QString()}}));
+    const QString refusedPath = QDir(tmp.path()).filePath(tooLong + QStringLiteral("_"));
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_EQ(events.events()[0].code, RadarEventCode::Error);
+    EXPECT_EQ(events.events()[0].message, QStringLiteral("Cannot write header data to csv file!"));
+    EXPECT_TRUE(events.events()[0].details.startsWith(refusedPath))
+        << events.events()[0].details.toStdString();
+    EXPECT_TRUE(events.events()[0].details.endsWith(
+        QStringLiteral(".csv: ") + QString::fromLocal8Bit(std::strerror(ENAMETOOLONG))))
+        << events.events()[0].details.toStdString();
     EXPECT_EQ(logging.loggingFileName(), tooLong);
     EXPECT_TRUE(csvFiles().isEmpty());
 

@@ -18,8 +18,12 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <ScratchFileSystem.h>
+
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 namespace
@@ -179,5 +183,30 @@ TEST_P(RadarCWCsvExport, MissingFrameGivesTheHeaderOnly)
     fileLogging.writeFrame(&config, nullptr);
     const QString full = QString::fromLatin1(kExpected).arg(GetParam().name, GetParam().antiAlias);
     EXPECT_EQ(written().toStdString(), full.left(full.indexOf(QStringLiteral("Tx2Rx1,Tx2Rx3\r\n")) + 15).toStdString());
+}
+
+// An export on a full disk: an error with the file and the reason, and no
+// cut file under the export's name.
+TEST_P(RadarCWCsvExport, AFullDiskLeavesNoCutFileAndSaysWhy)
+{
+    ScratchFileSystem fs;
+    SCRATCH_FS_OR_SKIP(fs);
+    struct PastTheSpaceProbe : RadarCWFileLogging
+    {
+        qint64 availableBytes() const override { return qint64{1} << 40; }
+    } fileLogging;
+    logging.setLoggingPath(QString::fromStdString(fs.path()));
+    QSignalSpy errors(&fileLogging, &CSVFileLogging::errorDetected);
+    ASSERT_TRUE(fileLogging.startLogging(&logging));
+    ASSERT_TRUE(fs.fill());
+
+    fileLogging.writeFrame(&config, frame());
+
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors.at(0).at(0).toString(), QStringLiteral("Cannot write header data to csv file!"));
+    EXPECT_EQ(errors.at(0).at(1).toString().toStdString(),
+              (logging.fullFilePath() + ": " + QString::fromLocal8Bit(std::strerror(ENOSPC))).toStdString());
+    EXPECT_FALSE(fileLogging.isLogging());
+    EXPECT_EQ(fs.listing(), "");
 }
 } // namespace

@@ -253,9 +253,55 @@ TEST_F(FileParsing, AFullDiskFailsTheConversionAndKeepsTheSettingsFile)
     QStringList seen;
     for (const QList<QVariant>& error : errors)
         seen << error[0].toString() + " | " + error[1].toString();
-    EXPECT_EQ(seen, (QStringList{"Cannot parse file! | ",
-                                 "Cannot write to recording file! | " + base() + ".json: " +
-                                     QString::fromLocal8Bit(std::strerror(ENOSPC))}));
+    // No frame reached the text file: it is not left behind.
+    const QString noSpace = QString::fromLocal8Bit(std::strerror(ENOSPC));
+    EXPECT_EQ(seen, (QStringList{"Cannot parse file! | " + base() + ".raw.txt: " + noSpace +
+                                     ". The text file was removed.",
+                                 "Cannot write to recording file! | " + base() + ".json: " + noSpace}));
+    EXPECT_FALSE(QFile::exists(base() + ".raw.txt"));
+}
+
+// A disk that fills during the conversion: the text file keeps its whole
+// frames, the error names it as cut with the reason, and the settings file
+// counts what it holds.
+TEST_F(FileParsing, ATextFileCutByAFullDiskIsNamedAsCut)
+{
+    ScratchFileSystem fs(512 * 1024);
+    SCRATCH_FS_OR_SKIP(fs);
+    m_folder = QString::fromStdString(fs.path());
+    writeSource(20);
+    writeSettings();
+    // The settings file on a disk with room, so that its count can be read.
+    const QString settingsPath = m_dir.filePath("settings.json");
+    writeAll(settingsPath, readAll(base() + ".json"));
+    // Room for a few chunks of the text file (about 2.5 kB a frame).
+    ASSERT_TRUE(fs.fill(40 * 1024));
+    auto parsing = std::make_unique<TestParsing>(&m_configuration, nullptr, base() + ".raw.bin",
+                                                 base() + ".raw.txt", settingsPath);
+    QSignalSpy finished(parsing.get(), &RadarFileParsing::finished);
+    QSignalSpy errors(parsing.get(), &RadarFileParsing::errorDetected);
+    parsing->start();
+    ASSERT_TRUE(finished.wait(10000));
+    QCoreApplication::processEvents();
+    parsing.reset();
+
+    const int kept = static_cast<int>(textFrames().size());
+    ASSERT_GT(kept, 0);
+    ASSERT_LT(kept, 20);
+    ASSERT_EQ(errors.count(), 1);
+    EXPECT_EQ(errors[0][0].toString(), "Cannot parse file!");
+    EXPECT_EQ(errors[0][1].toString().toStdString(),
+              QStringLiteral("%1.raw.txt: %2. The text file is incomplete: it holds %3 of 20 frames.")
+                  .arg(base(), QString::fromLocal8Bit(std::strerror(ENOSPC)))
+                  .arg(kept)
+                  .toStdString());
+    EXPECT_EQ(QJsonDocument::fromJson(readAll(settingsPath))
+                  .object()
+                  .value("recording")
+                  .toObject()
+                  .value("parsed_data")
+                  .toInt(),
+              kept);
 }
 
 TEST_F(FileParsing, StopEndsAfterTheCurrentChunkAndKeepsItsCount)

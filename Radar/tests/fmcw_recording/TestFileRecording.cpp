@@ -243,7 +243,8 @@ TEST_F(FileRecording, AFileThatCannotBeCreatedIsReportedAndCountsNothing)
     recording->start();
     ASSERT_EQ(errors.count(), 1);
     EXPECT_EQ(errors[0][0].toString(), "Cannot write to recording file!");
-    EXPECT_EQ(errors[0][1].toString(), m_dir.filePath("missing/folder/rec.raw.bin") + " cannot be created.");
+    EXPECT_EQ(errors[0][1].toString(), m_dir.filePath("missing/folder/rec.raw.bin") + " cannot be created: " +
+                                           QString::fromLocal8Bit(std::strerror(ENOENT)));
     EXPECT_FALSE(recording->isWriting());
     recording->collectRadarBuffer(batch({{0, makeFrame(0, kMatrices, kChirps, kSamples)}}));
     recording->collectingStopped();
@@ -497,6 +498,46 @@ TEST_F(FileRecording, AFullDiskKeepsTheSettingsFileAndReportsTheFiles)
     EXPECT_TRUE(all.contains("Cannot write to recording file! | " + base() + ".json: " + noSpace)) << all.toStdString();
     EXPECT_TRUE(all.contains("Cannot write data to recording file! | ")) << all.toStdString();
     EXPECT_TRUE(all.contains(base() + ".raw.bin: " + noSpace)) << all.toStdString();
+}
+
+// A disk that fills in the middle of a batch: the frames that reached the
+// file whole are counted, in the settings file and in the message about the
+// rest, although the flush of their batch failed.
+TEST_F(FileRecording, AFillingDiskCountsTheWholeFramesInTheFile)
+{
+    ScratchFileSystem fs(256 * 1024);
+    SCRATCH_FS_OR_SKIP(fs);
+    const QString data = QString::fromStdString(fs.path()) + "/ZR4310_rec.raw.bin";
+    RadarFileRecording recording(&m_configuration, nullptr, data, base() + ".json");
+    QSignalSpy finished(&recording, &RadarFileRecording::finished);
+    QSignalSpy errors(&recording, &RadarFileRecording::errorDetected);
+    recording.start();
+    recording.collectRadarBuffer(numberedBatch(0));
+    ASSERT_TRUE(waitUntil([&] { return settingsRecording().value("recorded_data").toInt() == 32; }));
+    // Room for a part of the next batches only.
+    ASSERT_TRUE(fs.fill(4096));
+    for (int b = 1; b < 3; ++b)
+        recording.collectRadarBuffer(numberedBatch(b));
+    std::vector<std::pair<int, SharedFrame>> last;
+    for (int i = 96; i < 100; ++i)
+        last.emplace_back(i, makeFrame(i, kMatrices, kChirps, kSamples));
+    recording.collectRadarBuffer(batch(std::move(last)));
+    recording.collectingStopped();
+    ASSERT_TRUE(finished.count() == 1 || finished.wait(30000));
+    QCoreApplication::processEvents();
+
+    const qint64 whole = wholeFramesIn(data);
+    ASSERT_GT(whole, 32);
+    ASSERT_LT(whole, 100);
+    EXPECT_NE((QFileInfo(data).size() - 88) % kFrameBytes, 0) << "the disk filled in the middle of a frame";
+    EXPECT_EQ(settingsRecording().value("recorded_data").toInt(), whole);
+    ASSERT_FALSE(errors.isEmpty());
+    EXPECT_EQ(errors.last()[0].toString(), "Cannot write data to recording file!");
+    EXPECT_EQ(errors.last()[1].toString().toStdString(),
+              QStringLiteral("%1 of 100 frames could not be written to %2: %3")
+                  .arg(100 - whole)
+                  .arg(data, QString::fromLocal8Bit(std::strerror(ENOSPC)))
+                  .toStdString());
 }
 
 TEST_F(FileRecording, TheSettingsFileCountsEachBatchAsItIsWritten)

@@ -261,11 +261,27 @@ TEST(RadarPresenceSensingRecorder, AFileThatCannotBeCreatedIsReported)
     recorder.start();
     ASSERT_EQ(errors.count(), 1);
     EXPECT_EQ(errors[0][0].toString(), "Cannot create file for wav recordings");
-    EXPECT_EQ(errors[0][1].toString(), "Output device is NULL");
+    EXPECT_EQ(errors[0][1].toString(),
+              dir.filePath("missing/folder/board.psdata: ") + QString::fromLocal8Bit(std::strerror(ENOENT)));
     EXPECT_FALSE(recorder.isActive());
     recorder.write(result(0));
     recorder.stop();
     EXPECT_EQ(errors.count(), 1);
+}
+
+// Lines reach the file with each batch of the data file, so that a recording
+// that ends abruptly keeps them: only the lines after the last batch wait.
+TEST(RadarPresenceSensingRecorder, LinesReachTheFileWithEachBatch)
+{
+    QTemporaryDir dir;
+    const QString base = dir.filePath("board_1");
+    RadarPresenceSensingRecorder recorder(base);
+    recorder.start();
+    for (int i = 0; i < 70; ++i)
+        recorder.write(result(i % 2));
+    EXPECT_EQ(readAll(base + ".psdata").count('\n'), 64);
+    recorder.stop();
+    EXPECT_EQ(readAll(base + ".psdata").count('\n'), 70);
 }
 
 // Lines that do not reach a full disk are reported once, naming the file

@@ -16,8 +16,11 @@ QString UserSettingsStore::keptPath() const
     return m_path + QStringLiteral(".unsaved");
 }
 
-QString UserSettingsStore::moveAside(const QString& path) const
+QString UserSettingsStore::moveAside(const QString& document) const
 {
+    // Through a link the refused file itself goes aside; the link stays and
+    // the next save creates the file it points to.
+    const QString path = FileReplacement::finalTarget(document);
     QString aside = path + QStringLiteral(".invalid-")
                     + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     for (int n = 1; QFileInfo::exists(aside); ++n)
@@ -31,6 +34,9 @@ QString UserSettingsStore::moveAside(const QString& path) const
 
 UserSettingsStore::LoadResult UserSettingsStore::load(JSONConfigurationObject& root) const
 {
+    // What saves killed before their end left behind is never read.
+    FileReplacement::removeLeftovers(m_path);
+    FileReplacement::removeLeftovers(keptPath());
     const QString kept = keptPath();
     if (QFileInfo::exists(kept)) {
         const QString error = root.loadFromFile(kept);

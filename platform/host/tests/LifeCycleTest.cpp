@@ -192,6 +192,77 @@ TEST_F(LifeCycle, SettingsThatCannotBeSavedAtTheCloseAreAnErrorAndEmptyNothing)
     EXPECT_EQ(savedGreeting(path), 42);
 }
 
+// User settings kept as a link into another folder: the file it points to is
+// saved at the close and the link stays; what killed saves left beside that
+// file is gone from the start on.
+TEST_F(LifeCycle, SettingsBehindALinkAreSavedWhereItPointsAndLeftoversGoAtStart)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("dotfiles")));
+    HostOptions options;
+    options.applicationFolder = folder.path();
+    options.settingsPath = folder.filePath(QStringLiteral("user_settings.json"));
+    const QString linked = folder.filePath(QStringLiteral("dotfiles/user_settings.json"));
+    const QString leftover = linked + QStringLiteral(".tmp-1f2e");
+    ASSERT_TRUE(QFile::link(QStringLiteral("dotfiles/user_settings.json"), options.settingsPath));
+    QFile half(leftover);
+    ASSERT_TRUE(half.open(QIODevice::WriteOnly));
+    half.write("{ half a document");
+    half.close();
+
+    HostHarness harness(options);
+    ASSERT_TRUE(harness.loadModule(QStringLiteral(HOST_TEST_MODULE)));
+    ASSERT_TRUE(harness.start());
+    EXPECT_FALSE(QFileInfo::exists(leftover));
+    testprobe::setGreeting(42);
+    EXPECT_TRUE(harness.host().canClose());
+    harness.stop();
+
+    EXPECT_TRUE(QFileInfo(options.settingsPath).isSymLink());
+    EXPECT_EQ(savedGreeting(linked), 42);
+    EXPECT_EQ(QDir(folder.filePath(QStringLiteral("dotfiles"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("user_settings.json")});
+}
+
+// A link into a read-only file system: the close says why nothing was saved,
+// and the link and the file it points to stay as they were.
+TEST_F(LifeCycle, SettingsBehindALinkIntoAReadOnlyFileSystemAreAnErrorAtTheClose)
+{
+    ScratchFileSystem fs;
+    SCRATCH_FS_OR_SKIP(fs);
+    QTemporaryDir folder;
+    HostOptions options;
+    options.applicationFolder = folder.path();
+    options.settingsPath = folder.filePath(QStringLiteral("user_settings.json"));
+    const QString linked = QString::fromStdString(fs.path()) + QStringLiteral("/user_settings.json");
+    ASSERT_TRUE(QFile::link(linked, options.settingsPath));
+    {
+        HostHarness harness(options);
+        ASSERT_TRUE(harness.loadModule(QStringLiteral(HOST_TEST_MODULE)));
+        ASSERT_TRUE(harness.start());
+        testprobe::setGreeting(42);
+        harness.stop();
+    }
+    ASSERT_EQ(savedGreeting(linked), 42);
+
+    HostHarness harness(options);
+    ASSERT_TRUE(harness.loadModule(QStringLiteral(HOST_TEST_MODULE)));
+    ASSERT_TRUE(harness.start());
+    testprobe::setGreeting(7);
+    ASSERT_TRUE(fs.setReadOnly(true));
+    EXPECT_FALSE(harness.host().canClose());
+    const QList<UserMessage> messages = harness.userMessages();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0].type(), Constants::UserMessageType::Error);
+    EXPECT_TRUE(
+        messages[0].details().startsWith(options.settingsPath + ": " + QString::fromLocal8Bit(std::strerror(EROFS))))
+        << messages[0].details().toStdString();
+    EXPECT_TRUE(harness.host().canClose());
+    harness.stop();
+    EXPECT_TRUE(QFileInfo(options.settingsPath).isSymLink());
+    EXPECT_EQ(savedGreeting(linked), 42);
+}
+
 // Where only the document itself cannot be replaced, it is kept beside it,
 // and the next start restores it and says so.
 TEST_F(LifeCycle, SettingsKeptAtAFailedCloseAreRestoredAtTheNextStart)
@@ -269,6 +340,38 @@ TEST_F(LifeCycle, ADocumentThatDoesNotLoadIsReportedAndKeptAside)
         EXPECT_EQ(kept.readAll(), c.content);
         EXPECT_TRUE(messages[0].details().contains(aside[0]));
     }
+}
+
+// Behind a link, the refused file itself is kept aside; the link stays and
+// the next save writes the file it points to.
+TEST_F(LifeCycle, ARefusedDocumentBehindALinkGoesAsideAndTheLinkStays)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("dotfiles")));
+    const QString linked = folder.filePath(QStringLiteral("dotfiles/user_settings.json"));
+    QFile file(linked);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{ not json");
+    file.close();
+    HostOptions options;
+    options.applicationFolder = folder.path();
+    options.settingsPath = folder.filePath(QStringLiteral("user_settings.json"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("dotfiles/user_settings.json"), options.settingsPath));
+    {
+        HostHarness harness(options);
+        ASSERT_TRUE(harness.loadModule(QStringLiteral(HOST_TEST_MODULE)));
+        ASSERT_TRUE(harness.start());
+        testprobe::setGreeting(42);
+        harness.stop();
+    }
+    EXPECT_TRUE(QFileInfo(options.settingsPath).isSymLink());
+    EXPECT_EQ(savedGreeting(linked), 42);
+    const QStringList aside = QDir(folder.filePath(QStringLiteral("dotfiles")))
+                                  .entryList({QStringLiteral("user_settings.json.invalid-*")});
+    ASSERT_EQ(aside.size(), 1);
+    QFile kept(folder.filePath(QStringLiteral("dotfiles/") + aside[0]));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("{ not json"));
 }
 
 TEST_F(LifeCycle, AModuleViewCanKeepTheWindowOpen)

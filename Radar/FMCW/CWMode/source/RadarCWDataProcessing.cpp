@@ -137,9 +137,9 @@ void RadarCWDataProcessing::createCalculator()
 void RadarCWDataProcessing::logOneFrame()
 {
     RadarCWFileLogging fileLogging;
-    // A file that cannot be opened or written is reported, not lost silently.
+    // A file that cannot be written is an Error, with the file and the reason.
     connect(&fileLogging, &CSVFileLogging::errorDetected, this, [this](const QString& message, const QString& details) {
-        emit triggerEvent(RadarEventCode::Warning, message, details);
+        emit triggerEvent(RadarEventCode::Error, message, details);
     });
 
     LoggingConfiguration& logging = *m_config->userSettings()->loggingConfiguration();

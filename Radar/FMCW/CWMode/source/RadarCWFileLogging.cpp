@@ -7,6 +7,9 @@
 #include "RadarDeviceCWConfig.h"
 
 #include <Core/CSVFile.h>
+#include <Core/FileReplacement.h>
+
+#include <QBuffer>
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -135,10 +138,38 @@ void RadarCWFileLogging::writeFrame(RadarCWConfig* config, SharedFrame frame)
     if (!config || !writer())
         return;
     const CSVLoggerBuffer rows = buildRows(*config, frame);
-    if (!writer()->writeLines(rows))
+    m_complete = writer()->writeLines(rows);
+    if (!m_complete)
     {
-        emit errorDetected(QStringLiteral("Cannot write header data to csv file!"), QString());
+        emit errorDetected(QStringLiteral("Cannot write header data to csv file!"),
+                           FileReplacement::describeFailure(filePath(), device()->errorString()));
         stopLogging();
     }
     collectingStopped();
+}
+
+QIODevice* RadarCWFileLogging::openDevice(const QString& /*path*/)
+{
+    m_complete = false;
+    auto* buffer = new QBuffer();
+    buffer->open(QIODevice::WriteOnly);
+    return buffer;
+}
+
+void RadarCWFileLogging::closeDevice(QIODevice* device)
+{
+    if (!device)
+        return;
+    // Closing flushes the writer's stream into the buffer first.
+    device->close();
+    auto* buffer = qobject_cast<QBuffer*>(device);
+    if (buffer && m_complete)
+    {
+        m_complete = false;
+        const QString reason = FileReplacement::replace(filePath(), buffer->data());
+        if (!reason.isEmpty())
+            emit errorDetected(QStringLiteral("Cannot write header data to csv file!"),
+                               FileReplacement::describeFailure(filePath(), reason));
+    }
+    delete device;
 }

@@ -8,6 +8,7 @@
 #include <QIODevice>
 #include <QString>
 
+#include <cerrno>
 #include <cstdint>
 #include <vector>
 
@@ -26,14 +27,31 @@ public:
     // system's reason) when it did not get there, as on a full disk. What was
     // flushed survives the end of the process, however abrupt.
     virtual bool flush(QString* reason = nullptr) = 0;
+    // The system's reason of the first failed open, write or flush since the
+    // last open; empty when none failed. After a failed write or flush no
+    // frame is written any more, so the file stays a run of whole frames
+    // followed at most by a part of one.
+    virtual QString errorString() const = 0;
 
 protected:
     // flush of a writer whose bytes go to `file` (null when none is open).
     static bool flushFile(QFileDevice* file, QString* reason)
     {
+        errno = 0;
         const bool flushed = file && file->isOpen() && file->isWritable() && file->flush();
+        const int error = errno;
         if (!flushed && reason)
-            *reason = file ? file->errorString() : QStringLiteral("No file is open");
+            *reason = failureReason(file, error);
         return flushed;
+    }
+
+    // Why a write or flush of `file` failed just now, given errno as it was
+    // right after it (cleared before it). Qt gives no reason for a write that
+    // stopped half-way, as on a disk that filled; errno still holds it then.
+    static QString failureReason(const QFileDevice* file, int error)
+    {
+        if (error != 0)
+            return qt_error_string(error);
+        return file ? file->errorString() : QStringLiteral("No file is open");
     }
 };

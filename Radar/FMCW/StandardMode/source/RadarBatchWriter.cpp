@@ -214,5 +214,11 @@ bool RadarBatchWriter::writeRecordedFrame(const std::pair<int, SharedFrame>& pai
     }
     m_record.frameNumber = pair.first;
     QMutexLocker lock(&m_writerMutex);
-    return m_writer && m_writer->writeFrame(m_samplesPerFrame, m_record);
+    if (!m_writer)
+        return false;
+    if (m_writer->writeFrame(m_samplesPerFrame, m_record))
+        return true;
+    if (m_flushFailure.isEmpty())
+        m_flushFailure = m_writer->errorString();
+    return false;
 }

@@ -36,7 +36,7 @@ public:
     // Frames that reached the file system, which is what a settings file may
     // count: they stay in the file when the process ends abruptly.
     uint32_t flushedFrames() const { return m_flushedFrames; }
-    // Why the last flush failed; empty when none did.
+    // Why the first frame write or flush failed; empty when none did.
     QString flushFailure() const;
     // Frames of every batch pushed so far.
     uint64_t collectedFrames() const { return m_collectedFrames; }

@@ -49,7 +49,19 @@ bool RadarBinFile::canWrite() const
 
 bool RadarBinFile::flush(QString* reason)
 {
-    return flushFile(m_file.get(), reason);
+    if (m_failure.isEmpty() && !flushFile(m_file.get(), &m_failure) && m_failure.isEmpty())
+        m_failure = QStringLiteral("Unknown error");
+    if (!m_failure.isEmpty() && reason)
+        *reason = m_failure;
+    return m_failure.isEmpty();
+}
+
+bool RadarBinFile::failed()
+{
+    const int error = errno;
+    if (m_failure.isEmpty())
+        m_failure = failureReason(m_file.get(), error);
+    return false;
 }
 
 void RadarBinFile::closeFile()
@@ -63,12 +75,15 @@ void RadarBinFile::closeFile()
 bool RadarBinFile::open(const QString& path, QIODevice::OpenMode mode)
 {
     closeFile();
+    m_failure.clear();
     m_file = std::make_unique<QFile>(path);
     // A recording is read only from a regular file: a FIFO would block here.
-    const bool opened = (mode & QIODevice::WriteOnly) ? m_file->open(mode)
-                                                      : RegularFile::openForReading(*m_file, path, mode).isEmpty();
-    if (!opened)
+    const QString refused = (mode & QIODevice::WriteOnly)
+                                ? (m_file->open(mode) ? QString() : m_file->errorString())
+                                : RegularFile::openForReading(*m_file, path, mode);
+    if (!refused.isEmpty())
     {
+        m_failure = refused;
         m_file.reset();
         return false;
     }
@@ -115,11 +130,12 @@ bool RadarBinFile::readHeader(RadarFileHeader& header)
 
 bool RadarBinFile::writeHeader(const RadarFileHeader& header)
 {
-    if (!canWrite())
+    if (!canWrite() || !m_failure.isEmpty())
     {
         m_header = header;
         return false;
     }
+    errno = 0;
     m_stream.resetStatus();
     QDataStream& s = m_stream;
     const RadarFileHeader& h = header;
@@ -135,7 +151,7 @@ bool RadarBinFile::writeHeader(const RadarFileHeader& header)
                     writeField(s, h.Chirp_Time_sec) && writeField(s, h.Pulse_Repetition_Time_sec) &&
                     writeField(s, h.Frame_Period_sec);
     m_header = header;
-    return ok;
+    return ok || failed();
 }
 
 bool RadarBinFile::skipHeader()
@@ -216,21 +232,22 @@ bool RadarBinFile::writeFrames(uint64_t count, uint64_t samplesPerFrame,
 
 bool RadarBinFile::writeFrame(uint64_t samplesPerFrame, const RadarFileFrame& frame)
 {
-    if (!canWrite() || frame.samples.size() < samplesPerFrame)
+    if (!canWrite() || frame.samples.size() < samplesPerFrame || !m_failure.isEmpty())
         return false;
+    errno = 0;
     m_stream.resetStatus();
     m_stream << static_cast<qint32>(frame.frameNumber);
     if (m_stream.status() != QDataStream::Ok)
-        return false;
+        return failed();
     const char* data = reinterpret_cast<const char*>(frame.samples.data());
     uint64_t remaining = samplesPerFrame * 4u;
     while (remaining > 0)
     {
         const int block = static_cast<int>(std::min(remaining, kMaxBlockBytes));
         if (m_stream.writeRawData(data, block) != block)
-            return false;
+            return failed();
         data += block;
         remaining -= static_cast<uint64_t>(block);
     }
-    return m_stream.status() == QDataStream::Ok;
+    return m_stream.status() == QDataStream::Ok || failed();
 }

@@ -31,6 +31,7 @@ public:
     // already in big-endian byte order.
     bool writeFrame(uint64_t samplesPerFrame, const RadarFileFrame& frame) override;
     bool flush(QString* reason = nullptr) override;
+    QString errorString() const override { return m_failure; }
 
     // The last header read or written (the default header before that).
     const RadarFileHeader& header() const { return m_header; }
@@ -41,8 +42,11 @@ private:
     void closeFile();
     bool skipHeader();
     bool readFrame(uint64_t samplesPerFrame, RadarFileFrame& frame);
+    // Keeps the file's reason of a failed write; false.
+    bool failed();
 
     std::unique_ptr<QFile> m_file;
+    QString m_failure;
     QDataStream m_stream;
     RadarFileHeader m_header;
 };

@@ -7,6 +7,7 @@
 #include "RadarTxtFile.h"
 #include "RadarUserSettings.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 #include <QtDebug>
@@ -27,6 +28,7 @@ struct RadarFileParsing::Run
     std::shared_ptr<IRadarFileReader> reader;
     std::shared_ptr<IRadarFileWriter> writer;
     QString sourcePath;
+    QString destinationPath;
     QString settingsPath;
     std::atomic<uint64_t> converted{0};
     bool finishedReported = false;
@@ -106,6 +108,7 @@ void RadarFileParsing::start()
     m_run = std::make_shared<Run>();
     m_run->owner = this;
     m_run->sourcePath = m_sourcePath;
+    m_run->destinationPath = m_destinationPath;
     m_run->settingsPath = m_settingsPath;
 
     std::shared_ptr<IRadarFileReader> reader = createReader(m_sourcePath);
@@ -120,7 +123,9 @@ void RadarFileParsing::start()
     else if (!writer || !writer->open(m_destinationPath, QIODevice::WriteOnly))
     {
         failure = QStringLiteral("Cannot parse to destination file!");
-        details = QStringLiteral("%1 cannot be created.").arg(m_destinationPath);
+        const QString reason = writer ? writer->errorString() : QString();
+        details = reason.isEmpty() ? QStringLiteral("%1 cannot be created.").arg(m_destinationPath)
+                                   : QStringLiteral("%1 cannot be created: %2").arg(m_destinationPath, reason);
     }
     if (!failure.isEmpty())
     {
@@ -209,17 +214,37 @@ void RadarFileParsing::convert(const std::shared_ptr<Run>& run)
         reader = run->reader;
         writer = run->writer;
     }
-    auto reportFailure = [&run]
+    // details: empty for a source that is no recording, else the text file
+    // and the system's reason.
+    auto reportFailure = [&run](const QString& details = QString())
     {
-        run->toOwner([](RadarFileParsing& owner)
-                     { emit owner.errorDetected(QStringLiteral("Cannot parse file!"), QString()); });
+        run->toOwner([details](RadarFileParsing& owner)
+                     { emit owner.errorDetected(QStringLiteral("Cannot parse file!"), details); });
+    };
+    // A text file that holds no frame is of no use and goes; one cut short is
+    // kept with its whole frames and named as cut.
+    auto writeFailure = [&run, &writer](uint64_t converted, uint64_t frames)
+    {
+        QString reason = writer->errorString();
+        if (reason.isEmpty())
+            reason = QStringLiteral("Unknown error");
+        const QString note =
+            converted > 0
+                ? QStringLiteral("The text file is incomplete: it holds %1 of %2 frames.").arg(converted).arg(frames)
+                : QStringLiteral("The text file was removed.");
+        return QStringLiteral("%1: %2. %3").arg(run->destinationPath, reason, note);
     };
     // Files closed first: whoever reacts to finished finds the text file complete.
-    auto finish = [&run, &reader, &writer]
+    // removeText: the text file goes; cutAt >= 0: it is cut to that length.
+    auto finish = [&run, &reader, &writer](bool removeText = false, qint64 cutAt = -1)
     {
         reader.reset();
         writer.reset();
         run->releaseFiles();
+        if (removeText)
+            QFile::remove(run->destinationPath);
+        else if (cutAt >= 0)
+            QFile::resize(run->destinationPath, cutAt);
         run->toOwner(
             [&run](RadarFileParsing& owner)
             {
@@ -235,11 +260,16 @@ void RadarFileParsing::convert(const std::shared_ptr<Run>& run)
     RadarFileHeader header;
     uint64_t samplesPerFrame = 0;
     // The geometry is checked as well: a corrupted header must not size the frames.
-    if (!reader || !writer || !reader->readHeader(header) || !writer->writeHeader(header) ||
-        !radarFileSamplesPerFrame(header, samplesPerFrame))
+    if (!reader || !writer || !reader->readHeader(header) || !radarFileSamplesPerFrame(header, samplesPerFrame))
     {
         reportFailure();
-        finish();
+        finish(true);
+        return;
+    }
+    if (!writer->writeHeader(header))
+    {
+        reportFailure(writeFailure(0, 0));
+        finish(true);
         return;
     }
 
@@ -258,7 +288,7 @@ void RadarFileParsing::convert(const std::shared_ptr<Run>& run)
         header.Samples_per_Frame != samplesPerFrame)
     {
         reportFailure();
-        finish();
+        finish(true);
         return;
     }
 
@@ -266,23 +296,35 @@ void RadarFileParsing::convert(const std::shared_ptr<Run>& run)
     QThread* const self = QThread::currentThread();
     uint64_t converted = 0;
     bool failed = false;
+    bool writeFailed = false;
+    // The length of the text file after the last chunk that reached it: a
+    // chunk that failed half-way is cut off, so the file ends after a frame.
+    qint64 wholeBytes = -1;
     while (!self->isInterruptionRequested() && converted < frames)
     {
         const uint64_t n = std::min(kChunkFrames, frames - converted);
         // The first failure ends the conversion: only frames that reached the
         // file count, so each chunk is flushed before it is counted.
-        if (!reader->readFrames(n, samplesPerFrame, chunk) || !writer->writeFrames(n, samplesPerFrame, chunk) ||
-            !writer->flush())
+        if (!reader->readFrames(n, samplesPerFrame, chunk))
         {
             failed = true;
             break;
         }
+        if (!writer->writeFrames(n, samplesPerFrame, chunk) || !writer->flush())
+        {
+            failed = writeFailed = true;
+            break;
+        }
+        wholeBytes = QFileInfo(run->destinationPath).size();
         converted += n;
         run->converted = converted;
         const int progress = static_cast<int>(converted * 100u / frames);
         run->toOwner([progress](RadarFileParsing& owner) { emit owner.convertingToTxt(progress); });
     }
-    if (failed)
+    const bool removeText = writeFailed && converted == 0;
+    if (writeFailed)
+        reportFailure(writeFailure(converted, frames));
+    else if (failed)
         reportFailure();
 
     const int parsed = clampedFrameCount(converted);
@@ -298,5 +340,5 @@ void RadarFileParsing::convert(const std::shared_ptr<Run>& run)
             QMetaObject::invokeMethod(
                 &owner, [&owner, parsed] { owner.storeParsedData(parsed); }, Qt::QueuedConnection);
         });
-    finish();
+    finish(removeText, writeFailed ? wholeBytes : -1);
 }

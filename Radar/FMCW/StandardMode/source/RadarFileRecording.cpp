@@ -17,6 +17,7 @@
 #include <QDebug>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 
 #include <algorithm>
@@ -47,9 +48,23 @@ RadarFileRecording::~RadarFileRecording()
         m_batches->releaseWriter();
         QString reason;
         if (!updateRecordingCounter(m_settingsPath, QStringLiteral("recorded_data"),
-                                    clampedFrameCount(m_batches->flushedFrames()), &reason))
+                                    clampedFrameCount(framesInFile()), &reason))
             qCritical().noquote() << "Cannot count the recorded frames:" << reason;
     }
+}
+
+// The whole frames that reached the closed data file. A write that failed
+// half-way (a full disk) leaves a part of a frame at the end, and frames
+// written after the last successful flush may have reached the file too.
+uint32_t RadarFileRecording::framesInFile() const
+{
+    const qint64 size = QFileInfo(m_dataPath).size();
+    const uint64_t recordBytes = 4u + 4u * m_batches->samplesPerFrame();
+    const uint64_t whole =
+        size > static_cast<qint64>(RadarFileHeader::kHeaderSize)
+            ? (static_cast<uint64_t>(size) - RadarFileHeader::kHeaderSize) / recordBytes
+            : 0;
+    return static_cast<uint32_t>(std::min<uint64_t>(whole, m_batches->writtenFrames()));
 }
 
 bool RadarFileRecording::isWriting() const
@@ -104,9 +119,11 @@ void RadarFileRecording::start()
     m_batches->setWriter(opened ? writer : nullptr);
     if (!opened || !writeFileHeader())
     {
+        const QString reason = writer ? writer->errorString() : QString();
         m_batches->releaseWriter();
         emit errorDetected(QStringLiteral("Cannot write to recording file!"),
-                           QStringLiteral("%1 cannot be created.").arg(m_dataPath));
+                           reason.isEmpty() ? QStringLiteral("%1 cannot be created.").arg(m_dataPath)
+                                            : QStringLiteral("%1 cannot be created: %2").arg(m_dataPath, reason));
         return;
     }
     // The settings file describes the frames from the first one on: the
@@ -263,7 +280,7 @@ void RadarFileRecording::complete()
     // Closing the file flushes it: the conversion that may follow measures its
     // size. Only frames that reached the file are counted.
     m_batches->releaseWriter();
-    const uint32_t written = m_batches->flushedFrames();
+    const uint32_t written = framesInFile();
     const int count = clampedFrameCount(written);
     RadarRecordingUserSettings* recording = m_configuration->userSettings()->recording();
     recording->setRecordedData(count);

@@ -67,6 +67,8 @@ protected:
 
 private:
     bool writeFileHeader();
+    // Whole frames in the data file, once it is closed.
+    uint32_t framesInFile() const;
     // The writer thread has written everything: join it, complete the files.
     void onWriterDone();
     // Closes the data file, stores the final count, reports lost frames, finished.

@@ -17,13 +17,18 @@ std::unique_ptr<QIODevice> RadarPresenceSensingRecorder::openDevice(const QStrin
 {
     auto file = std::make_unique<QFile>(path);
     if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate))
+    {
+        m_openFailure = file->errorString();
         return nullptr;
+    }
     return file;
 }
 
 void RadarPresenceSensingRecorder::start()
 {
-    std::unique_ptr<QIODevice> device = openDevice(m_basePath + QStringLiteral(".psdata"));
+    const QString path = m_basePath + QStringLiteral(".psdata");
+    m_openFailure.clear();
+    std::unique_ptr<QIODevice> device = openDevice(path);
     {
         QMutexLocker lock(&m_mutex);
         m_stream.setDevice(nullptr);
@@ -33,6 +38,7 @@ void RadarPresenceSensingRecorder::start()
         {
             m_stream.setDevice(m_file.get());
             m_stream.resetStatus();
+            m_unflushedLines = 0;
             m_active = true;
         }
         else
@@ -42,7 +48,8 @@ void RadarPresenceSensingRecorder::start()
     }
     if (!m_active)
         emit errorDetected(QStringLiteral("Cannot create file for wav recordings"),
-                           QStringLiteral("Output device is NULL"));
+                           m_openFailure.isEmpty() ? QStringLiteral("Output device is NULL")
+                                                   : FileReplacement::describeFailure(path, m_openFailure));
 }
 
 void RadarPresenceSensingRecorder::write(std::shared_ptr<const qdx_PresenceSensing_Result_t> result)
@@ -61,6 +68,13 @@ void RadarPresenceSensingRecorder::write(std::shared_ptr<const qdx_PresenceSensi
             return;
         // State 0 is presence.
         m_stream << now << ", " << (result->state == 0 ? 1 : 0) << "\r\n";
+        // Handed to the file with each batch of the data file, so that an
+        // abrupt end keeps the lines of the frames the data file keeps.
+        if (++m_unflushedLines >= kLinesPerFlush)
+        {
+            m_stream.flush();
+            m_unflushedLines = 0;
+        }
         // The stream hands its buffer to the file now and then; a failure shows here.
         if (!m_failureReported)
         {

@@ -1,8 +1,9 @@
 #pragma once
 // Writes the presence-sensing state of every frame of a recording to
 // "<base>.psdata": one line "<ms since the epoch>, <1 present | 0 absent>"
-// ended by CR LF. write runs on the acquisition thread, start and stop on the
-// GUI thread; a mutex keeps a write from overlapping the stop that closes the file.
+// ended by CR LF, handed to the file every 32 lines. write runs on the
+// acquisition thread, start and stop on the GUI thread; a mutex keeps a write
+// from overlapping the stop that closes the file.
 
 #include <QIODevice>
 #include <QMutex>
@@ -39,7 +40,8 @@ signals:
     void errorDetected(QString message, QString details);
 
 protected:
-    // A new file opened write-only (existing content replaced); null when it cannot be opened.
+    // A new file opened write-only (existing content replaced); null when it
+    // cannot be opened (start then reports the system's reason).
     virtual std::unique_ptr<QIODevice> openDevice(const QString& path);
 
 private:
@@ -48,8 +50,13 @@ private:
     QString writeFailure() const;
     void reportWriteFailure(const QString& details);
 
+    // Lines per flush: the frames of one batch of the data file.
+    static constexpr int kLinesPerFlush = 32;
+
     const QString m_basePath;
     QTextStream m_stream;
+    int m_unflushedLines = 0; // under the mutex
+    QString m_openFailure;    // why the default openDevice failed
     std::unique_ptr<QIODevice> m_file;
     std::atomic<bool> m_active{false};
     bool m_failureReported = false; // under the mutex

@@ -191,7 +191,11 @@ void RadarTxtFile::resetFrameBuffer()
 
 bool RadarTxtFile::flush(QString* reason)
 {
-    return flushFile(m_file.get(), reason);
+    if (m_failure.isEmpty() && !flushFile(m_file.get(), &m_failure) && m_failure.isEmpty())
+        m_failure = QStringLiteral("Unknown error");
+    if (!m_failure.isEmpty() && reason)
+        *reason = m_failure;
+    return m_failure.isEmpty();
 }
 
 void RadarTxtFile::closeFile()
@@ -208,12 +212,15 @@ void RadarTxtFile::closeFile()
 bool RadarTxtFile::open(const QString& path, QIODevice::OpenMode mode)
 {
     closeFile();
+    m_failure.clear();
     m_file = std::make_unique<QFile>(path);
     // A recording is read only from a regular file: a FIFO would block here.
-    const bool opened = (mode & QIODevice::WriteOnly) ? m_file->open(mode)
-                                                      : RegularFile::openForReading(*m_file, path, mode).isEmpty();
-    if (!opened)
+    const QString refused = (mode & QIODevice::WriteOnly)
+                                ? (m_file->open(mode) ? QString() : m_file->errorString())
+                                : RegularFile::openForReading(*m_file, path, mode);
+    if (!refused.isEmpty())
     {
+        m_failure = refused;
         m_file.reset();
         return false;
     }
@@ -401,7 +408,13 @@ bool RadarTxtFile::readFrames(uint64_t count, uint64_t samplesPerFrame, std::vec
 
 bool RadarTxtFile::writeAll(const char* data, qint64 size)
 {
-    return m_file->write(data, size) == size;
+    if (!m_failure.isEmpty())
+        return false;
+    errno = 0;
+    if (m_file->write(data, size) == size)
+        return true;
+    m_failure = failureReason(m_file.get(), errno);
+    return false;
 }
 
 bool RadarTxtFile::writeHeader(const RadarFileHeader& header)

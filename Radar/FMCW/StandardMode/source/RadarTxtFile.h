@@ -37,6 +37,7 @@ public:
                      const std::vector<RadarFileFrame>& frames) override;
     bool writeFrame(uint64_t samplesPerFrame, const RadarFileFrame& frame) override;
     bool flush(QString* reason = nullptr) override;
+    QString errorString() const override { return m_failure; }
 
     // The last header read or written (the default header before that).
     const RadarFileHeader& header() const { return m_header; }
@@ -58,6 +59,7 @@ private:
     bool writeAll(const char* data, qint64 size);
 
     std::unique_ptr<QFile> m_file;
+    QString m_failure;
     RadarFileHeader m_header;
     // Window of the frame section: [m_position, m_end) of m_frameBuffer is
     // unread; m_consumed counts the file's bytes before m_position.

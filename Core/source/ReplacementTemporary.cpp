@@ -1,0 +1,122 @@
+#include "ReplacementTemporary.h"
+
+#include "FileTarget.h"
+
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <climits>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+const QByteArray kMarker(".tmp-");
+// Random part: up to eight hex digits.
+constexpr int kMaxRandomDigits = 8;
+
+// The part of the name before the random digits.
+QByteArray prefixFor(const QByteArray& target)
+{
+    QByteArray name = FileTarget::nameOf(target);
+    const int room = NAME_MAX - kMarker.size() - kMaxRandomDigits;
+    if (name.size() > room)
+        name.truncate(room);
+    return name + kMarker;
+}
+
+bool isTemporaryOf(const QByteArray& entry, const QByteArray& prefix)
+{
+    if (!entry.startsWith(prefix))
+        return false;
+    const int digits = entry.size() - prefix.size();
+    if (digits < 1 || digits > kMaxRandomDigits)
+        return false;
+    for (int i = prefix.size(); i < entry.size(); ++i)
+    {
+        const char c = entry.at(i);
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return true;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+int lockExclusive(int fd, bool wait)
+{
+    while (::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)) != 0)
+    {
+        if (errno != EINTR)
+            return errno;
+    }
+    return 0;
+}
+} // namespace
+
+namespace ReplacementTemporary
+{
+int create(const QByteArray& target, unsigned mode, QByteArray& name, int& error)
+{
+    const QByteArray folder = FileTarget::folderOf(target);
+    const QByteArray prefix = folder + '/' + prefixFor(target);
+    for (int attempt = 0; attempt < 16; ++attempt)
+    {
+        name = prefix + QByteArray::number(QRandomGenerator::global()->generate(), 16);
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        if (fd < 0)
+        {
+            if (errno == EEXIST || errno == EINTR)
+                continue;
+            error = errno;
+            return -1;
+        }
+        // A sweep of another save may have taken the new file for a
+        // leftover between its creation and the lock: then it is gone and
+        // another name is tried. Where locks are not supported nothing is
+        // swept, so nothing is lost.
+        const int locked = lockExclusive(fd, true);
+        struct stat opened = {};
+        struct stat named = {};
+        if (locked != 0 ||
+            (::fstat(fd, &opened) == 0 && ::lstat(name.constData(), &named) == 0 && sameFile(opened, named)))
+            return fd;
+        ::close(fd);
+    }
+    error = EEXIST;
+    return -1;
+}
+
+void removeLeftovers(const QByteArray& target)
+{
+    const QByteArray folder = FileTarget::folderOf(target);
+    const QByteArray prefix = prefixFor(target);
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return;
+    const int dirFd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir))
+    {
+        const QByteArray entryName(entry->d_name);
+        if (!isTemporaryOf(entryName, prefix))
+            continue;
+        const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat opened = {};
+        struct stat named = {};
+        // Held by a writer that is still saving: left alone.
+        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && lockExclusive(fd, false) == 0 &&
+            ::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(opened, named))
+            (void)::unlinkat(dirFd, entry->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+} // namespace ReplacementTemporary

@@ -1,0 +1,99 @@
+#include "ScratchFolder.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include <filesystem>
+
+ScratchFolder::ScratchFolder()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/scratch-folder-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (::mkdtemp(name.data()))
+        m_path = name.data();
+}
+
+ScratchFolder::~ScratchFolder()
+{
+    if (m_path.empty())
+        return;
+    std::error_code error;
+    // Folders a test made unwritable are opened again first.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(m_path, error))
+    {
+        if (entry.is_directory(error) && !entry.is_symlink(error))
+            std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::add, error);
+    }
+    std::filesystem::remove_all(m_path, error);
+}
+
+bool reachableByOrdinaryUser(const std::string& folder)
+{
+    return runAsOrdinaryUser(
+               [&] { return std::string(::access(folder.c_str(), X_OK) == 0 ? "yes" : "no"); }) == "yes";
+}
+
+bool canSwitchUsers()
+{
+    return ::geteuid() == 0;
+}
+
+std::string runAsOrdinaryUser(const std::function<std::string()>& work)
+{
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return std::string("<child failed: pipe: ") + std::strerror(errno) + ">";
+    const pid_t child = ::fork();
+    if (child < 0)
+        return std::string("<child failed: fork: ") + std::strerror(errno) + ">";
+    if (child == 0)
+    {
+        ::close(channel[0]);
+        const gid_t groups[] = {kSharedGid};
+        std::string text;
+        if (::setgroups(1, groups) != 0 || ::setgid(kOrdinaryGid) != 0 || ::setuid(kOrdinaryUid) != 0)
+            text = std::string("<child failed: switching user: ") + std::strerror(errno) + ">";
+        else
+            text = work();
+        const char* next = text.data();
+        std::size_t left = text.size();
+        while (left > 0)
+        {
+            const ssize_t written = ::write(channel[1], next, left);
+            if (written <= 0)
+                break;
+            next += written;
+            left -= static_cast<std::size_t>(written);
+        }
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    std::string text;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) != 0;)
+    {
+        if (got < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(channel[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR)
+    {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "<child failed: it did not end normally>";
+    return text;
+}
