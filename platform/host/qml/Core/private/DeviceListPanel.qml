@@ -55,6 +55,13 @@ ConfigurationGroupBox {
                             Layout.fillWidth: true
                             MouseArea { anchors.fill: parent; onClicked: root.selected(name) }
                         }
+                        // The board as the flash dialog names it.
+                        Label {
+                            objectName: "deviceBoard_" + name
+                            visible: text !== ""
+                            text: uuid !== "" ? hostSimulation.boardLabel(uuid) : ""
+                            color: Style.textMuted
+                        }
                         Label {
                             visible: acquiring
                             text: qsTr("acquiring")
