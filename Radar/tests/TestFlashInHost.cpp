@@ -30,6 +30,7 @@ extern "C" IModule* CreateModule();
 namespace
 {
 const QString kImageName = QStringLiteral("RadarBaseboardHBX9_v2.3.0.bin");
+constexpr double kRunningScale = 50.0;
 
 class FlashInHost : public ::testing::Test
 {
@@ -38,8 +39,9 @@ protected:
     {
         qdx_sim_reset();
         qdx_sim_unplug_all();
-        // Real time until a test stops the clock to step a flash run.
-        qdx_sim_time_set_scale(1.0);
+        // A fast clock until a test stops it to step a flash run: the
+        // acquisitions of connected boards then never wait long for a frame.
+        qdx_sim_time_set_scale(kRunningScale);
         HostOptions options;
         options.showWindow = false;
         m_harness = std::make_unique<HostHarness>(options);
@@ -327,7 +329,7 @@ TEST_F(FlashInHost, TheFirmwareCheckAnswersFromTheFlashedVersionInEveryMode)
         ASSERT_TRUE(m_harness->host().flashers()->flash(flasher, QUrl::fromLocalFile(m_image)));
         qdx_sim_time_set_manual(1);
         ASSERT_TRUE(step([&] { return status(flasher) == FlasherStatus::FINISHED_SUCCESS; }));
-        qdx_sim_time_set_scale(1.0);
+        qdx_sim_time_set_scale(kRunningScale);
         ASSERT_TRUE(m_harness->waitFor([&] { return m_harness->isConnected(device); }));
     };
 
