@@ -25,8 +25,6 @@ public:
 
     // The flash about to start writes the board of the connected device.
     void watch(IFlasher* flasher, const QString& deviceName);
-    // Whether the device will be connected again once it is listed.
-    bool isWaiting() const { return m_state == State::Waiting; }
 
 signals:
     void reconnectFailed(const QString& deviceName);
