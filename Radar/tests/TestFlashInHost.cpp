@@ -30,7 +30,7 @@ extern "C" IModule* CreateModule();
 namespace
 {
 const QString kImageName = QStringLiteral("RadarBaseboardHBX9_v2.3.0.bin");
-constexpr double kRunningScale = 50.0;
+constexpr double kRunningScale = 10.0;
 
 class FlashInHost : public ::testing::Test
 {
@@ -86,6 +86,13 @@ protected:
     bool connect(const QString& name)
     {
         return m_harness->connectDevice(name) && m_harness->isConnected(name);
+    }
+    // The checks need no frames: a board that acquires on a loaded machine
+    // may miss its frame budget, which is counted in real time.
+    void stopAcquiring(const QString& name)
+    {
+        if (m_harness->isAcquisitionActive(name))
+            m_harness->stopAcquisition(name);
     }
     // In the continuous-wave mode a connected board acquires nothing, so a
     // stopped clock keeps no acquisition waiting for frames.
@@ -320,20 +327,23 @@ TEST_F(FlashInHost, TheFirmwareCheckAnswersFromTheFlashedVersionInEveryMode)
         const QStringList texts = m_harness->userMessageTexts();
         return texts.value(texts.size() - 1);
     };
-    // The run's clock is stepped; around it the clock runs, as the boards'
-    // acquisitions wait for frames.
+    // The run's clock is stepped; around it the clock runs, as a mode that
+    // connects starts acquiring.
     auto flash = [&](const QString& uuid, const QString& device)
     {
         ASSERT_TRUE(connect(device));
+        stopAcquiring(device);
         const QString flasher = flasherOf(uuid);
         ASSERT_TRUE(m_harness->host().flashers()->flash(flasher, QUrl::fromLocalFile(m_image)));
         qdx_sim_time_set_manual(1);
         ASSERT_TRUE(step([&] { return status(flasher) == FlasherStatus::FINISHED_SUCCESS; }));
         qdx_sim_time_set_scale(kRunningScale);
         ASSERT_TRUE(m_harness->waitFor([&] { return m_harness->isConnected(device); }));
+        stopAcquiring(device);
     };
 
     ASSERT_TRUE(connect("Radar"));
+    stopAcquiring("Radar");
     EXPECT_EQ(check("checkForUpdates"), "New firmware is available: 2.3.0");
     flash(fmcw, "Radar");
     EXPECT_EQ(check("checkForUpdates"), "The firmware is up to date");
@@ -341,6 +351,7 @@ TEST_F(FlashInHost, TheFirmwareCheckAnswersFromTheFlashedVersionInEveryMode)
     ASSERT_TRUE(m_harness->isConnected("Radar"));
     EXPECT_EQ(check("checkForUpdates"), "The firmware is up to date");
     m_radar->coordinator()->setUserMode("Standard");
+    stopAcquiring("Radar");
     EXPECT_EQ(check("checkForUpdates"), "The firmware is up to date");
 
     flash(doppler, "Radar #2");
@@ -354,6 +365,7 @@ TEST_F(FlashInHost, TheFlashListNamesBoardsAsTheDeviceListDoes)
     plug(1025, "Radar");
     const QString fmcw = plug(512, "Radar #2");
     ASSERT_TRUE(connect("Radar #2"));
+    stopAcquiring("Radar #2");
     ASSERT_TRUE(m_harness->triggerAction("flash"));
     m_harness->processEvents(50);
     QObject* dialog = m_harness->findObject("flashDialog");
