@@ -22,7 +22,9 @@ QString problem(const QString& path, const QString& pattern)
     if (size == 0)
         return QStringLiteral("the file is empty");
     if (size < kMinimumBytes)
-        return QStringLiteral("%1 bytes are too few for a firmware image (at least %2)").arg(size).arg(kMinimumBytes);
+        return QStringLiteral("%1 bytes are too few for a firmware image (at least %2)")
+            .arg(size)
+            .arg(kMinimumBytes);
     if (size > kFlashBytes)
         return QStringLiteral("%1 bytes do not fit into the %2 bytes of the baseboard's flash")
             .arg(size)

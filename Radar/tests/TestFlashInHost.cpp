@@ -108,7 +108,8 @@ protected:
     {
         const QString uuid = m_harness->plugBoard(shieldType);
         m_boards[expectedName] = uuid;
-        EXPECT_TRUE(step([&] { return m_harness->devices().contains(expectedName) && !flasherOf(uuid).isEmpty(); }))
+        EXPECT_TRUE(
+            step([&] { return m_harness->devices().contains(expectedName) && !flasherOf(uuid).isEmpty(); }))
             << expectedName.toStdString();
         return uuid;
     }
@@ -162,7 +163,8 @@ protected:
     {
         const QString shown = m_harness->host().devices()->connectedName();
         for (const auto& [name, uuid] : m_boards)
-            EXPECT_EQ(isOpen(uuid), name == shown) << when << ": " << name.toStdString() << " (window shows \"" << shown.toStdString() << "\")";
+            EXPECT_EQ(isOpen(uuid), name == shown)
+                << when << ": " << name.toStdString() << " (window shows \"" << shown.toStdString() << "\")";
         EXPECT_EQ(m_harness->host().viewManager()->isConnectedToDevice(), !shown.isEmpty()) << when;
     }
 
@@ -236,7 +238,8 @@ TEST_F(FlashInHost, TheReconnectNeverActsBehindTheUsersBack)
         step([] { return false; }, 5);
         expectWindowShowsTheOpenBoard("flashed board back");
         EXPECT_EQ(m_harness->isConnected("Radar"), c.second == Second::None);
-        EXPECT_EQ(m_harness->isConnected("Radar #2"), c.second == Second::ConnectedInTheWaitDisconnectedAfter);
+        EXPECT_EQ(m_harness->isConnected("Radar #2"),
+                  c.second == Second::ConnectedInTheWaitDisconnectedAfter);
 
         if (c.second == Second::ConnectedInTheWaitDisconnectedAfter)
         {
@@ -290,9 +293,9 @@ TEST_F(FlashInHost, BadImagesNeverTouchTheBoard)
         SCOPED_TRACE(c.reason);
         QObject* object = m_harness->host().flashers()->flasher(flasher);
         QStringList messages;
-        QMetaObject::Connection recorder = QObject::connect(
-            static_cast<IFlasher*>(object), &IFlasher::messageChanged,
-            [&] { messages.append(object->property("message").toString()); });
+        QMetaObject::Connection recorder =
+            QObject::connect(static_cast<IFlasher*>(object), &IFlasher::messageChanged,
+                             [&] { messages.append(object->property("message").toString()); });
         m_harness->host().flashers()->flash(flasher, QUrl::fromLocalFile(c.path));
         EXPECT_EQ(status(flasher), FlasherStatus::FINISHED_FAILURE);
         // Well past the run's wait and the board's restart.
