@@ -141,15 +141,16 @@ TEST(Flashing, TheDialogShowsProgressStatusAndMessageOfTheChosenFlasher)
     EXPECT_EQ(harness.findItem("flashMessage")->property("text").toString(), QStringLiteral("WRITE: 40%"));
     // While it runs, nothing else can be started from the dialog.
     EXPECT_FALSE(harness.findItem("flashChoose")->isEnabled());
-    EXPECT_FALSE(harness.findItem("flashError")->isVisible());
+    QQuickItem* error = harness.findItem("flashError");
+    ASSERT_NE(error, nullptr);
+    EXPECT_FALSE(error->isVisible());
 
     // The run's closing message does not hide why it failed.
     flasher->fail(QStringLiteral("ERROR: Write failed at offset 8192"));
     harness.processEvents(20);
     EXPECT_EQ(harness.findItem("flashMessage")->property("text").toString(), QStringLiteral("EXIT: failure"));
-    EXPECT_EQ(harness.findItem("flashError")->property("text").toString(),
-              QStringLiteral("ERROR: Write failed at offset 8192"));
-    EXPECT_TRUE(harness.findItem("flashError")->isVisible());
+    EXPECT_EQ(error->property("text").toString(), QStringLiteral("ERROR: Write failed at offset 8192"));
+    EXPECT_TRUE(error->isVisible());
     EXPECT_TRUE(harness.qmlWarnings().isEmpty()) << harness.qmlWarnings().join('\n').toStdString();
 }
 
