@@ -13,6 +13,8 @@ class IRadarCoordinator;
 class RadarDeviceProxy : public IDevice
 {
     Q_OBJECT
+    // Lets a host tell which board an entry of its device list stands for.
+    Q_PROPERTY(QString uuid READ uuid CONSTANT)
 
 public:
     RadarDeviceProxy(IRadarCoordinator* coordinator, const QString& name, const QString& uuid,

@@ -1,12 +1,11 @@
 #include "RadarFlasher.h"
 
+#include "FirmwareImageCheck.h"
 #include "IRadarFirmwareSource.h"
 #include "RadarFlasherWorker.h"
 #include "SdkRadarFlasher.h"
 
 #include <QDebug>
-#include <QFileInfo>
-#include <QRegularExpression>
 #include <QThread>
 
 namespace
@@ -52,17 +51,6 @@ QString RadarFlasher::filenamePattern() const
     return m_firmwareSource ? m_firmwareSource->filenamePattern() : QString();
 }
 
-bool RadarFlasher::isImage(const QString& firmwareFile) const
-{
-    const QFileInfo info(firmwareFile);
-    const QString pattern = filenamePattern();
-    if (!info.isFile())
-        return false;
-    return pattern.isEmpty() || QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern))
-                                    .match(info.fileName())
-                                    .hasMatch();
-}
-
 void RadarFlasher::flash(const QString& firmwareFile)
 {
     if (m_thread || m_status == FlasherStatus::STARTED || m_status == FlasherStatus::BOOTLOADER ||
@@ -71,10 +59,14 @@ void RadarFlasher::flash(const QString& firmwareFile)
         qWarning() << "Flash of" << QString::fromStdString(m_port) << "ignored: a run is going on";
         return;
     }
-    if (!isImage(firmwareFile))
+    // Checked before the board is touched: a refused file leaves it in its
+    // normal mode, and the one message naming the reason stays.
+    const QString problem = FirmwareImageCheck::problem(firmwareFile, filenamePattern());
+    if (!problem.isEmpty())
     {
+        qWarning().noquote() << "Firmware image" << firmwareFile << "refused:" << problem;
         setProgress(0);
-        setMessage(QStringLiteral("ERROR: Not a baseboard firmware image: %1").arg(firmwareFile));
+        setMessage(QStringLiteral("ERROR: Not a baseboard firmware image: %1: %2").arg(firmwareFile, problem));
         setStatus(FlasherStatus::FINISHED_FAILURE);
         emit finished();
         return;
@@ -86,6 +78,9 @@ void RadarFlasher::flash(const QString& firmwareFile)
     m_worker =
         createWorker(firmwareFile, m_port, m_productId, std::make_unique<SdkRadarFlasher>(), m_control);
     setProgress(0);
+    // The run waits before it activates the bootloader; the dialog says so
+    // from the start instead of showing the last run's text.
+    setMessage(QStringLiteral("BOOTLOADER: 0 Activating the bootloader"));
     setStatus(FlasherStatus::STARTED);
 
     m_thread = new QThread;

@@ -55,7 +55,6 @@ public slots:
     void onFinished();
 
 private:
-    bool isImage(const QString& firmwareFile) const;
     void onWorkerMessage(const QString& value);
     void onWorkerProgress(int value);
     void onWorkerStatus(FlasherStatus::Status value);

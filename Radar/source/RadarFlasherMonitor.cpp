@@ -28,8 +28,12 @@ void RadarFlasherMonitor::detectDevices()
         m_flasher->findComPorts(RadarFlasherIds::kBootloaderVendorId, RadarFlasherIds::kBootloaderProductId);
     if (!bootloaders.empty())
     {
-        emit triggerEvent(RadarEventCode::BootloaderDetected,
-                          QStringLiteral("Detected devices in bootloader mode."), QString());
+        // A board sits in its bootloader while this plug-in flashes it; only
+        // the others are news to the user.
+        if (!std::all_of(bootloaders.begin(), bootloaders.end(),
+                         [this](const std::string& port) { return isBeingFlashed(port); }))
+            emit triggerEvent(RadarEventCode::BootloaderDetected,
+                              QStringLiteral("Detected devices in bootloader mode."), QString());
         for (const std::string& port : bootloaders)
             found.emplace_back(port, RadarFlasherIds::kBootloaderProductId);
     }
@@ -53,6 +57,15 @@ void RadarFlasherMonitor::detectDevices()
         m_known.emplace(entry.first, flasher);
         emit flasherAdded(flasher);
     }
+}
+
+bool RadarFlasherMonitor::isBeingFlashed(const std::string& port) const
+{
+    const auto known = m_known.find(port);
+    if (known != m_known.end() && known->second->isRunning())
+        return true;
+    return std::any_of(m_retiring.begin(), m_retiring.end(),
+                       [&](const auto& flasher) { return flasher->port() == port && flasher->isRunning(); });
 }
 
 void RadarFlasherMonitor::withdraw(const std::string& port)

@@ -41,6 +41,8 @@ signals:
 
 private:
     void withdraw(const std::string& port);
+    // Whether a run of this monitor's flashers writes the board on port.
+    bool isBeingFlashed(const std::string& port) const;
 
     std::shared_ptr<const IRadarFirmwareSource> m_firmwareSource;
     std::unique_ptr<SdkRadarFlasher> m_flasher;

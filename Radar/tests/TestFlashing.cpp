@@ -136,6 +136,30 @@ TEST_F(RadarFlashing, MonitorOffersEveryPortAndKeepsItsFlasher)
     EXPECT_EQ(removed.count(), 2);
 }
 
+// A board in its bootloader because one of the monitor's own runs writes it
+// is no news to the user; any other board in bootloader mode is.
+TEST_F(RadarFlashing, MonitorReportsOnlyBootloadersItIsNotFlashing)
+{
+    RadarFlasherMonitor monitor(m_source, std::make_unique<SdkRadarFlasher>());
+    QSignalSpy added(&monitor, &RadarFlasherMonitor::flasherAdded);
+    QSignalSpy events(&monitor, &RadarFlasherMonitor::triggerEvent);
+    monitor.detectDevices();
+    ASSERT_EQ(added.count(), 1);
+    auto* flasher = static_cast<RadarFlasher*>(added.at(0).at(0).value<std::shared_ptr<IFlasher>>().get());
+    qdx_sim_time_set_manual(1);
+    Run run(*flasher);
+    flasher->flash(m_image);
+    ASSERT_TRUE(flasher->isRunning());
+    ASSERT_EQ(qdx_sim_port_set_bootloader(m_port.c_str(), 1), 0u);
+    monitor.detectDevices();
+    EXPECT_EQ(events.count(), 0);
+    ASSERT_EQ(qdx_sim_port_add("ttySIMBOOT", "03EB", "6124"), 0u);
+    monitor.detectDevices();
+    EXPECT_EQ(events.count(), 1);
+    qdx_sim_time_set_scale(50.0);
+    ASSERT_TRUE(run.wait());
+}
+
 TEST_F(RadarFlashing, WithdrawnFlasherFinishesItsRun)
 {
     RadarFlasherMonitor monitor(m_source, std::make_unique<SdkRadarFlasher>());
@@ -160,6 +184,9 @@ TEST_F(RadarFlashing, SuccessfulRun)
     RadarFlasher flasher(m_source, m_port, "0251");
     Run run(flasher);
     flasher.flash(m_image);
+    // Said from the start, not only once the run's first wait is over.
+    EXPECT_EQ(flasher.status(), FlasherStatus::STARTED);
+    EXPECT_EQ(flasher.message(), "BOOTLOADER: 0 Activating the bootloader");
     ASSERT_TRUE(run.wait());
     EXPECT_EQ(flasher.status(), FlasherStatus::FINISHED_SUCCESS);
     EXPECT_EQ(flasher.progress(), 100);

@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cstdint>
 #include <fstream>
-#include <iterator>
 #include <regex>
 
 #include "qdx/sim.h"
@@ -23,6 +22,7 @@ constexpr int kEraseTime = 300;
 constexpr int kPageTime = 4; // per page written or verified
 constexpr size_t kPageSize = 4096;
 constexpr size_t kFlashSize = 512 * 1024;
+constexpr size_t kMinimumImage = 8;
 
 std::string upper(std::string text)
 {
@@ -170,7 +170,16 @@ bool FlashRadarBaseboardHBX9::flash(const std::string& port, const std::string& 
         error = "Cannot open firmware file " + firmwarePath;
         return false;
     }
-    const std::vector<char> image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // Never more than the flash holds plus one byte, which tells an image
+    // that does not fit: a huge file is not read whole.
+    std::vector<char> image(kFlashSize + 1);
+    file.read(image.data(), static_cast<std::streamsize>(image.size()));
+    if (file.bad())
+    {
+        error = "Cannot read firmware file " + firmwarePath;
+        return false;
+    }
+    image.resize(static_cast<size_t>(file.gcount()));
     if (image.empty())
     {
         error = "Firmware file " + firmwarePath + " is empty";
@@ -178,8 +187,15 @@ bool FlashRadarBaseboardHBX9::flash(const std::string& port, const std::string& 
     }
     if (image.size() > kFlashSize)
     {
-        error = "Firmware image of " + std::to_string(image.size()) + " bytes does not fit into the " +
-                std::to_string(kFlashSize) + " bytes of flash";
+        error = "Firmware image " + firmwarePath + " does not fit into the " + std::to_string(kFlashSize) +
+                " bytes of flash";
+        return false;
+    }
+    // The processor starts from the stack pointer and the reset address in
+    // the first two words; a shorter image could never start.
+    if (image.size() < kMinimumImage)
+    {
+        error = "Firmware image of " + std::to_string(image.size()) + " bytes is too short to start from";
         return false;
     }
 

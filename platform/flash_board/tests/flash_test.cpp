@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -206,7 +207,36 @@ TEST_F(FlashTest, RefusesUnusableImages)
     EXPECT_FALSE(flasher.flash(port, huge, error));
     EXPECT_NE(std::string::npos, error.find("does not fit"));
     std::remove(huge.c_str());
+    const std::string tiny = scratch("tiny.bin");
+    std::ofstream(tiny, std::ios::binary) << 'x';
+    EXPECT_FALSE(flasher.flash(port, tiny, error));
+    EXPECT_NE(std::string::npos, error.find("too short"));
+    std::remove(tiny.c_str());
     EXPECT_TRUE(flasher.statuses.empty());
+}
+
+TEST_F(FlashTest, AHugeFileIsNotReadWhole)
+{
+    std::string error;
+    ASSERT_TRUE(flasher.activateBootloader("0251", port, error));
+    ASSERT_TRUE(waitForBootloader());
+    // Sparse: it takes no disk, but read whole it would take a GiB of memory.
+    const std::string huge = scratch("sparse.bin");
+    {
+        std::ofstream file(huge, std::ios::binary);
+        file.seekp((std::streamoff(1) << 30) - 1);
+        file.put('\0');
+    }
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    EXPECT_FALSE(flasher.flash(port, huge, error));
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    std::remove(huge.c_str());
+    EXPECT_NE(std::string::npos, error.find("does not fit")) << error;
+    // The peak of resident memory (KiB) grows by no more than the flash.
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024);
+    EXPECT_TRUE(inBootloader()) << "the board waits for a usable image";
 }
 
 struct FailureCase

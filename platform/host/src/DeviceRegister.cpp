@@ -2,6 +2,8 @@
 
 #include <QDebug>
 
+#include <algorithm>
+
 DeviceRegister::DeviceRegister(QObject* parent) : IDeviceRegister(parent) {}
 
 DeviceRegister::~DeviceRegister() = default;
@@ -26,8 +28,15 @@ void DeviceRegister::registerDevice(std::shared_ptr<IDevice> device)
         }
     }
     qInfo() << "Device registered:" << name;
-    m_devices.push_back(std::move(device));
-    watch(m_devices.back().get());
+    // In the order the names first came, so a board that comes back (after
+    // a flash, say) takes its old place instead of the last one.
+    if (!m_order.contains(name))
+        m_order.append(name);
+    const int rank = m_order.indexOf(name);
+    auto at = std::find_if(m_devices.begin(), m_devices.end(),
+                           [&](const auto& known) { return m_order.indexOf(known->name()) > rank; });
+    IDevice* added = m_devices.insert(at, std::move(device))->get();
+    watch(added);
     emit devicesChanged();
 }
 
@@ -80,25 +89,41 @@ bool DeviceRegister::connectDevice(const QString& name)
     }
     if (m_connected == name)
         return true;
+    // Called from inside another connect or disconnect (by a handler of its
+    // signals), the two would leave the list and the open board apart.
+    if (m_changing > 0) {
+        qWarning() << "Connecting to" << name << "refused while another device changes its state";
+        return false;
+    }
     if (!m_connected.isEmpty())
         disconnectDevice();
+    if (!m_connected.isEmpty())
+        return false;
     qInfo() << "Connecting to" << name;
-    if (!target->connect()) {
+    bool connected = false;
+    {
+        const Changing changing(m_changing);
+        connected = target->connect();
+    }
+    if (!connected) {
         qWarning() << "Connecting to" << name << "failed";
         return false;
     }
-    onConnectedChanged(target, true);
+    setConnected(name);
     return true;
 }
 
 void DeviceRegister::disconnectDevice()
 {
     IDevice* connected = device(m_connected);
-    if (!connected)
+    if (!connected || m_changing > 0)
         return;
     qInfo() << "Disconnecting from" << m_connected;
-    connected->disconnect();
-    onConnectedChanged(connected, false);
+    {
+        const Changing changing(m_changing);
+        connected->disconnect();
+    }
+    setConnected(QString());
 }
 
 bool DeviceRegister::startAcquisition()
@@ -140,17 +165,42 @@ void DeviceRegister::watch(IDevice* device)
 
 void DeviceRegister::onConnectedChanged(IDevice* device, bool connected)
 {
+    // Inside the register's own connect or disconnect the outcome decides.
+    if (m_changing > 0)
+        return;
     const QString name = device->name();
-    if (connected && m_connected != name) {
-        m_connected = name;
-        emit connectedChanged();
-        emit devicesChanged();
-    } else if (!connected && m_connected == name) {
-        m_connected.clear();
-        emit connectedChanged();
-        emit acquisitionChanged();
-        emit devicesChanged();
+    if (connected && m_connected.isEmpty())
+        setConnected(name);
+    else if (!connected && m_connected == name)
+        setConnected(QString());
+}
+
+void DeviceRegister::setConnected(const QString& name)
+{
+    if (m_connected == name)
+        return;
+    m_connected = name;
+    emit connectedChanged();
+    // A mode may have started acquiring while its connect was under way.
+    emit acquisitionChanged();
+    emit devicesChanged();
+}
+
+QString DeviceRegister::uuidOf(const QString& name) const
+{
+    const IDevice* known = device(name);
+    return known ? known->property("uuid").toString() : QString();
+}
+
+QString DeviceRegister::nameOfUuid(const QString& uuid) const
+{
+    if (uuid.isEmpty())
+        return {};
+    for (const auto& known : m_devices) {
+        if (known->property("uuid").toString() == uuid)
+            return known->name();
     }
+    return {};
 }
 
 DeviceListModel::DeviceListModel(DeviceRegister* devices, QObject* parent)
@@ -184,16 +234,22 @@ QVariant DeviceListModel::data(const QModelIndex& index, int role) const
     case NameRole: return name;
     case ConnectedRole: return m_devices->connectedName() == name;
     case AcquiringRole: return m_devices->connectedName() == name && m_devices->isAcquisitionActive();
+    case UuidRole: return m_devices->uuidOf(name);
     }
     return {};
 }
 
 QHash<int, QByteArray> DeviceListModel::roleNames() const
 {
-    return {{NameRole, "name"}, {ConnectedRole, "connected"}, {AcquiringRole, "acquiring"}};
+    return {{NameRole, "name"}, {ConnectedRole, "connected"}, {AcquiringRole, "acquiring"}, {UuidRole, "uuid"}};
 }
 
 QString DeviceListModel::nameAt(int row) const
 {
     return row >= 0 && row < m_names.size() ? m_names[row] : QString();
+}
+
+QString DeviceListModel::nameOfBoard(const QString& uuid) const
+{
+    return m_devices->nameOfUuid(uuid);
 }

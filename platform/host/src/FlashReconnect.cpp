@@ -10,47 +10,108 @@ FlashReconnect::FlashReconnect(DeviceRegister* devices, QObject* parent) : QObje
 {
     m_expiry.setSingleShot(true);
     m_expiry.setInterval(kReturnWaitMs);
-    connect(&m_expiry, &QTimer::timeout, this, [this] { m_waiting = false; });
-    connect(m_devices, &DeviceRegister::devicesChanged, this, [this] {
-        if (m_waiting)
-            reconnect();
+    connect(&m_expiry, &QTimer::timeout, this, [this] {
+        if (m_state == State::Waiting)
+            forget("it was not listed again in time");
     });
+    connect(m_devices, &DeviceRegister::devicesChanged, this, [this] {
+        if (m_state == State::Waiting)
+            scheduleReconnect();
+    });
+    connect(m_devices, &DeviceRegister::connectedChanged, this, &FlashReconnect::onConnectedChanged);
 }
 
 void FlashReconnect::watch(IFlasher* flasher, const QString& deviceName)
 {
+    const FlasherStatus::Status status = flasher->status();
+    if (status == FlasherStatus::STARTED || status == FlasherStatus::BOOTLOADER ||
+        status == FlasherStatus::FLASHING)
+        return; // that flasher ignores the call
     if (m_flasher)
         m_flasher->QObject::disconnect(this);
+    m_expiry.stop();
     m_flasher = flasher;
     m_device = deviceName;
-    m_waiting = false;
+    m_state = State::Flashing;
+    m_released = false;
+    connect(flasher, &IFlasher::statusChanged, this, &FlashReconnect::onStatusChanged);
     connect(flasher, &IFlasher::finished, this, &FlashReconnect::onFinished);
+}
+
+void FlashReconnect::onStatusChanged()
+{
+    // The run has begun, so the image was accepted; the board is released
+    // before the run touches it.
+    if (m_state != State::Flashing || m_released || !m_flasher || m_flasher->status() != FlasherStatus::STARTED)
+        return;
+    m_released = true;
+    if (m_devices->connectedName() != m_device)
+        return;
+    qInfo() << "Disconnecting" << m_device << "for its flash";
+    m_acting = true;
+    m_devices->disconnectDevice();
+    m_acting = false;
 }
 
 void FlashReconnect::onFinished()
 {
-    if (!m_flasher)
+    if (m_state != State::Flashing || !m_flasher)
         return;
     const bool written = m_flasher->status() == FlasherStatus::FINISHED_SUCCESS;
     m_flasher->QObject::disconnect(this);
     m_flasher.clear();
-    if (!written)
+    if (!written || !m_released) {
+        m_state = State::Idle;
         return;
-    // A board that stayed connected through the flash still shows what it
-    // reported at its connect.
-    if (m_devices->connectedName() == m_device)
-        m_devices->disconnectDevice();
-    m_waiting = true;
+    }
+    m_state = State::Waiting;
     m_expiry.start();
-    reconnect();
+    scheduleReconnect();
+}
+
+void FlashReconnect::onConnectedChanged()
+{
+    if (m_state == State::Idle || m_acting || m_devices->connectedName().isEmpty())
+        return;
+    // The user took over: whatever is connected now stays.
+    forget("another device was connected meanwhile");
+}
+
+void FlashReconnect::scheduleReconnect()
+{
+    if (m_scheduled)
+        return;
+    m_scheduled = true;
+    // From the event loop: never inside the connect, disconnect or
+    // registration that announced the change.
+    QMetaObject::invokeMethod(this, &FlashReconnect::reconnect, Qt::QueuedConnection);
 }
 
 void FlashReconnect::reconnect()
 {
-    if (!m_devices->names().contains(m_device) || !m_devices->connectedName().isEmpty())
+    m_scheduled = false;
+    if (m_state != State::Waiting || m_devices->isChanging() || !m_devices->names().contains(m_device))
         return;
-    m_waiting = false;
+    if (!m_devices->connectedName().isEmpty()) {
+        forget("another device is connected");
+        return;
+    }
+    m_state = State::Idle;
     m_expiry.stop();
     qInfo() << "Connecting" << m_device << "again after its flash";
-    m_devices->connectDevice(m_device);
+    m_acting = true;
+    const bool connected = m_devices->connectDevice(m_device);
+    m_acting = false;
+    if (!connected)
+        emit reconnectFailed(m_device);
+}
+
+void FlashReconnect::forget(const char* why)
+{
+    qInfo().noquote() << QStringLiteral("%1 is not connected again after its flash: %2").arg(m_device, QLatin1String(why));
+    if (m_flasher)
+        m_flasher->QObject::disconnect(this);
+    m_flasher.clear();
+    m_expiry.stop();
+    m_state = State::Idle;
 }

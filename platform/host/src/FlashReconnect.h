@@ -8,10 +8,12 @@
 class DeviceRegister;
 class IFlasher;
 
-// A connected board whose baseboard is flashed is lost while it sits in its
-// bootloader. Once its flash has succeeded and the board is listed again,
-// the device that was connected is connected anew, so that the window shows
-// the firmware the board has now instead of the version read before.
+// Flashing the connected board: once its run has started, the device is
+// disconnected, so that the mode does not take the board's switch into its
+// bootloader for a lost board. After a successful flash the device is
+// connected again when it is listed again, so that the window shows the
+// firmware the board has now; but only when the user connected nothing in
+// the meantime, and never from inside another connect or disconnect.
 class FlashReconnect : public QObject
 {
     Q_OBJECT
@@ -24,13 +26,31 @@ public:
     // The flash about to start writes the board of the connected device.
     void watch(IFlasher* flasher, const QString& deviceName);
 
+signals:
+    void reconnectFailed(const QString& deviceName);
+
 private:
+    enum class State
+    {
+        Idle,
+        Flashing,
+        Waiting
+    };
+
+    void onStatusChanged();
     void onFinished();
+    void onConnectedChanged();
+    void scheduleReconnect();
     void reconnect();
+    void forget(const char* why);
 
     DeviceRegister* m_devices;
     QPointer<IFlasher> m_flasher;
     QString m_device;
-    bool m_waiting = false;
+    State m_state = State::Idle;
+    // The connects and disconnects that are this object's own.
+    bool m_acting = false;
+    bool m_released = false;
+    bool m_scheduled = false;
     QTimer m_expiry;
 };

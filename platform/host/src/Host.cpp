@@ -103,6 +103,10 @@ Host::Host(HostOptions options, QObject* parent) : QObject(parent), m_options(st
         if (!m_devices->connectedName().isEmpty() && m_simulation->isPortBoardOpen(FlasherRegister::portOf(name)))
             m_flashReconnect->watch(flasher, m_devices->connectedName());
     });
+    connect(m_flashReconnect.get(), &FlashReconnect::reconnectFailed, this, [this](const QString& name) {
+        userMessage(Constants::UserMessageType::Error, tr("Cannot connect to %1").arg(name),
+                    tr("It was to be connected again after its flash."));
+    });
     connect(m_simulation.get(), &Simulation::boardsChanged, this, &Host::notifyDeviceChange);
 
     setService<IBroker>(m_registry, m_broker.get());

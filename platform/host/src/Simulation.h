@@ -40,6 +40,8 @@ public:
     Q_INVOKABLE bool isPortBoardOpen(const QString& port) const;
     // The uuid of the board behind a serial port; empty for a bare port.
     static QString portBoard(const QString& port);
+    // The same for QML.
+    Q_INVOKABLE QString portBoardUuid(const QString& port) const { return portBoard(port); }
 
     void buildMenu(HostActions* actions, HostMenu* menu, const QString& parentId);
 

@@ -216,9 +216,12 @@ void ViewManager::checkFirmwareUpdate(QObject* view, bool automatic)
 
 bool ViewManager::knowsFirmwareVersion(QObject* view)
 {
-    // Nothing newer says "up to date" only for a board whose version was read.
-    const QObject* info = view->property("deviceInfo").value<QObject*>();
-    const QString version = info ? info->property("deviceFirmwareNumber").toString() : QString();
+    // "Up to date" only for a board whose version the view's check compared;
+    // a view that offers no firmware for its board has no such version.
+    QString version;
+    if (view->metaObject()->indexOfMethod("firmwareVersion()") < 0 ||
+        !QMetaObject::invokeMethod(view, "firmwareVersion", Qt::DirectConnection, Q_RETURN_ARG(QString, version)))
+        return false;
     return !version.isEmpty() && version != QLatin1String("N/A");
 }
 

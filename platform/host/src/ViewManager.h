@@ -69,7 +69,7 @@ signals:
     void replayFiltersChanged();
 
 private:
-    // The view's device info shows a firmware version read from the board.
+    // The view names the board's firmware version that its check compared.
     static bool knowsFirmwareVersion(QObject* view);
     void onPlaybackStateChanged();
 

@@ -104,6 +104,17 @@ public:
         emit messageChanged();
     }
     void clear() override {}
+    // The messages a run that failed ends with.
+    void fail(const QString& error)
+    {
+        for (const QString& text : {error, QStringLiteral("EXIT: failure")}) {
+            m_message = text;
+            emit messageChanged();
+        }
+        m_status = FlasherStatus::FLASHING_FAILURE;
+        emit statusChanged();
+        emit finished();
+    }
 
 private:
     std::string m_name = "/dev/ttyACM7";
@@ -130,6 +141,16 @@ TEST(Flashing, TheDialogShowsProgressStatusAndMessageOfTheChosenFlasher)
     EXPECT_EQ(harness.findItem("flashMessage")->property("text").toString(), QStringLiteral("WRITE: 40%"));
     // While it runs, nothing else can be started from the dialog.
     EXPECT_FALSE(harness.findItem("flashChoose")->isEnabled());
+    QQuickItem* error = harness.findItem("flashError");
+    ASSERT_NE(error, nullptr);
+    EXPECT_FALSE(error->isVisible());
+
+    // The run's closing message does not hide why it failed.
+    flasher->fail(QStringLiteral("ERROR: Write failed at offset 8192"));
+    harness.processEvents(20);
+    EXPECT_EQ(harness.findItem("flashMessage")->property("text").toString(), QStringLiteral("EXIT: failure"));
+    EXPECT_EQ(error->property("text").toString(), QStringLiteral("ERROR: Write failed at offset 8192"));
+    EXPECT_TRUE(error->isVisible());
     EXPECT_TRUE(harness.qmlWarnings().isEmpty()) << harness.qmlWarnings().join('\n').toStdString();
 }
 

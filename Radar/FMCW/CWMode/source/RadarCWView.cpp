@@ -115,6 +115,11 @@ QString RadarCWView::checkIfNewFirmwareIsAvailable()
     return m_firmwareSource->checkIfNewFirmwareIsAvailable(m_device->getFirmwareVersion());
 }
 
+QString RadarCWView::firmwareVersion()
+{
+    return m_firmwareSource ? m_device->getFirmwareVersion() : QString();
+}
+
 void RadarCWView::changeRevertApplyAvailability()
 {
     setRevertApplyAvailable(*m_config->deviceConfig() != *m_config->guiConfig());

@@ -255,6 +255,11 @@ QString RadarView::checkIfNewFirmwareIsAvailable()
     return m_firmwareSource->checkIfNewFirmwareIsAvailable(m_device->getFirmwareVersion());
 }
 
+QString RadarView::firmwareVersion()
+{
+    return m_firmwareSource ? m_device->getFirmwareVersion() : QString();
+}
+
 void RadarView::changeRevertApplyAvailability()
 {
     setRevertApplyAvailable(*m_configuration->deviceConfiguration() != *m_configuration->guiConfiguration());

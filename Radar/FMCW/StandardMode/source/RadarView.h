@@ -88,6 +88,9 @@ public:
     Q_INVOKABLE void stopParsing();
     // The newer firmware version offered for the board, empty when none.
     Q_INVOKABLE QString checkIfNewFirmwareIsAvailable();
+    // The connected board's version as that check compares it, read from
+    // the board; empty when unknown or when no firmware is offered at all.
+    Q_INVOKABLE QString firmwareVersion();
 
 signals:
     void isActiveChanged();

@@ -49,12 +49,26 @@ ConfigurationGroupBox {
                     delegate: RowLayout {
                         objectName: "device_" + name
                         width: rowColumn.width
-                        Label {
-                            text: name
-                            font.bold: connected
-                            color: connected ? Style.accent : Style.text
+                        ColumnLayout {
                             Layout.fillWidth: true
-                            MouseArea { anchors.fill: parent; onClicked: root.selected(name) }
+                            spacing: 0
+                            Label {
+                                text: name
+                                font.bold: connected
+                                color: connected ? Style.accent : Style.text
+                                Layout.fillWidth: true
+                                MouseArea { anchors.fill: parent; onClicked: root.selected(name) }
+                            }
+                            // The board under the name, as the flash dialog names it.
+                            Label {
+                                objectName: "deviceBoard_" + name
+                                visible: text !== ""
+                                text: uuid !== "" ? hostSimulation.boardLabel(uuid) : ""
+                                color: Style.textMuted
+                                font.pixelSize: Style.fontSize - 2
+                                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+                                Layout.fillWidth: true
+                            }
                         }
                         Label {
                             visible: acquiring

@@ -17,16 +17,20 @@ Dialog {
     width: 720
 
     readonly property var names: hostFlashers.names
-    // Each port with the board behind it, named as the Simulation menu names
-    // it, so the user can tell which entry is which board.
+    // Each port named as the device list names its board, with the board
+    // as the Simulation menu names it, so the user can tell which entry is
+    // which; a port without a listed board (one in its bootloader) by its
+    // board alone, a bare port by its name.
     property var labels: []
     function portOf(name) { return hostFlashers.portOfFlasher(name) }
     function refreshLabels() {
         var list = []
         for (var i = 0; i < names.length; ++i) {
-            var board = hostSimulation.portBoardLabel(portOf(names[i]))
-            var label = board !== "" ? names[i] + " \u2014 " + board : names[i]
-            if (hostSimulation.isPortBoardOpen(portOf(names[i])))
+            var port = portOf(names[i])
+            var board = hostSimulation.portBoardLabel(port)
+            var device = hostDevices.nameOfBoard(hostSimulation.portBoardUuid(port))
+            var label = board === "" ? port : device !== "" ? device + " \u2014 " + board : board
+            if (hostSimulation.isPortBoardOpen(port))
                 label += qsTr(" (connected)")
             list.push(label)
         }
@@ -67,6 +71,21 @@ Dialog {
         }
         return ""
     }
+    // The run's last error: the run's closing "EXIT: failure" replaces it as
+    // the message, yet it is the reason the user needs to read.
+    property string runError: ""
+    onFlasherChanged: runError = ""
+    Connections {
+        target: root.flasher
+        function onMessageChanged() {
+            if (root.flasher.message.startsWith("ERROR:"))
+                root.runError = root.flasher.message
+        }
+        function onStatusChanged() {
+            if (root.flasher.status === FlasherStatus.STARTED)
+                root.runError = ""
+        }
+    }
     readonly property bool running: flasher !== null && (flasher.status === FlasherStatus.STARTED
                                                           || flasher.status === FlasherStatus.BOOTLOADER
                                                           || flasher.status === FlasherStatus.FLASHING)
@@ -102,6 +121,14 @@ Dialog {
             wrapMode: Text.WordWrap
             text: root.flasher ? root.flasher.message : ""
             color: Style.textMuted
+        }
+        Label {
+            objectName: "flashError"
+            Layout.fillWidth: true
+            wrapMode: Text.WordWrap
+            visible: text !== ""
+            text: root.flasher && root.runError !== root.flasher.message ? root.runError : ""
+            color: Style.error
         }
         RowLayout {
             Button {
