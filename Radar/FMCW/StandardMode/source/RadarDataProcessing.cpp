@@ -65,6 +65,7 @@ RadarDataProcessing::RadarDataProcessing(IBroker* broker, ICoreConfiguration* co
     QObject::connect(m_configuration, &IRadarConfiguration::deviceConfigurationRuntimeUpdated, this,
                      &RadarDataProcessing::onRadarConfigurationRuntimeUpdated);
     QObject::connect(this, &RadarDataProcessing::updateChartsData, this, &RadarDataProcessing::onUpdateChartsData);
+    QObject::connect(&m_refreshTick, &QTimer::timeout, this, &RadarDataProcessing::onRefreshTick);
 }
 
 RadarDataProcessing::~RadarDataProcessing()
@@ -111,8 +112,8 @@ void RadarDataProcessing::startAcquisition()
     resetPresenceSensingChart();
     resetFrameNumber();
     m_frameRepetitionTimeS = m_configuration->deviceConfiguration()->metrics()->frameRepetitionTimeS();
-    // Started before the thread, which owns it from then on.
-    m_refreshTimer.start();
+    m_newFrame = false;
+    m_refreshTick.start(static_cast<int>(std::clamp<uint32_t>(refreshIntervalMs(), 1, INT32_MAX)));
     m_worker.reset();
     m_worker = std::make_unique<CyclicTaskWorker>([this] { return processNextFrame(); }, nullptr, nullptr);
     m_worker->start();
@@ -126,6 +127,7 @@ void RadarDataProcessing::stopAcquisition()
     // The recorders are ended only once no frame can reach them any more.
     m_worker->stop();
     m_worker.reset();
+    m_refreshTick.stop();
     stopRecording();
     resetFrameNumber();
     qInfo() << "Acquisition stopped";
@@ -155,12 +157,18 @@ bool RadarDataProcessing::processNextFrame()
     processFrame(frame, number);
     m_frameNumber = number + 1;
     emit frameNumberChanged(number + 1);
-    if (m_refreshTimer.elapsed() > static_cast<qint64>(refreshIntervalMs()))
-    {
-        emit updateChartsData();
-        m_refreshTimer.restart();
-    }
+    m_newFrame.store(true, std::memory_order_release);
     return true;
+}
+
+void RadarDataProcessing::onRefreshTick()
+{
+    // The host's interval may change while the acquisition runs.
+    const int interval = static_cast<int>(std::clamp<uint32_t>(refreshIntervalMs(), 1, INT32_MAX));
+    if (m_refreshTick.interval() != interval)
+        m_refreshTick.setInterval(interval);
+    if (m_newFrame.exchange(false, std::memory_order_acquire))
+        emit updateChartsData();
 }
 
 void RadarDataProcessing::processFrame(const SharedFrame& frame, int frameNumber)
