@@ -143,6 +143,8 @@ long replayPeakKiB(const QUrl& file)
     TestBroker broker;
     PlaybackConfiguration configuration;
     configuration.deviceConfiguration()->metrics()->setFrameRepetitionTimeS(0.0f); // as fast as it goes
+    // The settings file describes the frames of largeHeader.
+    configuration.setGeometry({1}, {1, 2, 3}, 64, 128);
     RadarPlayback playback(&broker, &configuration, nullptr);
     const long before = residentKiB();
     if (!playback.load(file))
