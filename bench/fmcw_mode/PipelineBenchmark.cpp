@@ -158,9 +158,10 @@ int main(int argc, char** argv)
 
     // Allocations per frame on the acquisition thread in steady state, with
     // the charts refreshed as the view runs them: at the host's default
-    // interval of 100 ms, frames every 50 ms (twice the board's pace).
+    // interval of 100 ms, frames every 25 ms (four times the board's pace,
+    // to keep the run short; a refresh per four frames).
     harness.host().configuration()->userSettings()->setMinimumRefreshInterval(100);
-    qdx_sim_time_set_scale(2.0);
+    qdx_sim_time_set_scale(4.0);
     struct Application
     {
         const char* name;
