@@ -66,6 +66,14 @@ RadarDataProcessing::RadarDataProcessing(IBroker* broker, ICoreConfiguration* co
                      &RadarDataProcessing::onRadarConfigurationRuntimeUpdated);
     QObject::connect(this, &RadarDataProcessing::updateChartsData, this, &RadarDataProcessing::onUpdateChartsData);
     QObject::connect(&m_refreshTick, &QTimer::timeout, this, &RadarDataProcessing::onRefreshTick);
+    // A new interval takes effect at once, not after the old one ran out.
+    if (m_coreConfiguration && m_coreConfiguration->userSettings())
+        QObject::connect(m_coreConfiguration->userSettings(), &CoreUserSettings::minimumRefreshIntervalChanged, this,
+                         [this]
+                         {
+                             if (m_refreshTick.isActive())
+                                 m_refreshTick.start(tickIntervalMs());
+                         });
 }
 
 RadarDataProcessing::~RadarDataProcessing()
@@ -105,6 +113,12 @@ uint32_t RadarDataProcessing::refreshIntervalMs() const
     return kDefaultRefreshIntervalMs;
 }
 
+int RadarDataProcessing::tickIntervalMs() const
+{
+    // No interval: the charts follow the frames, at most one a millisecond.
+    return static_cast<int>(std::clamp<uint32_t>(refreshIntervalMs(), 1, INT32_MAX));
+}
+
 void RadarDataProcessing::startAcquisition()
 {
     if (isAcquisitionActive())
@@ -113,7 +127,7 @@ void RadarDataProcessing::startAcquisition()
     resetFrameNumber();
     m_frameRepetitionTimeS = m_configuration->deviceConfiguration()->metrics()->frameRepetitionTimeS();
     m_newFrame = false;
-    m_refreshTick.start(static_cast<int>(std::clamp<uint32_t>(refreshIntervalMs(), 1, INT32_MAX)));
+    m_refreshTick.start(tickIntervalMs());
     m_worker.reset();
     m_worker = std::make_unique<CyclicTaskWorker>([this] { return processNextFrame(); }, nullptr, nullptr);
     m_worker->start();
@@ -163,10 +177,6 @@ bool RadarDataProcessing::processNextFrame()
 
 void RadarDataProcessing::onRefreshTick()
 {
-    // The host's interval may change while the acquisition runs.
-    const int interval = static_cast<int>(std::clamp<uint32_t>(refreshIntervalMs(), 1, INT32_MAX));
-    if (m_refreshTick.interval() != interval)
-        m_refreshTick.setInterval(interval);
     if (m_newFrame.exchange(false, std::memory_order_acquire))
         emit updateChartsData();
 }

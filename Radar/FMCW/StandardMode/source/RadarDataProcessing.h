@@ -129,6 +129,7 @@ private:
     // Releases an object that is still emitting once control is back in the event loop.
     void retire(std::unique_ptr<QObject> object);
     uint32_t refreshIntervalMs() const;
+    int tickIntervalMs() const;
     void onRefreshTick();
 
     IBroker* m_broker;
