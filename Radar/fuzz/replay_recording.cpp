@@ -120,6 +120,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             fail("a load failed without a word");
         return 0;
     }
+    // A text recording is counted on the reader thread after load; one
+    // without frames ends its replay there, with a word.
+    for (int wait = 0; wait < 200000 && replay.playback.isOpening(); ++wait)
+        QThread::usleep(50);
+    if (replay.playback.isOpening())
+        fail("the count of a text recording never ended");
+    if (!replay.playback.isActive())
+    {
+        if (replay.events == 0)
+            fail("a replay ended at its count without a word");
+        return 0;
+    }
     const int total = replay.playback.totalFramesNumber();
     if (total <= 0)
         fail("a replay of no frames loaded");

@@ -9,8 +9,8 @@
 // steady state, for raw data, presence sensing and segmentation: every
 // malloc, calloc, realloc, aligned allocation and operator new made by that
 // thread between two frame signals (fetch, processing, hand-over, the
-// signals it emits), counted by allocators of this program that stand in
-// front of the C library's.
+// signals it emits, the chart refreshes it asks for), counted by allocators
+// of this program that stand in front of the C library's.
 #include "../BenchMedian.h"
 #include "Radar.h"
 #include "RadarConfiguration.h"
@@ -156,10 +156,12 @@ int main(int argc, char** argv)
     std::printf("end_to_end_fps %.1f, bare_fetch_fps %.1f, ratio %.3f\n", fullFps, bareFps, fullFps / bareFps);
     coordinator->stopAcquisition();
 
-    // Allocations per frame on the acquisition thread in steady state; the
-    // chart refresh (GUI thread) is kept out of the way.
-    harness.host().configuration()->userSettings()->setMinimumRefreshInterval(0x7fffffff);
-    qdx_sim_time_set_scale(10.0);
+    // Allocations per frame on the acquisition thread in steady state, with
+    // the charts refreshed as the view runs them: at the host's default
+    // interval of 100 ms, frames every 25 ms (four times the board's pace,
+    // to keep the run short; a refresh per four frames).
+    harness.host().configuration()->userSettings()->setMinimumRefreshInterval(100);
+    qdx_sim_time_set_scale(4.0);
     struct Application
     {
         const char* name;

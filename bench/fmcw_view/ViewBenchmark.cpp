@@ -2,12 +2,13 @@
 //
 // Refresh: a whole chart refresh of the standard mode on a simulated ZR4310
 // (the pipeline's refresh: time-domain data, range spectra, range-Doppler
-// map; then one repaint of the range-Doppler view as PixmapImage does it:
-// the image with its blur, drawn scaled into the item), at the board's
-// default map (128 range bins x 256 Doppler bins) and at 512 x 1024 (both
-// FFT sizes 1024), against a plain fill of the item's pixels in the same
-// run. The image alone is also timed as a kernel, blur included, and the
-// blur by itself.
+// map; then one repaint of the range-Doppler view by its PixmapImage: the
+// image resampled and blurred at display size, drawn into the item), at the
+// board's default map (128 range bins x 256 Doppler bins) and at 512 x 1024
+// (both FFT sizes 1024), in an item of a large window (900 x 700) and of the
+// window as it opens (490 x 540), against a plain fill of the item's pixels
+// in the same run. The image alone is also timed as a kernel, blur
+// included, and the blur by itself.
 //
 // Slider: the edits a dragged slider makes (a metric, then recalcConfig,
 // which asks the board), on the GUI thread of the host with the standard
@@ -18,6 +19,7 @@
 #include "Radar.h"
 #include "RadarConfiguration.h"
 #include "RadarDataProcessing.h"
+#include "PixmapImage.h"
 #include "RadarDeviceConfiguration.h"
 #include "RadarImageBlur.h"
 #include "RadarRangeDopplerChartData.h"
@@ -93,6 +95,7 @@ void RangeDopplerImage(benchmark::State& state)
         data.update(maps[next++ % maps.size()]);
         QPainter painter(&item);
         data.updatePixmap(&pixmap);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawPixmap(QRect(0, 0, kItemWidth, kItemHeight), pixmap);
         benchmark::DoNotOptimize(item.constBits());
     }
@@ -100,14 +103,15 @@ void RangeDopplerImage(benchmark::State& state)
 
 void RangeDopplerBlur(benchmark::State& state)
 {
-    const auto rows = static_cast<int>(state.range(0));
-    const auto columns = static_cast<int>(state.range(1));
+    // Made at the item's size divided by the chart data's scale, whatever
+    // the map's size.
+    const int scale = RadarRangeDopplerChartData::kBlurScale;
+    const auto rows = static_cast<int>(state.range(0)) / scale;
+    const auto columns = static_cast<int>(state.range(1)) / scale;
     RadarImageBlur blur;
-    const float scaleX = static_cast<float>(columns) / kItemWidth;
-    const float scaleY = static_cast<float>(rows) / kItemHeight;
-    const float deviation = (kBlurRadius + 1) / 3.3333f;
-    blur.configure(deviation * scaleX, static_cast<int>(std::lround(kBlurRadius * scaleX)), deviation * scaleY,
-                   static_cast<int>(std::lround(kBlurRadius * scaleY)));
+    const float deviation = (kBlurRadius + 1) / 3.3333f / static_cast<float>(scale);
+    const int radius = (kBlurRadius + scale - 1) / scale;
+    blur.configure(deviation, radius, deviation, radius);
     std::vector<uint8_t> pixels(static_cast<size_t>(rows) * static_cast<size_t>(columns) * 3);
     for (size_t i = 0; i < pixels.size(); ++i)
         pixels[i] = static_cast<uint8_t>(i * 7);
@@ -131,7 +135,7 @@ void AnchorItemFill(benchmark::State& state)
 
 BENCHMARK(AnchorItemFill)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RangeDopplerImage)->Args({128, 256})->Args({512, 1024})->Unit(benchmark::kMicrosecond);
-BENCHMARK(RangeDopplerBlur)->Args({128, 256})->Args({512, 1024})->Unit(benchmark::kMicrosecond);
+BENCHMARK(RangeDopplerBlur)->Args({kItemHeight, kItemWidth})->Args({540, 490})->Unit(benchmark::kMicrosecond);
 
 // The standard mode in the host with a simulated ZR4310 connected and
 // acquiring; ready() false when any step failed.
@@ -179,11 +183,13 @@ struct Refresh
 
 // Median times of whole refreshes of the latest frame, as the GUI thread
 // makes them: the pipeline's refresh, then the view's repaint.
-Refresh wholeRefresh(RadarDataProcessing* pipeline, int refreshes)
+Refresh wholeRefresh(RadarDataProcessing* pipeline, const QSize& itemSize, int refreshes)
 {
-    auto* data = static_cast<RadarRangeDopplerChartData*>(pipeline->getRangeDopplerChartData());
-    QPixmap pixmap;
-    QImage item(kItemWidth, kItemHeight, QImage::Format_ARGB32_Premultiplied);
+    PixmapImage view;
+    view.setSize(itemSize);
+    view.setBlurRadius(kBlurRadius);
+    view.setData(pipeline->getRangeDopplerChartData());
+    QImage item(itemSize, QImage::Format_ARGB32_Premultiplied);
     std::vector<double> totals, charts, images;
     QElapsedTimer timer;
     for (int i = 0; i < refreshes; ++i)
@@ -192,9 +198,7 @@ Refresh wholeRefresh(RadarDataProcessing* pipeline, int refreshes)
         pipeline->onUpdateChartsData();
         const qint64 chartsNs = timer.nsecsElapsed();
         QPainter painter(&item);
-        data->setBlur(kBlurRadius, QSize(kItemWidth, kItemHeight));
-        data->updatePixmap(&pixmap);
-        painter.drawPixmap(QRect(0, 0, kItemWidth, kItemHeight), pixmap);
+        view.paint(&painter);
         painter.end();
         const qint64 totalNs = timer.nsecsElapsed();
         totals.push_back(static_cast<double>(totalNs) / 1e6);
@@ -204,9 +208,9 @@ Refresh wholeRefresh(RadarDataProcessing* pipeline, int refreshes)
     return {bench::median(totals), bench::median(charts), bench::median(images)};
 }
 
-double anchorFillMs(int rounds)
+double anchorFillMs(const QSize& itemSize, int rounds)
 {
-    QImage item(kItemWidth, kItemHeight, QImage::Format_ARGB32_Premultiplied);
+    QImage item(itemSize, QImage::Format_ARGB32_Premultiplied);
     std::vector<double> times;
     QElapsedTimer timer;
     for (int i = 0; i < rounds; ++i)
@@ -250,15 +254,18 @@ void refreshAtMapSizes()
         while (!pipeline->latestFrame() && pipeline->processNextFrame())
         {
         }
-        wholeRefresh(pipeline, 5); // warm-up
-        const Refresh refresh = wholeRefresh(pipeline, 40);
-        const double anchor = anchorFillMs(40);
-        const auto* map = static_cast<RadarRangeDopplerChartData*>(pipeline->getRangeDopplerChartData());
-        std::printf("whole_refresh_%s map %ux%u: %.3f ms (charts %.3f ms, image with blur %.3f ms); "
-                    "share of the %.0f ms goal %.2f; ratio to a fill of the %dx%d item %.1f\n",
-                    size.name, map->height(), map->width(), refresh.totalMs, refresh.chartsMs, refresh.imageMs,
-                    size.goalMs, refresh.totalMs / size.goalMs, kItemWidth, kItemHeight,
-                    anchor > 0 ? refresh.totalMs / anchor : 0.0);
+        for (const QSize& itemSize : {QSize(kItemWidth, kItemHeight), QSize(490, 540)})
+        {
+            wholeRefresh(pipeline, itemSize, 5); // warm-up
+            const Refresh refresh = wholeRefresh(pipeline, itemSize, 40);
+            const double anchor = anchorFillMs(itemSize, 40);
+            const auto* map = static_cast<RadarRangeDopplerChartData*>(pipeline->getRangeDopplerChartData());
+            std::printf("whole_refresh_%s map %ux%u item %dx%d: %.3f ms (charts %.3f ms, image with blur %.3f ms); "
+                        "share of the %.0f ms goal %.2f; ratio to a fill of the item %.1f\n",
+                        size.name, map->height(), map->width(), itemSize.width(), itemSize.height(),
+                        refresh.totalMs, refresh.chartsMs, refresh.imageMs, size.goalMs, refresh.totalMs / size.goalMs,
+                        anchor > 0 ? refresh.totalMs / anchor : 0.0);
+        }
     }
 }
 

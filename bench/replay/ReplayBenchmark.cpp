@@ -5,7 +5,9 @@
 // - memory: the peak resident size while a long recording replays, against
 //   that of a recording a tenth as long (flat when the read-ahead holds);
 // - conversion of a ".raw.bin" to ".raw.txt" in MB/s of input, against a
-//   bare std::to_chars loop formatting the same values into memory.
+//   bare std::to_chars loop formatting the same values into memory;
+// - loading a ".raw.txt": the time load takes on the caller's (the GUI)
+//   thread against the time until its frames are counted.
 #include "../../Radar/tests/fmcw_playback/PlaybackTestSupport.h"
 
 #include "RadarFileParsing.h"
@@ -141,6 +143,8 @@ long replayPeakKiB(const QUrl& file)
     TestBroker broker;
     PlaybackConfiguration configuration;
     configuration.deviceConfiguration()->metrics()->setFrameRepetitionTimeS(0.0f); // as fast as it goes
+    // The settings file describes the frames of largeHeader.
+    configuration.setGeometry({1}, {1, 2, 3}, 64, 128);
     RadarPlayback playback(&broker, &configuration, nullptr);
     const long before = residentKiB();
     if (!playback.load(file))
@@ -156,6 +160,38 @@ long replayPeakKiB(const QUrl& file)
             peak = std::max(peak, residentKiB());
     }
     return peak - before;
+}
+
+void textLoad()
+{
+    constexpr int kFrames = 50000;
+    const QString file = folder().filePath("load.raw.txt");
+    if (!writeTxt(file, kFrames) || !writeSettings(folder().filePath("load.json"), 0, kFrames))
+        return;
+    TestBroker broker;
+    PlaybackConfiguration configuration;
+    std::vector<double> loads, counts;
+    for (int round = 0; round < 5; ++round)
+    {
+        RadarPlayback playback(&broker, &configuration, nullptr);
+        const auto start = std::chrono::steady_clock::now();
+        if (!playback.load(QUrl::fromLocalFile(file)))
+            return;
+        const auto loaded = std::chrono::steady_clock::now();
+        while (playback.isOpening())
+            QThread::usleep(100);
+        const auto counted = std::chrono::steady_clock::now();
+        loads.push_back(std::chrono::duration<double, std::milli>(loaded - start).count());
+        counts.push_back(std::chrono::duration<double, std::milli>(counted - start).count());
+    }
+    std::sort(loads.begin(), loads.end());
+    std::sort(counts.begin(), counts.end());
+    const double load = loads[loads.size() / 2];
+    const double count = counts[counts.size() / 2];
+    std::printf("text recording of %.1f MB: load on the calling thread %.3f ms, counted after %.3f ms; "
+                "ratio %.3f (the count runs on the reader thread)\n",
+                static_cast<double>(QFileInfo(file).size()) / 1e6, load, count, count > 0 ? load / count : 0.0);
+    QFile::remove(file);
 }
 
 void memory()
@@ -253,6 +289,7 @@ int main(int argc, char** argv)
     qRegisterMetaType<RadarEventCode>("RadarEventCode");
     pacing();
     memory();
+    textLoad();
 
     writeLarge(folder().filePath("convert.raw.bin"), kConvertFrames);
     writeSettings(folder().filePath("convert.json"), kConvertFrames, 0);

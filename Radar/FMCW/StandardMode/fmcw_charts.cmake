@@ -9,13 +9,16 @@ target_sources(SorvanRadar PRIVATE
   ${_fmcw_charts_dir}/RadarRangeDopplerChartData.h
   ${_fmcw_charts_dir}/RadarImageBlur.cpp
   ${_fmcw_charts_dir}/RadarImageBlur.h
+  ${_fmcw_charts_dir}/RadarImageResample.cpp
+  ${_fmcw_charts_dir}/RadarImageResample.h
   ${_fmcw_charts_dir}/PixmapImage.cpp
   ${_fmcw_charts_dir}/PixmapImage.h
   ${_fmcw_charts_dir}/PolarChart.cpp
   ${_fmcw_charts_dir}/PolarChart.h)
-# The blur's loops are plain sums over contiguous bytes; vectorised only
+# The blur's and the resampling's loops are plain sums over contiguous bytes; vectorised only
 # at -O3's cost model (GCC's -O2 keeps loops of unknown length scalar).
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-  set_source_files_properties(${_fmcw_charts_dir}/RadarImageBlur.cpp PROPERTIES COMPILE_OPTIONS
+  set_source_files_properties(${_fmcw_charts_dir}/RadarImageBlur.cpp ${_fmcw_charts_dir}/RadarImageResample.cpp
+                              PROPERTIES COMPILE_OPTIONS
                               "$<$<NOT:$<CONFIG:Debug>>:-O3>")
 endif()

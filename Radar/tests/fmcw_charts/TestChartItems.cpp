@@ -120,6 +120,91 @@ TEST(PixmapImage, PaintsTheMapStretchedOverTheItem)
     EXPECT_EQ(image.pixel(5, 25), qRgb(strong[0], strong[1], strong[2]));
 }
 
+// How a step from the strongest colour to black looks along a line of the
+// item: the widest jump between neighbouring pixels and the width of the
+// ramp from 90 % to 10 % of the step, in item pixels.
+struct Edge
+{
+    int strong = 0;
+    int dark = 0;
+    int widestJump = 0;
+    int rampWidth = 0;
+};
+
+Edge edgeAlong(const std::vector<int>& reds)
+{
+    Edge edge;
+    edge.strong = reds.front();
+    edge.dark = reds.back();
+    const int high = edge.dark + (edge.strong - edge.dark) * 9 / 10;
+    const int low = edge.dark + (edge.strong - edge.dark) / 10;
+    int firstBelowHigh = -1;
+    int firstBelowLow = -1;
+    for (size_t i = 0; i < reds.size(); ++i)
+    {
+        if (i > 0)
+            edge.widestJump = std::max(edge.widestJump, std::abs(reds[i] - reds[i - 1]));
+        if (firstBelowHigh < 0 && reds[i] < high)
+            firstBelowHigh = static_cast<int>(i);
+        if (firstBelowLow < 0 && reds[i] < low)
+            firstBelowLow = static_cast<int>(i);
+    }
+    edge.rampWidth = firstBelowLow - firstBelowHigh;
+    return edge;
+}
+
+TEST(PixmapImage, TheBlurLooksTheSameAtEveryMapAndItemSize)
+{
+    struct Case
+    {
+        int columns; // Doppler bins
+        int rows;    // range bins
+        int itemWidth;
+        int itemHeight;
+    };
+    // The default map in a large and in a docked window, the small maps the
+    // options offer, and a map larger than its item.
+    const Case cases[] = {{256, 128, 1200, 900}, {256, 128, 490, 540}, {64, 64, 490, 540},
+                          {64, 32, 490, 540},    {32, 64, 490, 540},   {1024, 512, 490, 540}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.columns << " x " << c.rows << " in " << c.itemWidth << " x "
+                                        << c.itemHeight);
+        // The strongest value in the top-left quarter (far ranges, negative
+        // speeds), black elsewhere.
+        std::vector<float> values(static_cast<size_t>(c.columns) * static_cast<size_t>(c.rows), -200.0f);
+        for (int r = c.rows / 2; r < c.rows; ++r)
+            for (int col = 0; col < c.columns / 2; ++col)
+                values[static_cast<size_t>(r) * static_cast<size_t>(c.columns) + static_cast<size_t>(col)] = 0.0f;
+        RadarRangeDopplerChartData data;
+        data.configure(c.columns, c.rows, 90);
+        data.update(makeMatrix(static_cast<uint32_t>(c.rows), static_cast<uint32_t>(c.columns), values));
+        PixmapImage item;
+        item.setSize(QSizeF(c.itemWidth, c.itemHeight));
+        item.setBlurRadius(8);
+        item.setData(&data);
+        const QImage image = render(item);
+
+        std::vector<int> across;
+        for (int x = 0; x < c.itemWidth; ++x)
+            across.push_back(qRed(image.pixel(x, c.itemHeight / 4)));
+        std::vector<int> down;
+        for (int y = 0; y < c.itemHeight; ++y)
+            down.push_back(qRed(image.pixel(c.itemWidth / 4, y)));
+        const int strong = data.colourOf(0.0f)[0];
+        for (const Edge& edge : {edgeAlong(across), edgeAlong(down)})
+        {
+            EXPECT_EQ(edge.strong, strong);
+            EXPECT_EQ(edge.dark, 0);
+            // A Gaussian of deviation 2.7 pixels rises by at most 15 % of
+            // the step per pixel and takes about 7 pixels from 90 % to 10 %.
+            EXPECT_LE(edge.widestJump, strong / 5) << "a sharp edge";
+            EXPECT_GE(edge.rampWidth, 5);
+            EXPECT_LE(edge.rampWidth, 10);
+        }
+    }
+}
+
 TEST(PolarChart, DefaultsAndPropertyWrites)
 {
     PolarChart chart;

@@ -184,8 +184,9 @@ TEST(RadarRangeDopplerChart, ConfigureResizesToBlackAndRejectsNegativeSizes)
 
 TEST(RadarRangeDopplerChart, TheBlurSpreadsACellEvenlyAndKeepsAFlatMapFlat)
 {
-    // Shown at 4 display pixels a map pixel, the display's radius 8 is 2 map
-    // pixels on each side.
+    // Shown 36 display pixels large, the blurred image is made at 18 x 18,
+    // where the display's radius 8 is 4 pixels on each side of the cell's
+    // two pixels (8 and 9).
     RadarRangeDopplerChartData data;
     data.configure(9, 9, 90);
     auto matrix = makeMatrix(9, 9);
@@ -194,33 +195,41 @@ TEST(RadarRangeDopplerChart, TheBlurSpreadsACellEvenlyAndKeepsAFlatMapFlat)
     data.setBlur(8, QSize(36, 36));
     QPixmap pixmap;
     data.updatePixmap(&pixmap);
+    EXPECT_TRUE(data.isBlurred());
+    ASSERT_EQ(pixmap.size(), QSize(18, 18));
     const QImage image = pixmap.toImage();
-    const int peak = qRed(image.pixel(4, 4));
+    const int peak = qRed(image.pixel(8, 8));
     const int strong = data.colourOf(0.0f)[0];
     EXPECT_GT(peak, 0);
     EXPECT_LT(peak, strong) << "the cell is spread";
     // Symmetric about the cell, falling off with distance, nothing beyond
     // the radius.
-    for (const QPoint& p : {QPoint(3, 4), QPoint(5, 4), QPoint(4, 3), QPoint(4, 5)})
-        EXPECT_EQ(qRed(image.pixel(p)), qRed(image.pixel(3, 4))) << p.x() << "," << p.y();
-    EXPECT_LT(qRed(image.pixel(3, 4)), peak);
-    EXPECT_GT(qRed(image.pixel(3, 4)), qRed(image.pixel(2, 4)));
-    EXPECT_GT(qRed(image.pixel(2, 4)), 0);
-    EXPECT_EQ(image.pixel(1, 4), qRgb(0, 0, 0));
-    EXPECT_EQ(image.pixel(4, 1), qRgb(0, 0, 0));
+    for (int d = 0; d <= 5; ++d)
+    {
+        EXPECT_EQ(image.pixel(8 - d, 8), image.pixel(9 + d, 8)) << d;
+        EXPECT_EQ(image.pixel(8, 8 - d), image.pixel(8, 9 + d)) << d;
+        // Alike across and down, but for the rounding of the two passes.
+        EXPECT_NEAR(qRed(image.pixel(8 - d, 8)), qRed(image.pixel(8, 8 - d)), 1) << d;
+    }
+    for (int d = 0; d < 4; ++d)
+        EXPECT_GT(qRed(image.pixel(8 - d, 8)), qRed(image.pixel(7 - d, 8))) << d;
+    EXPECT_EQ(image.pixel(3, 8), qRgb(0, 0, 0));
+    EXPECT_EQ(image.pixel(8, 14), qRgb(0, 0, 0));
 
     // A map of one value keeps its colour exactly, edges included.
     data.update(makeMatrix(9, 9, -30.0f));
     data.updatePixmap(&pixmap);
     const QRgb flat = rgb(data.colourOf(30.0f));
     const QImage flatImage = pixmap.toImage();
-    for (const QPoint& p : {QPoint(0, 0), QPoint(4, 4), QPoint(8, 8), QPoint(0, 8)})
+    for (const QPoint& p : {QPoint(0, 0), QPoint(8, 8), QPoint(17, 17), QPoint(0, 17)})
         EXPECT_EQ(flatImage.pixel(p), flat) << p.x() << "," << p.y();
 
-    // Radius 0 shows the map sharp.
+    // Radius 0 shows the map sharp, at its own size.
     data.update(matrix);
     data.setBlur(0, QSize(36, 36));
     data.updatePixmap(&pixmap);
+    EXPECT_FALSE(data.isBlurred());
+    ASSERT_EQ(pixmap.size(), QSize(9, 9));
     EXPECT_EQ(pixmap.toImage().pixel(4, 4), rgb(data.colourOf(0.0f)));
     EXPECT_EQ(pixmap.toImage().pixel(3, 4), qRgb(0, 0, 0));
 }

@@ -11,6 +11,9 @@
 #include "RadarRangeDopplerChartData.h"
 #include "SegmentationConfiguration.h"
 
+#include <Core/CoreConfiguration.h>
+#include <Core/CoreUserSettings.h>
+
 #include <cmath>
 
 using namespace StandardMode;
@@ -69,6 +72,27 @@ TEST_F(InHost, ConnectingAZr4310StartsAcquisitionAndFillsTheCharts)
     qdx_Sim_Board_Stats_t stats{};
     ASSERT_EQ(qdx_sim_board_stats(uuid.toLatin1().constData(), &stats), 0u);
     EXPECT_EQ(stats.open_handles, 0u);
+}
+
+TEST_F(InHost, ChartsRefreshAtMostOncePerIntervalAndFollowANewInterval)
+{
+    CoreUserSettings* core = m_harness->host().configuration()->userSettings();
+    // Far longer than the test waits: no chart refresh at all.
+    core->setMinimumRefreshInterval(600000);
+    int refreshes = 0;
+    QObject::connect(pipeline(), &IRadarDataProcessing::chartsDataUpdated, m_scope.get(), [&] { ++refreshes; });
+    connectBoard();
+    ASSERT_TRUE(runFrames(10));
+    m_harness->processEvents(50);
+    EXPECT_EQ(refreshes, 0);
+    // A short interval takes effect at once.
+    core->setMinimumRefreshInterval(0);
+    ASSERT_TRUE(runUntil([&] { return refreshes >= 3; }));
+    // Refreshed only for new frames: a stopped acquisition refreshes nothing.
+    coordinator()->stopAcquisition();
+    const int stopped = refreshes;
+    m_harness->processEvents(100);
+    EXPECT_EQ(refreshes, stopped);
 }
 
 TEST_F(InHost, TheTemperatureIsKnownFromTheConnectOn)

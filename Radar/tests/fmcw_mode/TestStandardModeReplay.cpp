@@ -202,6 +202,32 @@ TEST_F(Replay, ATruncatedRecordingReplaysItsWholeFramesAndWarns)
     ASSERT_TRUE(runUntil([&] { return m_harness->userMessageTexts().size() > messagesBefore; }));
 }
 
+TEST_F(Replay, SettingsLoadedDuringAReplayAreRefusedAndTheReplayCountsOn)
+{
+    ASSERT_NO_FATAL_FAILURE(recordBoard());
+    // The settings the board recorded with.
+    const QString settings = QDir(m_recordings.path()).filePath("board.json");
+    ASSERT_TRUE(QFile::copy(path(".json"), settings));
+    ASSERT_TRUE(replay(path(".raw.bin")));
+    ASSERT_TRUE(runUntil([&] { return pipeline()->frameNumber() >= 3; }));
+    m_harness->processEvents(100);
+    m_harness->userMessageTexts();
+    const uint32_t chirps = edited()->parameters()->numChirpsPerFrame();
+
+    bool loaded = true;
+    ASSERT_TRUE(QMetaObject::invokeMethod(m_mode->view(), "applyConfiguration", Q_RETURN_ARG(bool, loaded),
+                                          Q_ARG(QString, settings)));
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(edited()->parameters()->numChirpsPerFrame(), chirps) << "the file was read into the panels";
+    // The acquisition was not interrupted: the count goes on to the end.
+    ASSERT_TRUE(runUntil([&] { return !m_acquisition.back(); }));
+    EXPECT_EQ(m_framesSeen, kRecordedFrames);
+    m_harness->processEvents(200);
+    const QStringList texts = m_harness->userMessageTexts();
+    EXPECT_TRUE(texts.contains("Settings cannot be loaded during a replay")) << texts.join('\n').toStdString();
+    EXPECT_FALSE(texts.join('\n').contains("metric limits")) << texts.join('\n').toStdString();
+}
+
 TEST_F(Replay, ClosingTheModuleDuringAReplayReleasesEverything)
 {
     ASSERT_NO_FATAL_FAILURE(recordBoard());

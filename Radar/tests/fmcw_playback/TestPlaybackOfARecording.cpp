@@ -17,6 +17,7 @@
 #include "qdx/sim.h"
 
 #include <QSignalSpy>
+#include <QTest>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -136,6 +137,8 @@ TEST_F(PlaybackOfARecording, ReplaysTheRecordedFramesFromBothFiles)
         RadarTest::EventLog events;
         events.watch(&playback);
         ASSERT_TRUE(playback.load(QUrl::fromLocalFile(base() + file.ending)));
+        // A text recording is counted on the reader thread.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !playback.isOpening(); }, 30000));
         EXPECT_EQ(playback.totalFramesNumber(), kRecorded);
         EXPECT_EQ(config.deviceConfiguration()->metrics()->frameRepetitionTimeS() * 1000.0f,
                   static_cast<float>(period));

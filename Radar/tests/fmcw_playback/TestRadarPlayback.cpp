@@ -50,6 +50,9 @@ protected:
         return QUrl::fromLocalFile(file);
     }
 
+    // A text recording is counted on the reader thread after load.
+    bool opened() { return QTest::qWaitFor([&] { return !playback->isOpening(); }, 30000); }
+
     std::vector<SharedFrame> play(size_t maxFrames = ~size_t{0})
     {
         playback->resume();
@@ -124,6 +127,7 @@ TEST_F(Playback, ReplaysBothFormatsInFileOrderThenEnds)
         QSignalSpy finished(playback.get(), &IRadarPlayback::finished);
 
         ASSERT_TRUE(playback->load(file));
+        ASSERT_TRUE(opened());
         EXPECT_EQ(configuration.loadedPaths.last(), path(QString("rec_") + type + ".json"));
         EXPECT_TRUE(playback->isActive());
         EXPECT_TRUE(playback->isPaused());
@@ -231,6 +235,142 @@ TEST_F(Playback, ReadsAheadABoundedNumberOfFrames)
     EXPECT_TRUE(inOrder(frames));
 }
 
+TEST_F(Playback, ReadsAheadAtMostItsByteBoundOfLargeFrames)
+{
+    // Frames of the largest geometry (2 Tx, 4 Rx, 512 chirps of 1024
+    // samples: 16 MiB) and of 3 Rx (12 MiB), in sparse files.
+    struct Case
+    {
+        const char* name;
+        uint32_t rxMask;
+        QVector<int> rx;
+    };
+    const Case cases[] = {{"16 MiB frames", 0xF, {1, 2, 3, 4}}, {"12 MiB frames", 0x7, {1, 2, 3}}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RadarFileHeader h = playbackHeader();
+        h.Mask_Tx_Antennas = 3;
+        h.Mask_Rx_Antennas = c.rxMask;
+        h.Chirps_per_Frame = 512;
+        h.Samples_per_Chirp = 1024;
+        const uint64_t samples = 2ull * static_cast<uint64_t>(c.rx.size()) * 512 * 1024;
+        h.Samples_per_Frame = static_cast<uint32_t>(samples);
+        const int kFrames = 6;
+        {
+            RadarBinFile writer;
+            ASSERT_TRUE(writer.open(path("large.raw.bin"), QIODevice::WriteOnly));
+            ASSERT_TRUE(writer.writeHeader(h));
+        }
+        ASSERT_TRUE(QFile(path("large.raw.bin")).resize(88 + kFrames * static_cast<qint64>(4 + 4 * samples)));
+        ASSERT_TRUE(writeSettings(path("large.json"), kFrames, 0));
+        configuration.setGeometry({1, 2}, c.rx, 512, 1024);
+
+        ASSERT_TRUE(playback->load(url("large.raw.bin")));
+        EXPECT_LE(playback->readAheadFrames() * 4 * samples, RadarPlayback::kReadAheadBytes);
+        EXPECT_LE(playback->chunkFrames(), playback->readAheadFrames());
+        playback->resume();
+        // Nothing is consumed: the reader fills up to its bound and waits.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return playback->queuedFrames() >= playback->readAheadFrames(); }, 30000));
+        QTest::qWait(100);
+        EXPECT_LE(playback->queuedFrames() * 4 * samples, RadarPlayback::kReadAheadBytes);
+        const std::vector<SharedFrame> frames = play();
+        EXPECT_EQ(frames.size(), static_cast<size_t>(kFrames));
+        EXPECT_TRUE(events.take().isEmpty());
+    }
+}
+
+namespace
+{
+// A playback whose count of a text recording waits until the test lets it
+// go, or until the replay is stopped.
+class HeldCountPlayback : public RadarPlayback
+{
+public:
+    using RadarPlayback::RadarPlayback;
+    bool countTextFrames(const QString& path, uint64_t samplesPerFrame, RadarReplayChecks::TextFrameCount& count,
+                         const std::atomic<bool>& keepGoing) override
+    {
+        counting = true;
+        QElapsedTimer timer;
+        timer.start();
+        while (!released && keepGoing && timer.elapsed() < 30000)
+            QThread::msleep(1);
+        if (!keepGoing)
+        {
+            calledOff = true;
+            return false;
+        }
+        return RadarPlayback::countTextFrames(path, samplesPerFrame, count, keepGoing);
+    }
+    std::atomic<bool> counting{false};
+    std::atomic<bool> released{false};
+    std::atomic<bool> calledOff{false};
+};
+} // namespace
+
+TEST_F(Playback, ATextRecordingIsCountedAfterLoadWhileStopStillWorks)
+{
+    HeldCountPlayback held(&broker, &configuration, nullptr);
+    held.setClock(clock);
+    events.watch(&held);
+    QSignalSpy active(&held, &IPlayback::isActiveChanged);
+    QSignalSpy opening(&held, &IRadarPlayback::isOpeningChanged);
+    QSignalSpy total(&held, &IRadarPlayback::totalFramesNumberChanged);
+
+    // Load returns while the count runs; the replay is active and opening.
+    ASSERT_TRUE(held.load(record("long", "txt", 5, 5)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.counting.load(); }, 30000));
+    EXPECT_TRUE(held.isActive());
+    EXPECT_TRUE(held.isOpening());
+    ASSERT_GE(opening.count(), 1);
+    EXPECT_TRUE(opening[0][0].toBool());
+    EXPECT_EQ(held.totalFramesNumber(), 0);
+    EXPECT_EQ(total.count(), 0);
+    // Resumed meanwhile, it gives no frame and does not take the unknown
+    // count for the end.
+    held.resume();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(held.getFrame(*configuration.deviceConfiguration()), (std::pair<bool, SharedFrame>{true, nullptr}));
+    EXPECT_TRUE(held.isActive());
+
+    // Stop ends the replay at once and calls the count off.
+    held.stop();
+    EXPECT_FALSE(held.isActive());
+    EXPECT_FALSE(held.isOpening());
+    ASSERT_EQ(active.count(), 2);
+    EXPECT_FALSE(active[1][0].toBool());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.calledOff.load(); }, 30000));
+    EXPECT_TRUE(events.take().isEmpty());
+
+    // Counted to its end, the replay plays its frames.
+    held.released = true;
+    ASSERT_TRUE(held.load(record("long", "txt", 5, 5)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !held.isOpening(); }, 30000));
+    EXPECT_EQ(held.totalFramesNumber(), 5);
+    ASSERT_GE(total.count(), 1);
+    EXPECT_EQ(total.last()[0].toInt(), 5);
+    held.resume();
+    const std::vector<SharedFrame> frames = drain(held, *configuration.deviceConfiguration());
+    EXPECT_EQ(frames.size(), 5u);
+    EXPECT_TRUE(inOrder(frames));
+
+    // A text recording without frames ends its replay once counted.
+    events.take();
+    writeTxt(path("empty.raw.txt"), 0);
+    writeSettings(path("empty.json"), 0, 0);
+    active.clear();
+    ASSERT_TRUE(held.load(url("empty.raw.txt")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return active.count() == 2; }, 30000));
+    EXPECT_FALSE(active[1][0].toBool());
+    EXPECT_FALSE(held.isActive());
+    const QVector<RaisedEvent> raised = events.take();
+    ASSERT_EQ(raised.size(), 1);
+    EXPECT_EQ(raised[0].code, RadarEventCode::Error);
+    EXPECT_EQ(raised[0].message, "Cannot read data from file!");
+    EXPECT_TRUE(raised[0].details.contains("empty.raw.txt holds no frames")) << raised[0].details.toStdString();
+}
+
 TEST_F(Playback, LoadFailuresAreReportedWithWhatIsWrongInWhichFile)
 {
     RadarFileHeader huge = playbackHeader();
@@ -325,13 +465,6 @@ TEST_F(Playback, LoadFailuresAreReportedWithWhatIsWrongInWhichFile)
          "Rx antenna mask 5 in a.raw.bin, 3 in a.json; samples per chirp 3 in a.raw.bin, 4 in a.json"},
         {"binary without frames", [&] { bin(playbackHeader(), 0); }, "a.raw.bin", "Cannot read data from file!",
          "a.raw.bin holds no frames"},
-        {"text without frames",
-         [&]
-         {
-             writeTxt(path("a.raw.txt"), 0);
-             writeSettings(path("a.json"), 0, 0);
-         },
-         "a.raw.txt", "Cannot read data from file!", "a.raw.txt holds no frames"},
     };
     for (const Case& c : cases)
     {
@@ -382,8 +515,8 @@ TEST_F(Playback, TruncatedRecordingsReplayTheirWholeFramesAndSaySo)
          "The recording is incomplete", ""},
         {"binary with a stale count after a crash", "bin", 0, [](qint64 whole) { return whole; }, 10,
          "The recording is incomplete", ""},
-        {"text cut in a frame", "txt", 10, [](qint64 whole) { return whole - 30; }, 9, "",
-         "Cannot read data from file!"},
+        {"text cut in a frame", "txt", 10, [](qint64 whole) { return whole - 30; }, 9,
+         "The recording is incomplete", ""},
         {"text left by a killed conversion", "txt", 0, [](qint64 whole) { return whole; }, 10,
          "The recording is incomplete", ""},
         {"text counting more frames than it holds", "txt", 100000, [](qint64 whole) { return whole; }, 10,
@@ -396,12 +529,17 @@ TEST_F(Playback, TruncatedRecordingsReplayTheirWholeFramesAndSaySo)
         QFile data(file.toLocalFile());
         ASSERT_TRUE(data.resize(c.size(data.size())));
         ASSERT_TRUE(playback->load(file));
+        ASSERT_TRUE(opened());
         QVector<RaisedEvent> raised = events.take();
         if (*c.warning)
         {
             ASSERT_EQ(raised.size(), 1);
             EXPECT_EQ(raised[0].code, RadarEventCode::Warning);
             EXPECT_EQ(raised[0].message, c.warning);
+            // The count it names is the count replayed.
+            EXPECT_TRUE(raised[0].details.contains(QStringLiteral("holds %1 frames").arg(c.frames)))
+                << raised[0].details.toStdString();
+            EXPECT_EQ(playback->totalFramesNumber(), static_cast<int>(c.frames));
         }
         else
             EXPECT_TRUE(raised.isEmpty());
@@ -478,6 +616,7 @@ TEST_F(Playback, LoadDuringAReplayEndsItFirst)
     ASSERT_EQ(play(3).size(), 3u);
     QSignalSpy active(playback.get(), &IPlayback::isActiveChanged);
     ASSERT_TRUE(playback->load(record("second", "txt", 5, 5)));
+    ASSERT_TRUE(opened());
     ASSERT_EQ(active.count(), 2);
     EXPECT_FALSE(active[0][0].toBool());
     EXPECT_TRUE(active[1][0].toBool());

@@ -136,3 +136,18 @@ TEST_F(PlaybackProxy, TheEndOfAReplayReachesTheCoordinatorOnce)
     EXPECT_EQ(total.count(), 0);
     EXPECT_EQ(events.count(), 0);
 }
+
+TEST_F(PlaybackProxy, TheOpeningOfATextRecordingIsPassedOn)
+{
+    ASSERT_TRUE(writeTxt(dir.filePath("rec.raw.txt"), 3));
+    ASSERT_TRUE(writeSettings(dir.filePath("rec.json"), 0, 3));
+    QSignalSpy opening(&proxy, &IRadarPlayback::isOpeningChanged);
+    ASSERT_TRUE(proxy.load(QUrl::fromLocalFile(dir.filePath("rec.raw.txt"))));
+    // Opened once counted: the proxy says so, and the length is known then.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opening.count() == 2; }, 30000));
+    EXPECT_TRUE(opening[0][0].toBool());
+    EXPECT_FALSE(opening[1][0].toBool());
+    EXPECT_FALSE(proxy.isOpening());
+    EXPECT_EQ(proxy.totalFramesNumber(), 3);
+    proxy.stop();
+}

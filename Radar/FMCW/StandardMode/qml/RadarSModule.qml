@@ -650,8 +650,11 @@ ModuleBase {
             objectName: "radarSReplayStatus"
             readonly property int frame: standardModule.view ? standardModule.view.frameNumber : 0
             readonly property int total: standardModule.view ? standardModule.view.totalFramesNumber : 0
-            text: (viewManager.isPlaybackPaused ? "Paused " : viewManager.isPlaybackActive ? "Playback " : "Stopped ")
-                  + "[" + frame + "/" + total + "]"
+            // A large text recording is counted before it plays.
+            readonly property bool opening: standardModule.view ? standardModule.view.isPlaybackOpening : false
+            text: opening ? "Opening recording..."
+                  : (viewManager.isPlaybackPaused ? "Paused " : viewManager.isPlaybackActive ? "Playback " : "Stopped ")
+                    + "[" + frame + "/" + total + "]"
         }
     }
 

@@ -19,9 +19,14 @@ public:
     using IPlayback::IPlayback;
     ~IRadarPlayback() override = default;
 
+    // The replay is active but still finds out how many frames its
+    // recording holds; it delivers frames only after that.
+    virtual bool isOpening() const { return false; }
+
 signals:
     // The reader thread has ended.
     void finished();
     void totalFramesNumberChanged(int value);
+    void isOpeningChanged(bool opening);
     void triggerEvent(RadarEventCode code, QString message, QString details);
 };

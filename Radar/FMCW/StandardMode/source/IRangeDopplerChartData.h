@@ -14,7 +14,8 @@ public:
     // nothing current to show.
     virtual void updatePixmap(QPixmap* pixmap) = 0;
     // The image is shown displaySize large through a Gaussian blur of
-    // radius display pixels (0: sharp); the blur is made at map resolution.
+    // radius display pixels (0: sharp, the map as it is). A blurred image
+    // may be smaller than the display and is then drawn scaled smoothly.
     virtual void setBlur(int radius, const QSize& displaySize) = 0;
 };
 

@@ -25,5 +25,8 @@ void PixmapImage::paint(QPainter* painter)
         return;
     m_data->setBlur(m_blurRadius, QSize(static_cast<int>(width()), static_cast<int>(height())));
     m_data->updatePixmap(&m_pixmap);
+    // The blurred image is smooth and smaller than the item; a sharp map is
+    // shown in blocks, one per cell.
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, m_blurRadius > 0);
     painter->drawPixmap(QRect(0, 0, static_cast<int>(width()), static_cast<int>(height())), m_pixmap);
 }

@@ -65,6 +65,15 @@ RadarDataProcessing::RadarDataProcessing(IBroker* broker, ICoreConfiguration* co
     QObject::connect(m_configuration, &IRadarConfiguration::deviceConfigurationRuntimeUpdated, this,
                      &RadarDataProcessing::onRadarConfigurationRuntimeUpdated);
     QObject::connect(this, &RadarDataProcessing::updateChartsData, this, &RadarDataProcessing::onUpdateChartsData);
+    QObject::connect(&m_refreshTick, &QTimer::timeout, this, &RadarDataProcessing::onRefreshTick);
+    // A new interval takes effect at once, not after the old one ran out.
+    if (m_coreConfiguration && m_coreConfiguration->userSettings())
+        QObject::connect(m_coreConfiguration->userSettings(), &CoreUserSettings::minimumRefreshIntervalChanged, this,
+                         [this]
+                         {
+                             if (m_refreshTick.isActive())
+                                 m_refreshTick.start(tickIntervalMs());
+                         });
 }
 
 RadarDataProcessing::~RadarDataProcessing()
@@ -104,6 +113,12 @@ uint32_t RadarDataProcessing::refreshIntervalMs() const
     return kDefaultRefreshIntervalMs;
 }
 
+int RadarDataProcessing::tickIntervalMs() const
+{
+    // No interval: the charts follow the frames, at most one a millisecond.
+    return static_cast<int>(std::clamp<uint32_t>(refreshIntervalMs(), 1, INT32_MAX));
+}
+
 void RadarDataProcessing::startAcquisition()
 {
     if (isAcquisitionActive())
@@ -111,8 +126,8 @@ void RadarDataProcessing::startAcquisition()
     resetPresenceSensingChart();
     resetFrameNumber();
     m_frameRepetitionTimeS = m_configuration->deviceConfiguration()->metrics()->frameRepetitionTimeS();
-    // Started before the thread, which owns it from then on.
-    m_refreshTimer.start();
+    m_newFrame = false;
+    m_refreshTick.start(tickIntervalMs());
     m_worker.reset();
     m_worker = std::make_unique<CyclicTaskWorker>([this] { return processNextFrame(); }, nullptr, nullptr);
     m_worker->start();
@@ -126,6 +141,7 @@ void RadarDataProcessing::stopAcquisition()
     // The recorders are ended only once no frame can reach them any more.
     m_worker->stop();
     m_worker.reset();
+    m_refreshTick.stop();
     stopRecording();
     resetFrameNumber();
     qInfo() << "Acquisition stopped";
@@ -155,12 +171,14 @@ bool RadarDataProcessing::processNextFrame()
     processFrame(frame, number);
     m_frameNumber = number + 1;
     emit frameNumberChanged(number + 1);
-    if (m_refreshTimer.elapsed() > static_cast<qint64>(refreshIntervalMs()))
-    {
-        emit updateChartsData();
-        m_refreshTimer.restart();
-    }
+    m_newFrame.store(true, std::memory_order_release);
     return true;
+}
+
+void RadarDataProcessing::onRefreshTick()
+{
+    if (m_newFrame.exchange(false, std::memory_order_acquire))
+        emit updateChartsData();
 }
 
 void RadarDataProcessing::processFrame(const SharedFrame& frame, int frameNumber)

@@ -21,9 +21,9 @@
 #include "RadarTimeDomainChartData.h"
 #include "SharedFrame.h"
 
-#include <QElapsedTimer>
 #include <QMutex>
 #include <QPointer>
+#include <QTimer>
 #include <QVector>
 
 #include <array>
@@ -129,14 +129,20 @@ private:
     // Releases an object that is still emitting once control is back in the event loop.
     void retire(std::unique_ptr<QObject> object);
     uint32_t refreshIntervalMs() const;
+    int tickIntervalMs() const;
+    void onRefreshTick();
 
     IBroker* m_broker;
     ICoreConfiguration* m_coreConfiguration;
     IRadarConfiguration* m_configuration;
     RadarConfigurationUtils* m_utils;
     std::atomic<IRadarDataProvider*> m_dataProvider{nullptr};
-    // Used by the acquisition thread only while it runs.
-    QElapsedTimer m_refreshTimer;
+    // The chart refresh: the acquisition thread marks a new frame, and a
+    // timer of the GUI thread refreshes at most once per refresh interval
+    // when one came. A queued signal per refresh would allocate its event on
+    // the acquisition thread.
+    QTimer m_refreshTick;
+    std::atomic<bool> m_newFrame{false};
 
     // Guards the latest frame and the per-frame results.
     mutable QRecursiveMutex m_mutex;

@@ -60,6 +60,17 @@ bool RadarPlayback::isActive() const
     return m_active;
 }
 
+bool RadarPlayback::isOpening() const
+{
+    return m_opening;
+}
+
+void RadarPlayback::setOpening(bool opening)
+{
+    if (m_opening.exchange(opening) != opening)
+        emit isOpeningChanged(opening);
+}
+
 int RadarPlayback::totalFramesNumber() const
 {
     return clampedFrameCount(m_totalFrames);
@@ -103,6 +114,7 @@ void RadarPlayback::stop()
             announcePendingEnd();
         return;
     }
+    setOpening(false);
     announceEnd();
     {
         std::lock_guard<std::mutex> lock(m_frameMutex);
@@ -167,7 +179,9 @@ void RadarPlayback::reset()
     m_framesRemaining = 0;
     m_lastChunkSize = 0;
     m_readAheadFrames = kReadAheadFrames;
+    m_chunkFrames = kChunkFrames;
     m_totalFrames = 0;
+    setOpening(false);
     m_settingsFrames = 0;
     m_restartSchedule = true;
 }
@@ -261,11 +275,14 @@ bool RadarPlayback::load(const QUrl& url)
     if (!boundFrames())
         return false;
 
-    emit totalFramesNumberChanged(clampedFrameCount(m_framesRemaining));
+    if (radarFileType(m_recordingPath) == RadarFileTypeBin)
+        emit totalFramesNumberChanged(clampedFrameCount(m_totalFrames));
 
     startReading();
     if (m_readerThread && !m_readerThread->isRunning())
     {
+        // A text recording is counted by the reader thread first.
+        setOpening(radarFileType(m_recordingPath) == RadarFileTypeTxt);
         m_active = true;
         emit isActiveChanged(true);
         pause();
@@ -276,49 +293,77 @@ bool RadarPlayback::load(const QUrl& url)
 
 bool RadarPlayback::boundFrames()
 {
-    const QString name = QFileInfo(m_recordingPath).fileName();
+    // The read-ahead holds at most a bounded number of bytes, and at least
+    // one frame; chunks are no larger than the read-ahead.
+    const uint64_t frameBytes = 4u * m_samplesPerFrame;
+    m_readAheadFrames =
+        static_cast<size_t>(std::clamp<uint64_t>(kReadAheadBytes / frameBytes, 1, kReadAheadFrames));
+    m_chunkFrames = std::min<uint64_t>(kChunkFrames, m_readAheadFrames);
+    if (radarFileType(m_recordingPath) != RadarFileTypeBin)
+        return true; // counted by countFrames
+    // The file size is trusted over the frame count of the settings file,
+    // which a recording cut short by a crash does not update.
     const qint64 size = QFileInfo(m_recordingPath).size();
     const uint64_t fileBytes = size > 0 ? static_cast<uint64_t>(size) : 0;
+    const uint64_t data = fileBytes > RadarFileHeader::kHeaderSize ? fileBytes - RadarFileHeader::kHeaderSize : 0;
+    const uint64_t record = 4u + 4u * m_samplesPerFrame;
+    return takeFrameCount(data / record, data % record != 0);
+}
+
+bool RadarPlayback::takeFrameCount(uint64_t frames, bool cutShort)
+{
+    const QString name = QFileInfo(m_recordingPath).fileName();
     const uint64_t settingsFrames = static_cast<uint64_t>(std::max(0, m_settingsFrames));
-    uint64_t frames = 0;
-    bool partial = false;
-    if (radarFileType(m_recordingPath) == RadarFileTypeBin)
-    {
-        // The file size is trusted over the frame count of the settings
-        // file, which a recording cut short by a crash does not update.
-        const uint64_t data = fileBytes > RadarFileHeader::kHeaderSize ? fileBytes - RadarFileHeader::kHeaderSize : 0;
-        const uint64_t record = 4u + 4u * m_samplesPerFrame;
-        frames = data / record;
-        partial = data % record != 0;
-    }
-    else
-    {
-        // A text file is counted too: a conversion that was killed leaves
-        // frames that its settings file does not count.
-        if (!RadarReplayChecks::countTextFrames(m_recordingPath, frames))
-            return fail(QStringLiteral("Cannot read data from file!"),
-                        QStringLiteral("%1 cannot be read to its end.").arg(m_recordingPath));
-    }
     if (frames == 0)
         return fail(QStringLiteral("Cannot read data from file!"),
-                    partial ? QStringLiteral("%1 holds no whole frame of %2 samples.").arg(name).arg(m_samplesPerFrame)
-                            : QStringLiteral("%1 holds no frames.").arg(name));
-    if (frames != settingsFrames || partial)
+                    cutShort
+                        ? QStringLiteral("%1 holds no whole frame of %2 samples.").arg(name).arg(m_samplesPerFrame)
+                        : QStringLiteral("%1 holds no frames.").arg(name));
+    if (frames != settingsFrames || cutShort)
     {
         QString details = QStringLiteral("%1 holds %2 frames to replay; its settings file names %3.")
                               .arg(name)
                               .arg(frames)
                               .arg(settingsFrames);
-        if (partial)
+        if (cutShort)
             details += QStringLiteral(" Its last frame is cut short.");
         emit triggerEvent(RadarEventCode::Warning, QStringLiteral("The recording is incomplete"), details);
     }
     m_framesRemaining = frames;
     m_totalFrames = frames;
-    // The read-ahead holds at most a bounded number of bytes, and at least a chunk.
-    const uint64_t frameBytes = 4u * m_samplesPerFrame;
-    m_readAheadFrames = static_cast<size_t>(
-        std::clamp<uint64_t>(kReadAheadBytes / frameBytes, kChunkFrames, kReadAheadFrames));
+    return true;
+}
+
+bool RadarPlayback::countTextFrames(const QString& path, uint64_t samplesPerFrame,
+                                    RadarReplayChecks::TextFrameCount& count, const std::atomic<bool>& keepGoing)
+{
+    return RadarReplayChecks::countTextFrames(path, samplesPerFrame, count, &keepGoing);
+}
+
+bool RadarPlayback::countFrames()
+{
+    RadarReplayChecks::TextFrameCount count;
+    // A text file is counted too: a conversion that was killed leaves frames
+    // that its settings file does not count, and a cut one a part of a frame.
+    const bool counted = countTextFrames(m_recordingPath, m_samplesPerFrame, count, m_active);
+    if (!m_active)
+        return false; // stopped meanwhile
+    bool ok = false;
+    if (!counted)
+        fail(QStringLiteral("Cannot read data from file!"),
+             QStringLiteral("%1 cannot be read to its end.").arg(m_recordingPath));
+    else
+        ok = takeFrameCount(count.frames, count.cutShort);
+    // The replay ends before its opening does, so that no one sees an opened
+    // replay without frames.
+    if (!ok)
+    {
+        stop();
+        return false;
+    }
+    emit totalFramesNumberChanged(clampedFrameCount(m_totalFrames));
+    setOpening(false);
+    wakeWaiters();
     return true;
 }
 
@@ -338,13 +383,15 @@ bool RadarPlayback::waitToRead()
 {
     std::unique_lock<std::mutex> lock(m_frameMutex);
     m_frameCondition.wait(lock, [this] {
-        return !m_active || (!m_paused && m_frameQueue.size() + kChunkFrames <= m_readAheadFrames);
+        return !m_active || (!m_paused && m_frameQueue.size() + m_chunkFrames <= m_readAheadFrames);
     });
     return m_active;
 }
 
 void RadarPlayback::readLoop()
 {
+    if (m_opening && !countFrames())
+        return;
     uint64_t remaining = m_framesRemaining - m_lastChunkSize;
     const uint64_t total = remaining;
     while (m_active)
@@ -353,7 +400,7 @@ void RadarPlayback::readLoop()
             return;
         if (!waitToRead())
             return;
-        const uint64_t n = std::min(kChunkFrames, remaining);
+        const uint64_t n = std::min(m_chunkFrames, remaining);
         Chunk chunk = readChunk(n);
         const uint64_t got = chunk.records.size();
         if (got > 0)
@@ -444,13 +491,13 @@ std::pair<bool, SharedFrame> RadarPlayback::getFrame(RadarDeviceConfiguration& c
         return {false, nullptr};
     if (stopRequested())
         return {true, nullptr}; // the acquisition loop ends; the replay stays
-    if (m_paused)
+    if (m_paused || m_opening)
     {
-        // Waits for the resume rather than coming back at once, so a short
+        // Waits for the resume (or the count) rather than coming back at once, so a short
         // interval does not turn the acquisition loop into a spin.
         std::unique_lock<std::mutex> lock(m_frameMutex);
         m_clock->waitUntil(lock, m_frameCondition, m_clock->now() + kPauseWait,
-                           [this] { return stopRequested() || !m_paused; });
+                           [this] { return stopRequested() || (!m_paused && !m_opening); });
         m_restartSchedule = true;
         return {true, nullptr};
     }

@@ -10,12 +10,16 @@
 // load, pause, resume, stop and the queries run on the GUI thread. A
 // recording is checked against the file's real size before anything is
 // sized by its header; the replay delivers the whole frames the file holds
-// and stops with a message at a read error, never inventing frames.
+// and stops with a message at a read error, never inventing frames. The
+// frames of a text recording are counted by a scan of the whole file, which
+// the reader thread makes before it reads: load returns at once, and the
+// replay is active and opening until the count is known.
 
 #include "IRadarFileReader.h"
 #include "IRadarPlayback.h"
 #include "RadarPlaybackClock.h"
 #include "RadarPlaybackSchedule.h"
+#include "RadarReplayChecks.h"
 
 #include <QPointer>
 #include <QRunnable>
@@ -44,7 +48,9 @@ public:
     using TimePoint = IRadarPlaybackClock::TimePoint;
     static constexpr uint64_t kChunkFrames = 4;
     static constexpr size_t kReadAheadFrames = 16;
-    // The read-ahead of large frames is bounded by their bytes instead.
+    // The read-ahead of large frames is bounded by their bytes instead: the
+    // records read and the frames built but not taken hold at most this
+    // many sample bytes, or one frame where a frame is larger.
     static constexpr uint64_t kReadAheadBytes = 32u * 1024u * 1024u;
     // How long getFrame waits for a frame being built before it gives up.
     static constexpr std::chrono::seconds kFrameWait{30};
@@ -110,12 +116,17 @@ public:
     void stop() override;
     bool isPaused() const override;
     bool isActive() const override;
+    bool isOpening() const override;
     // The frames this replay delivers: the whole frames of the file, at most
     // the count the settings file names for a ".raw.txt".
     int totalFramesNumber() const override;
 
     virtual std::shared_ptr<IRadarFileReader> createReader(const QString& path);
     virtual void startReading();
+    // Counts the whole frames of a text recording, on the reader thread;
+    // false when it cannot be read or once keepGoing is false.
+    virtual bool countTextFrames(const QString& path, uint64_t samplesPerFrame,
+                                 RadarReplayChecks::TextFrameCount& count, const std::atomic<bool>& keepGoing);
 
     std::pair<bool, SharedFrame> getFrame(RadarDeviceConfiguration& cfg) override;
 
@@ -123,6 +134,9 @@ public:
     void setClock(std::shared_ptr<IRadarPlaybackClock> clock);
     // Frames read and not yet taken by getFrame.
     size_t queuedFrames() const;
+    // The most frames read ahead, and the most read at once.
+    size_t readAheadFrames() const { return m_readAheadFrames; }
+    uint64_t chunkFrames() const { return m_chunkFrames; }
 
 private:
     void reset();
@@ -134,8 +148,17 @@ private:
     void announcePendingEnd();
     bool fail(const QString& message, const QString& details = QString());
     // How many frames the file can hold, checked against its size; false
-    // with a message when not even one frame fits.
+    // with a message when not even one frame fits. A text file is counted
+    // later, by countFrames.
     bool boundFrames();
+    // Takes the whole frames found (of a file with a cut last frame when
+    // cutShort): warns where the settings file names another count; false
+    // with a message when there is none.
+    bool takeFrameCount(uint64_t frames, bool cutShort);
+    // On the reader thread: counts a text recording's frames; false when the
+    // replay ends instead (stopped meanwhile, unreadable, no frames).
+    bool countFrames();
+    void setOpening(bool opening);
     void readLoop();
     // Reads up to n frames one by one; a failure ends the replay's frames there.
     Chunk readChunk(uint64_t n);
@@ -159,6 +182,8 @@ private:
     std::atomic<bool> m_paused{false};
     // An end found by the acquisition thread and not yet announced.
     std::atomic<bool> m_endPending{false};
+    // A text recording whose frames are being counted.
+    std::atomic<bool> m_opening{false};
 
     std::shared_ptr<ChunkQueue> m_chunkQueue;
     mutable std::mutex m_frameMutex;
@@ -173,7 +198,8 @@ private:
     std::atomic<uint64_t> m_framesRemaining{0};
     uint64_t m_lastChunkSize = 0;
     size_t m_readAheadFrames = kReadAheadFrames;
-    uint64_t m_totalFrames = 0;
+    uint64_t m_chunkFrames = kChunkFrames;
+    std::atomic<uint64_t> m_totalFrames{0};
     int m_settingsFrames = 0;
     std::shared_ptr<IRadarFileReader> m_reader;
 

@@ -11,6 +11,9 @@ RadarPlaybackProxy::RadarPlaybackProxy(IRadarPlayback* playback, IRadarSCoordina
     {
         connect(m_playback, &IPlayback::isActiveChanged, this, &IPlayback::isActiveChanged);
         connect(m_playback, &IPlayback::isPausedChanged, this, &IPlayback::isPausedChanged);
+        // A text recording is counted after load: its length is known when
+        // the opening ends.
+        connect(m_playback, &IRadarPlayback::isOpeningChanged, this, &IRadarPlayback::isOpeningChanged);
     }
     if (m_coordinator)
         connect(this, &IPlayback::isActiveChanged, m_coordinator, &IRadarSCoordinator::onPlaybackActiveChanged);
@@ -54,6 +57,11 @@ bool RadarPlaybackProxy::isPaused() const
 bool RadarPlaybackProxy::isActive() const
 {
     return m_playback && m_playback->isActive();
+}
+
+bool RadarPlaybackProxy::isOpening() const
+{
+    return m_playback && m_playback->isOpening();
 }
 
 int RadarPlaybackProxy::totalFramesNumber() const

@@ -32,6 +32,7 @@ public:
     bool isPaused() const override;
     bool isActive() const override;
     int totalFramesNumber() const override;
+    bool isOpening() const override;
 
     std::pair<bool, SharedFrame> getFrame(RadarDeviceConfiguration& cfg) override;
 

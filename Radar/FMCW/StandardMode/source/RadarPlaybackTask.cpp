@@ -31,7 +31,13 @@ void RadarPlayback::Task::run()
         m_queue->chunks.pop_front();
     }
     for (size_t i = 0; i < chunk.records.size() && i < chunk.promises.size(); ++i)
-        chunk.promises[i].set_value(build(chunk.records[i]));
+    {
+        SharedFrame frame = build(chunk.records[i]);
+        // The record goes once its frame exists: a chunk of large frames is
+        // not held twice.
+        std::vector<float>().swap(chunk.records[i].samples);
+        chunk.promises[i].set_value(std::move(frame));
+    }
 }
 
 SharedFrame RadarPlayback::Task::build(const RadarFileFrame& record) const

@@ -86,24 +86,29 @@ void RadarRangeDopplerChartData::setBlur(int radius, const QSize& displaySize)
 }
 
 // The blur of the display (radius r, 2r + 1 samples, deviation (r + 1) /
-// 3.3333 pixels) scaled to map pixels along each axis.
+// 3.3333 pixels, the usual deviation of such a blur) is made on the map
+// resampled to the display's size divided by kBlurScale, with radius and
+// deviation divided alike, whatever the map's size: a map enlarged or
+// reduced looks the same.
 void RadarRangeDopplerChartData::configureBlur()
 {
-    constexpr int kMaxMapRadius = 64;
-    const float deviation = (static_cast<float>(m_blurRadius) + 1.0f) / 3.3333f;
-    auto scaled = [&](uint32_t mapPixels, int displayPixels, float& mapDeviation)
+    m_blurred = m_blurRadius > 0 && m_displayWidth > 0 && m_displayHeight > 0 && m_width > 0 && m_height > 0;
+    if (!m_blurred)
     {
-        if (m_blurRadius == 0 || displayPixels <= 0 || mapPixels == 0)
-            return 0;
-        const float scale = static_cast<float>(mapPixels) / static_cast<float>(displayPixels);
-        mapDeviation = deviation * scale;
-        return std::min(kMaxMapRadius, static_cast<int>(std::lround(static_cast<float>(m_blurRadius) * scale)));
-    };
-    float deviationX = 0.0f;
-    float deviationY = 0.0f;
-    const int radiusX = scaled(m_width, m_displayWidth, deviationX);
-    const int radiusY = scaled(m_height, m_displayHeight, deviationY);
-    m_blur.configure(deviationX, radiusX, deviationY, radiusY);
+        m_resample.configure(0, 0, 0, 0);
+        m_values.clear();
+        m_shown.clear();
+        m_blur.configure(0.0f, 0, 0.0f, 0);
+        return;
+    }
+    const int width = std::max(1, (m_displayWidth + kBlurScale - 1) / kBlurScale);
+    const int height = std::max(1, (m_displayHeight + kBlurScale - 1) / kBlurScale);
+    m_resample.configure(static_cast<int>(m_width), static_cast<int>(m_height), width, height);
+    m_values.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    m_shown.resize(m_values.size() * 3);
+    const float deviation = (static_cast<float>(m_blurRadius) + 1.0f) / 3.3333f / kBlurScale;
+    const int radius = (m_blurRadius + kBlurScale - 1) / kBlurScale;
+    m_blur.configure(deviation, radius, deviation, radius);
 }
 
 void RadarRangeDopplerChartData::setDynamicRange(uint32_t dB)
@@ -117,17 +122,15 @@ void RadarRangeDopplerChartData::update(std::shared_ptr<const qdx_Matrix_R_s> ma
     m_matrix = std::move(matrix);
 }
 
-RadarRangeDopplerChartData::Colour RadarRangeDopplerChartData::colourOf(float value) const
+void RadarRangeDopplerChartData::colour(const float* values, size_t count, uint8_t* out) const
 {
-    const float t = value > static_cast<float>(m_dynamicRange) ? 255.0f : value * m_scale;
-    size_t index = 0;
-    if (std::isnan(t) || t > 255.0f)
-        index = 0;
-    else if (t < 0.0f)
-        index = 255; // stronger than the strongest expected value
-    else
-        index = static_cast<size_t>(~static_cast<uint32_t>(t) & 0xFFu);
-    return m_table[index];
+    for (size_t i = 0; i < count; ++i, out += 3)
+    {
+        const Colour& c = m_table[indexOf(-values[i])];
+        out[0] = c[0];
+        out[1] = c[1];
+        out[2] = c[2];
+    }
 }
 
 void RadarRangeDopplerChartData::updatePixmap(QPixmap* pixmap)
@@ -135,20 +138,22 @@ void RadarRangeDopplerChartData::updatePixmap(QPixmap* pixmap)
     const std::shared_ptr<const qdx_Matrix_R_s> matrix = m_matrix;
     if (!pixmap || !matrix || !matrix->data || matrix->cols != m_width || matrix->rows != m_height)
         return;
-    auto* out = reinterpret_cast<uint8_t*>(m_image.data()) + m_pixelOffset;
-    for (uint32_t row = m_height; row-- > 0;)
+    if (m_blurred)
     {
-        const float* values = matrix->data + static_cast<size_t>(row) * matrix->stride;
-        for (uint32_t column = 0; column < m_width; ++column)
-        {
-            const Colour colour = colourOf(-values[column]);
-            *out++ = colour[0];
-            *out++ = colour[1];
-            *out++ = colour[2];
-        }
+        // Resampled as values, so that only the pixels shown are coloured.
+        m_resample.apply(matrix->data, matrix->stride, true, m_values.data());
+        const int width = m_resample.width();
+        const int height = m_resample.height();
+        colour(m_values.data(), m_values.size(), m_shown.data());
+        m_blur.apply(m_shown.data(), width, height);
+        const QImage view(m_shown.data(), width, height, width * 3, QImage::Format_RGB888);
+        pixmap->convertFromImage(view);
+        return;
     }
     auto* pixels = reinterpret_cast<uint8_t*>(m_image.data()) + m_pixelOffset;
-    m_blur.apply(pixels, static_cast<int>(m_width), static_cast<int>(m_height));
+    uint8_t* out = pixels;
+    for (uint32_t row = m_height; row-- > 0; out += static_cast<size_t>(m_width) * 3)
+        colour(matrix->data + static_cast<size_t>(row) * matrix->stride, m_width, out);
     // A view of the pixels, no decoding: the pixmap takes its own copy.
     const QImage view(pixels, static_cast<int>(m_width), static_cast<int>(m_height), static_cast<int>(m_width) * 3,
                       QImage::Format_RGB888);

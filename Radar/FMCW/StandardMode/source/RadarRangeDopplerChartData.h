@@ -4,12 +4,14 @@
 
 #include "IRangeDopplerChartData.h"
 #include "RadarImageBlur.h"
+#include "RadarImageResample.h"
 
 #include <QByteArray>
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include <qdx/types.h>
 
@@ -31,17 +33,35 @@ public:
     void updatePixmap(QPixmap* pixmap) override;
     void setBlur(int radius, const QSize& displaySize) override;
     // Colour of an attenuation value (dB below the strongest, >= 0).
-    Colour colourOf(float value) const;
+    Colour colourOf(float value) const { return m_table[indexOf(value)]; }
 
     uint32_t width() const { return m_width; }
     uint32_t height() const { return m_height; }
     uint32_t dynamicRange() const { return m_dynamicRange; }
     float scale() const { return m_scale; }
-    // The binary PPM of the last render (header followed by the pixels).
+    // The binary PPM of the last sharp render (header followed by the pixels).
     const QByteArray& image() const { return m_image; }
+    // The blurred image is made at display size divided by this, and drawn
+    // scaled smoothly: after a blur of 8 display pixels it holds no detail
+    // that the finer grid would show, at a quarter of the pixels.
+    static constexpr int kBlurScale = 2;
+    // Whether the pixmap is the blurred one, made at display size / kBlurScale.
+    bool isBlurred() const { return m_blurred; }
 
 private:
     void configureBlur();
+    // Position in the colour table of an attenuation value.
+    size_t indexOf(float value) const
+    {
+        const float t = value > static_cast<float>(m_dynamicRange) ? 255.0f : value * m_scale;
+        if (!(t <= 255.0f)) // above, or not a number
+            return 0;
+        if (t < 0.0f)
+            return 255; // stronger than the strongest expected value
+        return static_cast<size_t>(~static_cast<uint32_t>(t) & 0xFFu);
+    }
+    // Colours of values, 3 bytes per value.
+    void colour(const float* values, size_t count, uint8_t* out) const;
 
     uint32_t m_width = 0;
     uint32_t m_height = 0;
@@ -56,5 +76,10 @@ private:
     int m_blurRadius = 0;
     int m_displayWidth = 0;
     int m_displayHeight = 0;
+    bool m_blurred = false;
+    // The map resampled to the blur's size, its colours, then blurred in place.
+    RadarImageResample m_resample;
+    std::vector<float> m_values;
+    std::vector<uint8_t> m_shown;
     RadarImageBlur m_blur;
 };

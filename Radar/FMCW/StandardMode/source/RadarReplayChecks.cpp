@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstring>
 
 namespace RadarReplayChecks
@@ -88,26 +89,72 @@ QString settingsMismatch(const RadarFileHeader& header, const RadarDeviceConfigu
     return QStringLiteral("The recording and its settings file disagree: %1.").arg(differences.join(QStringLiteral("; ")));
 }
 
-bool countTextFrames(const QString& path, uint64_t& frames)
+bool countTextFrames(const QString& path, uint64_t samplesPerFrame, TextFrameCount& count,
+                     const std::atomic<bool>* keepGoing)
 {
-    frames = 0;
+    count = TextFrameCount{};
     QFile file;
     if (!RegularFile::openForReading(file, path).isEmpty())
         return false;
     // Read in blocks; a key split by a block boundary is kept whole by
-    // carrying the block's last key length - 1 bytes over.
+    // carrying the block's last key length - 1 bytes over. The line feeds
+    // after the last key found tell whether its frame is whole.
     static const QByteArray key("# Frame_Number");
     constexpr qint64 kBlock = 4 * 1024 * 1024;
+    uint64_t keys = 0;
+    uint64_t feedsAfterKey = 0; // the key's own line end included
+    bool textAfterFeed = false;  // a last line without its line end
     QByteArray carry;
+    QByteArray block;
+    QByteArray data;
     while (true)
     {
-        QByteArray block = file.read(kBlock);
+        if (keepGoing && !keepGoing->load())
+            return false;
+        block = file.read(kBlock);
         if (block.isEmpty())
-            return file.error() == QFileDevice::NoError;
-        const QByteArray data = carry + block;
+            break;
+        data = carry;
+        data += block;
+        // Bytes of data before carry's end were looked at in the last block.
+        const int fresh = carry.size();
+        int scanFrom = fresh;
         for (int at = data.indexOf(key); at >= 0; at = data.indexOf(key, at + key.size()))
-            ++frames;
+        {
+            ++keys;
+            feedsAfterKey = 0;
+            textAfterFeed = false;
+            scanFrom = std::max(fresh, at + key.size());
+        }
+        const char* const from = data.constData() + scanFrom;
+        const char* const to = data.constData() + data.size();
+        feedsAfterKey += static_cast<uint64_t>(std::count(from, to, '\n'));
+        // Whether a line has begun after the last line feed.
+        bool text = false;
+        const char* last = to;
+        while (last > from && last[-1] != '\n')
+        {
+            --last;
+            text = text || (*last != '\r');
+        }
+        textAfterFeed = last > from ? text : (textAfterFeed || text);
         carry = data.right(key.size() - 1);
     }
+    if (file.error() != QFileDevice::NoError)
+        return false;
+    count.frames = keys;
+    if (keys > 0)
+    {
+        // Lines after the key's own: the feeds after its line end, and a
+        // last line that lacks one.
+        const uint64_t sampleLines = (feedsAfterKey > 0 ? feedsAfterKey - 1 : 0) +
+                                     (feedsAfterKey > 0 && textAfterFeed ? 1 : 0);
+        if (sampleLines < samplesPerFrame)
+        {
+            --count.frames;
+            count.cutShort = true;
+        }
+    }
+    return true;
 }
 } // namespace RadarReplayChecks

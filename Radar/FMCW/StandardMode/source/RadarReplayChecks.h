@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 
 class RadarDeviceConfiguration;
@@ -32,7 +33,17 @@ QString headerFault(const RadarFileHeader& header, const QString& fileName);
 QString settingsMismatch(const RadarFileHeader& header, const RadarDeviceConfiguration& settings,
                          const QString& fileName, const QString& settingsName);
 
-// The frames a text recording holds: its frame-number lines, found by a scan
-// of the file. False when the file cannot be read.
-bool countTextFrames(const QString& path, uint64_t& frames);
+// The whole frames a text recording holds, found by a scan of the file:
+// its frame-number lines, less a last frame with fewer than samplesPerFrame
+// lines after its frame-number line (then cutShort is set). The scan stops
+// early, false, once keepGoing is false (checked every few megabytes, so a
+// scan of a large file can be called off); false also when the file cannot
+// be read.
+struct TextFrameCount
+{
+    uint64_t frames = 0;
+    bool cutShort = false;
+};
+bool countTextFrames(const QString& path, uint64_t samplesPerFrame, TextFrameCount& count,
+                     const std::atomic<bool>* keepGoing = nullptr);
 } // namespace RadarReplayChecks

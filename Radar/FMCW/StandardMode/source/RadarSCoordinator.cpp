@@ -177,6 +177,9 @@ bool RadarSCoordinator::applyWithAcquisitionPaused(const std::function<bool()>& 
     // configuration it was started with.
     if (m_dataProcessing->isRecordingActive())
         return false;
+    // A replay keeps the settings of its recording; they need no board.
+    if (m_playback && m_dataProcessing->dataProvider() == m_playback)
+        return false;
     const bool active = isAcquisitionActive();
     if (active)
         stopAcquisition();

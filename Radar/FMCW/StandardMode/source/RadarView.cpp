@@ -13,6 +13,7 @@
 #include <ISeriesChartData.h>
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QQmlEngine>
 #include <QThread>
 
@@ -70,8 +71,12 @@ RadarView::RadarView(IRadarConfiguration* configuration, RadarDevice* device, IP
         // announces its length itself is followed as well.
         connect(m_playback, &IPlayback::isActiveChanged, this, &RadarView::totalFramesNumberChanged);
         if (auto* radarPlayback = qobject_cast<IRadarPlayback*>(m_playback))
+        {
             connect(radarPlayback, &IRadarPlayback::totalFramesNumberChanged, this,
                     &RadarView::totalFramesNumberChanged);
+            connect(radarPlayback, &IRadarPlayback::isOpeningChanged, this, &RadarView::playbackOpeningChanged);
+            connect(radarPlayback, &IRadarPlayback::isOpeningChanged, this, &RadarView::totalFramesNumberChanged);
+        }
     }
     connect(m_coordinator, &IRadarSCoordinator::isConnectedChanged, this, &RadarView::isConnectedChanged);
     connect(m_coordinator, &IRadarSCoordinator::isConnectedChanged, this, &RadarView::isActiveChanged);
@@ -94,6 +99,12 @@ bool RadarView::isConnected() const
 bool RadarView::isPlaybackActive() const
 {
     return m_playback && m_playback->isActive();
+}
+
+bool RadarView::isPlaybackOpening() const
+{
+    auto* radarPlayback = qobject_cast<IRadarPlayback*>(m_playback);
+    return radarPlayback && radarPlayback->isOpening();
 }
 
 RadarDeviceConfiguration* RadarView::guiConfiguration() const
@@ -169,6 +180,17 @@ bool RadarView::applyConfiguration(const QString& filePath)
 {
     if (isRecordingActive())
         return false;
+    // A replay shows its recording with the settings it was made with, and
+    // settings are checked against a board: none is connected.
+    if (isPlaybackActive())
+    {
+        emit enqueueUserMessage(Constants::UserMessageType::Warning,
+                                QStringLiteral("Settings cannot be loaded during a replay"),
+                                QStringLiteral("The replay shows the recording with the settings it was made with. "
+                                               "Stop the replay, connect a board, then load %1.")
+                                    .arg(QFileInfo(filePath).fileName()));
+        return false;
+    }
     // A file is loaded whole or not at all: the panels show the edits of
     // before when the file, its application or the board refuses it.
     RadarDeviceConfiguration* edited = m_configuration->guiConfiguration();

@@ -30,6 +30,8 @@ class RadarView : public QObject
     Q_PROPERTY(bool isActive READ isActive NOTIFY isActiveChanged)
     Q_PROPERTY(bool isConnected READ isConnected NOTIFY isConnectedChanged)
     Q_PROPERTY(bool isPlaybackActive READ isPlaybackActive NOTIFY playbackActiveChanged)
+    // A replay that still counts its recording's frames before it plays.
+    Q_PROPERTY(bool isPlaybackOpening READ isPlaybackOpening NOTIFY playbackOpeningChanged)
     Q_PROPERTY(RadarDeviceConfiguration* guiConfiguration READ guiConfiguration CONSTANT)
     Q_PROPERTY(RadarDeviceConfiguration* deviceConfiguration READ deviceConfiguration CONSTANT)
     Q_PROPERTY(RadarUserSettings* userSettings READ userSettings CONSTANT)
@@ -51,6 +53,7 @@ public:
     bool isActive() const;
     bool isConnected() const;
     bool isPlaybackActive() const;
+    bool isPlaybackOpening() const;
     RadarDeviceConfiguration* guiConfiguration() const;
     RadarDeviceConfiguration* deviceConfiguration() const;
     RadarUserSettings* userSettings() const;
@@ -96,6 +99,7 @@ signals:
     void isActiveChanged();
     void isConnectedChanged();
     void playbackActiveChanged(bool active);
+    void playbackOpeningChanged();
     void revertApplyAvailableChanged();
     void radarConfigurationUpdated();
     void chartsDataUpdated();

@@ -126,7 +126,7 @@ DockingItem {
             id: image
             objectName: "rangeDopplerImage"
             anchors.fill: parent
-            // Gaussian blur of radius 8, 17 samples, made at map resolution.
+            // Gaussian blur of radius 8 display pixels at every map and item size.
             blurRadius: 8
         }
         Rectangle {
