@@ -21,7 +21,10 @@ struct Estimate
 class ScoreCard
 {
 public:
-    ScoreCard(size_t people, double frame_period_s);
+    // A track matches a person only within match_distance_m of him and, when
+    // match_angle_deg > 0, within that many degrees of his bearing.
+    ScoreCard(size_t people, double frame_period_s, double match_distance_m = kMatchDistance,
+              double match_angle_deg = 0.0);
     // present[p]: person p counts in this frame (it has walked in already);
     // apart[p]: he is apart from everyone else (see apart_people).
     void add_frame(const std::vector<Point2>& truth, const std::vector<bool>& present,
@@ -58,8 +61,11 @@ public:
     static constexpr double kOspaCutoff = 1.0;    // m
 
 private:
+    bool matches(const Point2& person, const Point2& track) const;
+
     size_t people_;
     double period_;
+    double match_distance_, match_angle_;
     uint32_t frames_ = 0, ghost_frames_ = 0;
     uint64_t present_count_ = 0, matched_count_ = 0;
     double squared_error_ = 0.0;

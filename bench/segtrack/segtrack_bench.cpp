@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "BoardFrames.h"
@@ -50,9 +51,14 @@ struct Rig
     ~Rig() { qdx_vec_destroy_r(config.segments_degrees); }
 };
 
+// The strict matcher: a track is the person's only within 0.5 m and 15
+// degrees of where he is at the time the frame shows.
+constexpr double kStrictDistance = 0.5, kStrictAngle = 15.0;
+
 struct SceneResult
 {
     ScoreCard card;
+    ScoreCard strict;
     uint32_t vital_entries = 0;
     uint32_t sitting_frames = 0, sitting_kept = 0;
     uint32_t longest_unmeasured = 0; // frames a confirmed track went without a measurement of its own
@@ -119,7 +125,8 @@ private:
 // Runs one scene; for people who stop, also follows whether their track stays.
 SceneResult run_scene(Rig& rig, const Scene& s, BoardFrames* board = nullptr)
 {
-    SceneResult result{ScoreCard(s.people.size(), rig.radar.frame_period_s)};
+    SceneResult result{ScoreCard(s.people.size(), rig.radar.frame_period_s),
+                       ScoreCard(s.people.size(), rig.radar.frame_period_s, kStrictDistance, kStrictAngle)};
     qdx_Segmentation_s* seg = qdx_segmentation_create(&rig.config);
     qdx_Cube_R_s* frame = qdx_cube_create_r(rig.radar.chirps, rig.radar.samples, 2);
     qdx_Vector_R_s* segments = qdx_vec_create_r(3);
@@ -171,6 +178,7 @@ SceneResult run_scene(Rig& rig, const Scene& s, BoardFrames* board = nullptr)
                        truth[p].range_m <= rig.config.max_detection_range_m &&
                        (truth[p].moving || s.people[p].breathing_mm > 0.0);
         result.card.add_frame(points, present, apart, estimates);
+        result.strict.add_frame(points, present, apart, estimates);
         for (size_t p = 0; p < truth.size(); ++p)
         {
             if (!walked[p] || truth[p].moving || ids_before[p] == 0)
@@ -293,6 +301,35 @@ void print_goals(Rig& rig)
     std::printf("(apart trk: the worst person's share of his apart frames in which a track matched him;\n"
                 " unmeasured: longest time a confirmed track was kept without a measurement of its own;\n"
                 " outside: track rows reported outside the field of view)\n");
+}
+
+// One person alone in the room, on paths across the line of sight and with
+// sharp turns, scored with the strict matcher.
+void print_one_person(Rig& rig)
+{
+    std::printf("\nOne person alone, strict matcher (a track within %.1f m and %.0f degrees of him)\n",
+                kStrictDistance, kStrictAngle);
+    std::printf("%-50s %7s %9s %8s %10s %6s %9s\n", "scene", "ghosts", "tracked", "confirm", "false/min",
+                "id sw", "outside");
+    std::vector<Scene> scenes = {empty_room_scene(false), walker_scene(false)};
+    for (Scene& s : one_person_scenes())
+        scenes.push_back(std::move(s));
+    for (const Scene& scene : scenes)
+    {
+        const SceneResult r = run_scene(rig, scene);
+        const ScoreCard& c = r.strict;
+        if (c.people() == 0)
+        {
+            std::printf("%-50s %6.1f%% %9s %8s %10.1f %6s %9u\n", scene.name.c_str(), 100.0 * c.ghost_frame_share(),
+                        "-", "-", c.false_tracks_per_minute(), "-", r.outside_view);
+            continue;
+        }
+        std::printf("%-50s %6.1f%% %8.1f%% %7.2fs %10.1f %6u %9u\n", scene.name.c_str(),
+                    100.0 * c.ghost_frame_share(), 100.0 * c.worst_kept_after_confirmation(),
+                    c.time_to_confirm_s(), c.false_tracks_per_minute(), c.identity_switches(), r.outside_view);
+    }
+    std::printf("(goals: ghosts <= 5 %% of frames, tracked >= 90 %% of his frames from his first track on;\n"
+                " ghosts: frames with a track matched to nobody)\n");
 }
 
 void print_quality(Rig& rig)
@@ -454,10 +491,18 @@ void print_memory(Rig& rig)
 
 } // namespace
 
-int main()
+// Without an argument every table is printed; "one-person" prints that
+// table alone.
+int main(int argc, char** argv)
 {
     Rig rig;
+    if (argc > 1 && std::string(argv[1]) == "one-person")
+    {
+        print_one_person(rig);
+        return 0;
+    }
     print_quality(rig);
+    print_one_person(rig);
     print_goals(rig);
     print_run_time(rig);
     print_memory(rig);
