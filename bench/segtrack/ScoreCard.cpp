@@ -59,7 +59,8 @@ bool ScoreCard::matches(const Point2& person, const Point2& track) const
 }
 
 void ScoreCard::add_frame(const std::vector<Point2>& truth, const std::vector<bool>& present,
-                          const std::vector<bool>& apart, const std::vector<Estimate>& estimates)
+                          const std::vector<bool>& apart, const std::vector<Estimate>& estimates,
+                          const std::vector<bool>* counted)
 {
     // Greedy nearest matching, closest pairs first.
     struct Pair
@@ -98,7 +99,8 @@ void ScoreCard::add_frame(const std::vector<Point2>& truth, const std::vector<bo
         if (first_present_[p] < 0)
             first_present_[p] = static_cast<int>(frames_);
         const int e = match_of_person[p];
-        if (first_matched_[p] >= 0 || e >= 0)
+        const bool counts = counted == nullptr || (*counted)[p];
+        if (counts && (first_matched_[p] >= 0 || e >= 0))
             ++present_since_match_[p];
         if (apart[p])
         {
@@ -108,7 +110,7 @@ void ScoreCard::add_frame(const std::vector<Point2>& truth, const std::vector<bo
         if (e < 0)
             continue;
         ++matched_count_;
-        ++matched_since_match_[p];
+        matched_since_match_[p] += counts ? 1 : 0;
         if (first_matched_[p] < 0)
             first_matched_[p] = static_cast<int>(frames_);
         const double d = dist(truth[p], estimates[e].at);

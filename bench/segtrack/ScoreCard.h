@@ -27,8 +27,11 @@ public:
               double match_angle_deg = 0.0);
     // present[p]: person p counts in this frame (it has walked in already);
     // apart[p]: he is apart from everyone else (see apart_people).
+    // counted[p] (default: present[p]): the frame counts in his share
+    // tracked; a track on a person present but not counted is no ghost.
     void add_frame(const std::vector<Point2>& truth, const std::vector<bool>& present,
-                   const std::vector<bool>& apart, const std::vector<Estimate>& estimates);
+                   const std::vector<bool>& apart, const std::vector<Estimate>& estimates,
+                   const std::vector<bool>* counted = nullptr);
 
     size_t people() const { return people_; }
     double detection_rate() const;

@@ -178,7 +178,14 @@ SceneResult run_scene(Rig& rig, const Scene& s, BoardFrames* board = nullptr)
                        truth[p].range_m <= rig.config.max_detection_range_m &&
                        (truth[p].moving || s.people[p].breathing_mm > 0.0);
         result.card.add_frame(points, present, apart, estimates);
-        result.strict.add_frame(points, present, apart, estimates);
+        // The strict card counts a person's frames only where he can be
+        // tracked (in the view and the range, walking or breathing).
+        std::vector<bool> trackable = present;
+        for (size_t p = 0; p < truth.size(); ++p)
+            trackable[p] = present[p] && std::fabs(truth[p].angle_deg) <= half_view &&
+                           truth[p].range_m <= rig.config.max_detection_range_m &&
+                           (truth[p].moving || s.people[p].breathing_mm > 0.0);
+        result.strict.add_frame(points, present, apart, estimates, &trackable);
         for (size_t p = 0; p < truth.size(); ++p)
         {
             if (!walked[p] || truth[p].moving || ids_before[p] == 0)
