@@ -446,10 +446,15 @@ bool measure(qdx_Segmentation_s* h, uint32_t* m)
     return true;
 }
 
-// True when every sample of the frame is a finite number. One NaN or
-// infinity would enter the range-angle stage's clutter estimate, which is
-// carried from frame to frame and would never recover from it.
-bool samples_are_finite(const qdx_Cube_R_s* frame)
+// Samples are the converter's output normalised to its full scale (0 to 1,
+// or -1 to 1). A sample far outside, finite or not (NaN, infinity, a flipped
+// exponent bit), is no measurement; it would enter the range-angle stage's
+// clutter estimate, which keeps 70 % of itself per frame, and blind the
+// handle for hundreds of frames.
+constexpr float kSampleLimit = 2.0f;
+
+// True when every sample of the frame lies within the limit.
+bool samples_are_in_range(const qdx_Cube_R_s* frame)
 {
     for (uint32_t s = 0; s < frame->slices; ++s)
     {
@@ -458,7 +463,7 @@ bool samples_are_finite(const qdx_Cube_R_s* frame)
             const float* row = frame->data + size_t(s) * frame->slice_stride + size_t(m) * frame->stride;
             for (uint32_t n = 0; n < frame->cols; ++n)
             {
-                if (!std::isfinite(row[n]))
+                if (!(std::fabs(row[n]) <= kSampleLimit))
                     return false;
             }
         }
@@ -712,14 +717,17 @@ void qdx_segmentation_run(qdx_Segmentation_s* handle, const qdx_Cube_R_s* frame,
         return;
     }
     qdx_Segmentation_s* h = handle;
+    // Strides that make rows or slices overlap describe no frame of these sizes.
     if (frame->data == nullptr || frame->rows != h->num_chirps || frame->cols != h->num_samples ||
-        frame->slices != kAntennas || segment_output->len < h->num_segments ||
-        track_output->rows < h->output_limit || track_output->cols < kOutputCols)
+        frame->slices != kAntennas || frame->stride < frame->cols ||
+        uint64_t(frame->slice_stride) < uint64_t(frame->rows) * frame->stride ||
+        segment_output->len < h->num_segments || track_output->rows < h->output_limit ||
+        track_output->cols < kOutputCols || track_output->stride < track_output->cols)
     {
         SEGTRACK_ERROR(QDX_ERROR_NUMERICAL);
         return;
     }
-    if (!samples_are_finite(frame))
+    if (!samples_are_in_range(frame))
     {
         SEGTRACK_ERROR(QDX_ERROR_DOMAIN);
         return;
@@ -731,8 +739,11 @@ void qdx_segmentation_run(qdx_Segmentation_s* handle, const qdx_Cube_R_s* frame,
         // The frame is dropped: tracks, counters and outputs stay as they were.
         return;
     }
-    const qdx_Matrix_C_s spectrum = qdx_cube_get_slice_c(qdx_rai_get_rx_spectrum(h->rai), 0);
-    qdx_tracker_run(h->tracker, h->measurements, m, &spectrum, h->tracks);
+    const qdx_Cube_C_s* rx = qdx_rai_get_rx_spectrum(h->rai);
+    const qdx_Matrix_C_s spectrum = qdx_cube_get_slice_c(rx, 0);
+    const qdx_Matrix_C_s second = rx->slices > 1 ? qdx_cube_get_slice_c(rx, 1) : spectrum;
+    tracker_run_with_antennas(h->tracker, h->measurements, m, &spectrum, rx->slices > 1 ? &second : nullptr,
+                              h->tracks);
     end_tracks_outside_view(h);
     segmentation_write_outputs(h, segment_output, track_output);
     if (h->hysteresis != 0)

@@ -249,8 +249,8 @@ void trackmanager_bookkeeping(qdx_Tracker_s* tracker, qdx_Track_Vector_s* confir
                 track.vital_mode = 1;
                 track.reference_frame = tracker->frame_counter;
                 hold_still(&track);
-                qdx_vitalprocess_run(tracker->vital, &track, &confirmed->num_active, 1,
-                                     tracker->frame_counter, rx_spectrum);
+                vitalprocess_run_at_angle(tracker->vital, &track, &confirmed->num_active, 1,
+                                          tracker->frame_counter, rx_spectrum, tracker->second_rx);
             }
             else if (k > static_window)
             {
@@ -259,8 +259,8 @@ void trackmanager_bookkeeping(qdx_Tracker_s* tracker, qdx_Track_Vector_s* confir
             continue;
         }
         const auto frame_index = static_cast<uint32_t>(k + 1);
-        qdx_vitalprocess_run(tracker->vital, &track, &confirmed->num_active, frame_index,
-                             tracker->frame_counter, rx_spectrum);
+        vitalprocess_run_at_angle(tracker->vital, &track, &confirmed->num_active, frame_index,
+                                  tracker->frame_counter, rx_spectrum, tracker->second_rx);
         if (track.active == 0)
             continue; // the check dropped it
         if (track.num_associated > 0)

@@ -633,6 +633,18 @@ void tracker_run_frame(qdx_Tracker_s* tracker, const qdx_Matrix_R_s* measurement
 
 } // namespace
 
+void tracker_run_with_antennas(qdx_Tracker_s* tracker, const qdx_Matrix_R_s* measurements, uint32_t m,
+                               const qdx_Matrix_C_s* rx_spectrum, const qdx_Matrix_C_s* second_rx,
+                               qdx_Track_Vector_s* confirmed)
+{
+    if (tracker != nullptr && rx_spectrum != nullptr && second_rx != nullptr &&
+        second_rx->rows == rx_spectrum->rows && second_rx->cols == rx_spectrum->cols)
+        tracker->second_rx = second_rx;
+    qdx_tracker_run(tracker, measurements, m, rx_spectrum, confirmed);
+    if (tracker != nullptr)
+        tracker->second_rx = nullptr;
+}
+
 void qdx_tracker_run(qdx_Tracker_s* tracker, const qdx_Matrix_R_s* measurements, uint32_t m,
                      const qdx_Matrix_C_s* rx_spectrum, qdx_Track_Vector_s* confirmed)
 {
