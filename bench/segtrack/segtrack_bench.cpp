@@ -123,7 +123,9 @@ private:
 };
 
 // Runs one scene; for people who stop, also follows whether their track stays.
-SceneResult run_scene(Rig& rig, const Scene& s, BoardFrames* board = nullptr)
+// corrupt: when not 0, the first sample of frame 40 is set to it (a
+// converter fault such as a flipped exponent bit).
+SceneResult run_scene(Rig& rig, const Scene& s, BoardFrames* board = nullptr, float corrupt = 0.0f)
 {
     SceneResult result{ScoreCard(s.people.size(), rig.radar.frame_period_s),
                        ScoreCard(s.people.size(), rig.radar.frame_period_s, kStrictDistance, kStrictAngle)};
@@ -143,8 +145,11 @@ SceneResult run_scene(Rig& rig, const Scene& s, BoardFrames* board = nullptr)
             std::printf("  frame %u: no frame from the board\n", f);
             break;
         }
+        const bool corrupted = corrupt != 0.0f && f == 40;
+        if (corrupted)
+            frame->data[0] = corrupt;
         qdx_segmentation_run(seg, frame, segments, tracks);
-        if (qdx_error_get_and_clear() != QDX_ERROR_NONE)
+        if (qdx_error_get_and_clear() != QDX_ERROR_NONE && !corrupted)
             std::printf("  frame %u: error\n", f);
         const std::vector<TruthPoint> truth = source.truth(f);
         std::vector<Point2> points;
@@ -334,6 +339,16 @@ void print_one_person(Rig& rig)
         std::printf("%-50s %6.1f%% %8.1f%% %7.2fs %10.1f %6u %9u\n", scene.name.c_str(),
                     100.0 * c.ghost_frame_share(), 100.0 * c.worst_kept_after_confirmation(),
                     c.time_to_confirm_s(), c.false_tracks_per_minute(), c.identity_switches(), r.outside_view);
+    }
+    for (const float corrupt : {1e9f, 1e19f})
+    {
+        const SceneResult r = run_scene(rig, walker_scene(false), nullptr, corrupt);
+        const std::string name =
+            std::string("one person walking, one sample ") + (corrupt > 1e10f ? "1e19" : "1e9") + " in frame 40";
+        std::printf("%-50s %6.1f%% %8.1f%% %7.2fs %10.1f %6u %9u\n", name.c_str(),
+                    100.0 * r.strict.ghost_frame_share(), 100.0 * r.strict.worst_kept_after_confirmation(),
+                    r.strict.time_to_confirm_s(), r.strict.false_tracks_per_minute(), r.strict.identity_switches(),
+                    r.outside_view);
     }
     std::printf("(goals: ghosts <= 5 %% of frames, tracked >= 90 %% of his frames from his first track on;\n"
                 " ghosts: frames with a track matched to nobody)\n");
