@@ -471,17 +471,45 @@ bool samples_are_in_range(const qdx_Cube_R_s* frame)
     return true;
 }
 
-// A confirmed track whose angle has left the field of view can no longer be
-// measured (measurements outside it are not taken) and must not be
-// reported: it is ended.
+// A confirmed track whose range has passed the maximum detection range can
+// no longer be measured (measurements beyond it are not taken) and must not
+// be reported: it is ended. A track that overshot a person turning back at
+// the far end of the room was reported beyond the range for seconds.
+// A track whose angle passes the edge of the field of view is held at the
+// edge (it must not be reported outside) while it is still measured there
+// or has missed fewer than kEdgeMisses frames: someone who turns back just
+// beyond the outermost beam is out of sight for a frame or two, and ending
+// his track at once gave him a new one on every pass. Beyond that it is
+// ended, so nobody who leaves at the side leaves a track behind.
+constexpr uint32_t kEdgeMisses = 3;
+
 void end_tracks_outside_view(qdx_Segmentation_s* h)
 {
     const float half_view = h->fov_deg / 2.0f;
+    const float edge = std::min(half_view, kMaxAngleDeg) * kDegToRad;
     for (uint32_t i = 0; i < h->tracks->num_slots; ++i)
     {
         qdx_Track_s& t = h->tracks->tracks[i];
-        if (t.active != 0 && !(std::fabs(at(t.state, 3) * kRadToDeg) <= half_view))
+        if (t.active == 0)
+            continue;
+        const float r = std::hypot(at(t.state, 0), at(t.state, 1));
+        const float psi = at(t.state, 3);
+        if (!(r <= h->max_range_m))
+        {
             qdx_track_clear(&t);
+        }
+        else if (!(std::fabs(psi * kRadToDeg) <= half_view))
+        {
+            if (!std::isfinite(psi) || (t.num_associated == 0 && t.misses >= kEdgeMisses))
+            {
+                qdx_track_clear(&t);
+                continue;
+            }
+            at(t.state, 3) = psi > 0.0f ? edge : -edge;
+            at(t.state, 4) = 0.0f;
+            at(t.state, 0) = std::cos(at(t.state, 3)) * r;
+            at(t.state, 1) = std::sin(at(t.state, 3)) * r;
+        }
     }
 }
 

@@ -34,6 +34,8 @@ constexpr float kRStatic = 0.01f;
 constexpr float kQSpeed = 0.0025f;
 constexpr float kAccelSd = 3.375f;
 constexpr float kTurnAccelSd = 0.3375f;
+constexpr float kLateralAccel = 1.5f; // m/s^2
+constexpr float kNearestRange = 0.5f; // m
 // The chi-square gate is metres wide in range (R is 1 m^2 there), so a
 // track far from anyone still caught a person's measurement now and then,
 // which halved its misses and kept it for tens of seconds. A person moves
@@ -123,6 +125,20 @@ bool is_moving(const qdx_Track_s& track)
     return std::fabs(at(track.state, 2)) > kMovingSpeed || std::fabs(at(track.state, 4)) * r > kMovingSpeed;
 }
 
+// The turn-rate noise is the bearing's acceleration. A person's sideways
+// acceleration turns his bearing the faster the nearer he is: someone who
+// turns back while walking across 1 m in front changes his bearing rate by
+// 2 rad/s within a frame, which a fixed 0.34 rad/s^2 followed only after
+// the track had overshot him by 15 degrees or left the view. The noise is
+// that of a sideways acceleration of kLateralAccel at the track's range,
+// and never below the configured one.
+float turn_acceleration_sd(const qdx_Tracker_s& tracker, const qdx_Track_s& track)
+{
+    const float r = std::hypot(at(track.state, 0), at(track.state, 1));
+    const float near = r > kNearestRange ? kLateralAccel / r : kLateralAccel / kNearestRange;
+    return std::max(tracker.turn_accel_sd, near);
+}
+
 // Keeps the first failure of the run with the step that failed; the error
 // state is left clear for the tracks still to come.
 void note_failure(qdx_Tracker_s* tracker, const char* step, uint32_t line)
@@ -165,7 +181,8 @@ bool predict_track(qdx_Tracker_s* tracker, const qdx_Track_s& track, qdx_Track_P
         qdx_mat_clear_r(tracker->aug_covariance);
         qdx_mat_blit_r(cov, tracker->aug_covariance, 0, 0);
         at(tracker->aug_covariance, 5, 5) = tracker->accel_sd * tracker->accel_sd;
-        at(tracker->aug_covariance, 6, 6) = tracker->turn_accel_sd * tracker->turn_accel_sd;
+        const float turn_sd = turn_acceleration_sd(*tracker, track);
+        at(tracker->aug_covariance, 6, 6) = turn_sd * turn_sd;
         if (!SEGTRACK_STEP(qdx_ukfpredict_run(tracker->predict, tracker->aug_state, tracker->aug_covariance,
                                               tracker->q, p->state, p->covariance)))
         {

@@ -89,7 +89,7 @@ Scene sits_then_walks_off_scene()
     p.breathing_mm = 5.0;
     p.breathing_hz = 0.3;
     sit_until(p, p.path.back().t_s + 30.0);
-    walk_on(p, {{2.0, 0.4}, {2.0, 2.2}, {1.2, 3.5}}, 0.8);
+    walk_on(p, {{2.0, 0.4}, {3.5, 1.2}, {6.0, 1.2}}, 0.8);
     Scene s = scene_of("one person sits 30 s, then walks off", {p}, 0.0, 65);
     s.duration_s = p.path.back().t_s + 6.0;
     return s;

@@ -149,7 +149,7 @@ Scene across_at_2_5m_scene();
 Scene along_the_edge_scene();
 // Round a room 3 m wide and 2.5 m deep in front of the board, twice.
 Scene round_the_room_scene();
-// Walks in, sits breathing for 30 s, gets up and walks out of the view.
+// Walks in, sits breathing for 30 s, gets up and walks away out of range.
 Scene sits_then_walks_off_scene();
 // Radially out and in at 2 m/s, turning at 1 m and at 4.5 m.
 Scene fast_radial_turns_scene();
