@@ -340,8 +340,9 @@ TEST_F(PipelineTest, OnePersonLeavesNoGhostTracks)
 }
 
 // One person alone on paths that turn: across the view at 1 m on a path at
-// 60 degrees to the line of sight, radially at 2 m/s turning back at 1 and
-// 4.5 m, and out and back on lines 0.6 m apart at 2 m/s. A track counts as
+// 60 degrees to the line of sight, side to side at 1.5 m turning back just
+// beyond the outermost beams, radially at 2 m/s turning back at 1 and 4.5 m,
+// and out and back on lines 0.6 m apart at 2 m/s. A track counts as
 // his only within 0.5 m and 15 degrees of him. At most 5 % of the frames
 // report a track that is not his, and from his first track on he is
 // tracked in at least 90 % of the frames he walks in. Before, the track ran
@@ -349,8 +350,8 @@ TEST_F(PipelineTest, OnePersonLeavesNoGhostTracks)
 TEST_F(PipelineTest, OnePersonIsOneTrackThroughHisTurns)
 {
     config.max_num_tracks = 8;
-    const Scene scenes[] = {segtrack_scene::across_at_1m_scene(60.0), segtrack_scene::fast_radial_turns_scene(),
-                            segtrack_scene::u_turn_scene()};
+    const Scene scenes[] = {segtrack_scene::across_at_1m_scene(60.0), segtrack_scene::across_at_1_5m_scene(),
+                            segtrack_scene::fast_radial_turns_scene(), segtrack_scene::u_turn_scene()};
     for (const Scene& scene : scenes)
     {
         qdx_segmentation_destroy(seg);
@@ -363,6 +364,8 @@ TEST_F(PipelineTest, OnePersonIsOneTrackThroughHisTurns)
                       uint32_t his = 0;
                       for (const Target& t : targets)
                       {
+                          EXPECT_LE(t.range, config.max_detection_range_m) << scene.name;
+                          EXPECT_LE(std::fabs(t.angle), 60.0f) << scene.name;
                           const bool near = distance(t, truth[0]) <= 0.5 &&
                                             std::fabs(t.angle - truth[0].angle_deg) <= 15.0;
                           his += near ? 1 : 0;
