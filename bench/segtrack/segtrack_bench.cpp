@@ -190,7 +190,17 @@ SceneResult run_scene(Rig& rig, const Scene& s, BoardFrames* board = nullptr, fl
             trackable[p] = present[p] && std::fabs(truth[p].angle_deg) <= half_view &&
                            truth[p].range_m <= rig.config.max_detection_range_m &&
                            (truth[p].moving || s.people[p].breathing_mm > 0.0);
-        result.strict.add_frame(points, present, apart, estimates, &trackable);
+        // Separable: apart, and nobody else within 0.25 m in range and
+        // 0.15 m/s in radial speed (one range-and-speed cell, one measurement
+        // with two antennas).
+        std::vector<bool> separable = apart;
+        for (size_t p = 0; p < truth.size(); ++p)
+        {
+            for (size_t q = 0; q < truth.size() && separable[p]; ++q)
+                separable[p] = q == p || !present[q] || std::fabs(truth[p].range_m - truth[q].range_m) > 0.25 ||
+                               std::fabs(truth[p].speed_mps - truth[q].speed_mps) > 0.15;
+        }
+        result.strict.add_frame(points, present, separable, estimates, &trackable);
         for (size_t p = 0; p < truth.size(); ++p)
         {
             if (!walked[p] || truth[p].moving || ids_before[p] == 0)
@@ -255,8 +265,8 @@ void print_result(const std::string& name, const SceneResult& r)
 void print_goals(Rig& rig)
 {
     std::printf("\nGoals per scene (apart: >= 0.6 m in range or 50 degrees in angle from everyone else)\n");
-    std::printf("%-44s %9s %11s %10s %7s %11s %8s\n", "scene", "apart trk", "id sw/p/min", "false/min",
-                "ghosts", "unmeasured", "outside");
+    std::printf("%-44s %9s %11s %10s %7s %11s %8s %10s %10s\n", "scene", "apart trk", "id sw/p/min", "false/min",
+                "ghosts", "unmeasured", "outside", "strict trk", "strict f/m");
     // What limits a scene physically, printed under its row: the goals
     // (each person tracked in 90 % of his apart frames, at most one identity
     // switch per person and one false track per minute, 5 % ghost frames,
@@ -294,15 +304,18 @@ void print_goals(Rig& rig)
     {
         const SceneResult r = run_scene(rig, scene);
         const ScoreCard& c = r.card;
-        std::printf("%-44s %8.1f%% %11.2f %10.1f %6.1f%% %10.1fs %8u\n", scene.name.c_str(),
+        std::printf("%-44s %8.1f%% %11.2f %10.1f %6.1f%% %10.1fs %8u %9.1f%% %10.1f\n", scene.name.c_str(),
                     100.0 * c.worst_apart_share(), c.worst_switches_per_minute(), c.false_tracks_per_minute(),
                     100.0 * c.ghost_frame_share(), r.longest_unmeasured * rig.radar.frame_period_s,
-                    r.outside_view);
+                    r.outside_view, 100.0 * r.strict.worst_apart_share(), r.strict.false_tracks_per_minute());
         if (c.people() >= 3)
         {
             std::printf("  per person, share of his apart frames tracked:");
             for (size_t p = 0; p < c.people(); ++p)
                 std::printf(c.apart_share(p) < 0 ? " -" : " %.0f%%", 100.0 * c.apart_share(p));
+            std::printf("; strict, separable frames:");
+            for (size_t p = 0; p < c.people(); ++p)
+                std::printf(r.strict.apart_share(p) < 0 ? " -" : " %.0f%%", 100.0 * r.strict.apart_share(p));
             std::printf("\n");
         }
         if (limit != nullptr)
@@ -311,6 +324,9 @@ void print_goals(Rig& rig)
     config.max_num_tracks = output_limit;
     rig.config = config;
     std::printf("(apart trk: the worst person's share of his apart frames in which a track matched him;\n"
+                " strict trk, strict f/m: the same with the strict matcher (0.5 m and 15 degrees) on separable\n"
+                " frames (apart, and nobody within 0.25 m in range and 0.15 m/s in radial speed), and its\n"
+                " false tracks per minute;\n"
                 " unmeasured: longest time a confirmed track was kept without a measurement of its own;\n"
                 " outside: track rows reported outside the field of view)\n");
 }
