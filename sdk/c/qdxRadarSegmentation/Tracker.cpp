@@ -117,13 +117,6 @@ void put_on_bearing(qdx_Vector_R_s* state)
     at(state, 1) = std::sin(psi) * r;
 }
 
-// A track moves when its range or its bearing changes: someone who walks
-// across the line of sight has a radial speed near zero but a turn rate.
-bool is_moving(const qdx_Track_s& track)
-{
-    const float r = std::hypot(at(track.state, 0), at(track.state, 1));
-    return std::fabs(at(track.state, 2)) > kMovingSpeed || std::fabs(at(track.state, 4)) * r > kMovingSpeed;
-}
 
 // The turn-rate noise is the bearing's acceleration. A person's sideways
 // acceleration turns his bearing the faster the nearer he is: someone who
@@ -173,7 +166,7 @@ bool predict_track(qdx_Tracker_s* tracker, const qdx_Track_s& track, qdx_Track_P
     // hides): it stays where it is, but keeps the gate of a moving track so
     // that he is found again when he walks on.
     const qdx_Matrix_R_s* r = track.vital_mode != 0 ? tracker->r_moving : tracker->r_static;
-    if (track.vital_mode == 0 && is_moving(track))
+    if (track.vital_mode == 0 && tracker_track_is_moving(track))
     {
         qdx_vec_clear_r(tracker->aug_state);
         for (uint32_t i = 0; i < kStateDim; ++i)
@@ -454,6 +447,14 @@ void bound_lateral_variance(qdx_Track_s* track)
 }
 
 } // namespace
+
+// A track moves when its range or its bearing changes: someone who walks
+// across the line of sight has a radial speed near zero but a turn rate.
+bool tracker_track_is_moving(const qdx_Track_s& track)
+{
+    const float r = std::hypot(at(track.state, 0), at(track.state, 1));
+    return std::fabs(at(track.state, 2)) > kMovingSpeed || std::fabs(at(track.state, 4)) * r > kMovingSpeed;
+}
 
 void tracker_predict(qdx_Tracker_s* tracker, qdx_Track_Vector_s* vector)
 {

@@ -74,6 +74,9 @@ void tracker_predict(qdx_Tracker_s* tracker, qdx_Track_Vector_s* vector);
 void tracker_update_tracks(qdx_Tracker_s* tracker, qdx_Track_Vector_s* vector,
                            const qdx_Matrix_R_s* measurements, uint32_t m);
 
+// True when the track's range or bearing changes by more than 0.05 m/s.
+bool tracker_track_is_moving(const qdx_Track_s& track);
+
 // qdx_tracker_run with the Rx spectra of both antennas (second_rx may be
 // null): the vital check then counts only what comes from a track's angle.
 void tracker_run_with_antennas(qdx_Tracker_s* tracker, const qdx_Matrix_R_s* measurements, uint32_t m,

@@ -337,6 +337,32 @@ TEST_F(TrackerTest, TrackInVitalModeStaysWhereItStopped)
     EXPECT_LT(std::fabs(angle - 0.3f), 0.4f);
 }
 
+// Someone who sat still long enough for his track to enter vital mode gets
+// up late in a vital window (past its first 8 frames) and walks away: his
+// own track follows him, and no second track starts beside one left at the
+// seat.
+TEST_F(TrackerTest, PersonWhoGetsUpLateInTheVitalWindowKeepsHisTrack)
+{
+    make(1);
+    qdx_Track_s& t = place(0, 10.4f * 0.15f, 0.2f, 0.0f);
+    at_row(10, kChirps / 2) = qdx_Complex_t{1.0f, 0.0f}; // breathing at the seat
+    for (int frame = 0; frame < 25; ++frame)
+        run(0);
+    ASSERT_EQ(t.vital_mode, 1);
+    ASSERT_GT(tracker->frame_counter - t.reference_frame, 8);
+    const float seat = std::hypot(el(t.state, 0), el(t.state, 1));
+    for (int frame = 1; frame <= 40; ++frame)
+    {
+        set_row(0, seat + 0.08f * float(frame), 0.2f, 0.8f);
+        run(1);
+        ASSERT_EQ(qdx_error_get(), QDX_ERROR_NONE) << frame;
+        ASSERT_EQ(t.active, 1) << frame;
+    }
+    EXPECT_EQ(t.vital_mode, 0);
+    EXPECT_NEAR(std::hypot(el(t.state, 0), el(t.state, 1)), seat + 0.08f * 40.0f, 0.3f);
+    EXPECT_EQ(confirmed->num_active, 1u);
+}
+
 // Inside the chi-square gate (metres wide in range) but further in range
 // than a person moves between frames: someone else's measurement, which
 // must neither feed the track nor count as its hit.
