@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "BoardFrames.h"
+#include "BoardScenes.h"
 #include "SceneSynth.h"
 #include "ScoreCard.h"
 #include "Segmentation.h"
@@ -370,6 +371,31 @@ void print_one_person(Rig& rig)
                 " ghosts: frames with a track matched to nobody)\n");
 }
 
+// The same on the simulated board's own frames: its echo model and noise,
+// and the ground truth its walker and sitter follow.
+void print_board_one_person(Rig& rig)
+{
+    std::printf("\nOne person alone on the simulated board's frames, strict matcher\n");
+    std::printf("%-50s %7s %9s %8s %10s %6s %9s\n", "scene", "ghosts", "tracked", "confirm", "false/min",
+                "id sw", "outside");
+    for (const BoardScene& scene : board_one_person_scenes())
+    {
+        BoardFrames board(scene.first_json, rig.device);
+        for (const auto& [frame, json] : scene.stages)
+            board.then_at(frame, json);
+        if (!board.ok())
+        {
+            std::printf("simulated board not available\n");
+            return;
+        }
+        const SceneResult r = run_scene(rig, scene.truth, &board);
+        const ScoreCard& c = r.strict;
+        std::printf("%-50s %6.1f%% %8.1f%% %7.2fs %10.1f %6u %9u\n", scene.truth.name.c_str(),
+                    100.0 * c.ghost_frame_share(), 100.0 * c.worst_kept_after_confirmation(), c.time_to_confirm_s(),
+                    c.false_tracks_per_minute(), c.identity_switches(), r.outside_view);
+    }
+}
+
 void print_quality(Rig& rig)
 {
     std::printf(
@@ -537,10 +563,17 @@ int main(int argc, char** argv)
     if (argc > 1 && std::string(argv[1]) == "one-person")
     {
         print_one_person(rig);
+        print_board_one_person(rig);
+        return 0;
+    }
+    if (argc > 1 && std::string(argv[1]) == "board")
+    {
+        print_board_one_person(rig);
         return 0;
     }
     print_quality(rig);
     print_one_person(rig);
+    print_board_one_person(rig);
     print_goals(rig);
     print_run_time(rig);
     print_memory(rig);
