@@ -481,6 +481,10 @@ bool samples_are_in_range(const qdx_Cube_R_s* frame)
 // beyond the outermost beam is out of sight for a frame or two, and ending
 // his track at once gave him a new one on every pass. Beyond that it is
 // ended, so nobody who leaves at the side leaves a track behind.
+// A still track (vital mode) beyond the outermost beam is ended at once:
+// there the two antennas give no sure angle, so neither its measurements
+// nor the vital check's echoes are known to come from it, and in a crowd
+// such tracks lived on from whoever walked past at either end of the view.
 constexpr uint32_t kEdgeMisses = 3;
 
 void end_tracks_outside_view(qdx_Segmentation_s* h)
@@ -494,7 +498,7 @@ void end_tracks_outside_view(qdx_Segmentation_s* h)
             continue;
         const float r = std::hypot(at(t.state, 0), at(t.state, 1));
         const float psi = at(t.state, 3);
-        if (!(r <= h->max_range_m))
+        if (!(r <= h->max_range_m) || (t.vital_mode != 0 && std::fabs(psi) > edge))
         {
             qdx_track_clear(&t);
         }
