@@ -485,7 +485,13 @@ bool samples_are_in_range(const qdx_Cube_R_s* frame)
 // there the two antennas give no sure angle, so neither its measurements
 // nor the vital check's echoes are known to come from it, and in a crowd
 // such tracks lived on from whoever walked past at either end of the view.
+// Within kEndBeamBand of it, a still track that a walking measurement
+// reaches is ended too: there that measurement is more often someone
+// passing, or the mirror of someone at the other end beam, than the person
+// at rest getting up (who then gets a new track). One at rest and
+// unmeasured, or measured at rest, stays.
 constexpr uint32_t kEdgeMisses = 3;
+constexpr float kEndBeamBand = 6.0f * kDegToRad;
 
 void end_tracks_outside_view(qdx_Segmentation_s* h)
 {
@@ -498,7 +504,8 @@ void end_tracks_outside_view(qdx_Segmentation_s* h)
             continue;
         const float r = std::hypot(at(t.state, 0), at(t.state, 1));
         const float psi = at(t.state, 3);
-        if (!(r <= h->max_range_m) || (t.vital_mode != 0 && std::fabs(psi) > edge))
+        if (!(r <= h->max_range_m) || (t.vital_mode != 0 && (std::fabs(psi) > edge || (std::fabs(psi) > edge - kEndBeamBand && t.num_associated > 0 &&
+                                                           tracker_track_is_moving(t)))))
         {
             qdx_track_clear(&t);
         }
