@@ -21,15 +21,18 @@ struct BoardPoint
     double x, y; // the board's axes: x to the right, y straight ahead
 };
 
+std::string json_point(BoardPoint p)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof(buffer), "[%.4f, %.4f]", p.x, p.y);
+    return buffer;
+}
+
 std::string json_path(const std::vector<BoardPoint>& path)
 {
     std::string s = "[";
-    char buffer[64];
     for (size_t i = 0; i < path.size(); ++i)
-    {
-        std::snprintf(buffer, sizeof(buffer), "%s[%.4f, %.4f]", i == 0 ? "" : ", ", path[i].x, path[i].y);
-        s += buffer;
-    }
+        s += (i == 0 ? "" : ", ") + json_point(path[i]);
     return s + "]";
 }
 
@@ -134,7 +137,7 @@ BoardScene sits_then_walks_off()
     for (uint32_t f = 0; f < sitting; ++f)
         add_truth(p, (walking_in + f) * kPeriod, in.back());
     s.stages.emplace_back(walking_in, BoardFrames::default_room_with(
-                                          "{\"type\": \"sitter\", \"position\": " + json_path({in.back()}).substr(1, 16) +
+                                          "{\"type\": \"sitter\", \"position\": " + json_point(in.back()) +
                                           ", \"breathing_rate_hz\": 0.3, \"breathing_amplitude_m\": 0.005}"));
     walk_stage(p, walking_in + sitting, walking_off, off, 0.8, false);
     s.stages.emplace_back(walking_in + sitting, walker_json(off, 0.8, false));
