@@ -39,15 +39,28 @@ double ospa(const std::vector<Point2>& x, const std::vector<Point2>& y, double c
 
 } // namespace
 
-ScoreCard::ScoreCard(size_t people, double frame_period_s)
-    : people_(people), period_(frame_period_s), last_id_(people, 0), first_present_(people, -1),
+ScoreCard::ScoreCard(size_t people, double frame_period_s, double match_distance_m, double match_angle_deg)
+    : people_(people), period_(frame_period_s), match_distance_(match_distance_m), match_angle_(match_angle_deg),
+      last_id_(people, 0), first_present_(people, -1),
       first_matched_(people, -1), present_since_match_(people, 0), matched_since_match_(people, 0),
       apart_frames_(people, 0), apart_matched_(people, 0), person_switches_(people, 0)
 {
 }
 
+bool ScoreCard::matches(const Point2& person, const Point2& track) const
+{
+    if (dist(person, track) > match_distance_)
+        return false;
+    if (!(match_angle_ > 0.0))
+        return true;
+    constexpr double kDeg = 180.0 / 3.14159265358979323846;
+    const double a = std::atan2(person.y, person.x) * kDeg, b = std::atan2(track.y, track.x) * kDeg;
+    return std::fabs(a - b) <= match_angle_;
+}
+
 void ScoreCard::add_frame(const std::vector<Point2>& truth, const std::vector<bool>& present,
-                          const std::vector<bool>& apart, const std::vector<Estimate>& estimates)
+                          const std::vector<bool>& apart, const std::vector<Estimate>& estimates,
+                          const std::vector<bool>* counted)
 {
     // Greedy nearest matching, closest pairs first.
     struct Pair
@@ -62,9 +75,8 @@ void ScoreCard::add_frame(const std::vector<Point2>& truth, const std::vector<bo
             continue;
         for (size_t e = 0; e < estimates.size(); ++e)
         {
-            const double d = dist(truth[p], estimates[e].at);
-            if (d <= kMatchDistance)
-                pairs.push_back({d, p, e});
+            if (matches(truth[p], estimates[e].at))
+                pairs.push_back({dist(truth[p], estimates[e].at), p, e});
         }
     }
     std::sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) { return a.d < b.d; });
@@ -87,7 +99,8 @@ void ScoreCard::add_frame(const std::vector<Point2>& truth, const std::vector<bo
         if (first_present_[p] < 0)
             first_present_[p] = static_cast<int>(frames_);
         const int e = match_of_person[p];
-        if (first_matched_[p] >= 0 || e >= 0)
+        const bool counts = counted == nullptr || (*counted)[p];
+        if (counts && (first_matched_[p] >= 0 || e >= 0))
             ++present_since_match_[p];
         if (apart[p])
         {
@@ -97,7 +110,7 @@ void ScoreCard::add_frame(const std::vector<Point2>& truth, const std::vector<bo
         if (e < 0)
             continue;
         ++matched_count_;
-        ++matched_since_match_[p];
+        matched_since_match_[p] += counts ? 1 : 0;
         if (first_matched_[p] < 0)
             first_matched_[p] = static_cast<int>(frames_);
         const double d = dist(truth[p], estimates[e].at);

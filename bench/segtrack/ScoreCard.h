@@ -21,11 +21,17 @@ struct Estimate
 class ScoreCard
 {
 public:
-    ScoreCard(size_t people, double frame_period_s);
+    // A track matches a person only within match_distance_m of him and, when
+    // match_angle_deg > 0, within that many degrees of his bearing.
+    ScoreCard(size_t people, double frame_period_s, double match_distance_m = kMatchDistance,
+              double match_angle_deg = 0.0);
     // present[p]: person p counts in this frame (it has walked in already);
     // apart[p]: he is apart from everyone else (see apart_people).
+    // counted[p] (default: present[p]): the frame counts in his share
+    // tracked; a track on a person present but not counted is no ghost.
     void add_frame(const std::vector<Point2>& truth, const std::vector<bool>& present,
-                   const std::vector<bool>& apart, const std::vector<Estimate>& estimates);
+                   const std::vector<bool>& apart, const std::vector<Estimate>& estimates,
+                   const std::vector<bool>* counted = nullptr);
 
     size_t people() const { return people_; }
     double detection_rate() const;
@@ -58,8 +64,11 @@ public:
     static constexpr double kOspaCutoff = 1.0;    // m
 
 private:
+    bool matches(const Point2& person, const Point2& track) const;
+
     size_t people_;
     double period_;
+    double match_distance_, match_angle_;
     uint32_t frames_ = 0, ghost_frames_ = 0;
     uint64_t present_count_ = 0, matched_count_ = 0;
     double squared_error_ = 0.0;

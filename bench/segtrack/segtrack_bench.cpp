@@ -9,9 +9,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "BoardFrames.h"
+#include "BoardScenes.h"
 #include "SceneSynth.h"
 #include "ScoreCard.h"
 #include "Segmentation.h"
@@ -50,9 +52,14 @@ struct Rig
     ~Rig() { qdx_vec_destroy_r(config.segments_degrees); }
 };
 
+// The strict matcher: a track is the person's only within 0.5 m and 15
+// degrees of where he is at the time the frame shows.
+constexpr double kStrictDistance = 0.5, kStrictAngle = 15.0;
+
 struct SceneResult
 {
     ScoreCard card;
+    ScoreCard strict;
     uint32_t vital_entries = 0;
     uint32_t sitting_frames = 0, sitting_kept = 0;
     uint32_t longest_unmeasured = 0; // frames a confirmed track went without a measurement of its own
@@ -117,9 +124,12 @@ private:
 };
 
 // Runs one scene; for people who stop, also follows whether their track stays.
-SceneResult run_scene(Rig& rig, const Scene& s, BoardFrames* board = nullptr)
+// corrupt: when not 0, the first sample of frame 40 is set to it (a
+// converter fault such as a flipped exponent bit).
+SceneResult run_scene(Rig& rig, const Scene& s, BoardFrames* board = nullptr, float corrupt = 0.0f)
 {
-    SceneResult result{ScoreCard(s.people.size(), rig.radar.frame_period_s)};
+    SceneResult result{ScoreCard(s.people.size(), rig.radar.frame_period_s),
+                       ScoreCard(s.people.size(), rig.radar.frame_period_s, kStrictDistance, kStrictAngle)};
     qdx_Segmentation_s* seg = qdx_segmentation_create(&rig.config);
     qdx_Cube_R_s* frame = qdx_cube_create_r(rig.radar.chirps, rig.radar.samples, 2);
     qdx_Vector_R_s* segments = qdx_vec_create_r(3);
@@ -136,8 +146,11 @@ SceneResult run_scene(Rig& rig, const Scene& s, BoardFrames* board = nullptr)
             std::printf("  frame %u: no frame from the board\n", f);
             break;
         }
+        const bool corrupted = corrupt != 0.0f && f == 40;
+        if (corrupted)
+            frame->data[0] = corrupt;
         qdx_segmentation_run(seg, frame, segments, tracks);
-        if (qdx_error_get_and_clear() != QDX_ERROR_NONE)
+        if (qdx_error_get_and_clear() != QDX_ERROR_NONE && !corrupted)
             std::printf("  frame %u: error\n", f);
         const std::vector<TruthPoint> truth = source.truth(f);
         std::vector<Point2> points;
@@ -171,6 +184,24 @@ SceneResult run_scene(Rig& rig, const Scene& s, BoardFrames* board = nullptr)
                        truth[p].range_m <= rig.config.max_detection_range_m &&
                        (truth[p].moving || s.people[p].breathing_mm > 0.0);
         result.card.add_frame(points, present, apart, estimates);
+        // The strict card counts a person's frames only where he can be
+        // tracked (in the view and the range, walking or breathing).
+        std::vector<bool> trackable = present;
+        for (size_t p = 0; p < truth.size(); ++p)
+            trackable[p] = present[p] && std::fabs(truth[p].angle_deg) <= half_view &&
+                           truth[p].range_m <= rig.config.max_detection_range_m &&
+                           (truth[p].moving || s.people[p].breathing_mm > 0.0);
+        // Separable: apart, and nobody else within 0.25 m in range and
+        // 0.15 m/s in radial speed (one range-and-speed cell, one measurement
+        // with two antennas).
+        std::vector<bool> separable = apart;
+        for (size_t p = 0; p < truth.size(); ++p)
+        {
+            for (size_t q = 0; q < truth.size() && separable[p]; ++q)
+                separable[p] = q == p || !present[q] || std::fabs(truth[p].range_m - truth[q].range_m) > 0.25 ||
+                               std::fabs(truth[p].speed_mps - truth[q].speed_mps) > 0.15;
+        }
+        result.strict.add_frame(points, present, separable, estimates, &trackable);
         for (size_t p = 0; p < truth.size(); ++p)
         {
             if (!walked[p] || truth[p].moving || ids_before[p] == 0)
@@ -235,8 +266,8 @@ void print_result(const std::string& name, const SceneResult& r)
 void print_goals(Rig& rig)
 {
     std::printf("\nGoals per scene (apart: >= 0.6 m in range or 50 degrees in angle from everyone else)\n");
-    std::printf("%-44s %9s %11s %10s %7s %11s %8s\n", "scene", "apart trk", "id sw/p/min", "false/min",
-                "ghosts", "unmeasured", "outside");
+    std::printf("%-44s %9s %11s %10s %7s %11s %8s %10s %10s\n", "scene", "apart trk", "id sw/p/min", "false/min",
+                "ghosts", "unmeasured", "outside", "strict trk", "strict f/m");
     // What limits a scene physically, printed under its row: the goals
     // (each person tracked in 90 % of his apart frames, at most one identity
     // switch per person and one false track per minute, 5 % ghost frames,
@@ -274,15 +305,18 @@ void print_goals(Rig& rig)
     {
         const SceneResult r = run_scene(rig, scene);
         const ScoreCard& c = r.card;
-        std::printf("%-44s %8.1f%% %11.2f %10.1f %6.1f%% %10.1fs %8u\n", scene.name.c_str(),
+        std::printf("%-44s %8.1f%% %11.2f %10.1f %6.1f%% %10.1fs %8u %9.1f%% %10.1f\n", scene.name.c_str(),
                     100.0 * c.worst_apart_share(), c.worst_switches_per_minute(), c.false_tracks_per_minute(),
                     100.0 * c.ghost_frame_share(), r.longest_unmeasured * rig.radar.frame_period_s,
-                    r.outside_view);
+                    r.outside_view, 100.0 * r.strict.worst_apart_share(), r.strict.false_tracks_per_minute());
         if (c.people() >= 3)
         {
             std::printf("  per person, share of his apart frames tracked:");
             for (size_t p = 0; p < c.people(); ++p)
                 std::printf(c.apart_share(p) < 0 ? " -" : " %.0f%%", 100.0 * c.apart_share(p));
+            std::printf("; strict, separable frames:");
+            for (size_t p = 0; p < c.people(); ++p)
+                std::printf(r.strict.apart_share(p) < 0 ? " -" : " %.0f%%", 100.0 * r.strict.apart_share(p));
             std::printf("\n");
         }
         if (limit != nullptr)
@@ -291,8 +325,75 @@ void print_goals(Rig& rig)
     config.max_num_tracks = output_limit;
     rig.config = config;
     std::printf("(apart trk: the worst person's share of his apart frames in which a track matched him;\n"
+                " strict trk, strict f/m: the same with the strict matcher (0.5 m and 15 degrees) on separable\n"
+                " frames (apart, and nobody within 0.25 m in range and 0.15 m/s in radial speed), and its\n"
+                " false tracks per minute;\n"
                 " unmeasured: longest time a confirmed track was kept without a measurement of its own;\n"
                 " outside: track rows reported outside the field of view)\n");
+}
+
+// One person alone in the room, on paths across the line of sight and with
+// sharp turns, scored with the strict matcher.
+void print_one_person(Rig& rig)
+{
+    std::printf("\nOne person alone, strict matcher (a track within %.1f m and %.0f degrees of him)\n",
+                kStrictDistance, kStrictAngle);
+    std::printf("%-50s %7s %9s %8s %10s %6s %9s\n", "scene", "ghosts", "tracked", "confirm", "false/min",
+                "id sw", "outside");
+    std::vector<Scene> scenes = {empty_room_scene(false), walker_scene(false)};
+    for (Scene& s : one_person_scenes())
+        scenes.push_back(std::move(s));
+    for (const Scene& scene : scenes)
+    {
+        const SceneResult r = run_scene(rig, scene);
+        const ScoreCard& c = r.strict;
+        if (c.people() == 0)
+        {
+            std::printf("%-50s %6.1f%% %9s %8s %10.1f %6s %9u\n", scene.name.c_str(), 100.0 * c.ghost_frame_share(),
+                        "-", "-", c.false_tracks_per_minute(), "-", r.outside_view);
+            continue;
+        }
+        std::printf("%-50s %6.1f%% %8.1f%% %7.2fs %10.1f %6u %9u\n", scene.name.c_str(),
+                    100.0 * c.ghost_frame_share(), 100.0 * c.worst_kept_after_confirmation(),
+                    c.time_to_confirm_s(), c.false_tracks_per_minute(), c.identity_switches(), r.outside_view);
+    }
+    for (const float corrupt : {1e9f, 1e19f})
+    {
+        const SceneResult r = run_scene(rig, walker_scene(false), nullptr, corrupt);
+        const std::string name =
+            std::string("one person walking, one sample ") + (corrupt > 1e10f ? "1e19" : "1e9") + " in frame 40";
+        std::printf("%-50s %6.1f%% %8.1f%% %7.2fs %10.1f %6u %9u\n", name.c_str(),
+                    100.0 * r.strict.ghost_frame_share(), 100.0 * r.strict.worst_kept_after_confirmation(),
+                    r.strict.time_to_confirm_s(), r.strict.false_tracks_per_minute(), r.strict.identity_switches(),
+                    r.outside_view);
+    }
+    std::printf("(goals: ghosts <= 5 %% of frames, tracked >= 90 %% of his frames from his first track on;\n"
+                " ghosts: frames with a track matched to nobody)\n");
+}
+
+// The same on the simulated board's own frames: its echo model and noise,
+// and the ground truth its walker and sitter follow.
+void print_board_one_person(Rig& rig)
+{
+    std::printf("\nOne person alone on the simulated board's frames, strict matcher\n");
+    std::printf("%-50s %7s %9s %8s %10s %6s %9s\n", "scene", "ghosts", "tracked", "confirm", "false/min",
+                "id sw", "outside");
+    for (const BoardScene& scene : board_one_person_scenes())
+    {
+        BoardFrames board(scene.first_json, rig.device);
+        for (const auto& [frame, json] : scene.stages)
+            board.then_at(frame, json);
+        if (!board.ok())
+        {
+            std::printf("simulated board not available\n");
+            return;
+        }
+        const SceneResult r = run_scene(rig, scene.truth, &board);
+        const ScoreCard& c = r.strict;
+        std::printf("%-50s %6.1f%% %8.1f%% %7.2fs %10.1f %6u %9u\n", scene.truth.name.c_str(),
+                    100.0 * c.ghost_frame_share(), 100.0 * c.worst_kept_after_confirmation(), c.time_to_confirm_s(),
+                    c.false_tracks_per_minute(), c.identity_switches(), r.outside_view);
+    }
 }
 
 void print_quality(Rig& rig)
@@ -454,10 +555,25 @@ void print_memory(Rig& rig)
 
 } // namespace
 
-int main()
+// Without an argument every table is printed; "one-person" prints that
+// table alone.
+int main(int argc, char** argv)
 {
     Rig rig;
+    if (argc > 1 && std::string(argv[1]) == "one-person")
+    {
+        print_one_person(rig);
+        print_board_one_person(rig);
+        return 0;
+    }
+    if (argc > 1 && std::string(argv[1]) == "board")
+    {
+        print_board_one_person(rig);
+        return 0;
+    }
     print_quality(rig);
+    print_one_person(rig);
+    print_board_one_person(rig);
     print_goals(rig);
     print_run_time(rig);
     print_memory(rig);

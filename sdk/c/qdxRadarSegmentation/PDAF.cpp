@@ -117,6 +117,19 @@ void qdx_pdaf_run(qdx_PDAF_s* handle, const qdx_Vector_R_s* predicted_state,
         SEGTRACK_ERROR(QDX_ERROR_TOO_MANY_ITEMS);
         return;
     }
+    // A measurement that is no number would make every weight and the state
+    // NaN; it is refused and the outputs stay as they were.
+    for (uint32_t i = 0; i < num_gated; ++i)
+    {
+        for (uint32_t k = 0; k < m; ++k)
+        {
+            if (!std::isfinite(at(gated, i, k)))
+            {
+                SEGTRACK_ERROR(QDX_ERROR_DOMAIN);
+                return;
+            }
+        }
+    }
     if (!SEGTRACK_STEP(qdx_la_invert_r(innovation_covariance, handle->s_inverse)))
     {
         return;

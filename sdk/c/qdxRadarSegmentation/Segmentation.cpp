@@ -446,10 +446,15 @@ bool measure(qdx_Segmentation_s* h, uint32_t* m)
     return true;
 }
 
-// True when every sample of the frame is a finite number. One NaN or
-// infinity would enter the range-angle stage's clutter estimate, which is
-// carried from frame to frame and would never recover from it.
-bool samples_are_finite(const qdx_Cube_R_s* frame)
+// Samples are the converter's output normalised to its full scale (0 to 1,
+// or -1 to 1). A sample far outside, finite or not (NaN, infinity, a flipped
+// exponent bit), is no measurement; it would enter the range-angle stage's
+// clutter estimate, which keeps 70 % of itself per frame, and blind the
+// handle for hundreds of frames.
+constexpr float kSampleLimit = 2.0f;
+
+// True when every sample of the frame lies within the limit.
+bool samples_are_in_range(const qdx_Cube_R_s* frame)
 {
     for (uint32_t s = 0; s < frame->slices; ++s)
     {
@@ -458,7 +463,7 @@ bool samples_are_finite(const qdx_Cube_R_s* frame)
             const float* row = frame->data + size_t(s) * frame->slice_stride + size_t(m) * frame->stride;
             for (uint32_t n = 0; n < frame->cols; ++n)
             {
-                if (!std::isfinite(row[n]))
+                if (!(std::fabs(row[n]) <= kSampleLimit))
                     return false;
             }
         }
@@ -466,17 +471,56 @@ bool samples_are_finite(const qdx_Cube_R_s* frame)
     return true;
 }
 
-// A confirmed track whose angle has left the field of view can no longer be
-// measured (measurements outside it are not taken) and must not be
-// reported: it is ended.
+// A confirmed track whose range has passed the maximum detection range can
+// no longer be measured (measurements beyond it are not taken) and must not
+// be reported: it is ended. A track that overshot a person turning back at
+// the far end of the room was reported beyond the range for seconds.
+// A track whose angle passes the edge of the field of view is held at the
+// edge (it must not be reported outside) while it is still measured there
+// or has missed fewer than kEdgeMisses frames: someone who turns back just
+// beyond the outermost beam is out of sight for a frame or two, and ending
+// his track at once gave him a new one on every pass. Beyond that it is
+// ended, so nobody who leaves at the side leaves a track behind.
+// A still track (vital mode) beyond the outermost beam is ended at once:
+// there the two antennas give no sure angle, so neither its measurements
+// nor the vital check's echoes are known to come from it, and in a crowd
+// such tracks lived on from whoever walked past at either end of the view.
+// Within kEndBeamBand of it, a still track that a walking measurement
+// reaches is ended too: there that measurement is more often someone
+// passing, or the mirror of someone at the other end beam, than the person
+// at rest getting up (who then gets a new track). One at rest and
+// unmeasured, or measured at rest, stays.
+constexpr uint32_t kEdgeMisses = 3;
+constexpr float kEndBeamBand = 6.0f * kDegToRad;
+
 void end_tracks_outside_view(qdx_Segmentation_s* h)
 {
     const float half_view = h->fov_deg / 2.0f;
+    const float edge = std::min(half_view, kMaxAngleDeg) * kDegToRad;
     for (uint32_t i = 0; i < h->tracks->num_slots; ++i)
     {
         qdx_Track_s& t = h->tracks->tracks[i];
-        if (t.active != 0 && !(std::fabs(at(t.state, 3) * kRadToDeg) <= half_view))
+        if (t.active == 0)
+            continue;
+        const float r = std::hypot(at(t.state, 0), at(t.state, 1));
+        const float psi = at(t.state, 3);
+        if (!(r <= h->max_range_m) || (t.vital_mode != 0 && (std::fabs(psi) > edge || (std::fabs(psi) > edge - kEndBeamBand && t.num_associated > 0 &&
+                                                           tracker_track_is_moving(t)))))
+        {
             qdx_track_clear(&t);
+        }
+        else if (!(std::fabs(psi * kRadToDeg) <= half_view))
+        {
+            if (!std::isfinite(psi) || (t.num_associated == 0 && t.misses >= kEdgeMisses))
+            {
+                qdx_track_clear(&t);
+                continue;
+            }
+            at(t.state, 3) = psi > 0.0f ? edge : -edge;
+            at(t.state, 4) = 0.0f;
+            at(t.state, 0) = std::cos(at(t.state, 3)) * r;
+            at(t.state, 1) = std::sin(at(t.state, 3)) * r;
+        }
     }
 }
 
@@ -712,14 +756,17 @@ void qdx_segmentation_run(qdx_Segmentation_s* handle, const qdx_Cube_R_s* frame,
         return;
     }
     qdx_Segmentation_s* h = handle;
+    // Strides that make rows or slices overlap describe no frame of these sizes.
     if (frame->data == nullptr || frame->rows != h->num_chirps || frame->cols != h->num_samples ||
-        frame->slices != kAntennas || segment_output->len < h->num_segments ||
-        track_output->rows < h->output_limit || track_output->cols < kOutputCols)
+        frame->slices != kAntennas || frame->stride < frame->cols ||
+        uint64_t(frame->slice_stride) < uint64_t(frame->rows) * frame->stride ||
+        segment_output->len < h->num_segments || track_output->rows < h->output_limit ||
+        track_output->cols < kOutputCols || track_output->stride < track_output->cols)
     {
         SEGTRACK_ERROR(QDX_ERROR_NUMERICAL);
         return;
     }
-    if (!samples_are_finite(frame))
+    if (!samples_are_in_range(frame))
     {
         SEGTRACK_ERROR(QDX_ERROR_DOMAIN);
         return;
@@ -731,8 +778,11 @@ void qdx_segmentation_run(qdx_Segmentation_s* handle, const qdx_Cube_R_s* frame,
         // The frame is dropped: tracks, counters and outputs stay as they were.
         return;
     }
-    const qdx_Matrix_C_s spectrum = qdx_cube_get_slice_c(qdx_rai_get_rx_spectrum(h->rai), 0);
-    qdx_tracker_run(h->tracker, h->measurements, m, &spectrum, h->tracks);
+    const qdx_Cube_C_s* rx = qdx_rai_get_rx_spectrum(h->rai);
+    const qdx_Matrix_C_s spectrum = qdx_cube_get_slice_c(rx, 0);
+    const qdx_Matrix_C_s second = rx->slices > 1 ? qdx_cube_get_slice_c(rx, 1) : spectrum;
+    tracker_run_with_antennas(h->tracker, h->measurements, m, &spectrum, rx->slices > 1 ? &second : nullptr,
+                              h->tracks);
     end_tracks_outside_view(h);
     segmentation_write_outputs(h, segment_output, track_output);
     if (h->hysteresis != 0)

@@ -144,14 +144,17 @@ void qdx_track_clear(qdx_Track_s* track)
     {
         std::memset(track->associations, 0, track->associations_len * sizeof(uint32_t));
     }
-    if (!was_active || track->owner == nullptr)
+    if (track->owner == nullptr)
     {
         return;
     }
+    // A vector that counts no active track has nothing to clear, whether
+    // the slot was cleared before or not.
     if (track->owner->num_active == 0)
     {
         SEGTRACK_ERROR(QDX_ERROR_COUNT_BELOW_ZERO);
         return;
     }
-    track->owner->num_active -= 1;
+    if (was_active)
+        track->owner->num_active -= 1;
 }

@@ -249,8 +249,8 @@ void trackmanager_bookkeeping(qdx_Tracker_s* tracker, qdx_Track_Vector_s* confir
                 track.vital_mode = 1;
                 track.reference_frame = tracker->frame_counter;
                 hold_still(&track);
-                qdx_vitalprocess_run(tracker->vital, &track, &confirmed->num_active, 1,
-                                     tracker->frame_counter, rx_spectrum);
+                vitalprocess_run_at_angle(tracker->vital, &track, &confirmed->num_active, 1,
+                                          tracker->frame_counter, rx_spectrum, tracker->second_rx);
             }
             else if (k > static_window)
             {
@@ -259,14 +259,18 @@ void trackmanager_bookkeeping(qdx_Tracker_s* tracker, qdx_Track_Vector_s* confir
             continue;
         }
         const auto frame_index = static_cast<uint32_t>(k + 1);
-        qdx_vitalprocess_run(tracker->vital, &track, &confirmed->num_active, frame_index,
-                             tracker->frame_counter, rx_spectrum);
+        vitalprocess_run_at_angle(tracker->vital, &track, &confirmed->num_active, frame_index,
+                                  tracker->frame_counter, rx_spectrum, tracker->second_rx);
         if (track.active == 0)
             continue; // the check dropped it
         if (track.num_associated > 0)
             track.vital_assoc_count += 1;
+        // Seen again early in the window, or seen walking (his measurements
+        // gave the track a speed) at any frame of it: someone who got up
+        // late in a window was left to a frozen track at the seat, which
+        // lost him 0.75 m on, and a new track started beside it.
         if (track.vital_mode != 0 && track.vital_assoc_count >= cfg.confirm_hits &&
-            frame_index <= cfg.confirm_window)
+            (frame_index <= cfg.confirm_window || (track.num_associated > 0 && tracker_track_is_moving(track))))
         {
             track.vital_mode = 0;
             track.reference_frame = tracker->frame_counter;

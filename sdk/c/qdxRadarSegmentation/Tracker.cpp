@@ -29,11 +29,13 @@ constexpr uint32_t kZColumn = 3;      // z = row columns 3 .. 5
 constexpr float kMovingSpeed = 0.05f; // m/s; at or below: static
 
 constexpr float kP0[kStateDim] = {1.0f, 1.0f, 0.2f, 0.0349066f, 0.0872665f};
-constexpr float kRMoving[kMeasDim] = {1.0125f, 0.0338f, 1.6875f};
+constexpr float kRMoving[kMeasDim] = {1.0125f, 0.0338f, 0.04f};
 constexpr float kRStatic = 0.01f;
 constexpr float kQSpeed = 0.0025f;
 constexpr float kAccelSd = 3.375f;
 constexpr float kTurnAccelSd = 0.3375f;
+constexpr float kLateralAccel = 1.5f; // m/s^2
+constexpr float kNearestRange = 0.5f; // m
 // The chi-square gate is metres wide in range (R is 1 m^2 there), so a
 // track far from anyone still caught a person's measurement now and then,
 // which halved its misses and kept it for tens of seconds. A person moves
@@ -98,6 +100,38 @@ bool config_is_valid(const qdx_Tracker_Config_t& c)
            std::isfinite(c.resolution_range_m);
 }
 
+// The measurement reads the angle psi as the bearing of the position, and the
+// motion model moves the position along psi at the radial speed v. The
+// update corrects psi from the measured angle but moves the position only
+// through its range, so for someone who walks across the line of sight the
+// position stayed on its old bearing while psi turned: the model then moved
+// it away from the line of sight, and its range lagged the person's by up
+// to 0.9 m on the flanks. The position is kept on the bearing psi.
+void put_on_bearing(qdx_Vector_R_s* state)
+{
+    const float r = std::hypot(at(state, 0), at(state, 1));
+    const float psi = at(state, 3);
+    if (!std::isfinite(r) || !std::isfinite(psi))
+        return;
+    at(state, 0) = std::cos(psi) * r;
+    at(state, 1) = std::sin(psi) * r;
+}
+
+
+// The turn-rate noise is the bearing's acceleration. A person's sideways
+// acceleration turns his bearing the faster the nearer he is: someone who
+// turns back while walking across 1 m in front changes his bearing rate by
+// 2 rad/s within a frame, which a fixed 0.34 rad/s^2 followed only after
+// the track had overshot him by 15 degrees or left the view. The noise is
+// that of a sideways acceleration of kLateralAccel at the track's range,
+// and never below the configured one.
+float turn_acceleration_sd(const qdx_Tracker_s& tracker, const qdx_Track_s& track)
+{
+    const float r = std::hypot(at(track.state, 0), at(track.state, 1));
+    const float near = r > kNearestRange ? kLateralAccel / r : kLateralAccel / kNearestRange;
+    return std::max(tracker.turn_accel_sd, near);
+}
+
 // Keeps the first failure of the run with the step that failed; the error
 // state is left clear for the tracks still to come.
 void note_failure(qdx_Tracker_s* tracker, const char* step, uint32_t line)
@@ -132,7 +166,7 @@ bool predict_track(qdx_Tracker_s* tracker, const qdx_Track_s& track, qdx_Track_P
     // hides): it stays where it is, but keeps the gate of a moving track so
     // that he is found again when he walks on.
     const qdx_Matrix_R_s* r = track.vital_mode != 0 ? tracker->r_moving : tracker->r_static;
-    if (track.vital_mode == 0 && std::fabs(at(track.state, 2)) > kMovingSpeed)
+    if (track.vital_mode == 0 && tracker_track_is_moving(track))
     {
         qdx_vec_clear_r(tracker->aug_state);
         for (uint32_t i = 0; i < kStateDim; ++i)
@@ -140,13 +174,15 @@ bool predict_track(qdx_Tracker_s* tracker, const qdx_Track_s& track, qdx_Track_P
         qdx_mat_clear_r(tracker->aug_covariance);
         qdx_mat_blit_r(cov, tracker->aug_covariance, 0, 0);
         at(tracker->aug_covariance, 5, 5) = tracker->accel_sd * tracker->accel_sd;
-        at(tracker->aug_covariance, 6, 6) = tracker->turn_accel_sd * tracker->turn_accel_sd;
+        const float turn_sd = turn_acceleration_sd(*tracker, track);
+        at(tracker->aug_covariance, 6, 6) = turn_sd * turn_sd;
         if (!SEGTRACK_STEP(qdx_ukfpredict_run(tracker->predict, tracker->aug_state, tracker->aug_covariance,
                                               tracker->q, p->state, p->covariance)))
         {
             note_failure(tracker, "qdx_ukfpredict_run", __LINE__);
             return false;
         }
+        put_on_bearing(p->state);
         r = tracker->r_moving;
     }
     else
@@ -199,6 +235,59 @@ void release_other_people(qdx_Tracker_s* tracker, const qdx_Track_Vector_s* vect
             tracker->gate_counts[j] = 0;
             tracker->unassigned[tracker->num_unassigned++] = j;
         }
+    }
+}
+
+// A person who turns back changes his radial speed by up to twice his
+// walking speed within a frame or two, far outside the speed gate, while
+// his range and angle stay where the track predicts him. A track that gates
+// nothing takes the nearest unassigned measurement that its range and angle
+// gate alone admits (chi-square, 2 degrees of freedom, 99 %) and its
+// measured speed: without that the track ran on at the old speed and a new
+// track started beside it.
+constexpr float kPositionGate = 9.21034f;
+
+void take_turned_back(qdx_Tracker_s* tracker, qdx_Track_Vector_s* vector, const qdx_Matrix_R_s* measurements,
+                      uint32_t m)
+{
+    for (uint32_t t = 0; t < vector->num_slots && tracker->num_unassigned > 0; ++t)
+    {
+        qdx_Track_Prediction_s& p = tracker->predictions[t];
+        if (vector->tracks[t].active == 0 || p.valid == 0)
+            continue;
+        bool gated = false;
+        for (uint32_t j = 0; j < m && !gated; ++j)
+            gated = at(tracker->gates, t, j) != 0.0f;
+        if (gated)
+            continue;
+        const float a = at(p.s, 0, 0), b = at(p.s, 0, 1), c = at(p.s, 1, 0), d = at(p.s, 1, 1);
+        const float det = a * d - b * c;
+        if (!(det > 0.0f))
+            continue;
+        uint32_t best = tracker->num_unassigned;
+        float best_d2 = kPositionGate;
+        for (uint32_t u = 0; u < tracker->num_unassigned; ++u)
+        {
+            const uint32_t j = tracker->unassigned[u];
+            const float nr = at(measurements, j, kZColumn) - at(p.measurement, 0);
+            const float na = at(measurements, j, kZColumn + 1) - at(p.measurement, 1);
+            const float d2 = (d * nr * nr - (b + c) * nr * na + a * na * na) / det;
+            if (std::fabs(nr) <= kMaxRangeStep && d2 <= best_d2)
+            {
+                best = u;
+                best_d2 = d2;
+            }
+        }
+        if (best == tracker->num_unassigned)
+            continue;
+        const uint32_t j = tracker->unassigned[best];
+        tracker->unassigned[best] = tracker->unassigned[--tracker->num_unassigned];
+        at(tracker->gates, t, j) = 1.0f;
+        at(tracker->distances, t, j) = best_d2;
+        tracker->gate_counts[j] = 1;
+        const float speed = at(measurements, j, kZColumn + 2);
+        at(p.state, 2) = speed;
+        at(p.measurement, 2) = speed;
     }
 }
 
@@ -269,6 +358,7 @@ void tracker_gating(qdx_Tracker_s* tracker, qdx_Track_Vector_s* vector, const qd
         }
     }
     release_other_people(tracker, vector, measurements, m);
+    take_turned_back(tracker, vector, measurements, m);
     for (uint32_t t = 0; t < vector->num_slots; ++t)
     {
         qdx_Track_s& track = vector->tracks[t];
@@ -294,6 +384,7 @@ void blend_towards_prediction(float keep, qdx_Track_s* track, const qdx_Track_Pr
             at(track->covariance, i, c) = keep * at(track->covariance, i, c) + move * at(p.covariance, i, c);
         }
     }
+    put_on_bearing(track->state);
 }
 
 // The measurement holds the angle psi but nothing measures where the
@@ -356,6 +447,14 @@ void bound_lateral_variance(qdx_Track_s* track)
 }
 
 } // namespace
+
+// A track moves when its range or its bearing changes: someone who walks
+// across the line of sight has a radial speed near zero but a turn rate.
+bool tracker_track_is_moving(const qdx_Track_s& track)
+{
+    const float r = std::hypot(at(track.state, 0), at(track.state, 1));
+    return std::fabs(at(track.state, 2)) > kMovingSpeed || std::fabs(at(track.state, 4)) * r > kMovingSpeed;
+}
 
 void tracker_predict(qdx_Tracker_s* tracker, qdx_Track_Vector_s* vector)
 {
@@ -421,6 +520,7 @@ void tracker_update_tracks(qdx_Tracker_s* tracker, qdx_Track_Vector_s* vector,
         }
         else
         {
+            put_on_bearing(track.state);
             bound_lateral_variance(&track);
         }
         if (earlier != QDX_ERROR_NONE)
@@ -550,6 +650,18 @@ void tracker_run_frame(qdx_Tracker_s* tracker, const qdx_Matrix_R_s* measurement
                        const qdx_Matrix_C_s* rx_spectrum, qdx_Track_Vector_s* confirmed);
 
 } // namespace
+
+void tracker_run_with_antennas(qdx_Tracker_s* tracker, const qdx_Matrix_R_s* measurements, uint32_t m,
+                               const qdx_Matrix_C_s* rx_spectrum, const qdx_Matrix_C_s* second_rx,
+                               qdx_Track_Vector_s* confirmed)
+{
+    if (tracker != nullptr && rx_spectrum != nullptr && second_rx != nullptr &&
+        second_rx->rows == rx_spectrum->rows && second_rx->cols == rx_spectrum->cols)
+        tracker->second_rx = second_rx;
+    qdx_tracker_run(tracker, measurements, m, rx_spectrum, confirmed);
+    if (tracker != nullptr)
+        tracker->second_rx = nullptr;
+}
 
 void qdx_tracker_run(qdx_Tracker_s* tracker, const qdx_Matrix_R_s* measurements, uint32_t m,
                      const qdx_Matrix_C_s* rx_spectrum, qdx_Track_Vector_s* confirmed)

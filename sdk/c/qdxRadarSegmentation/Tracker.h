@@ -60,6 +60,8 @@ struct qdx_Tracker_s
     qdx_Matrix_R_s* s_inverse;      // 3 x 3
     qdx_Matrix_R_s* gated;          // max measurements x 3
     qdx_Filter_Failure_s failure;
+    // The second antenna's Rx spectrum of the frame being run, or null.
+    const qdx_Matrix_C_s* second_rx;
 };
 
 // Predicts every active track of vector into the prediction records; a track
@@ -71,5 +73,21 @@ void tracker_predict(qdx_Tracker_s* tracker, qdx_Track_Vector_s* vector);
 // filter fails is ended.
 void tracker_update_tracks(qdx_Tracker_s* tracker, qdx_Track_Vector_s* vector,
                            const qdx_Matrix_R_s* measurements, uint32_t m);
+
+// True when the track's range or bearing changes by more than 0.05 m/s.
+bool tracker_track_is_moving(const qdx_Track_s& track);
+
+// qdx_tracker_run with the Rx spectra of both antennas (second_rx may be
+// null): the vital check then counts only what comes from a track's angle.
+void tracker_run_with_antennas(qdx_Tracker_s* tracker, const qdx_Matrix_R_s* measurements, uint32_t m,
+                               const qdx_Matrix_C_s* rx_spectrum, const qdx_Matrix_C_s* second_rx,
+                               qdx_Track_Vector_s* confirmed);
+
+// qdx_vitalprocess_run with the second antenna's Rx spectrum (may be null):
+// a Doppler cell is stored only when its echo arrives from the track's
+// angle psi, so that someone at the same range elsewhere keeps no track.
+void vitalprocess_run_at_angle(qdx_VitalProcess_s* handle, qdx_Track_s* track, uint32_t* num_active,
+                               uint32_t frame_index, int32_t frame_counter, const qdx_Matrix_C_s* rx_spectrum,
+                               const qdx_Matrix_C_s* second_rx);
 
 #endif

@@ -6,6 +6,7 @@
 
 #include "Access.h"
 #include "ErrorReport.h"
+#include "Tracker.h"
 #include "qdx/cube.h"
 #include "qdx/matrix.h"
 #include "qdx/memory.h"
@@ -22,6 +23,12 @@ constexpr uint32_t kMaxPeaks = 20;
 // (about 0.15 m/s at the default chirp rate); a peak farther out is someone
 // else walking through the watched range bins.
 constexpr uint32_t kVitalDopplerBins = 2;
+// With two antennas an echo from the track's angle psi adds in phase in the
+// sum beam (s0 + w s1) and cancels in the difference beam (s0 - w s1); the
+// difference reaches half the sum about 15 degrees off psi in front of the
+// board. A Doppler cell whose difference is larger came from elsewhere.
+constexpr float kOffAngleRatio = 0.5f;
+constexpr float kPi = 3.14159265358979323846f;
 } // namespace
 
 struct qdx_VitalProcess_s
@@ -32,6 +39,8 @@ struct qdx_VitalProcess_s
     uint32_t peaks[kMaxPeaks];
     qdx_Vector_R_s* accumulator; // one value per Doppler bin
     qdx_Vector_R_s* scores;      // one value per watched bin
+    // The second antenna's Rx spectrum of this run, or null.
+    const qdx_Matrix_C_s* second_rx;
 };
 
 namespace
@@ -134,6 +143,17 @@ void qdx_vitalprocess_destroy(qdx_VitalProcess_s* handle)
     qdx_mem_free(handle);
 }
 
+void vitalprocess_run_at_angle(qdx_VitalProcess_s* handle, qdx_Track_s* track, uint32_t* num_active,
+                               uint32_t frame_index, int32_t frame_counter, const qdx_Matrix_C_s* rx_spectrum,
+                               const qdx_Matrix_C_s* second_rx)
+{
+    if (handle != nullptr)
+        handle->second_rx = second_rx;
+    qdx_vitalprocess_run(handle, track, num_active, frame_index, frame_counter, rx_spectrum);
+    if (handle != nullptr)
+        handle->second_rx = nullptr;
+}
+
 void qdx_vitalprocess_run(qdx_VitalProcess_s* handle, qdx_Track_s* track, uint32_t* num_active,
                           uint32_t frame_index, int32_t frame_counter, const qdx_Matrix_C_s* rx_spectrum)
 {
@@ -165,13 +185,27 @@ void qdx_vitalprocess_run(qdx_VitalProcess_s* handle, qdx_Track_s* track, uint32
     {
         choose_bins(handle, track, rx_spectrum->rows);
     }
+    const qdx_Matrix_C_s* second_rx = handle->second_rx;
+    const bool steered = second_rx != nullptr && second_rx->rows == rx_spectrum->rows &&
+                         second_rx->cols == rx_spectrum->cols;
+    const float phase = kPi * std::sin(at(track->state, 3));
+    const qdx_Complex_t w{std::cos(phase), std::sin(phase)};
     for (uint32_t i = 0; i < cfg.num_bins; ++i)
     {
         const auto row = static_cast<uint32_t>(at(track->vital_bins, i)) - 1;
         for (uint32_t c = 0; c < cfg.num_chirps; ++c)
         {
-            at(track->vital_store, i, c, frame_index - 1) =
-                row < rx_spectrum->rows ? at(rx_spectrum, row, c) : qdx_Complex_t{0.0f, 0.0f};
+            qdx_Complex_t v = row < rx_spectrum->rows ? at(rx_spectrum, row, c) : qdx_Complex_t{0.0f, 0.0f};
+            if (steered && row < rx_spectrum->rows)
+            {
+                const qdx_Complex_t s1 = at(second_rx, row, c);
+                const qdx_Complex_t ws1{w.re * s1.re - w.im * s1.im, w.re * s1.im + w.im * s1.re};
+                const qdx_Complex_t sum{0.5f * (v.re + ws1.re), 0.5f * (v.im + ws1.im)};
+                const qdx_Complex_t difference{0.5f * (v.re - ws1.re), 0.5f * (v.im - ws1.im)};
+                const bool from_psi = qdx_complex_abs(difference) <= kOffAngleRatio * qdx_complex_abs(sum);
+                v = from_psi ? sum : qdx_Complex_t{0.0f, 0.0f};
+            }
+            at(track->vital_store, i, c, frame_index - 1) = v;
         }
     }
     if (frame_index != cfg.window)

@@ -5,6 +5,8 @@
 
 #include "Segmentation.h"
 #include "TestSupport.h"
+#include "qdx/cube.h"
+#include "qdx/error.h"
 
 using segtrack_test::el;
 using segtrack_test::expect_error;
@@ -110,6 +112,35 @@ TEST_F(OutputsTest, HysteresisNeedsThreeFramesEachWay)
     segmentation_apply_hysteresis(seg, segments);
     expect_error(QDX_ERROR_DOMAIN, "segmentation_apply_hysteresis");
     EXPECT_EQ(el(seg->hysteresis_count, 1), count);
+}
+
+} // namespace
+
+namespace
+{
+
+// A still track beyond the outermost beam has no sure angle to be verified
+// at and is ended; one just inside it stays.
+TEST_F(OutputsTest, StillTrackBeyondTheOutermostBeamIsEnded)
+{
+    ASSERT_GT(seg->fov_deg / 2.0f, 57.0f);
+    activate(0, 2.5f, 57.0f, 0.0f);
+    activate(1, 2.5f, -54.0f, 0.0f);
+    seg->tracks->num_active = 2;
+    for (uint32_t slot = 0; slot < 2; ++slot)
+    {
+        seg->tracks->tracks[slot].vital_mode = 1;
+        seg->tracks->tracks[slot].hits = 40;
+    }
+    qdx_Cube_R_s* frame = qdx_cube_create_r(config.num_chirps_per_frame, config.num_samples_per_chirp, 2);
+    for (uint32_t i = 0; i < frame->slice_stride * frame->slices; ++i)
+        frame->data[i] = 0.5f;
+    qdx_segmentation_run(seg, frame, segments, rows);
+    EXPECT_EQ(qdx_error_get_and_clear(), QDX_ERROR_NONE);
+    EXPECT_EQ(seg->tracks->tracks[0].active, 0);
+    EXPECT_EQ(seg->tracks->tracks[1].active, 1);
+    EXPECT_EQ(seg->tracks->num_active, 1u);
+    qdx_cube_destroy_r(frame);
 }
 
 } // namespace

@@ -118,6 +118,16 @@ TEST_F(PdafTest, RefusesBadInputWithoutWriting)
     expect_error(QDX_ERROR_NULL_POINTER, "qdx_pdaf_run");
     run(9);
     expect_error(QDX_ERROR_TOO_MANY_ITEMS, "qdx_pdaf_run");
+    // One gated measurement that is no number: refused, nothing written.
+    for (const float bad : {NAN, INFINITY})
+    {
+        const float kept = el(gated, 0, 1);
+        el(gated, 0, 1) = bad;
+        run(1);
+        expect_error(QDX_ERROR_DOMAIN, "qdx_pdaf_run");
+        EXPECT_EQ(el(x_out, 0), 42.0f);
+        el(gated, 0, 1) = kept;
+    }
     qdx_mat_clear_r(s); // singular innovation covariance
     run(1);
     EXPECT_EQ(qdx_error_get_and_clear(), QDX_ERROR_NUMERICAL);

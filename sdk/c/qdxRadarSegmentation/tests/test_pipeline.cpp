@@ -339,6 +339,52 @@ TEST_F(PipelineTest, OnePersonLeavesNoGhostTracks)
     }
 }
 
+// One person alone on paths that turn: across the view at 1 m on a path at
+// 60 degrees to the line of sight, side to side at 1.5 m turning back just
+// beyond the outermost beams, radially at 2 m/s turning back at 1 and 4.5 m,
+// and out and back on lines 0.6 m apart at 2 m/s. A track counts as
+// his only within 0.5 m and 15 degrees of him. At most 5 % of the frames
+// report a track that is not his, and from his first track on he is
+// tracked in at least 90 % of the frames he walks in. Before, the track ran
+// on past each turn and a new one started beside it.
+TEST_F(PipelineTest, OnePersonIsOneTrackThroughHisTurns)
+{
+    config.max_num_tracks = 8;
+    const Scene scenes[] = {segtrack_scene::across_at_1m_scene(60.0), segtrack_scene::across_at_1_5m_scene(),
+                            segtrack_scene::fast_radial_turns_scene(), segtrack_scene::u_turn_scene()};
+    for (const Scene& scene : scenes)
+    {
+        qdx_segmentation_destroy(seg);
+        create();
+        uint32_t frames = 0, ghost_frames = 0, walking = 0, tracked = 0;
+        bool seen = false;
+        run_scene(scene,
+                  [&](uint32_t, const auto& truth, const auto& targets)
+                  {
+                      uint32_t his = 0;
+                      for (const Target& t : targets)
+                      {
+                          EXPECT_LE(t.range, config.max_detection_range_m) << scene.name;
+                          EXPECT_LE(std::fabs(t.angle), 60.0f) << scene.name;
+                          const bool near = distance(t, truth[0]) <= 0.5 &&
+                                            std::fabs(t.angle - truth[0].angle_deg) <= 15.0;
+                          his += near ? 1 : 0;
+                      }
+                      ++frames;
+                      ghost_frames += targets.size() > std::min<size_t>(his, 1) ? 1 : 0;
+                      seen = seen || his > 0;
+                      if (seen && truth[0].moving)
+                      {
+                          ++walking;
+                          tracked += his > 0 ? 1 : 0;
+                      }
+                  });
+        EXPECT_LE(ghost_frames, frames / 20) << scene.name;
+        ASSERT_GT(walking, 30u) << scene.name;
+        EXPECT_GE(tracked, walking * 9 / 10) << scene.name;
+    }
+}
+
 TEST_F(PipelineTest, OutputRowsStopAtTheLimitAndManyTargetsStayInBounds)
 {
     config.enable_hysteresis = 0;
@@ -367,7 +413,9 @@ TEST_F(PipelineTest, BadFramesAndOutputsChangeNothing)
     qdx_Vector_R_s* ref_segments = qdx_vec_create_r(3);
     // A frame with one NaN or infinite sample is refused too: its clutter
     // estimate would otherwise have blinded the handle for good.
-    const float bad_values[] = {NAN, INFINITY, -INFINITY};
+    // So is a finite sample far beyond the converter's full scale (a flipped
+    // exponent bit): it blinded the handle for seconds.
+    const float bad_values[] = {NAN, INFINITY, -INFINITY, 1e9f, 1e19f, -4.0f};
     uint32_t compared_tracks = 0;
     FrameSynth synth(radar, segtrack_scene::walker_scene(true));
     for (uint32_t f = 0; f < 20; ++f)
@@ -383,10 +431,19 @@ TEST_F(PipelineTest, BadFramesAndOutputsChangeNothing)
         segtrack_test::expect_error(QDX_ERROR_NUMERICAL, "qdx_segmentation_run");
         qdx_segmentation_run(seg, frame, segments, few_rows);
         segtrack_test::expect_error(QDX_ERROR_NUMERICAL, "qdx_segmentation_run");
+        // Strides that overlap the rows or the slices describe no such frame.
+        qdx_Cube_R_s overlapping = *frame;
+        overlapping.stride = frame->cols - 1;
+        qdx_segmentation_run(seg, &overlapping, segments, tracks);
+        segtrack_test::expect_error(QDX_ERROR_NUMERICAL, "qdx_segmentation_run");
+        overlapping = *frame;
+        overlapping.slice_stride = frame->stride;
+        qdx_segmentation_run(seg, &overlapping, segments, tracks);
+        segtrack_test::expect_error(QDX_ERROR_NUMERICAL, "qdx_segmentation_run");
         float* sample =
             frame->data + (f % 2) * frame->slice_stride + (f * 7 % 64) * frame->stride + f * 13 % 128;
         const float good = *sample;
-        *sample = bad_values[f % 3];
+        *sample = bad_values[f % 6];
         qdx_segmentation_run(seg, frame, segments, tracks);
         segtrack_test::expect_error(QDX_ERROR_DOMAIN, "qdx_segmentation_run");
         *sample = good;

@@ -78,6 +78,10 @@ TEST(TrackVector, ClearResetsTheSlotAndKeepsTheCountRight)
     expect_error(QDX_ERROR_COUNT_BELOW_ZERO, "qdx_track_clear");
     EXPECT_EQ(v->num_active, 0u);
     EXPECT_EQ(t.active, 0);
+    // Clearing it again, with the vector still counting none, is reported too.
+    qdx_track_clear(&t);
+    expect_error(QDX_ERROR_COUNT_BELOW_ZERO, "qdx_track_clear");
+    EXPECT_EQ(v->num_active, 0u);
 
     qdx_track_clear(nullptr);
     expect_error(QDX_ERROR_NULL_POINTER, "qdx_track_clear");

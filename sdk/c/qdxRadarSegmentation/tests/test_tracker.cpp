@@ -173,6 +173,46 @@ TEST_F(TrackerTest, TrackAtTheStaticSpeedLimitIsNotMoved)
     EXPECT_NEAR(el(tracker->predictions[1].s, 2, 2), 0.2f + 0.01f, 1e-5f);
 }
 
+// Someone walking across the line of sight has no radial speed but a
+// bearing that turns: his track is predicted, not frozen, and its position
+// stays on its bearing at its range.
+TEST_F(TrackerTest, TrackWalkingAcrossTheLineOfSightIsPredictedOnItsBearing)
+{
+    make(0);
+    qdx_Track_s& t = place(0, 1.0f, 0.2f, 0.0f);
+    el(t.state, 4) = 0.9f; // rad/s: 0.9 m/s across at 1 m
+    tracker_predict(tracker, confirmed);
+    ASSERT_EQ(qdx_error_get(), QDX_ERROR_NONE);
+    const qdx_Track_Prediction_s& p = tracker->predictions[0];
+    EXPECT_NEAR(el(p.state, 3), 0.2f + 0.9f * 0.105f, 0.01f);
+    const float r = std::hypot(el(p.state, 0), el(p.state, 1));
+    EXPECT_NEAR(r, 1.0f, 0.01f);
+    EXPECT_NEAR(std::atan2(el(p.state, 1), el(p.state, 0)), el(p.state, 3), 1e-4f);
+    // The moving track's measurement noise, not the static 0.01.
+    EXPECT_GT(el(p.s, 1, 1), 0.03f);
+}
+
+// A person who turns back changes his radial speed by twice his walking
+// speed; where the track predicts him in range and angle, the track takes
+// him with his new speed and no new track starts beside it.
+TEST_F(TrackerTest, TrackTakesThePersonWhoTurnsBack)
+{
+    make(0);
+    qdx_Track_s& t = place(0, 4.4f, 0.17f, 2.0f);
+    el(t.covariance, 2, 2) = 0.01f;
+    for (uint32_t f = 0; f < 6; ++f)
+    {
+        set_row(0, 4.4f - 0.2f * float(f), 0.17f, -2.0f);
+        run(1);
+        ASSERT_EQ(qdx_error_get(), QDX_ERROR_NONE) << f;
+        ASSERT_EQ(t.active, 1) << f;
+        EXPECT_EQ(t.num_associated, 1u) << f;
+        EXPECT_NEAR(std::hypot(el(t.state, 0), el(t.state, 1)), 4.4f - 0.2f * float(f), 0.3f) << f;
+        EXPECT_LT(el(t.state, 2), 0.0f) << f;
+    }
+    EXPECT_EQ(tracker->tentative->num_active, 0u);
+}
+
 TEST_F(TrackerTest, MeasurementInTwoGatesGoesToTheNearerTrack)
 {
     make(0);
@@ -295,6 +335,32 @@ TEST_F(TrackerTest, TrackInVitalModeStaysWhereItStopped)
     EXPECT_NEAR(el(t.state, 3), angle, 0.01f);
     EXPECT_NEAR(std::hypot(el(t.state, 0), el(t.state, 1)), range, 0.01f);
     EXPECT_LT(std::fabs(angle - 0.3f), 0.4f);
+}
+
+// Someone who sat still long enough for his track to enter vital mode gets
+// up late in a vital window (past its first 8 frames) and walks away: his
+// own track follows him, and no second track starts beside one left at the
+// seat.
+TEST_F(TrackerTest, PersonWhoGetsUpLateInTheVitalWindowKeepsHisTrack)
+{
+    make(1);
+    qdx_Track_s& t = place(0, 10.4f * 0.15f, 0.2f, 0.0f);
+    at_row(10, kChirps / 2) = qdx_Complex_t{1.0f, 0.0f}; // breathing at the seat
+    for (int frame = 0; frame < 25; ++frame)
+        run(0);
+    ASSERT_EQ(t.vital_mode, 1);
+    ASSERT_GT(tracker->frame_counter - t.reference_frame, 8);
+    const float seat = std::hypot(el(t.state, 0), el(t.state, 1));
+    for (int frame = 1; frame <= 40; ++frame)
+    {
+        set_row(0, seat + 0.08f * float(frame), 0.2f, 0.8f);
+        run(1);
+        ASSERT_EQ(qdx_error_get(), QDX_ERROR_NONE) << frame;
+        ASSERT_EQ(t.active, 1) << frame;
+    }
+    EXPECT_EQ(t.vital_mode, 0);
+    EXPECT_NEAR(std::hypot(el(t.state, 0), el(t.state, 1)), seat + 0.08f * 40.0f, 0.3f);
+    EXPECT_EQ(confirmed->num_active, 1u);
 }
 
 // Inside the chi-square gate (metres wide in range) but further in range

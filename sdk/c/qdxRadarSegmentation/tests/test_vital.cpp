@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "TestSupport.h"
+#include "Tracker.h"
 #include "qdx/matrix.h"
 #include "qdx/radar_segmentation.h"
 
@@ -121,6 +122,39 @@ TEST_F(VitalTest, OnlyPeaksNearZeroDopplerKeepTheTrack)
         ASSERT_EQ(qdx_error_get(), QDX_ERROR_NONE) << c.offset_from_zero;
         EXPECT_EQ(track->active, c.kept ? 1 : 0) << "line " << c.offset_from_zero << " bins from zero";
     }
+}
+
+// With the second antenna's spectrum the check counts only what arrives from
+// the track's angle: a body at rest at the track's range but 50 degrees
+// away (someone sitting elsewhere at that range) keeps no track.
+TEST_F(VitalTest, OnlyEchoesFromTheTracksAngleKeepIt)
+{
+    qdx_Matrix_C_s* second = qdx_mat_create_c(64, kChirps);
+    ASSERT_NE(second, nullptr);
+    const struct
+    {
+        float echo_deg;
+        bool kept;
+    } cases[] = {{17.2f, true}, {22.0f, true}, {-33.0f, false}, {60.0f, false}};
+    for (const auto& c : cases)
+    {
+        qdx_mat_clear_c(spectrum);
+        qdx_mat_clear_c(second);
+        track->active = 1;
+        track->vital_mode = 1;
+        vector->num_active = 1;
+        place(10.4f * kDr, 0.3f); // 17.2 degrees
+        // The second antenna sees the wave from theta with phase -pi sin(theta).
+        const float phase = -3.14159265f * std::sin(c.echo_deg * 3.14159265f / 180.0f);
+        const uint32_t cell = 10 * spectrum->stride + kChirps / 2;
+        spectrum->data[cell] = qdx_Complex_t{1.0f, 0.0f};
+        second->data[cell] = qdx_Complex_t{std::cos(phase), std::sin(phase)};
+        for (uint32_t k = 1; k <= 40; ++k)
+            vitalprocess_run_at_angle(vital, track, &vector->num_active, k, 500, spectrum, second);
+        ASSERT_EQ(qdx_error_get(), QDX_ERROR_NONE) << c.echo_deg;
+        EXPECT_EQ(track->active, c.kept ? 1 : 0) << "echo from " << c.echo_deg << " degrees";
+    }
+    qdx_mat_destroy_c(second);
 }
 
 TEST_F(VitalTest, WindowWithoutPeaksDropsTheTrackOnce)

@@ -5,6 +5,8 @@
 #include "qdx/error.h"
 #include "qdx/sim.h"
 
+#include <utility>
+
 namespace segtrack_scene
 {
 
@@ -38,6 +40,14 @@ bool BoardFrames::next(qdx_Cube_R_s* cube)
 {
     if (!ok())
         return false;
+    // A frame is rendered at its start: the scene loaded now starts with it.
+    for (const auto& [frame, scene] : stages_)
+    {
+        char error[256] = {};
+        if (frame == frame_index_ && qdx_sim_scene_load_json(scene.c_str(), error, sizeof(error)) != QDX_ERROR_NONE)
+            return false;
+    }
+    ++frame_index_;
     qdx_sim_time_advance_ms(period_ms_);
     if (qdx_device_next_frame_timeout(device_, frame_, static_cast<uint32_t>(period_ms_)) != QDX_ERROR_NONE)
         return false;
@@ -55,6 +65,18 @@ const char* const kDefaultRoomReflectors = R"("targets": [
 std::string BoardFrames::empty_default_room()
 {
     return std::string("{") + kDefaultRoomReflectors + "}";
+}
+
+void BoardFrames::then_at(uint32_t frame, std::string scene_json)
+{
+    stages_.emplace_back(frame, std::move(scene_json));
+}
+
+std::string BoardFrames::default_room_with(const std::string& targets)
+{
+    std::string room = std::string("{") + kDefaultRoomReflectors;
+    room.insert(room.size() - 1, ",\n      " + targets);
+    return room + "}";
 }
 
 std::string BoardFrames::empty_default_room(double noise)

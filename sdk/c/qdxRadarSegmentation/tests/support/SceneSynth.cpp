@@ -263,17 +263,6 @@ Scene many_clusters_scene()
     return s;
 }
 
-namespace
-{
-
-struct Xy
-{
-    double x, y; // m; x along the line of sight, y to the right
-};
-
-// A person walking the polyline at speed (m/s) from time t0, as waypoints
-// every 0.2 s in range and angle (so the radial speed follows the path);
-// he stands at its start before t0 and at its end afterwards.
 Person walk(const std::vector<Xy>& line, double speed, double t0)
 {
     constexpr double kStep = 0.2; // s
@@ -308,8 +297,6 @@ Scene scene_of(const char* name, std::vector<Person> people, double duration_s, 
     s.seed = seed;
     return s;
 }
-
-} // namespace
 
 Scene line_of_sight_scene()
 {

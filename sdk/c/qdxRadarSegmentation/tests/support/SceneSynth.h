@@ -97,6 +97,18 @@ private:
     std::mt19937 rng_;
 };
 
+struct Xy
+{
+    double x, y; // m; x along the line of sight, y to the right
+};
+
+// A person walking the polyline at speed (m/s) from time t0, as waypoints
+// every 0.2 s in range and angle (so the radial speed follows the path);
+// he stands at its start before t0 and at its end afterwards.
+Person walk(const std::vector<Xy>& line, double speed, double t0);
+// A scene of these people in a room with two static reflectors.
+Scene scene_of(const char* name, std::vector<Person> people, double duration_s, uint32_t seed);
+
 // The scenes of the bench; short_version trims them for the tests.
 Scene walker_scene(bool short_version);
 Scene crossing_scene(bool short_version);
@@ -124,6 +136,27 @@ Scene up_to_the_board_scene();
 Scene five_walkers_scene();
 Scene eight_walkers_scene();
 Scene three_crossing_at_a_point_scene();
+
+// One person on paths that walk across the line of sight or turn sharply,
+// with no one else in the room: a straight path through (1 m, 0) at the
+// given angle to the line of sight (90: straight across), there and back.
+Scene across_at_1m_scene(double path_angle_deg);
+// Side to side at 1.5 m in front, from 2.5 m left to 2.5 m right and back.
+Scene across_at_1_5m_scene();
+// Side to side at 2.5 m in front, 2.5 m to each side.
+Scene across_at_2_5m_scene();
+// In and out along the edge of the view (50 degrees), 1 to 3 m, at 1.2 m/s.
+Scene along_the_edge_scene();
+// Round a room 3 m wide and 2.5 m deep in front of the board, twice.
+Scene round_the_room_scene();
+// Walks in, sits breathing for 30 s, gets up and walks away out of range.
+Scene sits_then_walks_off_scene();
+// Radially out and in at 2 m/s, turning at 1 m and at 4.5 m.
+Scene fast_radial_turns_scene();
+// Out along one line and back along another 0.6 m beside it, at 2 m/s.
+Scene u_turn_scene();
+// The one-person scenes above, in the order listed.
+std::vector<Scene> one_person_scenes();
 
 } // namespace segtrack_scene
 
