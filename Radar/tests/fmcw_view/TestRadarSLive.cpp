@@ -149,6 +149,10 @@ TEST_F(RadarSLive, TheApplicationViewsLeaveARecordingsApplicationAlone)
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     recordInto(folder.path());
+    // The board's clock runs ahead of real time: on a slow machine a limit
+    // of the recording could end it before the views are tried.
+    m_harness->host().configuration()->userSettings()->recording()->setTimeLimitOnRecording(false);
+    m_harness->host().configuration()->userSettings()->recording()->setNumOfFrames(0);
     m_harness->host().window()->resize(1400, 900);
     connectBoard();
     Workspace* workspace = m_harness->host().workspace();
