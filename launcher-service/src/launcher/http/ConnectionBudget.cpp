@@ -39,9 +39,12 @@ void ConnectionBudget::give()
 
 ConnectionBudget::Slot ConnectionBudget::reserve()
 {
-    if (tryTake() || (makeRoom && makeRoom() && tryTake()))
+    if (tryTake())
         return Slot(this);
-    return Slot();
+    if (!makeRoom || !makeRoom())
+        return Slot();
+    takeFreed();
+    return Slot(this);
 }
 
 } // namespace launcher::http

@@ -37,6 +37,11 @@ public:
 
     // One place more; false when all are held.
     bool tryTake();
+    // The place that closing a connection has just freed. Another loop may
+    // have taken a place meanwhile, so the count can pass the cap by the
+    // few takers running at once; refusing here instead would close the
+    // very connection the room was made for.
+    void takeFreed() { ++held_; }
     void give();
     // A place for a file, after closing an idle connection when all are
     // held; empty when there is none to close.

@@ -366,10 +366,14 @@ void HttpTransport::acceptSome(Loop& loop)
         // A full table makes room by closing the connection idle longest,
         // so that a flood of idle connections slows others but never shuts
         // them out.
-        if (!budget_.tryTake() && !(evictIdlestOfAll() && budget_.tryTake()))
+        if (!budget_.tryTake())
         {
-            ::close(fd);
-            continue;
+            if (!evictIdlestOfAll())
+            {
+                ::close(fd);
+                continue;
+            }
+            budget_.takeFreed();
         }
         std::lock_guard<std::mutex> lock(loop.mutex);
         int yes = 1;
