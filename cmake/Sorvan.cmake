@@ -15,16 +15,26 @@ if(SORVAN_SANITIZE)
   add_link_options(${_sorvan_san})
 endif()
 
-# Fuzz targets link libFuzzer (-fsanitize=fuzzer); the code they call needs
-# its coverage instrumentation, so every object is built with it. Programs
-# that do not link libFuzzer take the sanitizer runtime's empty hooks: one
-# build serves the test suite and the fuzzers.
-if(SORVAN_FUZZ)
-  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    message(FATAL_ERROR "SORVAN_FUZZ needs clang (libFuzzer), not ${CMAKE_CXX_COMPILER_ID}")
-  endif()
-  add_compile_options(-fsanitize=fuzzer-no-link)
+# Fuzz targets (SORVAN_FUZZ, clang only) link libFuzzer. The code they
+# exercise needs the fuzzer's coverage instrumentation: each fuzz folder names
+# its libraries with sorvan_fuzz_coverage. The rest of the build (the
+# simulated boards' arithmetic, the tracker, the tests) goes without it, so
+# that the sanitizer suite built alongside runs at the sanitizers' speed; the
+# instrumentation costs the simulated boards twice their run time. Programs
+# that do not link libFuzzer take the sanitizer runtime's empty hooks.
+if(SORVAN_FUZZ AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  message(FATAL_ERROR "SORVAN_FUZZ needs clang (libFuzzer), not ${CMAKE_CXX_COMPILER_ID}")
 endif()
+
+# sorvan_fuzz_coverage(<target>...): coverage instrumentation for the targets'
+# own sources when the build holds the fuzz targets.
+function(sorvan_fuzz_coverage)
+  if(SORVAN_FUZZ)
+    foreach(target ${ARGN})
+      target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+    endforeach()
+  endif()
+endfunction()
 
 # Warnings for the project's own targets (not for third-party code).
 function(sorvan_warnings target)
