@@ -73,5 +73,6 @@ target_include_directories(launcher_core PUBLIC
 target_link_libraries(launcher_core PUBLIC
   nlohmann_json::nlohmann_json PkgConfig::CPPHTTPLIB Qt5::Widgets Threads::Threads)
 sorvan_warnings(launcher_core)
+sorvan_precompiled_headers(launcher_core STD)
 
 add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/tests ${CMAKE_CURRENT_BINARY_DIR}/core-tests)

@@ -258,7 +258,7 @@ TEST_F(RadarMetrics, JsonValidatorsRefuseBadValuesWithTheirTexts)
         {"center_frequency_Hz", 0, "Value must be greater than 0"},
         {"rx_antennas", QJsonArray(), "Array is empty"},
         {"rx_antennas", QJsonArray({1, 4}), "Invalid RX antenna index: 4"},
-        {"rx_antennas", QJsonArray({0}), "Invalid RX antenna index: 0"},
+        {"rx_antennas", QJsonArray{0}, "Invalid RX antenna index: 0"},
         {"tx_antennas", QJsonArray({2}), "Invalid TX antenna index: 2"},
     };
     for (const Case& c : cases)

@@ -379,7 +379,7 @@ TEST_F(FileParsing, FilesThatCannotBeConvertedAreReported)
         {"destination folder missing", [this] { writeSource(3); }, bin, "missing",
          "Cannot parse to destination file!"},
         {"header cut short",
-         [this, bin] { writeAll(bin, smallHeaderBytes().left(50)); },
+         [bin] { writeAll(bin, smallHeaderBytes().left(50)); },
          bin,
          {},
          "Cannot parse file!"},

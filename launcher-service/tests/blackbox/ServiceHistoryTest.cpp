@@ -13,6 +13,18 @@
 #include <thread>
 #include <vector>
 
+// GCC says it builds with AddressSanitizer by a macro, clang by a feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define SERVICE_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SERVICE_UNDER_ASAN 1
+#endif
+#endif
+#ifndef SERVICE_UNDER_ASAN
+#define SERVICE_UNDER_ASAN 0
+#endif
+
 namespace launcher::test
 {
 namespace
@@ -66,7 +78,7 @@ TEST_F(ServiceHistory, ReadersOfALongHistoryHoldLittleOfIt)
     start({"com.qdx.long"});
     std::vector<SentStateStruct> entries;
     const std::string payload(1000, 'x');
-#if defined(__SANITIZE_ADDRESS__)
+#if SERVICE_UNDER_ASAN
     const int count = 2 * 1024; // no memory figure to take: a short run
 #else
     const int count = 16 * 1024;
@@ -110,7 +122,7 @@ TEST_F(ServiceHistory, ReadersOfALongHistoryHoldLittleOfIt)
     std::printf("history of %ld KiB read by 8 clients: the service grew by %ld KiB at its peak\n", historyKib,
                 peak - before);
     stalled.clear();
-#if defined(__SANITIZE_ADDRESS__)
+#if SERVICE_UNDER_ASAN
     // The sanitizer keeps freed memory aside: the figure says nothing.
     (void)peak, (void)before, (void)historyKib;
 #else
@@ -124,7 +136,7 @@ TEST_F(ServiceHistory, ReadersOfALongHistoryHoldLittleOfIt)
 // newest entries, in order, and says so in the log.
 TEST_F(ServiceHistory, AHistoryPastItsLimitKeepsTheNewestSaves)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if SERVICE_UNDER_ASAN
     // Over 64 MiB through a sanitized service takes minutes; the unit tests
     // run the same cut on a small limit under the sanitizers.
     GTEST_SKIP() << "too slow under the sanitizers";

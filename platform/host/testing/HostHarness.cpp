@@ -254,8 +254,12 @@ QImage HostHarness::grab(QQuickItem* item)
     if (!result)
         return {};
     QImage image;
-    QObject::connect(result.data(), &QQuickItemGrabResult::ready, [&image, result] { image = result->image(); });
-    waitFor([&image] { return !image.isNull(); }, 3000);
+    // The result may come after the wait gave up: the connection to this
+    // function's image ends with the wait.
+    const QMetaObject::Connection ready = QObject::connect(
+        result.data(), &QQuickItemGrabResult::ready, [&image, result] { image = result->image(); });
+    waitFor([&image] { return !image.isNull(); }, 30000);
+    QObject::disconnect(ready);
     if (image.isNull())
         return image;
     // Transparent parts show the window's colour, as on the screen.

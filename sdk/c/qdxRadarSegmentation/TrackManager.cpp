@@ -20,7 +20,6 @@ namespace
 constexpr uint32_t kColRange = 0;
 constexpr uint32_t kColSpeed = 1;
 // State elements.
-constexpr uint32_t kStateSpeed = 2;
 constexpr uint32_t kStateTurnRate = 4;
 
 qdx_Track_s* first_free(qdx_Track_Vector_s* vector)

@@ -6,8 +6,14 @@
 #include "fast_math.h"
 #include "kernels.h"
 
-#if defined(__x86_64__) && defined(__GNUC__)
+// clang takes the instruction set per function, GCC for the rest of the file.
+#if defined(__x86_64__) && defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,fma"))), apply_to = function)
+#elif defined(__x86_64__) && defined(__GNUC__)
 #pragma GCC target("avx2,fma")
 #endif
 #define QDX_KERNEL_NS avx2
 #include "kernels_impl.h"
+#if defined(__x86_64__) && defined(__clang__)
+#pragma clang attribute pop
+#endif
