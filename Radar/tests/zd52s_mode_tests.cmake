@@ -8,3 +8,8 @@ sorvan_add_gtest(zd52s_mode_tests QT
           zd52s_mode/TestZD52SModeView.cpp
   LIBRARIES SorvanRadar Sorvan::HostHarness Qt5::Test radar_kit
   TIMEOUT 180)
+# Its own program: the counting allocators replace the process's allocators.
+sorvan_add_gtest(zd52s_allocation_tests QT
+  SOURCES zd52s_mode/ZD52SModeFixture.h zd52s_mode/TestZD52SModeAllocations.cpp
+  LIBRARIES SorvanRadar Sorvan::HostHarness Qt5::Test radar_kit sorvan_allocation_counter
+  TIMEOUT 180)

@@ -119,3 +119,17 @@ void operator delete(void* p, std::size_t) noexcept
 {
     std::free(p);
 }
+// Also the nothrow form, which Qt uses: under a sanitizer it would otherwise
+// stay the sanitizer's, and the operator delete above would free its memory
+// as if it came from malloc.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+#if !SORVAN_COUNT_C_ALLOCATORS
+    count_one();
+#endif
+    return std::malloc(size ? size : 1);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    std::free(p);
+}

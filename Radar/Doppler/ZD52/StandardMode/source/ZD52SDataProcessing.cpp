@@ -12,6 +12,9 @@
 #include <QDebug>
 #include <QMutexLocker>
 
+#include <algorithm>
+#include <climits>
+
 namespace
 {
 // The host's own default, used when no core configuration is at hand.
@@ -44,6 +47,15 @@ ZD52SDataProcessing::ZD52SDataProcessing(IBroker* broker, ICoreConfiguration* co
       m_device(device)
 {
     QObject::connect(this, &ZD52SDataProcessing::updateChartsData, this, &ZD52SDataProcessing::onUpdateChartsData);
+    QObject::connect(&m_refreshTick, &QTimer::timeout, this, &ZD52SDataProcessing::onRefreshTick);
+    // A new interval takes effect at once, not after the old one ran out.
+    if (m_coreConfiguration && m_coreConfiguration->userSettings())
+        QObject::connect(m_coreConfiguration->userSettings(), &CoreUserSettings::minimumRefreshIntervalChanged, this,
+                         [this]
+                         {
+                             if (m_refreshTick.isActive())
+                                 m_refreshTick.start(tickIntervalMs());
+                         });
     QObject::connect(config, &ZD52SConfig::deviceConfigUpdated, this,
                      &ZD52SDataProcessing::onRadarConfigurationUpdated);
     QObject::connect(config, &ZD52SConfig::deviceConfigurationRuntimeUpdated, this,
@@ -61,8 +73,8 @@ void ZD52SDataProcessing::startAcquisition()
         return;
     m_frameNumber = 0;
     emit frameNumberChanged(0);
-    // Started before the thread, which owns it from then on.
-    m_refreshTimer.start();
+    m_newFrame = false;
+    m_refreshTick.start(tickIntervalMs());
     m_worker = std::make_unique<CyclicTaskWorker>([this] { return fetchNextFrame(); }, nullptr, nullptr);
     m_worker->start();
     qInfo() << "Acquisition started";
@@ -74,6 +86,7 @@ void ZD52SDataProcessing::stopAcquisition()
         return;
     m_worker->stop();
     m_worker.reset();
+    m_refreshTick.stop();
     m_frameNumber = 0;
     emit frameNumberChanged(0);
     qInfo() << "Acquisition stopped";
@@ -109,16 +122,24 @@ bool ZD52SDataProcessing::fetchNextFrame()
             m_latestFrame = std::move(frame);
         }
         emit frameNumberChanged(++m_frameNumber);
-        const qint64 interval = m_coreConfiguration && m_coreConfiguration->userSettings()
-                                    ? static_cast<qint64>(m_coreConfiguration->userSettings()->minimumRefreshInterval())
-                                    : kDefaultRefreshIntervalMs;
-        if (m_refreshTimer.elapsed() > interval)
-        {
-            emit updateChartsData();
-            m_refreshTimer.restart();
-        }
+        m_newFrame.store(true, std::memory_order_release);
     }
     return true;
+}
+
+int ZD52SDataProcessing::tickIntervalMs() const
+{
+    const qint64 interval = m_coreConfiguration && m_coreConfiguration->userSettings()
+                                ? static_cast<qint64>(m_coreConfiguration->userSettings()->minimumRefreshInterval())
+                                : kDefaultRefreshIntervalMs;
+    // No interval: the charts follow the frames, at most one a millisecond.
+    return static_cast<int>(std::clamp<qint64>(interval, 1, INT_MAX));
+}
+
+void ZD52SDataProcessing::onRefreshTick()
+{
+    if (m_newFrame.exchange(false, std::memory_order_acquire))
+        emit updateChartsData();
 }
 
 void ZD52SDataProcessing::onUpdateChartsData()
