@@ -188,6 +188,14 @@ void removeLeftovers(const QString& path)
         ReplacementTemporary::removeLeftovers(target);
 }
 
+void removeLeftoversOfKind(const QString& path)
+{
+    int error = 0;
+    const QByteArray target = FileTarget::resolve(QFile::encodeName(path), error);
+    if (!target.isEmpty())
+        ReplacementTemporary::removeLeftoversOfKind(target);
+}
+
 QString describeFailure(const QString& path, const QString& reason)
 {
     return QStringLiteral("%1: %2").arg(path, reason);

@@ -28,22 +28,6 @@ QByteArray prefixFor(const QByteArray& target)
     return name + kMarker;
 }
 
-bool isTemporaryOf(const QByteArray& entry, const QByteArray& prefix)
-{
-    if (!entry.startsWith(prefix))
-        return false;
-    const int digits = entry.size() - prefix.size();
-    if (digits < 1 || digits > kMaxRandomDigits)
-        return false;
-    for (int i = prefix.size(); i < entry.size(); ++i)
-    {
-        const char c = entry.at(i);
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
-            return false;
-    }
-    return true;
-}
-
 bool sameFile(const struct stat& a, const struct stat& b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -58,6 +42,64 @@ int lockExclusive(int fd, bool wait)
     }
     return 0;
 }
+
+// Whether `entry` is a temporary name whose part before the random digits
+// is `prefix` (exact) or, with `anyName`, ends with `prefix`.
+bool isTemporaryOf(const QByteArray& entry, const QByteArray& prefix, bool anyName)
+{
+    const int start = entry.lastIndexOf(kMarker) + kMarker.size();
+    if (start < kMarker.size())
+        return false;
+    const int digits = entry.size() - start;
+    if (digits < 1 || digits > kMaxRandomDigits)
+        return false;
+    for (int i = start; i < entry.size(); ++i)
+    {
+        const char c = entry.at(i);
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    const QByteArray head = entry.left(start);
+    return anyName ? head.size() > prefix.size() && head.endsWith(prefix) : head == prefix;
+}
+
+// The name's last suffix with the marker, ".csv.tmp-" for "a.csv"; empty
+// when the name has none or is too long to keep it in its temporary names.
+QByteArray kindPrefixFor(const QByteArray& target)
+{
+    const QByteArray name = FileTarget::nameOf(target);
+    const int dot = name.lastIndexOf('.');
+    if (dot <= 0 || dot == name.size() - 1 || prefixFor(target) != name + kMarker)
+        return {};
+    return name.mid(dot) + kMarker;
+}
+
+void removeMatching(const QByteArray& target, const QByteArray& prefix, bool anyName)
+{
+    const QByteArray folder = FileTarget::folderOf(target);
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return;
+    const int dirFd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir))
+    {
+        const QByteArray entryName(entry->d_name);
+        if (!isTemporaryOf(entryName, prefix, anyName))
+            continue;
+        const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat opened = {};
+        struct stat named = {};
+        // Held by a writer that is still saving: left alone.
+        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && lockExclusive(fd, false) == 0 &&
+            ::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(opened, named))
+            (void)::unlinkat(dirFd, entry->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
 } // namespace
 
 namespace ReplacementTemporary
@@ -93,30 +135,12 @@ int create(const QByteArray& target, unsigned mode, QByteArray& name, int& error
     return -1;
 }
 
-void removeLeftovers(const QByteArray& target)
+void removeLeftovers(const QByteArray& target) { removeMatching(target, prefixFor(target), false); }
+
+void removeLeftoversOfKind(const QByteArray& target)
 {
-    const QByteArray folder = FileTarget::folderOf(target);
-    const QByteArray prefix = prefixFor(target);
-    DIR* dir = ::opendir(folder.constData());
-    if (!dir)
-        return;
-    const int dirFd = ::dirfd(dir);
-    while (const dirent* entry = ::readdir(dir))
-    {
-        const QByteArray entryName(entry->d_name);
-        if (!isTemporaryOf(entryName, prefix))
-            continue;
-        const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        struct stat opened = {};
-        struct stat named = {};
-        // Held by a writer that is still saving: left alone.
-        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && lockExclusive(fd, false) == 0 &&
-            ::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(opened, named))
-            (void)::unlinkat(dirFd, entry->d_name, 0);
-        ::close(fd);
-    }
-    ::closedir(dir);
+    const QByteArray prefix = kindPrefixFor(target);
+    if (!prefix.isEmpty())
+        removeMatching(target, prefix, true);
 }
 } // namespace ReplacementTemporary

@@ -15,4 +15,8 @@ int create(const QByteArray& target, unsigned mode, QByteArray& name, int& error
 
 // Removes the unlocked temporary files of `target` from its folder.
 void removeLeftovers(const QByteArray& target);
+
+// Removes the unlocked temporary files of every file of the kind of
+// `target` (the same last suffix, "*.csv" for "a.csv") from its folder.
+void removeLeftoversOfKind(const QByteArray& target);
 } // namespace ReplacementTemporary

@@ -37,6 +37,12 @@ SORVAN_CORE_EXPORT QString finalTarget(const QString& path);
 // Removes what killed saves over `path` left beside its final target.
 SORVAN_CORE_EXPORT void removeLeftovers(const QString& path);
 
+// Removes what killed saves of any file of the kind of `path` (the same last
+// suffix: "*.json" for "a.json") left in the folder of its final target.
+// For writers that save under a new name each time, whose leftovers no later
+// save over the same name would remove.
+SORVAN_CORE_EXPORT void removeLeftoversOfKind(const QString& path);
+
 // "<path>: <reason>", the details of an Error about a file that was not saved.
 SORVAN_CORE_EXPORT QString describeFailure(const QString& path, const QString& reason);
 } // namespace FileReplacement

@@ -26,6 +26,10 @@
 #include <cstring>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace
 {
 // Rx 1 and 3 with Tx 2, three samples each.
@@ -208,5 +212,37 @@ TEST_P(RadarCWCsvExport, AFullDiskLeavesNoCutFileAndSaysWhy)
               (logging.fullFilePath() + ": " + QString::fromLocal8Bit(std::strerror(ENOSPC))).toStdString());
     EXPECT_FALSE(fileLogging.isLogging());
     EXPECT_EQ(fs.listing(), "");
+}
+// Each export has a new name: what killed exports left goes at the next
+// export into the folder, while a save still running and other files stay.
+TEST_P(RadarCWCsvExport, AnExportRemovesWhatKilledExportsLeft)
+{
+    const QDir folder(dir.path());
+    const QStringList names{QStringLiteral("export_20210607-212353.csv.tmp-1a2b"),
+                            QStringLiteral("other_20210607-212354_2.csv.tmp-deadbeef"),
+                            QStringLiteral("export_20210607-212355.csv.tmp-3c"),
+                            QStringLiteral("export_20210607-212356.csv.tmp-notes"),
+                            QStringLiteral("export_20210607-212357.csv"),
+                            QStringLiteral("settings.json.tmp-12"),
+                            QStringLiteral("notes.txt")};
+    for (const QString& name : names)
+    {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("part of a file");
+    }
+    // The lock a running save holds on its temporary file.
+    const int busy = ::open(QFile::encodeName(folder.filePath(names.at(2))).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(busy, 0);
+    ASSERT_EQ(::flock(busy, LOCK_EX), 0);
+
+    RadarCWFileLogging fileLogging;
+    ASSERT_TRUE(fileLogging.startLogging(&logging));
+    fileLogging.writeFrame(&config, frame());
+    ::close(busy);
+
+    EXPECT_EQ(folder.entryList(QDir::Files, QDir::Name).join(QLatin1Char(' ')).toStdString(),
+              "export.csv export_20210607-212355.csv.tmp-3c export_20210607-212356.csv.tmp-notes "
+              "export_20210607-212357.csv notes.txt settings.json.tmp-12");
 }
 } // namespace

@@ -25,6 +25,10 @@
 #include <cstring>
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 using namespace DeviceTest;
 
 namespace
@@ -523,6 +527,38 @@ TEST_F(RadarConfigurationTest, SaveReplacesTheFileWholeAndLeavesNothingBeside)
     EXPECT_FLOAT_EQ(saved->maxSpeedMs(), config->deviceConfiguration()->metrics()->maxSpeedMs());
 
     EXPECT_FALSE(config->saveConfiguration(dir.filePath(QStringLiteral("no/such/folder/device.json"))));
+}
+
+// Configurations and recordings are saved under new names each time: a save
+// removes what killed saves of other names left in its folder, but not the
+// temporary file of a save still running, nor files of another kind.
+TEST_F(RadarConfigurationTest, SavesUnderNewNamesRemoveWhatKilledSavesLeft)
+{
+    applied(kZR4310, RadarConstants::None);
+    using Save = bool (IRadarConfiguration::*)(const QString&);
+    for (const Save save : {Save{&IRadarConfiguration::saveConfiguration},
+                            Save{&IRadarConfiguration::saveExtendedConfiguration}})
+    {
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        for (const char* name : {"ZR4310_Settings_20210607-212353.json.tmp-1a2b", "rec_20210607.json.tmp-deadbeef",
+                                 "running.json.tmp-3c", "rec_20210607.raw.bin", "export.csv.tmp-12"})
+        {
+            QFile file(QDir(folder.path()).filePath(QString::fromLatin1(name)));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("{ half a document");
+        }
+        const int busy = ::open(QFile::encodeName(QDir(folder.path()).filePath(QStringLiteral("running.json.tmp-3c"))),
+                                O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(busy, 0);
+        ASSERT_EQ(::flock(busy, LOCK_EX), 0);
+
+        ASSERT_TRUE((config.get()->*save)(QDir(folder.path()).filePath(QStringLiteral("new.json"))));
+        ::close(busy);
+
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files, QDir::Name).join(QLatin1Char(' ')).toStdString(),
+                  "export.csv.tmp-12 new.json rec_20210607.raw.bin running.json.tmp-3c");
+    }
 }
 
 // On a full or read-only disk both files keep what they held, and the user

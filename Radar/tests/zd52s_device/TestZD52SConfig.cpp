@@ -26,6 +26,10 @@
 #include <functional>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace
 {
 class ZD52SConfigTest : public ::testing::Test
@@ -251,6 +255,27 @@ TEST_F(ZD52SConfigTest, ResetReturnsEveryCopyToItsDefaults)
     writeText(path("broken.json"), "{");
     EXPECT_FALSE(config.loadFromFile(path("broken.json")));
     EXPECT_EQ(gui().pulse().txPowerLevel(), 0);
+}
+
+// Settings are saved under new names: a save removes the unlocked leftovers
+// of killed saves of other names, and nothing else.
+TEST_F(ZD52SConfigTest, ASaveRemovesWhatKilledSavesOfOtherNamesLeft)
+{
+    ASSERT_NO_FATAL_FAILURE(connectBoard());
+    for (const char* name : {"ZD5200_Settings_20210607-212353.json.tmp-1a2b", "running.json.tmp-3c", "notes.txt"})
+    {
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{ half a document");
+    }
+    const int busy = ::open(QFile::encodeName(path("running.json.tmp-3c")).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(busy, 0);
+    ASSERT_EQ(::flock(busy, LOCK_EX), 0);
+    ASSERT_TRUE(config.saveToFile(path("saved.json")));
+    ::close(busy);
+    EXPECT_FALSE(QFile::exists(path("ZD5200_Settings_20210607-212353.json.tmp-1a2b")));
+    EXPECT_TRUE(QFile::exists(path("running.json.tmp-3c")));
+    EXPECT_TRUE(QFile::exists(path("notes.txt")));
 }
 
 TEST_F(ZD52SConfigTest, SavedFileHoldsTheAppliedConfigurationUnderItsKeys)

@@ -166,6 +166,9 @@ void RadarCWFileLogging::closeDevice(QIODevice* device)
     if (buffer && m_complete)
     {
         m_complete = false;
+        // Every export has a new name, so no later save over this one would
+        // remove what a killed export left.
+        FileReplacement::removeLeftoversOfKind(filePath());
         const QString reason = FileReplacement::replace(filePath(), buffer->data());
         if (!reason.isEmpty())
             emit errorDetected(QStringLiteral("Cannot write header data to csv file!"),

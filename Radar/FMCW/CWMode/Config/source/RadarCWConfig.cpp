@@ -132,6 +132,9 @@ bool RadarCWConfig::saveConfig(const QString& filePath)
     std::unique_ptr<JSONConfigurationObject> root = m_deviceConfig.toJsonNode();
     root->addChild(version.toJsonNode());
     root->addChild(m_deviceInfo.toJsonNode());
+    // Saved under new names: the leftovers of killed saves of other names
+    // would stay otherwise.
+    FileReplacement::removeLeftoversOfKind(filePath);
     QString reason;
     if (root->saveToFile(filePath, &reason))
         return true;

@@ -340,6 +340,9 @@ bool RadarConfiguration::saveExtendedConfiguration(const QString& path)
 
 bool RadarConfiguration::saveRoot(const JSONConfigurationObject& root, const QString& path)
 {
+    // Settings and recordings are saved under new names: the leftovers of
+    // killed saves of other names would stay otherwise.
+    FileReplacement::removeLeftoversOfKind(path);
     QString reason;
     if (root.saveToFile(path, &reason))
         return true;

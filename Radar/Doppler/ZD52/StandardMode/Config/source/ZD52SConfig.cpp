@@ -91,6 +91,9 @@ bool ZD52SConfig::saveToFile(const QString& path)
     JSONVersion version(type, ZD52SFileTypes::versions().value(type));
     root->addChild(version.toJsonNode());
     root->addChild(m_deviceInfo.toJsonNode());
+    // Saved under new names: the leftovers of killed saves of other names
+    // would stay otherwise.
+    FileReplacement::removeLeftoversOfKind(path);
     QString reason;
     if (root->saveToFile(path, &reason))
         return true;
