@@ -40,10 +40,11 @@ double ospa(const std::vector<Point2>& x, const std::vector<Point2>& y, double c
 } // namespace
 
 ScoreCard::ScoreCard(size_t people, double frame_period_s, double match_distance_m, double match_angle_deg)
-    : people_(people), period_(frame_period_s), match_distance_(match_distance_m), match_angle_(match_angle_deg),
-      last_id_(people, 0), first_present_(people, -1),
+    : people_(people), period_(frame_period_s), match_distance_(match_distance_m),
+      match_angle_(match_angle_deg), last_id_(people, 0), first_present_(people, -1),
       first_matched_(people, -1), present_since_match_(people, 0), matched_since_match_(people, 0),
-      apart_frames_(people, 0), apart_matched_(people, 0), person_switches_(people, 0)
+      apart_frames_(people, 0), apart_matched_(people, 0), person_switches_(people, 0), apart_id_(people, 0),
+      apart_switches_(people, 0)
 {
 }
 
@@ -106,6 +107,16 @@ void ScoreCard::add_frame(const std::vector<Point2>& truth, const std::vector<bo
         {
             ++apart_frames_[p];
             apart_matched_[p] += e >= 0 ? 1 : 0;
+            if (e >= 0)
+            {
+                if (apart_id_[p] != 0 && apart_id_[p] != estimates[e].id)
+                    ++apart_switches_[p];
+                apart_id_[p] = estimates[e].id;
+            }
+        }
+        else
+        {
+            apart_id_[p] = 0;
         }
         if (e < 0)
             continue;
@@ -242,5 +253,13 @@ double ScoreCard::worst_switches_per_minute() const
     const double minutes = frames_ * period_ / 60.0;
     const uint32_t most =
         people_ == 0 ? 0 : *std::max_element(person_switches_.begin(), person_switches_.end());
+    return minutes > 0 ? most / minutes : 0.0;
+}
+
+double ScoreCard::worst_apart_switches_per_minute() const
+{
+    const double minutes = frames_ * period_ / 60.0;
+    const uint32_t most =
+        people_ == 0 ? 0 : *std::max_element(apart_switches_.begin(), apart_switches_.end());
     return minutes > 0 ? most / minutes : 0.0;
 }

@@ -57,6 +57,10 @@ public:
     double apart_share(size_t p) const;
     // Largest number of identity switches of one person per minute.
     double worst_switches_per_minute() const;
+    // The same, counting only switches between two matched frames of one
+    // stretch in which the person stayed apart: where two people share a
+    // cell, who is who cannot be told, and a swap there is no tracker fault.
+    double worst_apart_switches_per_minute() const;
     // Matched track id of person p in the last frame (0: none).
     uint32_t last_id(size_t p) const { return last_id_[p]; }
 
@@ -80,6 +84,7 @@ private:
     std::vector<int> first_present_, first_matched_;
     std::vector<uint32_t> present_since_match_, matched_since_match_;
     std::vector<uint32_t> apart_frames_, apart_matched_, person_switches_;
+    std::vector<uint32_t> apart_id_, apart_switches_; // id matched in the current apart stretch
     struct TrackUse
     {
         uint32_t frames = 0, matched = 0;

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -282,9 +283,9 @@ void print_goals(Rig& rig)
         "where people share range and angle they are one cluster and one measurement (one Doppler peak per "
         "range row, two antennas give one angle): tracks cannot keep who is who through it";
     constexpr const char* kAngles =
-        "with two antennas Capon gives one angle per range row and Doppler band; people at nearby "
-        "ranges who walk at about the same speed pull each other's angle by 10-25 degrees, and "
-        "someone near 56 degrees sits on the ambiguous end beams";
+        "with two antennas one range row and Doppler band give one angle; where people share a range "
+        "row (closer than about 0.5 m) and walk at about one speed, or share a cluster, they are one "
+        "measurement; tracks are confirmed after 5 hits, so everyone's first 4 frames count as lost";
     const struct
     {
         Scene scene;
@@ -394,6 +395,67 @@ void print_board_one_person(Rig& rig)
                     100.0 * c.ghost_frame_share(), 100.0 * c.worst_kept_after_confirmation(), c.time_to_confirm_s(),
                     c.false_tracks_per_minute(), c.identity_switches(), r.outside_view);
     }
+}
+
+// The crowd scenes on several noise seeds (one seed swings widely with
+// small changes), scored with the strict matcher on separable frames.
+void print_crowds(Rig& rig, uint32_t seeds)
+{
+    std::printf("\nCrowds over %u noise seeds, strict matcher on separable frames\n", seeds);
+    std::printf("%-26s %5s %9s %9s %10s %11s %11s %8s\n", "scene", "seed", "worst trk", "mean trk",
+                "false/min", "sw/p/min", "apart sw", "ghosts");
+    qdx_Segmentation_Config_t config = rig.config;
+    const uint32_t output_limit = config.max_num_tracks;
+    config.max_num_tracks = 8;
+    rig.config = config;
+    for (const Scene& base : {five_walkers_scene(), eight_walkers_scene()})
+    {
+        double worst_sum = 0, worst_min = 1, mean_sum = 0, false_sum = 0, false_max = 0, sw_sum = 0,
+               apart_sw_sum = 0, apart_sw_max = 0;
+        for (uint32_t k = 0; k < seeds; ++k)
+        {
+            Scene scene = base;
+            scene.seed = base.seed + 1000 * k;
+            const SceneResult r = run_scene(rig, scene);
+            const ScoreCard& c = r.strict;
+            double mean = 0;
+            uint32_t counted = 0;
+            for (size_t p = 0; p < c.people(); ++p)
+            {
+                if (c.apart_share(p) >= 0)
+                {
+                    mean += c.apart_share(p);
+                    ++counted;
+                }
+            }
+            mean = counted > 0 ? mean / counted : 1.0;
+            std::printf("%-26s %5u %8.1f%% %8.1f%% %10.2f %11.2f %11.2f %7.1f%%\n", scene.name.c_str(),
+                        scene.seed, 100.0 * c.worst_apart_share(), 100.0 * mean, c.false_tracks_per_minute(),
+                        c.worst_switches_per_minute(), c.worst_apart_switches_per_minute(),
+                        100.0 * c.ghost_frame_share());
+            worst_sum += c.worst_apart_share();
+            worst_min = std::min(worst_min, c.worst_apart_share());
+            mean_sum += mean;
+            false_sum += c.false_tracks_per_minute();
+            false_max = std::max(false_max, c.false_tracks_per_minute());
+            sw_sum += c.worst_switches_per_minute();
+            apart_sw_sum += c.worst_apart_switches_per_minute();
+            apart_sw_max = std::max(apart_sw_max, c.worst_apart_switches_per_minute());
+        }
+        std::printf("%-26s %5s %8.1f%% %8.1f%% %10.2f %11.2f %11.2f   (mean over seeds)\n", base.name.c_str(),
+                    "all", 100.0 * worst_sum / seeds, 100.0 * mean_sum / seeds, false_sum / seeds,
+                    sw_sum / seeds, apart_sw_sum / seeds);
+        std::printf("%-26s %5s %8.1f%% %9s %10.2f %11s %11.2f   (worst seed)\n", base.name.c_str(), "all",
+                    100.0 * worst_min, "", false_max, "", apart_sw_max);
+    }
+    config.max_num_tracks = output_limit;
+    rig.config = config;
+    std::printf(
+        "(worst trk, mean trk: the worst and the mean person's share of his separable frames tracked;\n"
+        " sw/p/min: the worst person's identity switches per minute over all frames; apart sw: only\n"
+        " those within a stretch of separable frames; goals: five walking worst >= 90 %%, <= 1 switch\n"
+        " per person and <= 1 false track per minute; eight walking worst >= 75 %%, <= 2 false tracks\n"
+        " per minute)\n");
 }
 
 void print_quality(Rig& rig)
@@ -556,7 +618,7 @@ void print_memory(Rig& rig)
 } // namespace
 
 // Without an argument every table is printed; "one-person" prints that
-// table alone.
+// table alone, "crowds [seeds]" the crowd scenes over that many noise seeds.
 int main(int argc, char** argv)
 {
     Rig rig;
@@ -564,6 +626,11 @@ int main(int argc, char** argv)
     {
         print_one_person(rig);
         print_board_one_person(rig);
+        return 0;
+    }
+    if (argc > 1 && std::string(argv[1]) == "crowds")
+    {
+        print_crowds(rig, argc > 2 ? static_cast<uint32_t>(std::max(1, std::atoi(argv[2]))) : 8);
         return 0;
     }
     if (argc > 1 && std::string(argv[1]) == "board")
@@ -575,6 +642,7 @@ int main(int argc, char** argv)
     print_one_person(rig);
     print_board_one_person(rig);
     print_goals(rig);
+    print_crowds(rig, 4);
     print_run_time(rig);
     print_memory(rig);
     return 0;
