@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "Access.h"
+#include "DopplerBand.h"
 #include "ErrorReport.h"
+#include "PhaseAngle.h"
 #include "Segmentation.h"
 #include "Tracker.h"
 #include "qdx/cube.h"
@@ -400,6 +402,20 @@ void add_row(qdx_Matrix_R_s* measurements, uint32_t* m, float range, float speed
     *m += 1;
 }
 
+// The measurement's angle: the phase between the antennas in the cluster's
+// own range row (range = (row + 1) x dr), on the Doppler band of the row's
+// peak, whose speed the cluster reports. Capon's angle over the rows around
+// it stays where the row holds no echo.
+float measured_angle(const qdx_Segmentation_s* h, const qdx_Cube_C_s* rx, float range, float capon_angle)
+{
+    const long row = std::lround(range / h->range_resolution_m) - 1;
+    if (!(row >= 0) || static_cast<unsigned long>(row) >= rx->rows)
+        return capon_angle;
+    const auto r = static_cast<uint32_t>(row);
+    return segtrack::phase_angle_deg(rx, r, segtrack::doppler_peak(rx, r), kAntennaSpacing, kMinAngleDeg,
+                                     kMaxAngleDeg, capon_angle);
+}
+
 // One measurement row per cluster inside the range and the field of view,
 // at most as many as the measurement matrix holds; a repeat of an earlier
 // row (which may give it the angle inside the view) and the mirror of a
@@ -419,14 +435,17 @@ bool measure(qdx_Segmentation_s* h, uint32_t* m)
         return false;
     }
     const qdx_ParamEstimation_Result_t* res = h->result;
+    const qdx_Cube_C_s* rx = qdx_rai_get_rx_spectrum(h->rai);
     const uint32_t clusters = res->num_clusters < h->capacity ? res->num_clusters : h->capacity;
     for (uint32_t k = 0; k < clusters && *m < h->measurements->rows; ++k)
     {
         const float range = at(res->range_m, k);
-        const float angle = at(res->angle_deg, k);
         const float speed = at(res->speed_mps, k);
-        if (!(range <= h->max_range_m) || !(std::fabs(angle) <= h->fov_deg / 2.0f) ||
-            (has_mirror(res, clusters, k) && is_the_mirror_side(h, range, angle)))
+        if (!(range <= h->max_range_m) ||
+            (has_mirror(res, clusters, k) && is_the_mirror_side(h, range, at(res->angle_deg, k))))
+            continue;
+        const float angle = measured_angle(h, rx, range, at(res->angle_deg, k));
+        if (!(std::fabs(angle) <= h->fov_deg / 2.0f))
             continue;
         const uint32_t same = repeated_row(h->measurements, *m, range, speed);
         if (same < *m)

@@ -29,14 +29,19 @@ constexpr uint32_t kZColumn = 3;      // z = row columns 3 .. 5
 constexpr float kMovingSpeed = 0.05f; // m/s; at or below: static
 
 constexpr float kP0[kStateDim] = {1.0f, 1.0f, 0.2f, 0.0349066f, 0.0872665f};
-constexpr float kRMoving[kMeasDim] = {1.0125f, 0.0338f, 0.04f};
+// Range noise: a cluster's range is its row's, within a cell (0.15 m) of the
+// person. With 1 m^2 the filter hardly heeded the measured range: a track
+// that found its person again 0.7 m further on (after someone else had hidden
+// him) followed him at that distance for seconds, outside any 0.5 m match.
+// 0.25 m^2 still leaves the gate wider than the 0.75 m range cap.
+constexpr float kRMoving[kMeasDim] = {0.25f, 0.0338f, 0.04f};
 constexpr float kRStatic = 0.01f;
 constexpr float kQSpeed = 0.0025f;
 constexpr float kAccelSd = 3.375f;
 constexpr float kTurnAccelSd = 0.3375f;
 constexpr float kLateralAccel = 1.5f; // m/s^2
 constexpr float kNearestRange = 0.5f; // m
-// The chi-square gate is metres wide in range (R is 1 m^2 there), so a
+// The chi-square gate is over a metre wide in range (R is 0.25 m^2 there), so a
 // track far from anyone still caught a person's measurement now and then,
 // which halved its misses and kept it for tens of seconds. A person moves
 // about 0.2 m in a frame; a measurement further than this from the
@@ -200,7 +205,7 @@ bool predict_track(qdx_Tracker_s* tracker, const qdx_Track_s& track, qdx_Track_P
     return true;
 }
 
-// The gates are wide (R is 1 m^2 in range and 0.034 rad^2 in angle), so a
+// The gates are wide (R is 0.25 m^2 in range and 0.034 rad^2 in angle), so a
 // track's gate often holds a second person 1-3 m away. Left in, that
 // person's measurement only pulls the track off and never starts a track of
 // its own. A gated measurement whose range lies more than two resolution

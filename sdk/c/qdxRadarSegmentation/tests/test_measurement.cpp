@@ -38,8 +38,8 @@ TEST(MeasuredRange, LiesWithinOneCellBelowTheTrueRange)
     const struct
     {
         double range_m, angle_deg;
-    } cases[] = {{0.90, -30.0}, {1.23, 15.0}, {1.29, -30.0}, {2.04, 15.0}, {2.08, -30.0}, {3.00, 15.0},
-                 {3.10, -30.0}, {4.43, 15.0}};
+    } cases[] = {{0.90, -30.0}, {1.23, 15.0}, {1.29, -30.0}, {2.04, 15.0},
+                 {2.08, -30.0}, {3.00, 15.0}, {3.10, -30.0}, {4.43, 15.0}};
     int measured = 0;
     for (const auto& c : cases)
     {
@@ -101,11 +101,13 @@ TEST(MeasurementRows, HoldTheFirstDistinctClustersUpToTheirNumber)
         qdx_segmentation_run(seg, frame, segments, tracks);
         ASSERT_EQ(qdx_error_get(), QDX_ERROR_NONE) << "frame " << f;
         const qdx_ParamEstimation_Result_t* r = seg->result;
-        std::vector<std::array<float, 3>> expected;
+        // Distinct in range and speed; the row's angle is read from the
+        // phase between the antennas, so it is only bounded here.
+        std::vector<std::array<float, 2>> expected;
         for (uint32_t k = 0; k < r->num_clusters && expected.size() < rows->rows; ++k)
         {
-            const std::array<float, 3> m = {r->range_m->data[k], r->speed_mps->data[k], r->angle_deg->data[k]};
-            if (m[0] <= config.max_detection_range_m && std::fabs(m[2]) <= 60.0f &&
+            const std::array<float, 2> m = {r->range_m->data[k], r->speed_mps->data[k]};
+            if (m[0] <= config.max_detection_range_m &&
                 std::find(expected.begin(), expected.end(), m) == expected.end())
             {
                 expected.push_back(m);
@@ -117,7 +119,8 @@ TEST(MeasurementRows, HoldTheFirstDistinctClustersUpToTheirNumber)
             const float* row = rows->data + j * rows->stride;
             EXPECT_EQ(row[0], expected[j][0]) << "frame " << f << " row " << j;
             EXPECT_EQ(row[1], expected[j][1]) << "frame " << f << " row " << j;
-            EXPECT_EQ(row[2], expected[j][2]) << "frame " << f << " row " << j;
+            EXPECT_LE(std::fabs(row[2]), 56.0f) << "frame " << f << " row " << j;
+            EXPECT_FLOAT_EQ(row[4], row[2] * 3.14159265f / 180.0f);
             EXPECT_EQ(row[3], row[0]);
             EXPECT_EQ(row[5], row[1]);
         }
@@ -202,34 +205,65 @@ segtrack_scene::Person radial_walker(double range_m, double angle_deg, double sp
     return p;
 }
 
+// Checks every measurement row of a scene of two people against the one
+// whose speed (by_speed) or range it measured; returns the rows checked.
+uint32_t expect_own_angles(const segtrack_scene::Scene& scene, bool by_speed, double tolerance_deg)
+{
+    uint32_t checked = 0;
+    for (const MeasuredFrame& f : measure_scene(scene))
+    {
+        for (const Row& row : f.rows)
+        {
+            const auto& a = f.truth[0];
+            const auto& b = f.truth[1];
+            const bool first =
+                by_speed ? std::fabs(row.speed_mps - a.speed_mps) < std::fabs(row.speed_mps - b.speed_mps)
+                         : std::fabs(row.range_m - a.range_m) < std::fabs(row.range_m - b.range_m);
+            const auto& own = first ? a : b;
+            EXPECT_NEAR(row.angle_deg, own.angle_deg, tolerance_deg)
+                << "row at " << row.range_m << " m, " << row.speed_mps << " m/s; people at " << a.angle_deg
+                << " and " << b.angle_deg << " degrees";
+            ++checked;
+        }
+    }
+    return checked;
+}
+
 // Two people a few range rows apart who walk at different speeds: Capon
 // over every Doppler bin of those rows mixed their directions (one angle
 // for two antennas) and gave one of them the other's angle or one in
 // between. Each measurement takes the angle of the person whose speed it
-// measured.
+// measured (they differ by 4 Doppler bins).
 TEST(MeasuredAngle, IsThatOfThePersonWhoseSpeedWasMeasured)
 {
     segtrack_scene::Scene scene;
     scene.people = {radial_walker(2.0, 35.0, 0.5), radial_walker(2.3, -25.0, 0.2)};
     scene.duration_s = 1.5;
     scene.seed = 7;
-    uint32_t checked = 0;
-    for (const MeasuredFrame& f : measure_scene(scene))
+    EXPECT_GE(expect_own_angles(scene, true, 8.0), 14u);
+}
+
+// Two people apart (0.6 m in range, or a beam width in angle) who walk at
+// the same speed three or four range rows from each other: Capon reads the
+// covariance of five rows, so each pulled the other's angle towards his own
+// (by 10 degrees and more). Each row's angle is that of the person at its
+// range.
+TEST(MeasuredAngle, IsThatOfThePersonAtItsRangeBesideANeighbourOfTheSameSpeed)
+{
+    const struct
     {
-        for (const Row& row : f.rows)
-        {
-            // The person of the measured speed (they differ by 4 Doppler bins).
-            const auto& a = f.truth[0];
-            const auto& b = f.truth[1];
-            const auto& own =
-                std::fabs(row.speed_mps - a.speed_mps) < std::fabs(row.speed_mps - b.speed_mps) ? a : b;
-            EXPECT_NEAR(row.angle_deg, own.angle_deg, 8.0)
-                << "row at " << row.range_m << " m, " << row.speed_mps << " m/s; person at " << own.range_m
-                << " m";
-            ++checked;
-        }
+        double near_angle, far_angle, apart_m;
+    } cases[] = {{35.0, -25.0, 0.45}, {-10.0, 30.0, 0.6}, {5.0, -45.0, 0.6}, {-30.0, 20.0, 0.6}};
+    for (const auto& c : cases)
+    {
+        segtrack_scene::Scene scene;
+        scene.people = {radial_walker(2.0, c.near_angle, 0.4),
+                        radial_walker(2.0 + c.apart_m, c.far_angle, 0.4)};
+        scene.duration_s = 1.5;
+        scene.seed = 8;
+        EXPECT_GE(expect_own_angles(scene, false, 6.0), 20u)
+            << c.near_angle << " and " << c.far_angle << " degrees";
     }
-    EXPECT_GE(checked, 14u);
 }
 
 // Someone just inside the end of the view also lights the opposite end

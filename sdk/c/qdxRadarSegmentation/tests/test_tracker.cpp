@@ -213,6 +213,29 @@ TEST_F(TrackerTest, TrackTakesThePersonWhoTurnsBack)
     EXPECT_EQ(tracker->tentative->num_active, 0u);
 }
 
+// Someone hidden behind another person for a few frames walks on and is
+// measured again 0.6 m ahead of his track. The measured range is within a
+// cell of him; the track must close up to it within a few frames, not follow
+// him at that distance (with a range noise of 1 m^2 it was still 0.4 m
+// behind after six frames).
+TEST_F(TrackerTest, TrackFoundAgainAheadClosesUpToItsPerson)
+{
+    make(0);
+    qdx_Track_s& t = place(0, 2.5f, -0.2f, 0.5f);
+    el(t.covariance, 2, 2) = 0.01f;
+    float range = 3.1f;
+    for (uint32_t f = 0; f < 6; ++f, range += 0.5f * 0.105f)
+    {
+        set_row(0, range, -0.2f, 0.5f);
+        run(1);
+        ASSERT_EQ(qdx_error_get(), QDX_ERROR_NONE) << f;
+        ASSERT_EQ(t.active, 1) << f;
+        EXPECT_EQ(t.num_associated, 1u) << f;
+    }
+    EXPECT_NEAR(std::hypot(el(t.state, 0), el(t.state, 1)), range - 0.5f * 0.105f, 0.2f);
+    EXPECT_EQ(tracker->tentative->num_active, 0u);
+}
+
 TEST_F(TrackerTest, MeasurementInTwoGatesGoesToTheNearerTrack)
 {
     make(0);
