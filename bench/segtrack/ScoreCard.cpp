@@ -44,7 +44,7 @@ ScoreCard::ScoreCard(size_t people, double frame_period_s, double match_distance
       match_angle_(match_angle_deg), last_id_(people, 0), first_present_(people, -1),
       first_matched_(people, -1), present_since_match_(people, 0), matched_since_match_(people, 0),
       apart_frames_(people, 0), apart_matched_(people, 0), person_switches_(people, 0), apart_id_(people, 0),
-      apart_switches_(people, 0)
+      apart_switches_(people, 0), apart_since_match_(people, 0), apart_matched_since_match_(people, 0)
 {
 }
 
@@ -103,6 +103,11 @@ void ScoreCard::add_frame(const std::vector<Point2>& truth, const std::vector<bo
         const bool counts = counted == nullptr || (*counted)[p];
         if (counts && (first_matched_[p] >= 0 || e >= 0))
             ++present_since_match_[p];
+        if (apart[p] && (first_matched_[p] >= 0 || e >= 0))
+        {
+            ++apart_since_match_[p];
+            apart_matched_since_match_[p] += e >= 0 ? 1 : 0;
+        }
         if (apart[p])
         {
             ++apart_frames_[p];
@@ -262,4 +267,16 @@ double ScoreCard::worst_apart_switches_per_minute() const
     const uint32_t most =
         people_ == 0 ? 0 : *std::max_element(apart_switches_.begin(), apart_switches_.end());
     return minutes > 0 ? most / minutes : 0.0;
+}
+
+double ScoreCard::worst_apart_share_after_first_match() const
+{
+    double worst = 1.0;
+    for (size_t p = 0; p < people_; ++p)
+    {
+        if (apart_since_match_[p] > 0)
+            worst =
+                std::min(worst, static_cast<double>(apart_matched_since_match_[p]) / apart_since_match_[p]);
+    }
+    return worst;
 }

@@ -55,6 +55,9 @@ public:
     double worst_apart_share() const;
     // Share of person p's apart frames in which he was matched (-1: never apart).
     double apart_share(size_t p) const;
+    // The same from his first match on: without the frames a new track
+    // needs to be confirmed (1 when nobody was apart after his first match).
+    double worst_apart_share_after_first_match() const;
     // Largest number of identity switches of one person per minute.
     double worst_switches_per_minute() const;
     // The same, counting only switches between two matched frames of one
@@ -85,6 +88,7 @@ private:
     std::vector<uint32_t> present_since_match_, matched_since_match_;
     std::vector<uint32_t> apart_frames_, apart_matched_, person_switches_;
     std::vector<uint32_t> apart_id_, apart_switches_; // id matched in the current apart stretch
+    std::vector<uint32_t> apart_since_match_, apart_matched_since_match_;
     struct TrackUse
     {
         uint32_t frames = 0, matched = 0;

@@ -402,16 +402,17 @@ void print_board_one_person(Rig& rig)
 void print_crowds(Rig& rig, uint32_t seeds)
 {
     std::printf("\nCrowds over %u noise seeds, strict matcher on separable frames\n", seeds);
-    std::printf("%-26s %5s %9s %9s %10s %11s %11s %8s\n", "scene", "seed", "worst trk", "mean trk",
-                "false/min", "sw/p/min", "apart sw", "ghosts");
+    std::printf("%-26s %5s %9s %9s %9s %10s %11s %11s %8s\n", "scene", "seed", "worst trk", "after 1st",
+                "mean trk", "false/min", "sw/p/min", "apart sw", "ghosts");
     qdx_Segmentation_Config_t config = rig.config;
     const uint32_t output_limit = config.max_num_tracks;
     config.max_num_tracks = 8;
     rig.config = config;
     for (const Scene& base : {five_walkers_scene(), eight_walkers_scene()})
     {
-        double worst_sum = 0, worst_min = 1, mean_sum = 0, false_sum = 0, false_max = 0, sw_sum = 0,
-               apart_sw_sum = 0, apart_sw_max = 0;
+        // Sums and the worst over the seeds: worst share, after the first
+        // track, mean share, false tracks, switches, switches while apart.
+        double sum[6] = {}, worst[6] = {1, 1, 1, 0, 0, 0};
         for (uint32_t k = 0; k < seeds; ++k)
         {
             Scene scene = base;
@@ -428,34 +429,39 @@ void print_crowds(Rig& rig, uint32_t seeds)
                     ++counted;
                 }
             }
-            mean = counted > 0 ? mean / counted : 1.0;
-            std::printf("%-26s %5u %8.1f%% %8.1f%% %10.2f %11.2f %11.2f %7.1f%%\n", scene.name.c_str(),
-                        scene.seed, 100.0 * c.worst_apart_share(), 100.0 * mean, c.false_tracks_per_minute(),
-                        c.worst_switches_per_minute(), c.worst_apart_switches_per_minute(),
-                        100.0 * c.ghost_frame_share());
-            worst_sum += c.worst_apart_share();
-            worst_min = std::min(worst_min, c.worst_apart_share());
-            mean_sum += mean;
-            false_sum += c.false_tracks_per_minute();
-            false_max = std::max(false_max, c.false_tracks_per_minute());
-            sw_sum += c.worst_switches_per_minute();
-            apart_sw_sum += c.worst_apart_switches_per_minute();
-            apart_sw_max = std::max(apart_sw_max, c.worst_apart_switches_per_minute());
+            const double v[6] = {c.worst_apart_share(),
+                                 c.worst_apart_share_after_first_match(),
+                                 counted > 0 ? mean / counted : 1.0,
+                                 c.false_tracks_per_minute(),
+                                 c.worst_switches_per_minute(),
+                                 c.worst_apart_switches_per_minute()};
+            std::printf("%-26s %5u %8.1f%% %8.1f%% %8.1f%% %10.2f %11.2f %11.2f %7.1f%%\n",
+                        scene.name.c_str(), scene.seed, 100.0 * v[0], 100.0 * v[1], 100.0 * v[2], v[3], v[4],
+                        v[5], 100.0 * c.ghost_frame_share());
+            for (int i = 0; i < 6; ++i)
+            {
+                sum[i] += v[i];
+                worst[i] = i < 3 ? std::min(worst[i], v[i]) : std::max(worst[i], v[i]);
+            }
         }
-        std::printf("%-26s %5s %8.1f%% %8.1f%% %10.2f %11.2f %11.2f   (mean over seeds)\n", base.name.c_str(),
-                    "all", 100.0 * worst_sum / seeds, 100.0 * mean_sum / seeds, false_sum / seeds,
-                    sw_sum / seeds, apart_sw_sum / seeds);
-        std::printf("%-26s %5s %8.1f%% %9s %10.2f %11s %11.2f   (worst seed)\n", base.name.c_str(), "all",
-                    100.0 * worst_min, "", false_max, "", apart_sw_max);
+        for (const bool mean : {true, false})
+        {
+            const double* x = mean ? sum : worst;
+            const double n = mean ? seeds : 1.0;
+            std::printf("%-26s %5s %8.1f%% %8.1f%% %8.1f%% %10.2f %11.2f %11.2f   (%s)\n", base.name.c_str(),
+                        "all", 100.0 * x[0] / n, 100.0 * x[1] / n, 100.0 * x[2] / n, x[3] / n, x[4] / n,
+                        x[5] / n, mean ? "mean over seeds" : "worst seed");
+        }
     }
     config.max_num_tracks = output_limit;
     rig.config = config;
     std::printf(
         "(worst trk, mean trk: the worst and the mean person's share of his separable frames tracked;\n"
-        " sw/p/min: the worst person's identity switches per minute over all frames; apart sw: only\n"
-        " those within a stretch of separable frames; goals: five walking worst >= 90 %%, <= 1 switch\n"
-        " per person and <= 1 false track per minute; eight walking worst >= 75 %%, <= 2 false tracks\n"
-        " per minute)\n");
+        " after 1st: the worst share from the person's first track on (a track is confirmed after 5\n"
+        " hits, so everyone's first 4 frames are lost); sw/p/min: the worst person's identity switches\n"
+        " per minute over all frames; apart sw: only those within a stretch of separable frames;\n"
+        " goals: five walking worst >= 90 %%, <= 1 switch per person and <= 1 false track per minute;\n"
+        " eight walking worst >= 75 %%, <= 2 false tracks per minute)\n");
 }
 
 void print_quality(Rig& rig)
