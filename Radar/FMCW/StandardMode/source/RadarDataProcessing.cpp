@@ -34,8 +34,6 @@
 
 namespace
 {
-// The host's own default, used when no core configuration is at hand.
-constexpr uint32_t kDefaultRefreshIntervalMs = 100;
 constexpr uint64_t kRecordingBatchFrames = 32;
 // The presence chart shows this many seconds of frames.
 constexpr float kPresenceWindowS = 30.0f;
@@ -56,7 +54,7 @@ void copyAxis(const MathAxis& from, MathAxis& to)
 RadarDataProcessing::RadarDataProcessing(IBroker* broker, ICoreConfiguration* coreConfiguration,
                                          IRadarConfiguration* configuration, RadarConfigurationUtils* utils)
     : m_broker(broker), m_coreConfiguration(coreConfiguration), m_configuration(configuration), m_utils(utils),
-      m_timeDomainChartData(true)
+      m_refreshTick(coreConfiguration ? coreConfiguration->userSettings() : nullptr), m_timeDomainChartData(true)
 {
     if (m_configuration && m_configuration->userSettings())
         m_timeDomainChartData.setChirps(&m_configuration->userSettings()->timeDomainChirpsList());
@@ -65,15 +63,7 @@ RadarDataProcessing::RadarDataProcessing(IBroker* broker, ICoreConfiguration* co
     QObject::connect(m_configuration, &IRadarConfiguration::deviceConfigurationRuntimeUpdated, this,
                      &RadarDataProcessing::onRadarConfigurationRuntimeUpdated);
     QObject::connect(this, &RadarDataProcessing::updateChartsData, this, &RadarDataProcessing::onUpdateChartsData);
-    QObject::connect(&m_refreshTick, &QTimer::timeout, this, &RadarDataProcessing::onRefreshTick);
-    // A new interval takes effect at once, not after the old one ran out.
-    if (m_coreConfiguration && m_coreConfiguration->userSettings())
-        QObject::connect(m_coreConfiguration->userSettings(), &CoreUserSettings::minimumRefreshIntervalChanged, this,
-                         [this]
-                         {
-                             if (m_refreshTick.isActive())
-                                 m_refreshTick.start(tickIntervalMs());
-                         });
+    QObject::connect(&m_refreshTick, &ChartRefreshTick::refresh, this, &RadarDataProcessing::updateChartsData);
 }
 
 RadarDataProcessing::~RadarDataProcessing()
@@ -106,19 +96,6 @@ bool RadarDataProcessing::isParsingActive() const
     return m_parsingActive;
 }
 
-uint32_t RadarDataProcessing::refreshIntervalMs() const
-{
-    if (m_coreConfiguration && m_coreConfiguration->userSettings())
-        return m_coreConfiguration->userSettings()->minimumRefreshInterval();
-    return kDefaultRefreshIntervalMs;
-}
-
-int RadarDataProcessing::tickIntervalMs() const
-{
-    // No interval: the charts follow the frames, at most one a millisecond.
-    return static_cast<int>(std::clamp<uint32_t>(refreshIntervalMs(), 1, INT32_MAX));
-}
-
 void RadarDataProcessing::startAcquisition()
 {
     if (isAcquisitionActive())
@@ -126,8 +103,7 @@ void RadarDataProcessing::startAcquisition()
     resetPresenceSensingChart();
     resetFrameNumber();
     m_frameRepetitionTimeS = m_configuration->deviceConfiguration()->metrics()->frameRepetitionTimeS();
-    m_newFrame = false;
-    m_refreshTick.start(tickIntervalMs());
+    m_refreshTick.start();
     m_worker.reset();
     m_worker = std::make_unique<CyclicTaskWorker>([this] { return processNextFrame(); }, nullptr, nullptr);
     m_worker->start();
@@ -171,14 +147,8 @@ bool RadarDataProcessing::processNextFrame()
     processFrame(frame, number);
     m_frameNumber = number + 1;
     emit frameNumberChanged(number + 1);
-    m_newFrame.store(true, std::memory_order_release);
+    m_refreshTick.markFrame();
     return true;
-}
-
-void RadarDataProcessing::onRefreshTick()
-{
-    if (m_newFrame.exchange(false, std::memory_order_acquire))
-        emit updateChartsData();
 }
 
 void RadarDataProcessing::processFrame(const SharedFrame& frame, int frameNumber)

@@ -13,6 +13,7 @@
 // number is atomic. Calculators are replaced only while the acquisition is
 // stopped.
 
+#include "ChartRefreshTick.h"
 #include "IRadarDataProcessing.h"
 #include "RadarFrequencyDomainChartData.h"
 #include "RadarPresenceSensingChartData.h"
@@ -23,7 +24,6 @@
 
 #include <QMutex>
 #include <QPointer>
-#include <QTimer>
 #include <QVector>
 
 #include <array>
@@ -128,21 +128,13 @@ private:
     void setParsing(bool active);
     // Releases an object that is still emitting once control is back in the event loop.
     void retire(std::unique_ptr<QObject> object);
-    uint32_t refreshIntervalMs() const;
-    int tickIntervalMs() const;
-    void onRefreshTick();
 
     IBroker* m_broker;
     ICoreConfiguration* m_coreConfiguration;
     IRadarConfiguration* m_configuration;
     RadarConfigurationUtils* m_utils;
     std::atomic<IRadarDataProvider*> m_dataProvider{nullptr};
-    // The chart refresh: the acquisition thread marks a new frame, and a
-    // timer of the GUI thread refreshes at most once per refresh interval
-    // when one came. A queued signal per refresh would allocate its event on
-    // the acquisition thread.
-    QTimer m_refreshTick;
-    std::atomic<bool> m_newFrame{false};
+    ChartRefreshTick m_refreshTick;
 
     // Guards the latest frame and the per-frame results.
     mutable QRecursiveMutex m_mutex;

@@ -12,14 +12,9 @@
 #include <QDebug>
 #include <QMutexLocker>
 
-#include <algorithm>
-#include <climits>
 
 namespace
 {
-// The host's own default, used when no core configuration is at hand.
-constexpr qint64 kDefaultRefreshIntervalMs = 100;
-
 // The shared settings with the window and FFT sizes fitted to `samples`
 // complex samples per pulse; the output scale stays the shared one.
 void fitToPulse(const RangeSpectrumUserSettings& shared, uint32_t samples, RangeSpectrumUserSettings& out)
@@ -44,18 +39,10 @@ void fitToPulse(const RangeSpectrumUserSettings& shared, uint32_t samples, Range
 ZD52SDataProcessing::ZD52SDataProcessing(IBroker* broker, ICoreConfiguration* coreConfiguration,
                                          ZD52SConfig* config, IZD52SDataProvider* device, QObject* parent)
     : QObject(parent), m_broker(broker), m_coreConfiguration(coreConfiguration), m_config(config),
-      m_device(device)
+      m_refreshTick(coreConfiguration ? coreConfiguration->userSettings() : nullptr), m_device(device)
 {
     QObject::connect(this, &ZD52SDataProcessing::updateChartsData, this, &ZD52SDataProcessing::onUpdateChartsData);
-    QObject::connect(&m_refreshTick, &QTimer::timeout, this, &ZD52SDataProcessing::onRefreshTick);
-    // A new interval takes effect at once, not after the old one ran out.
-    if (m_coreConfiguration && m_coreConfiguration->userSettings())
-        QObject::connect(m_coreConfiguration->userSettings(), &CoreUserSettings::minimumRefreshIntervalChanged, this,
-                         [this]
-                         {
-                             if (m_refreshTick.isActive())
-                                 m_refreshTick.start(tickIntervalMs());
-                         });
+    QObject::connect(&m_refreshTick, &ChartRefreshTick::refresh, this, &ZD52SDataProcessing::updateChartsData);
     QObject::connect(config, &ZD52SConfig::deviceConfigUpdated, this,
                      &ZD52SDataProcessing::onRadarConfigurationUpdated);
     QObject::connect(config, &ZD52SConfig::deviceConfigurationRuntimeUpdated, this,
@@ -73,8 +60,7 @@ void ZD52SDataProcessing::startAcquisition()
         return;
     m_frameNumber = 0;
     emit frameNumberChanged(0);
-    m_newFrame = false;
-    m_refreshTick.start(tickIntervalMs());
+    m_refreshTick.start();
     m_worker = std::make_unique<CyclicTaskWorker>([this] { return fetchNextFrame(); }, nullptr, nullptr);
     m_worker->start();
     qInfo() << "Acquisition started";
@@ -122,24 +108,9 @@ bool ZD52SDataProcessing::fetchNextFrame()
             m_latestFrame = std::move(frame);
         }
         emit frameNumberChanged(++m_frameNumber);
-        m_newFrame.store(true, std::memory_order_release);
+        m_refreshTick.markFrame();
     }
     return true;
-}
-
-int ZD52SDataProcessing::tickIntervalMs() const
-{
-    const qint64 interval = m_coreConfiguration && m_coreConfiguration->userSettings()
-                                ? static_cast<qint64>(m_coreConfiguration->userSettings()->minimumRefreshInterval())
-                                : kDefaultRefreshIntervalMs;
-    // No interval: the charts follow the frames, at most one a millisecond.
-    return static_cast<int>(std::clamp<qint64>(interval, 1, INT_MAX));
-}
-
-void ZD52SDataProcessing::onRefreshTick()
-{
-    if (m_newFrame.exchange(false, std::memory_order_acquire))
-        emit updateChartsData();
 }
 
 void ZD52SDataProcessing::onUpdateChartsData()

@@ -4,6 +4,7 @@
 // GUI thread turn it into chart data (I and Q of the first pulse and its
 // range spectrum).
 
+#include "ChartRefreshTick.h"
 #include "RadarEventCode.h"
 #include "RadarFrequencyDomainChartData.h"
 #include "RangeSpectrumUserSettings.h"
@@ -12,7 +13,6 @@
 #include <QMutex>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 #include <atomic>
 #include <memory>
@@ -63,8 +63,6 @@ private:
     // The worker's task; false ends the loop.
     bool fetchNextFrame();
     void configureRangeSpectrum(const RangeSpectrumUserSettings& settings);
-    int tickIntervalMs() const;
-    void onRefreshTick();
 
     IBroker* m_broker;
     ICoreConfiguration* m_coreConfiguration;
@@ -76,11 +74,7 @@ private:
     std::unique_ptr<RadarRangeSpectrumCalculator> m_calculator;
     std::unique_ptr<CyclicTaskWorker> m_worker;
     std::atomic<int> m_frameNumber{0};
-    // The chart refresh: the worker marks a new frame, and a timer of the
-    // GUI thread refreshes at most once per refresh interval when one came.
-    // A queued signal per refresh would allocate its event on the worker.
-    QTimer m_refreshTick;
-    std::atomic<bool> m_newFrame{false};
+    ChartRefreshTick m_refreshTick;
     IZD52SDataProvider* m_device;
     // The shared settings as the calculator gets them: the window follows
     // the pulse's sample count, which the shared object does not know.
