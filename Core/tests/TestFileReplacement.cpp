@@ -8,10 +8,8 @@
 #include <QByteArray>
 #include <QFile>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
@@ -148,27 +146,6 @@ struct stat statOf(const std::string& path)
     struct stat st = {};
     (void)::stat(path.c_str(), &st);
     return st;
-}
-
-// Names in a folder, sorted, as one text.
-std::string listingOf(const std::string& folder)
-{
-    std::vector<std::string> names;
-    if (DIR* dir = ::opendir(folder.c_str()))
-    {
-        while (const dirent* entry = ::readdir(dir))
-        {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..")
-                names.push_back(name);
-        }
-        ::closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    std::string text;
-    for (const std::string& name : names)
-        text += (text.empty() ? "" : " ") + name;
-    return text;
 }
 
 struct LinkCase

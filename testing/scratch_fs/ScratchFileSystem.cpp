@@ -1,10 +1,9 @@
 #include "ScratchFileSystem.h"
+#include "ScratchFolder.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <sched.h>
@@ -147,20 +146,5 @@ std::string ScratchFileSystem::contents(const std::string& file)
 
 std::string ScratchFileSystem::listing(const std::string& folder) const
 {
-    std::vector<std::string> names;
-    if (DIR* dir = ::opendir(joined(m_path, folder).c_str()))
-    {
-        while (const dirent* entry = ::readdir(dir))
-        {
-            const std::string name = entry->d_name;
-            if (name != "." && name != ".." && name != kFiller)
-                names.push_back(name);
-        }
-        ::closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    std::string text;
-    for (const std::string& name : names)
-        text += (text.empty() ? "" : " ") + name;
-    return text;
+    return listingOf(joined(m_path, folder), kFiller);
 }

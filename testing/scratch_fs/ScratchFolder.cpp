@@ -1,8 +1,10 @@
 #include "ScratchFolder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,6 +35,26 @@ ScratchFolder::~ScratchFolder()
                                          std::filesystem::perm_options::add, error);
     }
     std::filesystem::remove_all(m_path, error);
+}
+
+std::string listingOf(const std::string& folder, const std::string& leaveOut)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(folder.c_str()))
+    {
+        while (const dirent* entry = ::readdir(dir))
+        {
+            const std::string name = entry->d_name;
+            if (name != "." && name != ".." && name != leaveOut)
+                names.push_back(name);
+        }
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "" : " ") + name;
+    return text;
 }
 
 bool reachableByOrdinaryUser(const std::string& folder)

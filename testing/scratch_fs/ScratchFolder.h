@@ -23,6 +23,10 @@ private:
     std::string m_path;
 };
 
+// Names in `folder` (any path), sorted and separated by spaces, without
+// "." and ".." and without `leaveOut` when given.
+std::string listingOf(const std::string& folder, const std::string& leaveOut = std::string());
+
 // An uid and gid that own nothing on the machine.
 constexpr uid_t kOrdinaryUid = 65534;
 constexpr gid_t kOrdinaryGid = 65534;
