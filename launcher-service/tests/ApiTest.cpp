@@ -1,3 +1,4 @@
+#include "RegistryPaths.h"
 #include "TempDir.h"
 #include "WholeReply.h"
 
@@ -37,12 +38,7 @@ struct ApiFixture : ::testing::Test
 
     void SetUp() override
     {
-        paths.kelvoryRegistryPath = dir / "user";
-        paths.kelvoryAllUsersRegistryPath = dir / "all";
-        paths.resourceFolderPath = dir / "resources";
-        paths.toolRootWorkspaceFolder = dir / "resources" / "tool_workspace";
-        paths.registeredToolInfoJSON = dir / "resources" / "registeredToolInfo.json";
-        fs::create_directories(paths.toolRootWorkspaceFolder);
+        paths = test::registryPathsUnder(dir.path());
         for (const char* id : {"com.qdx.a", "com.qdx.b", "allTools"})
             writeFile(paths.kelvoryRegistryPath / (std::string(id) + ".json"),
                       std::string("{\"featureId\":\"") + id +

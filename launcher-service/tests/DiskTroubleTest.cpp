@@ -1,6 +1,7 @@
 // The service on a disk that fills up or turns read-only: what it answers is
 // what is on disk, reads need no write access, and the log stays one JSON
 // object per line.
+#include "RegistryPaths.h"
 #include "TempDir.h"
 #include "WholeReply.h"
 
@@ -43,12 +44,7 @@ protected:
     {
         SCRATCH_FS_OR_SKIP(disk);
         const fs::path root = disk.path();
-        paths.kelvoryRegistryPath = root / "user";
-        paths.kelvoryAllUsersRegistryPath = root / "all";
-        paths.resourceFolderPath = root / "resources";
-        paths.toolRootWorkspaceFolder = root / "resources" / "tool_workspace";
-        paths.registeredToolInfoJSON = root / "resources" / "registeredToolInfo.json";
-        fs::create_directories(paths.toolRootWorkspaceFolder);
+        paths = test::registryPathsUnder(root);
         for (const char* id : {"com.qdx.a", "com.qdx.b", "com.qdx.c"})
             writeFile(paths.kelvoryRegistryPath / (std::string(id) + ".json"),
                       std::string("{\"featureId\":\"") + id +

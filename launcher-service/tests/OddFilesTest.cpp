@@ -1,6 +1,7 @@
 // Files that other programs leave or change in the service's folders: a FIFO
 // stalls nothing, and a state file edited in place (its time put back) or
 // copied from another tool is checked before a save writes into it.
+#include "RegistryPaths.h"
 #include "TempDir.h"
 
 #include "launcher/files/FileUtil.h"
@@ -84,12 +85,7 @@ struct FifoFixture : ::testing::Test
     ServicePaths paths;
     void SetUp() override
     {
-        paths.kelvoryRegistryPath = dir / "user";
-        paths.kelvoryAllUsersRegistryPath = dir / "all";
-        paths.resourceFolderPath = dir / "resources";
-        paths.toolRootWorkspaceFolder = dir / "resources" / "tool_workspace";
-        paths.registeredToolInfoJSON = dir / "resources" / "registeredToolInfo.json";
-        fs::create_directories(paths.toolRootWorkspaceFolder);
+        paths = test::registryPathsUnder(dir.path());
         writeFile(paths.kelvoryRegistryPath / "a.json",
                   "{\"featureId\":\"com.qdx.a\",\"version\":\"1.0\",\"versionNumeric\":1}");
     }

@@ -45,6 +45,27 @@ protected:
                                  .arg(QUrl::fromLocalFile(folder).toString())
                                  .toUtf8());
     }
+    // As recordInto, and neither a time nor a frame limit ends the recording:
+    // the board's clock runs ahead of real time, so on a slow machine a limit
+    // could end it before the test tried what it holds.
+    void recordWithoutLimitsInto(const QString& folder)
+    {
+        recordInto(folder);
+        RecordingUserSettings* recording = m_harness->host().configuration()->userSettings()->recording();
+        recording->setTimeLimitOnRecording(false);
+        recording->setNumOfFrames(0);
+    }
+    // Connects the board, opens the application's view, waits for it to run
+    // and starts a recording from the toolbar's action.
+    bool recordInView(const char* view, RadarConstants::Application application)
+    {
+        m_harness->host().window()->resize(1400, 900);
+        connectBoard();
+        m_harness->host().workspace()->requestOpen(view);
+        return runUntil([&] { return applied()->application() == application; }) && runFrames(3) &&
+               m_harness->host().actions()->trigger("startRecording") &&
+               runUntil([&] { return pipeline()->isRecordingActive(); });
+    }
 };
 
 // More than one colour: the image shows a map, not an empty item.
@@ -148,19 +169,9 @@ TEST_F(RadarSLive, TheApplicationViewsLeaveARecordingsApplicationAlone)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    recordInto(folder.path());
-    // The board's clock runs ahead of real time: on a slow machine a limit
-    // of the recording could end it before the views are tried.
-    m_harness->host().configuration()->userSettings()->recording()->setTimeLimitOnRecording(false);
-    m_harness->host().configuration()->userSettings()->recording()->setNumOfFrames(0);
-    m_harness->host().window()->resize(1400, 900);
-    connectBoard();
+    recordWithoutLimitsInto(folder.path());
+    ASSERT_TRUE(recordInView("presenceSensing", RadarConstants::PresenceSensing));
     Workspace* workspace = m_harness->host().workspace();
-    workspace->requestOpen("presenceSensing");
-    ASSERT_TRUE(runUntil([&] { return applied()->application() == RadarConstants::PresenceSensing; }));
-    ASSERT_TRUE(runFrames(3));
-    ASSERT_TRUE(m_harness->host().actions()->trigger("startRecording"));
-    ASSERT_TRUE(runUntil([&] { return pipeline()->isRecordingActive(); }));
     QObject* dialog = m_harness->findObject(QStringLiteral("radarSModule"))
                           ->findChild<QObject*>(QStringLiteral("switchApplicationDialog"));
     ASSERT_NE(dialog, nullptr);
@@ -191,9 +202,7 @@ TEST_F(RadarSLive, ARecordingHoldsTheBoardAgainstEveryHostControl)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    recordInto(folder.path());
-    m_harness->host().configuration()->userSettings()->recording()->setTimeLimitOnRecording(false);
-    m_harness->host().configuration()->userSettings()->recording()->setNumOfFrames(0);
+    recordWithoutLimitsInto(folder.path());
     connectBoard();
     const QString connected = m_harness->devices().first();
     m_harness->plugBoard(QDX_SHIELD_TYPE_ZR4311P);
@@ -253,17 +262,9 @@ TEST_F(RadarSLive, AViewClosedWhileRecordingComesBackWithoutAnApply)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    recordInto(folder.path());
-    m_harness->host().configuration()->userSettings()->recording()->setTimeLimitOnRecording(false);
-    m_harness->host().configuration()->userSettings()->recording()->setNumOfFrames(0);
-    m_harness->host().window()->resize(1400, 900);
-    connectBoard();
+    recordWithoutLimitsInto(folder.path());
+    ASSERT_TRUE(recordInView("segmentation", RadarConstants::Segmentation));
     Workspace* workspace = m_harness->host().workspace();
-    workspace->requestOpen("segmentation");
-    ASSERT_TRUE(runUntil([&] { return applied()->application() == RadarConstants::Segmentation; }));
-    ASSERT_TRUE(runFrames(3));
-    ASSERT_TRUE(m_harness->host().actions()->trigger("startRecording"));
-    ASSERT_TRUE(runUntil([&] { return pipeline()->isRecordingActive(); }));
     workspace->requestClose("segmentation");
     ASSERT_TRUE(runFrames(3));
     EXPECT_FALSE(workspace->isOpen("segmentation"));
