@@ -523,8 +523,10 @@ void end_tracks_outside_view(qdx_Segmentation_s* h)
             continue;
         const float r = std::hypot(at(t.state, 0), at(t.state, 1));
         const float psi = at(t.state, 3);
-        if (!(r <= h->max_range_m) || (t.vital_mode != 0 && (std::fabs(psi) > edge || (std::fabs(psi) > edge - kEndBeamBand && t.num_associated > 0 &&
-                                                           tracker_track_is_moving(t)))))
+        if (!(r <= h->max_range_m) ||
+            (t.vital_mode != 0 &&
+             (std::fabs(psi) > edge ||
+              (std::fabs(psi) > edge - kEndBeamBand && t.num_associated > 0 && tracker_track_is_moving(t)))))
         {
             qdx_track_clear(&t);
         }

@@ -269,7 +269,8 @@ void trackmanager_bookkeeping(qdx_Tracker_s* tracker, qdx_Track_Vector_s* confir
         // late in a window was left to a frozen track at the seat, which
         // lost him 0.75 m on, and a new track started beside it.
         if (track.vital_mode != 0 && track.vital_assoc_count >= cfg.confirm_hits &&
-            (frame_index <= cfg.confirm_window || (track.num_associated > 0 && tracker_track_is_moving(track))))
+            (frame_index <= cfg.confirm_window ||
+             (track.num_associated > 0 && tracker_track_is_moving(track))))
         {
             track.vital_mode = 0;
             track.reference_frame = tracker->frame_counter;

@@ -122,7 +122,6 @@ void put_on_bearing(qdx_Vector_R_s* state)
     at(state, 1) = std::sin(psi) * r;
 }
 
-
 // The turn-rate noise is the bearing's acceleration. A person's sideways
 // acceleration turns his bearing the faster the nearer he is: someone who
 // turns back while walking across 1 m in front changes his bearing rate by

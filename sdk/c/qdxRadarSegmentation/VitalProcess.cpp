@@ -186,8 +186,8 @@ void qdx_vitalprocess_run(qdx_VitalProcess_s* handle, qdx_Track_s* track, uint32
         choose_bins(handle, track, rx_spectrum->rows);
     }
     const qdx_Matrix_C_s* second_rx = handle->second_rx;
-    const bool steered = second_rx != nullptr && second_rx->rows == rx_spectrum->rows &&
-                         second_rx->cols == rx_spectrum->cols;
+    const bool steered =
+        second_rx != nullptr && second_rx->rows == rx_spectrum->rows && second_rx->cols == rx_spectrum->cols;
     const float phase = kPi * std::sin(at(track->state, 3));
     const qdx_Complex_t w{std::cos(phase), std::sin(phase)};
     for (uint32_t i = 0; i < cfg.num_bins; ++i)

@@ -44,7 +44,8 @@ bool BoardFrames::next(qdx_Cube_R_s* cube)
     for (const auto& [frame, scene] : stages_)
     {
         char error[256] = {};
-        if (frame == frame_index_ && qdx_sim_scene_load_json(scene.c_str(), error, sizeof(error)) != QDX_ERROR_NONE)
+        if (frame == frame_index_ &&
+            qdx_sim_scene_load_json(scene.c_str(), error, sizeof(error)) != QDX_ERROR_NONE)
             return false;
     }
     ++frame_index_;

@@ -75,8 +75,8 @@ void walk_stage(Person& p, uint32_t from, uint32_t frames, const std::vector<Boa
         add_truth(p, (from + f) * kPeriod, walker_at(path, speed, loop, f * kPeriod));
 }
 
-BoardScene walker_scene_of(const std::string& name, const std::vector<BoardPoint>& path, double speed, bool loop,
-                           double duration_s)
+BoardScene walker_scene_of(const std::string& name, const std::vector<BoardPoint>& path, double speed,
+                           bool loop, double duration_s)
 {
     BoardScene s;
     s.truth.name = name;
@@ -105,7 +105,8 @@ BoardScene across_at_1m(double path_angle_deg)
     {
         const double ahead = 1.0 + t * std::cos(a), right = t * std::sin(a);
         const double r = std::hypot(ahead, right);
-        return ahead > 0.0 && r >= 0.6 && r <= 4.5 && std::fabs(std::atan2(right, ahead)) <= 50.0 * kPi / 180.0;
+        return ahead > 0.0 && r >= 0.6 && r <= 4.5 &&
+               std::fabs(std::atan2(right, ahead)) <= 50.0 * kPi / 180.0;
     };
     double low = 0.0, high = 0.0;
     while (inside(low - 0.05))
@@ -153,17 +154,17 @@ std::vector<BoardScene> board_one_person_scenes()
     std::vector<BoardScene> scenes;
     scenes.push_back(across_at_1m(60.0));
     scenes.push_back(across_at_1m(90.0));
-    scenes.push_back(walker_scene_of("board: across at 1.5 m, x -2.5 to 2.5 m", {{-2.5, 1.5}, {2.5, 1.5}}, 1.0,
-                                     false, 20.0));
+    scenes.push_back(walker_scene_of("board: across at 1.5 m, x -2.5 to 2.5 m", {{-2.5, 1.5}, {2.5, 1.5}},
+                                     1.0, false, 20.0));
     scenes.push_back(walker_scene_of("board: round a 3 x 2.5 m room",
                                      {{-1.5, 1.5}, {-1.5, 4.0}, {1.5, 4.0}, {1.5, 1.5}}, 1.0, true, 22.0));
     scenes.push_back(sits_then_walks_off());
     const double a = 10.0 * kPi / 180.0;
     scenes.push_back(walker_scene_of("board: radial at 2 m/s with turns",
-                                     {{std::sin(a), std::cos(a)}, {4.5 * std::sin(a), 4.5 * std::cos(a)}}, 2.0,
-                                     false, 8.0));
-    scenes.push_back(walker_scene_of("board: 0.6 m U-turn, 2 m/s", {{-0.3, 1.0}, {-0.3, 4.0}, {0.3, 4.0}, {0.3, 1.0}},
-                                     2.0, true, 7.0));
+                                     {{std::sin(a), std::cos(a)}, {4.5 * std::sin(a), 4.5 * std::cos(a)}},
+                                     2.0, false, 8.0));
+    scenes.push_back(walker_scene_of("board: 0.6 m U-turn, 2 m/s",
+                                     {{-0.3, 1.0}, {-0.3, 4.0}, {0.3, 4.0}, {0.3, 1.0}}, 2.0, true, 7.0));
     scenes.push_back(walker_scene_of("board: across at 2.5 m", {{-2.5, 2.5}, {2.5, 2.5}}, 1.0, false, 20.0));
     return scenes;
 }

@@ -49,8 +49,8 @@ void walk_on(Person& p, const std::vector<Xy>& line, double speed)
 Scene across_at_1m_scene(double path_angle_deg)
 {
     const std::vector<Xy> ends = line_in_view(1.0, path_angle_deg);
-    const std::string name = "one person across at 1 m, path at " +
-                             std::to_string(static_cast<int>(path_angle_deg)) + " deg";
+    const std::string name =
+        "one person across at 1 m, path at " + std::to_string(static_cast<int>(path_angle_deg)) + " deg";
     Scene s = scene_of(name.c_str(), {walk({ends[0], ends[1], ends[0], ends[1]}, 1.0, 0.5)}, 0.0, 60);
     s.duration_s = s.people[0].path.back().t_s + 0.5;
     return s;
@@ -105,16 +105,16 @@ Scene fast_radial_turns_scene()
 
 Scene u_turn_scene()
 {
-    return scene_of("one person with a 0.6 m U-turn, 2 m/s",
-                    {walk({{1.0, -0.3}, {4.0, -0.3}, {4.0, 0.3}, {1.0, 0.3}, {1.0, -0.3}, {4.0, -0.3}}, 2.0,
-                          0.5)},
-                    7.0, 67);
+    return scene_of(
+        "one person with a 0.6 m U-turn, 2 m/s",
+        {walk({{1.0, -0.3}, {4.0, -0.3}, {4.0, 0.3}, {1.0, 0.3}, {1.0, -0.3}, {4.0, -0.3}}, 2.0, 0.5)}, 7.0,
+        67);
 }
 
 std::vector<Scene> one_person_scenes()
 {
-    return {across_at_1m_scene(30.0), across_at_1m_scene(60.0), across_at_1m_scene(90.0),
-            across_at_1_5m_scene(),   along_the_edge_scene(),   round_the_room_scene(),
+    return {across_at_1m_scene(30.0),    across_at_1m_scene(60.0),  across_at_1m_scene(90.0),
+            across_at_1_5m_scene(),      along_the_edge_scene(),    round_the_room_scene(),
             sits_then_walks_off_scene(), fast_radial_turns_scene(), u_turn_scene(),
             across_at_2_5m_scene()};
 }
