@@ -31,25 +31,6 @@ bool folderRefusesRename(int error)
     return error == EBUSY || error == EXDEV || error == EACCES || error == EPERM;
 }
 
-int writeAll(int fd, const QByteArray& data)
-{
-    const char* next = data.constData();
-    qint64 left = data.size();
-    while (left > 0)
-    {
-        const ssize_t written = ::write(fd, next, static_cast<size_t>(left));
-        if (written < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        next += written;
-        left -= written;
-    }
-    return 0;
-}
-
 // The rename itself reaches the disk only with its folder; a failure here
 // does not undo the replacement, so it is not reported.
 void syncFolder(const QByteArray& target)
@@ -112,7 +93,7 @@ Outcome replaceBeside(const QByteArray& target, const struct stat* existing, con
             return Outcome::NotBeside;
         return Outcome::Failed;
     }
-    error = writeAll(fd, data);
+    error = InPlaceWrite::writeAllAt(fd, data);
     if (error == 0 && ::fsync(fd) != 0)
         error = errno;
     // Renamed while still locked, so that no sweep takes it for a leftover.

@@ -5,9 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace
-{
-int writeAllAt(int fd, const QByteArray& data)
+int InPlaceWrite::writeAllAt(int fd, const QByteArray& data)
 {
     const char* next = data.constData();
     off_t offset = 0;
@@ -28,6 +26,8 @@ int writeAllAt(int fd, const QByteArray& data)
     return 0;
 }
 
+namespace
+{
 int rewrite(int fd, const QByteArray& data)
 {
     struct stat status = {};
@@ -49,7 +49,7 @@ int rewrite(int fd, const QByteArray& data)
             return reserved;
         }
     }
-    if (const int error = writeAllAt(fd, data))
+    if (const int error = InPlaceWrite::writeAllAt(fd, data))
         return error;
     if (::ftruncate(fd, newSize) != 0 || ::fsync(fd) != 0)
         return errno;

@@ -12,4 +12,8 @@ namespace InPlaceWrite
 {
 // 0 when the file now holds `data`, else the errno value of the failure.
 int write(const QByteArray& target, const QByteArray& data);
+
+// Writes all of `data` to fd from offset 0 on, whatever the descriptor's
+// offset; 0 or the errno value of the failure.
+int writeAllAt(int fd, const QByteArray& data);
 } // namespace InPlaceWrite

@@ -4,12 +4,16 @@
 #include "RadarFileFrame.h"
 #include "RadarFileHeader.h"
 
+#include <Core/RegularFile.h>
+
+#include <QFile>
 #include <QFileDevice>
 #include <QIODevice>
 #include <QString>
 
 #include <cerrno>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class IRadarFileWriter
@@ -43,6 +47,32 @@ protected:
         if (!flushed && reason)
             *reason = failureReason(file, error);
         return flushed;
+    }
+
+    // flush of a writer that keeps its first failure in `failure`: after a
+    // failed write or flush nothing is flushed any more and every flush
+    // gives that first reason.
+    static bool flushOnce(QFileDevice* file, QString& failure, QString* reason)
+    {
+        if (failure.isEmpty())
+            flushFile(file, &failure);
+        if (!failure.isEmpty() && reason)
+            *reason = failure;
+        return failure.isEmpty();
+    }
+
+    // The recording file at `path` opened with `mode`, the first failure
+    // cleared; null with the reason in `failure` when refused. A recording
+    // is read only from a regular file: a FIFO would block the open.
+    static std::unique_ptr<QFile> openRecordingFile(const QString& path, QIODevice::OpenMode mode,
+                                                    QString& failure)
+    {
+        auto file = std::make_unique<QFile>(path);
+        failure = (mode & QIODevice::WriteOnly) ? (file->open(mode) ? QString() : file->errorString())
+                                                : RegularFile::openForReading(*file, path, mode);
+        if (!failure.isEmpty())
+            file.reset();
+        return file;
     }
 
     // Why a write or flush of `file` failed just now, given errno as it was

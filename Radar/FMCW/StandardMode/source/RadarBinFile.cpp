@@ -49,11 +49,7 @@ bool RadarBinFile::canWrite() const
 
 bool RadarBinFile::flush(QString* reason)
 {
-    if (m_failure.isEmpty() && !flushFile(m_file.get(), &m_failure) && m_failure.isEmpty())
-        m_failure = QStringLiteral("Unknown error");
-    if (!m_failure.isEmpty() && reason)
-        *reason = m_failure;
-    return m_failure.isEmpty();
+    return flushOnce(m_file.get(), m_failure, reason);
 }
 
 bool RadarBinFile::failed()
@@ -75,18 +71,9 @@ void RadarBinFile::closeFile()
 bool RadarBinFile::open(const QString& path, QIODevice::OpenMode mode)
 {
     closeFile();
-    m_failure.clear();
-    m_file = std::make_unique<QFile>(path);
-    // A recording is read only from a regular file: a FIFO would block here.
-    const QString refused = (mode & QIODevice::WriteOnly)
-                                ? (m_file->open(mode) ? QString() : m_file->errorString())
-                                : RegularFile::openForReading(*m_file, path, mode);
-    if (!refused.isEmpty())
-    {
-        m_failure = refused;
-        m_file.reset();
+    m_file = openRecordingFile(path, mode, m_failure);
+    if (!m_file)
         return false;
-    }
     m_stream.setDevice(m_file.get());
     m_stream.setByteOrder(QDataStream::BigEndian);
     m_stream.setFloatingPointPrecision(QDataStream::SinglePrecision);

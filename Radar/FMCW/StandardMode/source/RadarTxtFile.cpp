@@ -191,11 +191,7 @@ void RadarTxtFile::resetFrameBuffer()
 
 bool RadarTxtFile::flush(QString* reason)
 {
-    if (m_failure.isEmpty() && !flushFile(m_file.get(), &m_failure) && m_failure.isEmpty())
-        m_failure = QStringLiteral("Unknown error");
-    if (!m_failure.isEmpty() && reason)
-        *reason = m_failure;
-    return m_failure.isEmpty();
+    return flushOnce(m_file.get(), m_failure, reason);
 }
 
 void RadarTxtFile::closeFile()
@@ -212,19 +208,8 @@ void RadarTxtFile::closeFile()
 bool RadarTxtFile::open(const QString& path, QIODevice::OpenMode mode)
 {
     closeFile();
-    m_failure.clear();
-    m_file = std::make_unique<QFile>(path);
-    // A recording is read only from a regular file: a FIFO would block here.
-    const QString refused = (mode & QIODevice::WriteOnly)
-                                ? (m_file->open(mode) ? QString() : m_file->errorString())
-                                : RegularFile::openForReading(*m_file, path, mode);
-    if (!refused.isEmpty())
-    {
-        m_failure = refused;
-        m_file.reset();
-        return false;
-    }
-    return true;
+    m_file = openRecordingFile(path, mode, m_failure);
+    return m_file != nullptr;
 }
 
 bool RadarTxtFile::readLine(QByteArray& line)
@@ -419,7 +404,8 @@ bool RadarTxtFile::writeAll(const char* data, qint64 size)
 
 bool RadarTxtFile::writeHeader(const RadarFileHeader& header)
 {
-    if (!canWrite())
+    // After a failure nothing more is written: nothing is formatted either.
+    if (!canWrite() || !m_failure.isEmpty())
         return false;
     m_header = header;
     std::string& out = m_buffer;
@@ -457,7 +443,7 @@ bool RadarTxtFile::writeFrames(uint64_t count, uint64_t samplesPerFrame,
 
 bool RadarTxtFile::writeFrame(uint64_t samplesPerFrame, const RadarFileFrame& frame)
 {
-    if (!canWrite() || frame.samples.size() < samplesPerFrame)
+    if (!canWrite() || frame.samples.size() < samplesPerFrame || !m_failure.isEmpty())
         return false;
     std::string& out = m_buffer;
     out.clear();

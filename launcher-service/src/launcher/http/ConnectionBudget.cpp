@@ -37,14 +37,19 @@ void ConnectionBudget::give()
     --held_;
 }
 
-ConnectionBudget::Slot ConnectionBudget::reserve()
+bool ConnectionBudget::take()
 {
     if (tryTake())
-        return Slot(this);
+        return true;
     if (!makeRoom || !makeRoom())
-        return Slot();
+        return false;
     takeFreed();
-    return Slot(this);
+    return true;
+}
+
+ConnectionBudget::Slot ConnectionBudget::reserve()
+{
+    return take() ? Slot(this) : Slot();
 }
 
 } // namespace launcher::http

@@ -37,14 +37,11 @@ public:
 
     // One place more; false when all are held.
     bool tryTake();
-    // The place that closing a connection has just freed. Another loop may
-    // have taken a place meanwhile, so the count can pass the cap by the
-    // few takers running at once; refusing here instead would close the
-    // very connection the room was made for.
-    void takeFreed() { ++held_; }
+    // One place more, after closing an idle connection when all are held;
+    // false when there is none to close.
+    bool take();
     void give();
-    // A place for a file, after closing an idle connection when all are
-    // held; empty when there is none to close.
+    // A place for a file, taken as take does; empty when there is none.
     Slot reserve();
 
     // Closes an idle connection; false when there is none. Set by the
@@ -52,6 +49,12 @@ public:
     std::function<bool()> makeRoom;
 
 private:
+    // The place that closing a connection has just freed. Another loop may
+    // have taken a place meanwhile, so the count can pass the cap by the
+    // few takers running at once; refusing here instead would close the
+    // very connection the room was made for.
+    void takeFreed() { ++held_; }
+
     std::atomic<size_t> cap_{~size_t{0}}; // no bound until the transport sets one
     std::atomic<size_t> held_{0};
 };

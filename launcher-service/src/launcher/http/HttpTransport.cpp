@@ -366,14 +366,10 @@ void HttpTransport::acceptSome(Loop& loop)
         // A full table makes room by closing the connection idle longest,
         // so that a flood of idle connections slows others but never shuts
         // them out.
-        if (!budget_.tryTake())
+        if (!budget_.take())
         {
-            if (!evictIdlestOfAll())
-            {
-                ::close(fd);
-                continue;
-            }
-            budget_.takeFreed();
+            ::close(fd);
+            continue;
         }
         std::lock_guard<std::mutex> lock(loop.mutex);
         int yes = 1;

@@ -117,17 +117,6 @@ size_t PlainStateFile::Entry::compactSize() const
            payload.size() + 1;
 }
 
-void PlainStateFile::Entry::appendCompact(std::string& out) const
-{
-    out += kCompactState;
-    out += state;
-    out += kCompactTime;
-    out += time;
-    out += kCompactPayload;
-    out += payload;
-    out += '}';
-}
-
 PlainStateFile::PlainStateFile(int fd, off_t limit) : fd_(fd), limit_(limit) {}
 
 bool PlainStateFile::fill(off_t until)
@@ -207,29 +196,19 @@ PlainStateFile::Step PlainStateFile::readHead()
     return Step::Entry;
 }
 
-void PlainStateFile::resume(off_t at, size_t count)
-{
-    at_ = at;
-    bounded_ = true;
-    left_ = count;
-    afterEntry_ = false;
-}
-
 PlainStateFile::Step PlainStateFile::separator()
 {
     if (!fill(at_ + static_cast<off_t>(kClosing.size())))
         return Step::ReadError;
     if (take(kBetween))
         return Step::Entry;
-    if (!bounded_ && take(kClosing))
+    if (take(kClosing))
         return at_ == limit_ ? Step::End : Step::NotPlain;
     return Step::NotPlain;
 }
 
 PlainStateFile::Step PlainStateFile::next(Entry& entry)
 {
-    if (bounded_ && left_ == 0)
-        return Step::End;
     if (afterEntry_)
     {
         const Step step = separator();
@@ -278,8 +257,6 @@ PlainStateFile::Step PlainStateFile::next(Entry& entry)
     entry.end = begin + static_cast<off_t>(text.size());
     at_ = entry.end;
     afterEntry_ = true;
-    if (bounded_)
-        --left_;
     return Step::Entry;
 }
 

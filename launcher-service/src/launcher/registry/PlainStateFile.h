@@ -30,7 +30,6 @@ public:
 
         // The entry as a reply lists it, compact.
         size_t compactSize() const;
-        void appendCompact(std::string& out) const;
     };
     enum class Step
     {
@@ -56,11 +55,6 @@ public:
     // The next entry; End after the last one when the closing ends the file.
     Step next(Entry& entry);
 
-    // Reads count entries from the entry at offset at, then ends without
-    // looking past the last one: a file appended to since it was counted
-    // reads as it was.
-    void resume(off_t at, size_t count);
-
     // The system's error of a ReadError.
     int readErrno() const { return errno_; }
 
@@ -80,8 +74,6 @@ private:
     off_t at_ = 0;
     off_t firstEntry_ = 0;
     bool afterEntry_ = false;
-    bool bounded_ = false;
-    size_t left_ = 0;
     int errno_ = 0;
 };
 
