@@ -53,8 +53,7 @@ QString RadarFlasher::filenamePattern() const
 
 void RadarFlasher::flash(const QString& firmwareFile)
 {
-    if (m_thread || m_status == FlasherStatus::STARTED || m_status == FlasherStatus::BOOTLOADER ||
-        m_status == FlasherStatus::FLASHING)
+    if (m_thread || FlasherStatus::isRunning(m_status))
     {
         qWarning() << "Flash of" << QString::fromStdString(m_port) << "ignored: a run is going on";
         return;

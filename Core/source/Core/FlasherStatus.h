@@ -25,4 +25,10 @@ public:
         TIMEOUT = 9
     };
     Q_ENUM(Status)
+
+    // A run is going on: a flash asked for now is ignored.
+    static bool isRunning(Status status)
+    {
+        return status == STARTED || status == BOOTLOADER || status == FLASHING;
+    }
 };

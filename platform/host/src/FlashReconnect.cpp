@@ -23,9 +23,7 @@ FlashReconnect::FlashReconnect(DeviceRegister* devices, QObject* parent) : QObje
 
 void FlashReconnect::watch(IFlasher* flasher, const QString& deviceName)
 {
-    const FlasherStatus::Status status = flasher->status();
-    if (status == FlasherStatus::STARTED || status == FlasherStatus::BOOTLOADER ||
-        status == FlasherStatus::FLASHING)
+    if (FlasherStatus::isRunning(flasher->status()))
         return; // that flasher ignores the call
     if (m_flasher)
         m_flasher->QObject::disconnect(this);

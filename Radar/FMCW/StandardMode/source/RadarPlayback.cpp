@@ -179,7 +179,6 @@ void RadarPlayback::reset()
     m_framesRemaining = 0;
     m_lastChunkSize = 0;
     m_readAheadFrames = kReadAheadFrames;
-    m_chunkFrames = kChunkFrames;
     m_totalFrames = 0;
     setOpening(false);
     m_settingsFrames = 0;
@@ -298,7 +297,6 @@ bool RadarPlayback::boundFrames()
     const uint64_t frameBytes = 4u * m_samplesPerFrame;
     m_readAheadFrames =
         static_cast<size_t>(std::clamp<uint64_t>(kReadAheadBytes / frameBytes, 1, kReadAheadFrames));
-    m_chunkFrames = std::min<uint64_t>(kChunkFrames, m_readAheadFrames);
     if (radarFileType(m_recordingPath) != RadarFileTypeBin)
         return true; // counted by countFrames
     // The file size is trusted over the frame count of the settings file,
@@ -382,9 +380,9 @@ void RadarPlayback::startReading()
 bool RadarPlayback::waitToRead()
 {
     std::unique_lock<std::mutex> lock(m_frameMutex);
-    m_frameCondition.wait(lock, [this] {
-        return !m_active || (!m_paused && m_frameQueue.size() + m_chunkFrames <= m_readAheadFrames);
-    });
+    m_frameCondition.wait(
+        lock, [this]
+        { return !m_active || (!m_paused && m_frameQueue.size() + chunkFrames() <= m_readAheadFrames); });
     return m_active;
 }
 
@@ -400,7 +398,7 @@ void RadarPlayback::readLoop()
             return;
         if (!waitToRead())
             return;
-        const uint64_t n = std::min(m_chunkFrames, remaining);
+        const uint64_t n = std::min(chunkFrames(), remaining);
         Chunk chunk = readChunk(n);
         const uint64_t got = chunk.records.size();
         if (got > 0)

@@ -25,6 +25,7 @@
 #include <QRunnable>
 #include <QUrl>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -136,7 +137,7 @@ public:
     size_t queuedFrames() const;
     // The most frames read ahead, and the most read at once.
     size_t readAheadFrames() const { return m_readAheadFrames; }
-    uint64_t chunkFrames() const { return m_chunkFrames; }
+    uint64_t chunkFrames() const { return std::min<uint64_t>(kChunkFrames, m_readAheadFrames); }
 
 private:
     void reset();
@@ -198,7 +199,6 @@ private:
     std::atomic<uint64_t> m_framesRemaining{0};
     uint64_t m_lastChunkSize = 0;
     size_t m_readAheadFrames = kReadAheadFrames;
-    uint64_t m_chunkFrames = kChunkFrames;
     std::atomic<uint64_t> m_totalFrames{0};
     int m_settingsFrames = 0;
     std::shared_ptr<IRadarFileReader> m_reader;

@@ -38,7 +38,7 @@ void fitToPulse(const RangeSpectrumUserSettings& shared, uint32_t samples, Range
 
 ZD52SDataProcessing::ZD52SDataProcessing(IBroker* broker, ICoreConfiguration* coreConfiguration,
                                          ZD52SConfig* config, IZD52SDataProvider* device, QObject* parent)
-    : QObject(parent), m_broker(broker), m_coreConfiguration(coreConfiguration), m_config(config),
+    : QObject(parent), m_broker(broker), m_config(config),
       m_refreshTick(coreConfiguration ? coreConfiguration->userSettings() : nullptr), m_device(device)
 {
     QObject::connect(this, &ZD52SDataProcessing::updateChartsData, this, &ZD52SDataProcessing::onUpdateChartsData);

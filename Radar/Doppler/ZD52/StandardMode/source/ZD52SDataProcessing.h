@@ -65,7 +65,6 @@ private:
     void configureRangeSpectrum(const RangeSpectrumUserSettings& settings);
 
     IBroker* m_broker;
-    ICoreConfiguration* m_coreConfiguration;
     std::shared_ptr<const qdx_Velume_Frame_C_t> m_latestFrame;
     QMutex m_frameMutex{QMutex::Recursive};
     ZD52STimeDomainChartData m_timeDomainChartData;
