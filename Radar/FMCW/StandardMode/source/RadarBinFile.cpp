@@ -168,7 +168,7 @@ bool RadarBinFile::readFrame(uint64_t samplesPerFrame, RadarFileFrame& frame)
     // A frame that the rest of the file cannot hold is not read at all, so a
     // corrupted size never turns into a huge allocation.
     const qint64 left = std::max<qint64>(0, m_file->size() - m_file->pos());
-    const uint64_t needed = 4u + 4u * samplesPerFrame; // callers' sizes come from radarFileSamplesPerFrame
+    const uint64_t needed = radarFileRecordBytes(samplesPerFrame); // sizes come from radarFileSamplesPerFrame
     if (samplesPerFrame > (std::numeric_limits<uint64_t>::max() - 4u) / 4u ||
         needed > static_cast<uint64_t>(left))
         return false;

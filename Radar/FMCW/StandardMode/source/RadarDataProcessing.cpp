@@ -34,7 +34,6 @@
 
 namespace
 {
-constexpr uint64_t kRecordingBatchFrames = 32;
 // The presence chart shows this many seconds of frames.
 constexpr float kPresenceWindowS = 30.0f;
 

@@ -35,6 +35,22 @@ struct RadarFileHeader
     float Frame_Period_sec = 0.0f;
 };
 
+// The bytes of one frame record of a binary recording: its frame number and
+// its samples, four bytes each.
+constexpr uint64_t radarFileRecordBytes(uint64_t samplesPerFrame)
+{
+    return 4u + 4u * samplesPerFrame;
+}
+
+// The bytes after the header of a binary recording of fileSize bytes; 0 for
+// a file no longer than its header (or none, size -1).
+constexpr uint64_t radarFileDataBytes(int64_t fileSize)
+{
+    return fileSize > int64_t{RadarFileHeader::kHeaderSize}
+               ? uint64_t(fileSize) - RadarFileHeader::kHeaderSize
+               : 0;
+}
+
 // Enabled antennas of a recorded mask: the set bits among its low four bits.
 uint32_t radarFileEnabledAntennas(uint32_t mask);
 

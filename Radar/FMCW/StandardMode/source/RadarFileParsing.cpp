@@ -274,18 +274,14 @@ void RadarFileParsing::convert(const std::shared_ptr<Run>& run)
     }
 
     // Whole frames only: a partial last frame is not counted.
-    const qint64 size = QFileInfo(run->sourcePath).size();
-    const uint64_t recordBytes = 4u + 4u * samplesPerFrame;
-    const uint64_t frames = size > static_cast<qint64>(RadarFileHeader::kHeaderSize)
-                                ? (static_cast<uint64_t>(size) - RadarFileHeader::kHeaderSize) / recordBytes
-                                : 0;
+    const uint64_t data = radarFileDataBytes(QFileInfo(run->sourcePath).size());
+    const uint64_t frames = data / radarFileRecordBytes(samplesPerFrame);
 
     // Data that cannot hold a single frame is a recording cut short in its
     // first frame, unless the geometry disagrees with the frame size the
     // recorder stored: such a header is corrupt, which is an error and not
     // an empty recording.
-    if (frames == 0 && size > static_cast<qint64>(RadarFileHeader::kHeaderSize) &&
-        header.Samples_per_Frame != samplesPerFrame)
+    if (frames == 0 && data > 0 && header.Samples_per_Frame != samplesPerFrame)
     {
         reportFailure();
         finish(true);

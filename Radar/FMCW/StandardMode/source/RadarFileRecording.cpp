@@ -58,12 +58,8 @@ RadarFileRecording::~RadarFileRecording()
 // written after the last successful flush may have reached the file too.
 uint32_t RadarFileRecording::framesInFile() const
 {
-    const qint64 size = QFileInfo(m_dataPath).size();
-    const uint64_t recordBytes = 4u + 4u * m_batches->samplesPerFrame();
     const uint64_t whole =
-        size > static_cast<qint64>(RadarFileHeader::kHeaderSize)
-            ? (static_cast<uint64_t>(size) - RadarFileHeader::kHeaderSize) / recordBytes
-            : 0;
+        radarFileDataBytes(QFileInfo(m_dataPath).size()) / radarFileRecordBytes(m_batches->samplesPerFrame());
     return static_cast<uint32_t>(std::min<uint64_t>(whole, m_batches->writtenFrames()));
 }
 

@@ -301,10 +301,8 @@ bool RadarPlayback::boundFrames()
         return true; // counted by countFrames
     // The file size is trusted over the frame count of the settings file,
     // which a recording cut short by a crash does not update.
-    const qint64 size = QFileInfo(m_recordingPath).size();
-    const uint64_t fileBytes = size > 0 ? static_cast<uint64_t>(size) : 0;
-    const uint64_t data = fileBytes > RadarFileHeader::kHeaderSize ? fileBytes - RadarFileHeader::kHeaderSize : 0;
-    const uint64_t record = 4u + 4u * m_samplesPerFrame;
+    const uint64_t data = radarFileDataBytes(QFileInfo(m_recordingPath).size());
+    const uint64_t record = radarFileRecordBytes(m_samplesPerFrame);
     return takeFrameCount(data / record, data % record != 0);
 }
 

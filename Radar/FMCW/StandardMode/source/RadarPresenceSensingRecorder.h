@@ -5,6 +5,8 @@
 // acquisition thread, start and stop on the GUI thread; a mutex keeps a write
 // from overlapping the stop that closes the file.
 
+#include "RadarRecordingBatch.h"
+
 #include <QIODevice>
 #include <QMutex>
 #include <QObject>
@@ -51,7 +53,7 @@ private:
     void reportWriteFailure(const QString& details);
 
     // Lines per flush: the frames of one batch of the data file.
-    static constexpr int kLinesPerFlush = 32;
+    static constexpr int kLinesPerFlush = static_cast<int>(kRecordingBatchFrames);
 
     const QString m_basePath;
     QTextStream m_stream;

@@ -7,11 +7,15 @@
 
 #include <QMetaType>
 
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
 
 using ptrToBuffer = std::shared_ptr<std::vector<std::pair<int, SharedFrame>>>;
+
+// The frames of a full batch of a recording.
+constexpr uint64_t kRecordingBatchFrames = 32;
 
 Q_DECLARE_METATYPE(ptrToBuffer)
 
