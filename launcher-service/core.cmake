@@ -33,6 +33,7 @@ add_library(launcher_core STATIC
   src/launcher/registry/Rfc3339.cpp
   src/launcher/registry/ToolDetails.cpp
   src/launcher/registry/PlainEntryStream.cpp
+  src/launcher/registry/PlainLayout.cpp
   src/launcher/registry/PlainStateFile.cpp
   src/launcher/registry/HistoryReplyEntries.cpp
   src/launcher/registry/ToolWorkspace.cpp

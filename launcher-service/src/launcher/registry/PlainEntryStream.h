@@ -1,5 +1,7 @@
 #pragma once
 
+#include "launcher/registry/PlainLayout.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -26,40 +28,6 @@ public:
     bool read(std::string& out, size_t max);
 
 private:
-    // A JSON text as the service's writer spells a valid one, quotes
-    // included, fed a byte at a time.
-    class Text
-    {
-    public:
-        enum class Step
-        {
-            More,
-            Done,
-            Bad,
-        };
-        void reset();
-        Step feed(unsigned char c);
-        // In the body of the text, where bytes that need no check may be
-        // taken in bulk.
-        bool inBody() const { return state_ == State::Body; }
-
-    private:
-        enum class State
-        {
-            Open,
-            Body,
-            Escape,
-            Hex,
-            Utf8,
-        };
-        State state_ = State::Open;
-        char hex_[4] = {};
-        int hexLength_ = 0;
-        int more_ = 0;
-        unsigned char low_ = 0x80;
-        unsigned char high_ = 0xBF;
-    };
-
     // What comes next in the file.
     enum class Part
     {
@@ -77,7 +45,6 @@ private:
     void enter(Part part, std::string& out);
     // Takes bytes of a text part; false when it is not as written.
     bool takeText(std::string& out, size_t room);
-    bool timeIsValid() const;
 
     int fd_;
     off_t next_;
@@ -88,7 +55,7 @@ private:
     Part part_ = Part::EntryStart;
     bool entered_ = false;
     size_t literalAt_ = 0;
-    Text text_;
+    plain::DumpedText text_;
     std::string time_; // the time text, short when valid
 };
 
