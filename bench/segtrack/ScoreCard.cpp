@@ -37,6 +37,18 @@ double ospa(const std::vector<Point2>& x, const std::vector<Point2>& y, double c
     return std::sqrt((best + c * c * static_cast<double>(n - m)) / static_cast<double>(n));
 }
 
+// Smallest matched / counted over the people counted at all (1 when nobody was).
+double worst_share(const std::vector<uint32_t>& matched, const std::vector<uint32_t>& counted)
+{
+    double worst = 1.0;
+    for (size_t p = 0; p < counted.size(); ++p)
+    {
+        if (counted[p] > 0)
+            worst = std::min(worst, static_cast<double>(matched[p]) / counted[p]);
+    }
+    return worst;
+}
+
 } // namespace
 
 ScoreCard::ScoreCard(size_t people, double frame_period_s, double match_distance_m, double match_angle_deg)
@@ -44,7 +56,8 @@ ScoreCard::ScoreCard(size_t people, double frame_period_s, double match_distance
       match_angle_(match_angle_deg), last_id_(people, 0), first_present_(people, -1),
       first_matched_(people, -1), present_since_match_(people, 0), matched_since_match_(people, 0),
       apart_frames_(people, 0), apart_matched_(people, 0), person_switches_(people, 0), apart_id_(people, 0),
-      apart_switches_(people, 0), apart_since_match_(people, 0), apart_matched_since_match_(people, 0)
+      apart_switches_(people, 0), apart_since_match_(people, 0), apart_matched_since_match_(people, 0),
+      settled_frames_(people, 0), settled_matched_(people, 0)
 {
 }
 
@@ -61,7 +74,7 @@ bool ScoreCard::matches(const Point2& person, const Point2& track) const
 
 void ScoreCard::add_frame(const std::vector<Point2>& truth, const std::vector<bool>& present,
                           const std::vector<bool>& apart, const std::vector<Estimate>& estimates,
-                          const std::vector<bool>* counted)
+                          const std::vector<bool>* counted, const std::vector<bool>* just_out)
 {
     // Greedy nearest matching, closest pairs first.
     struct Pair
@@ -112,6 +125,11 @@ void ScoreCard::add_frame(const std::vector<Point2>& truth, const std::vector<bo
         {
             ++apart_frames_[p];
             apart_matched_[p] += e >= 0 ? 1 : 0;
+            if (just_out == nullptr || !(*just_out)[p])
+            {
+                ++settled_frames_[p];
+                settled_matched_[p] += e >= 0 ? 1 : 0;
+            }
             if (e >= 0)
             {
                 if (apart_id_[p] != 0 && apart_id_[p] != estimates[e].id)
@@ -244,13 +262,12 @@ double ScoreCard::apart_share(size_t p) const
 
 double ScoreCard::worst_apart_share() const
 {
-    double worst = 1.0;
-    for (size_t p = 0; p < people_; ++p)
-    {
-        if (apart_frames_[p] > 0)
-            worst = std::min(worst, static_cast<double>(apart_matched_[p]) / apart_frames_[p]);
-    }
-    return worst;
+    return worst_share(apart_matched_, apart_frames_);
+}
+
+double ScoreCard::worst_apart_share_settled() const
+{
+    return worst_share(settled_matched_, settled_frames_);
 }
 
 double ScoreCard::worst_switches_per_minute() const
@@ -271,12 +288,5 @@ double ScoreCard::worst_apart_switches_per_minute() const
 
 double ScoreCard::worst_apart_share_after_first_match() const
 {
-    double worst = 1.0;
-    for (size_t p = 0; p < people_; ++p)
-    {
-        if (apart_since_match_[p] > 0)
-            worst =
-                std::min(worst, static_cast<double>(apart_matched_since_match_[p]) / apart_since_match_[p]);
-    }
-    return worst;
+    return worst_share(apart_matched_since_match_, apart_since_match_);
 }

@@ -29,9 +29,11 @@ public:
     // apart[p]: he is apart from everyone else (see apart_people).
     // counted[p] (default: present[p]): the frame counts in his share
     // tracked; a track on a person present but not counted is no ghost.
+    // just_out[p]: one of his first frames out of a long stretch in which he
+    // shared a range-and-speed cell with someone else (see the bench).
     void add_frame(const std::vector<Point2>& truth, const std::vector<bool>& present,
                    const std::vector<bool>& apart, const std::vector<Estimate>& estimates,
-                   const std::vector<bool>* counted = nullptr);
+                   const std::vector<bool>* counted = nullptr, const std::vector<bool>* just_out = nullptr);
 
     size_t people() const { return people_; }
     double detection_rate() const;
@@ -58,6 +60,10 @@ public:
     // The same from his first match on: without the frames a new track
     // needs to be confirmed (1 when nobody was apart after his first match).
     double worst_apart_share_after_first_match() const;
+    // The same leaving aside his apart frames that were just out of a shared
+    // cell: he had no measurement of his own there, and a new track is
+    // confirmed on its fifth hit.
+    double worst_apart_share_settled() const;
     // Largest number of identity switches of one person per minute.
     double worst_switches_per_minute() const;
     // The same, counting only switches between two matched frames of one
@@ -89,6 +95,7 @@ private:
     std::vector<uint32_t> apart_frames_, apart_matched_, person_switches_;
     std::vector<uint32_t> apart_id_, apart_switches_; // id matched in the current apart stretch
     std::vector<uint32_t> apart_since_match_, apart_matched_since_match_;
+    std::vector<uint32_t> settled_frames_, settled_matched_;
     struct TrackUse
     {
         uint32_t frames = 0, matched = 0;

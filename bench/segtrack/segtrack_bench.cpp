@@ -90,6 +90,35 @@ std::vector<bool> apart_people(const std::vector<TruthPoint>& truth, const std::
     return apart;
 }
 
+// Whether a person has just come out of a range-and-speed cell he shared
+// with someone else for longer than a track can coast: there he had no
+// measurement of his own (two antennas give one per cell), his track was
+// lost, and a new one is confirmed on its fifth hit, so his first 4 frames
+// out of it cannot be tracked.
+class SharedCell
+{
+public:
+    static constexpr uint32_t kLongStretch = 10; // frames (1 s)
+    static constexpr uint32_t kFramesToConfirm = 4;
+
+    void step(bool shared)
+    {
+        if (shared)
+        {
+            stretch_ = out_ == 0 ? stretch_ + 1 : 1;
+            out_ = 0;
+            return;
+        }
+        if (stretch_ > 0)
+            ++out_;
+    }
+    bool just_out() const { return out_ > 0 && out_ <= kFramesToConfirm && stretch_ >= kLongStretch; }
+
+private:
+    uint32_t stretch_ = 0; // frames of the last shared stretch
+    uint32_t out_ = 0;     // frames since it ended (0: still in it)
+};
+
 // Frames of one scene: synthesised, or fetched from the simulated board.
 class FrameSource
 {
@@ -137,6 +166,7 @@ SceneResult run_scene(Rig& rig, const Scene& s, BoardFrames* board = nullptr, fl
     qdx_Matrix_R_s* tracks = qdx_mat_create_r(rig.config.max_num_tracks, 4);
     FrameSource source = board != nullptr ? FrameSource(rig.radar, s, *board) : FrameSource(rig.radar, s);
     std::vector<bool> walked(s.people.size(), false);
+    std::vector<SharedCell> cells(s.people.size());
     std::vector<uint8_t> vital_before(seg->tracks->num_slots, 0);
     std::vector<uint32_t> unmeasured(seg->tracks->num_slots, 0);
     const float half_view = seg->fov_deg / 2.0f;
@@ -195,14 +225,18 @@ SceneResult run_scene(Rig& rig, const Scene& s, BoardFrames* board = nullptr, fl
         // Separable: apart, and nobody else within 0.25 m in range and
         // 0.15 m/s in radial speed (one range-and-speed cell, one measurement
         // with two antennas).
-        std::vector<bool> separable = apart;
+        std::vector<bool> separable = apart, just_out(truth.size(), false);
         for (size_t p = 0; p < truth.size(); ++p)
         {
-            for (size_t q = 0; q < truth.size() && separable[p]; ++q)
-                separable[p] = q == p || !present[q] || std::fabs(truth[p].range_m - truth[q].range_m) > 0.25 ||
-                               std::fabs(truth[p].speed_mps - truth[q].speed_mps) > 0.15;
+            bool shared = false;
+            for (size_t q = 0; q < truth.size() && !shared; ++q)
+                shared = q != p && present[q] && std::fabs(truth[p].range_m - truth[q].range_m) <= 0.25 &&
+                         std::fabs(truth[p].speed_mps - truth[q].speed_mps) <= 0.15;
+            separable[p] = separable[p] && !shared;
+            cells[p].step(shared);
+            just_out[p] = cells[p].just_out();
         }
-        result.strict.add_frame(points, present, separable, estimates, &trackable);
+        result.strict.add_frame(points, present, separable, estimates, &trackable, &just_out);
         for (size_t p = 0; p < truth.size(); ++p)
         {
             if (!walked[p] || truth[p].moving || ids_before[p] == 0)
@@ -286,6 +320,10 @@ void print_goals(Rig& rig)
         "with two antennas one range row and Doppler band give one angle; where people share a range "
         "row (closer than about 0.5 m) and walk at about one speed, or share a cluster, they are one "
         "measurement; tracks are confirmed after 5 hits, so everyone's first 4 frames count as lost";
+    constexpr const char* kCells =
+        "as above; besides, whoever shares a range-and-speed cell with someone for a second or more has "
+        "no measurement of his own there and loses his track, so his first 4 frames out of it count as "
+        "lost too (the crowd table's settled share leaves them aside)";
     const struct
     {
         Scene scene;
@@ -296,7 +334,7 @@ void print_goals(Rig& rig)
         {up_to_the_board_scene(), kStill},      {crossing_scene(false), nullptr},
         {close_crossing_scene(false), nullptr}, {three_crossing_at_a_point_scene(), kMerged},
         {sitting_scene(false), nullptr},        {room_of_five_scene(), nullptr},
-        {five_walkers_scene(), kAngles},        {eight_walkers_scene(), kAngles},
+        {five_walkers_scene(), kAngles},        {eight_walkers_scene(), kCells},
     };
     qdx_Segmentation_Config_t config = rig.config;
     const uint32_t output_limit = config.max_num_tracks;
@@ -402,8 +440,8 @@ void print_board_one_person(Rig& rig)
 void print_crowds(Rig& rig, uint32_t seeds)
 {
     std::printf("\nCrowds over %u noise seeds, strict matcher on separable frames\n", seeds);
-    std::printf("%-26s %5s %9s %9s %9s %10s %11s %11s %8s\n", "scene", "seed", "worst trk", "after 1st",
-                "mean trk", "false/min", "sw/p/min", "apart sw", "ghosts");
+    std::printf("%-26s %5s %9s %9s %9s %9s %10s %11s %11s %8s\n", "scene", "seed", "worst trk", "after 1st",
+                "settled", "mean trk", "false/min", "sw/p/min", "apart sw", "ghosts");
     qdx_Segmentation_Config_t config = rig.config;
     const uint32_t output_limit = config.max_num_tracks;
     config.max_num_tracks = 8;
@@ -411,8 +449,10 @@ void print_crowds(Rig& rig, uint32_t seeds)
     for (const Scene& base : {five_walkers_scene(), eight_walkers_scene()})
     {
         // Sums and the worst over the seeds: worst share, after the first
-        // track, mean share, false tracks, switches, switches while apart.
-        double sum[6] = {}, worst[6] = {1, 1, 1, 0, 0, 0};
+        // track, settled, mean share, false tracks, switches, switches while
+        // apart.
+        constexpr int kShares = 4, kFigures = 7;
+        double sum[kFigures] = {}, worst[kFigures] = {1, 1, 1, 1, 0, 0, 0};
         for (uint32_t k = 0; k < seeds; ++k)
         {
             Scene scene = base;
@@ -429,28 +469,30 @@ void print_crowds(Rig& rig, uint32_t seeds)
                     ++counted;
                 }
             }
-            const double v[6] = {c.worst_apart_share(),
-                                 c.worst_apart_share_after_first_match(),
-                                 counted > 0 ? mean / counted : 1.0,
-                                 c.false_tracks_per_minute(),
-                                 c.worst_switches_per_minute(),
-                                 c.worst_apart_switches_per_minute()};
-            std::printf("%-26s %5u %8.1f%% %8.1f%% %8.1f%% %10.2f %11.2f %11.2f %7.1f%%\n",
-                        scene.name.c_str(), scene.seed, 100.0 * v[0], 100.0 * v[1], 100.0 * v[2], v[3], v[4],
-                        v[5], 100.0 * c.ghost_frame_share());
-            for (int i = 0; i < 6; ++i)
+            const double v[kFigures] = {c.worst_apart_share(),
+                                        c.worst_apart_share_after_first_match(),
+                                        c.worst_apart_share_settled(),
+                                        counted > 0 ? mean / counted : 1.0,
+                                        c.false_tracks_per_minute(),
+                                        c.worst_switches_per_minute(),
+                                        c.worst_apart_switches_per_minute()};
+            std::printf("%-26s %5u %8.1f%% %8.1f%% %8.1f%% %8.1f%% %10.2f %11.2f %11.2f %7.1f%%\n",
+                        scene.name.c_str(), scene.seed, 100.0 * v[0], 100.0 * v[1], 100.0 * v[2],
+                        100.0 * v[3], v[4], v[5], v[6], 100.0 * c.ghost_frame_share());
+            for (int i = 0; i < kFigures; ++i)
             {
                 sum[i] += v[i];
-                worst[i] = i < 3 ? std::min(worst[i], v[i]) : std::max(worst[i], v[i]);
+                worst[i] = i < kShares ? std::min(worst[i], v[i]) : std::max(worst[i], v[i]);
             }
         }
         for (const bool mean : {true, false})
         {
             const double* x = mean ? sum : worst;
             const double n = mean ? seeds : 1.0;
-            std::printf("%-26s %5s %8.1f%% %8.1f%% %8.1f%% %10.2f %11.2f %11.2f   (%s)\n", base.name.c_str(),
-                        "all", 100.0 * x[0] / n, 100.0 * x[1] / n, 100.0 * x[2] / n, x[3] / n, x[4] / n,
-                        x[5] / n, mean ? "mean over seeds" : "worst seed");
+            std::printf("%-26s %5s %8.1f%% %8.1f%% %8.1f%% %8.1f%% %10.2f %11.2f %11.2f   (%s)\n",
+                        base.name.c_str(), "all", 100.0 * x[0] / n, 100.0 * x[1] / n, 100.0 * x[2] / n,
+                        100.0 * x[3] / n, x[4] / n, x[5] / n, x[6] / n,
+                        mean ? "mean over seeds" : "worst seed");
         }
     }
     config.max_num_tracks = output_limit;
@@ -458,8 +500,11 @@ void print_crowds(Rig& rig, uint32_t seeds)
     std::printf(
         "(worst trk, mean trk: the worst and the mean person's share of his separable frames tracked;\n"
         " after 1st: the worst share from the person's first track on (a track is confirmed after 5\n"
-        " hits, so everyone's first 4 frames are lost); sw/p/min: the worst person's identity switches\n"
-        " per minute over all frames; apart sw: only those within a stretch of separable frames;\n"
+        " hits, so everyone's first 4 frames are lost); settled: the worst share leaving aside the 4\n"
+        " frames after a person comes out of a range-and-speed cell he shared with someone for a second\n"
+        " or more (no measurement of his own there: his track was lost, a new one needs 5 hits);\n"
+        " sw/p/min: the worst person's identity switches per minute over all frames; apart sw: only\n"
+        " those within a stretch of separable frames;\n"
         " goals: five walking worst >= 90 %%, <= 1 switch per person and <= 1 false track per minute;\n"
         " eight walking worst >= 75 %%, <= 2 false tracks per minute)\n");
 }

@@ -386,6 +386,40 @@ TEST_F(TrackerTest, PersonWhoGetsUpLateInTheVitalWindowKeepsHisTrack)
     EXPECT_EQ(confirmed->num_active, 1u);
 }
 
+// A walker hidden behind someone else for a second: his track is frozen in
+// vital mode while he walks on, and when he is measured again he is 0.6 m
+// nearer. Once the track leaves vital mode it must close up to him rather
+// than follow him at that distance with the confidence of a track that
+// never lost him.
+TEST_F(TrackerTest, TrackFrozenWhileItsWalkerWasHiddenClosesUpWhenHeIsSeenAgain)
+{
+    make(1);
+    const float psi = 0.6f, speed = -0.5f, step = speed * 0.105f;
+    qdx_Track_s& t = place(0, 3.9f, psi, speed);
+    for (uint32_t i = 0; i < 5; ++i)
+        el(t.covariance, i, i) = 0.01f;
+    float range = 3.9f;
+    for (int frame = 0; frame < 12; ++frame, range += step)
+        run(0);
+    ASSERT_EQ(t.vital_mode, 1);
+    int left = -1;
+    for (int frame = 0; frame < 20; ++frame, range += step)
+    {
+        set_row(0, range, psi, speed);
+        run(1);
+        ASSERT_EQ(qdx_error_get(), QDX_ERROR_NONE) << frame;
+        ASSERT_EQ(t.active, 1) << frame;
+        if (left < 0 && t.vital_mode == 0)
+            left = frame;
+        if (left >= 0 && frame >= left + 3)
+        {
+            EXPECT_NEAR(std::hypot(el(t.state, 0), el(t.state, 1)), range, 0.25f) << frame;
+        }
+    }
+    EXPECT_GE(left, 0);
+    EXPECT_EQ(confirmed->num_active, 1u);
+}
+
 // Inside the chi-square gate (metres wide in range) but further in range
 // than a person moves between frames: someone else's measurement, which
 // must neither feed the track nor count as its hit.
