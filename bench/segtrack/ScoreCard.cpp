@@ -74,7 +74,7 @@ bool ScoreCard::matches(const Point2& person, const Point2& track) const
 
 void ScoreCard::add_frame(const std::vector<Point2>& truth, const std::vector<bool>& present,
                           const std::vector<bool>& apart, const std::vector<Estimate>& estimates,
-                          const std::vector<bool>* counted, const std::vector<bool>* just_out)
+                          const std::vector<bool>* counted, const std::vector<bool>* first_frames)
 {
     // Greedy nearest matching, closest pairs first.
     struct Pair
@@ -125,7 +125,7 @@ void ScoreCard::add_frame(const std::vector<Point2>& truth, const std::vector<bo
         {
             ++apart_frames_[p];
             apart_matched_[p] += e >= 0 ? 1 : 0;
-            if (just_out == nullptr || !(*just_out)[p])
+            if (first_frames == nullptr || !(*first_frames)[p])
             {
                 ++settled_frames_[p];
                 settled_matched_[p] += e >= 0 ? 1 : 0;

@@ -29,11 +29,12 @@ public:
     // apart[p]: he is apart from everyone else (see apart_people).
     // counted[p] (default: present[p]): the frame counts in his share
     // tracked; a track on a person present but not counted is no ghost.
-    // just_out[p]: one of his first frames out of a long stretch in which he
-    // shared a range-and-speed cell with someone else (see the bench).
+    // first_frames[p]: one of the frames before a track confirmed on its
+    // fifth hit can have found him (see the bench).
     void add_frame(const std::vector<Point2>& truth, const std::vector<bool>& present,
                    const std::vector<bool>& apart, const std::vector<Estimate>& estimates,
-                   const std::vector<bool>* counted = nullptr, const std::vector<bool>* just_out = nullptr);
+                   const std::vector<bool>* counted = nullptr,
+                   const std::vector<bool>* first_frames = nullptr);
 
     size_t people() const { return people_; }
     double detection_rate() const;
@@ -60,9 +61,8 @@ public:
     // The same from his first match on: without the frames a new track
     // needs to be confirmed (1 when nobody was apart after his first match).
     double worst_apart_share_after_first_match() const;
-    // The same leaving aside his apart frames that were just out of a shared
-    // cell: he had no measurement of his own there, and a new track is
-    // confirmed on its fifth hit.
+    // The same leaving aside the apart frames in which no track confirmed on
+    // its fifth hit can have found him yet.
     double worst_apart_share_settled() const;
     // Largest number of identity switches of one person per minute.
     double worst_switches_per_minute() const;

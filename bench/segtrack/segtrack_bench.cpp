@@ -90,33 +90,40 @@ std::vector<bool> apart_people(const std::vector<TruthPoint>& truth, const std::
     return apart;
 }
 
-// Whether a person has just come out of a range-and-speed cell he shared
-// with someone else for longer than a track can coast: there he had no
-// measurement of his own (two antennas give one per cell), his track was
-// lost, and a new one is confirmed on its fifth hit, so his first 4 frames
-// out of it cannot be tracked.
-class SharedCell
+// Whether a person is in one of the first frames in which a track confirmed
+// on its fifth hit can have found him: his first 4 frames in reach (at the
+// scene's start, and after he was outside the range or the view, where his
+// track is ended), and his first 4 frames out of a range-and-speed cell he
+// shared with someone else for longer than a track can coast (two antennas
+// give the two one measurement, so he had none of his own and lost his track).
+class FirstFramesInReach
 {
 public:
-    static constexpr uint32_t kLongStretch = 10; // frames (1 s)
+    static constexpr uint32_t kLongShare = 10; // frames (1 s)
     static constexpr uint32_t kFramesToConfirm = 4;
 
-    void step(bool shared)
+    void step(bool out_of_reach, bool shared)
     {
-        if (shared)
+        if (out_of_reach || shared)
         {
-            stretch_ = out_ == 0 ? stretch_ + 1 : 1;
-            out_ = 0;
+            if (in_reach_ > 0)
+            {
+                stretch_ = 0;
+                lost_ = false;
+            }
+            in_reach_ = 0;
+            ++stretch_;
+            lost_ = lost_ || out_of_reach || stretch_ >= kLongShare;
             return;
         }
-        if (stretch_ > 0)
-            ++out_;
+        in_reach_ = std::min(in_reach_ + 1, kFramesToConfirm + 1);
     }
-    bool just_out() const { return out_ > 0 && out_ <= kFramesToConfirm && stretch_ >= kLongStretch; }
+    bool first_frames() const { return lost_ && in_reach_ >= 1 && in_reach_ <= kFramesToConfirm; }
 
 private:
-    uint32_t stretch_ = 0; // frames of the last shared stretch
-    uint32_t out_ = 0;     // frames since it ended (0: still in it)
+    uint32_t stretch_ = 0;  // frames of the last stretch out of reach or in a shared cell
+    uint32_t in_reach_ = 0; // frames since it ended (0: still in it)
+    bool lost_ = true;      // that stretch ended his track (no track before the scene's start)
 };
 
 // Frames of one scene: synthesised, or fetched from the simulated board.
@@ -166,7 +173,7 @@ SceneResult run_scene(Rig& rig, const Scene& s, BoardFrames* board = nullptr, fl
     qdx_Matrix_R_s* tracks = qdx_mat_create_r(rig.config.max_num_tracks, 4);
     FrameSource source = board != nullptr ? FrameSource(rig.radar, s, *board) : FrameSource(rig.radar, s);
     std::vector<bool> walked(s.people.size(), false);
-    std::vector<SharedCell> cells(s.people.size());
+    std::vector<FirstFramesInReach> reach(s.people.size());
     std::vector<uint8_t> vital_before(seg->tracks->num_slots, 0);
     std::vector<uint32_t> unmeasured(seg->tracks->num_slots, 0);
     const float half_view = seg->fov_deg / 2.0f;
@@ -225,7 +232,7 @@ SceneResult run_scene(Rig& rig, const Scene& s, BoardFrames* board = nullptr, fl
         // Separable: apart, and nobody else within 0.25 m in range and
         // 0.15 m/s in radial speed (one range-and-speed cell, one measurement
         // with two antennas).
-        std::vector<bool> separable = apart, just_out(truth.size(), false);
+        std::vector<bool> separable = apart, first_frames(truth.size(), false);
         for (size_t p = 0; p < truth.size(); ++p)
         {
             bool shared = false;
@@ -233,10 +240,10 @@ SceneResult run_scene(Rig& rig, const Scene& s, BoardFrames* board = nullptr, fl
                 shared = q != p && present[q] && std::fabs(truth[p].range_m - truth[q].range_m) <= 0.25 &&
                          std::fabs(truth[p].speed_mps - truth[q].speed_mps) <= 0.15;
             separable[p] = separable[p] && !shared;
-            cells[p].step(shared);
-            just_out[p] = cells[p].just_out();
+            reach[p].step(!trackable[p], shared);
+            first_frames[p] = reach[p].first_frames();
         }
-        result.strict.add_frame(points, present, separable, estimates, &trackable, &just_out);
+        result.strict.add_frame(points, present, separable, estimates, &trackable, &first_frames);
         for (size_t p = 0; p < truth.size(); ++p)
         {
             if (!walked[p] || truth[p].moving || ids_before[p] == 0)
@@ -322,8 +329,9 @@ void print_goals(Rig& rig)
         "measurement; tracks are confirmed after 5 hits, so everyone's first 4 frames count as lost";
     constexpr const char* kCells =
         "as above; besides, whoever shares a range-and-speed cell with someone for a second or more has "
-        "no measurement of his own there and loses his track, so his first 4 frames out of it count as "
-        "lost too (the crowd table's settled share leaves them aside)";
+        "no measurement of his own there and loses his track, and whoever walks back in from beyond the "
+        "maximum range gets a new one, so their first 4 frames out count as lost too (the crowd table's "
+        "settled share leaves them aside)";
     const struct
     {
         Scene scene;
@@ -500,9 +508,10 @@ void print_crowds(Rig& rig, uint32_t seeds)
     std::printf(
         "(worst trk, mean trk: the worst and the mean person's share of his separable frames tracked;\n"
         " after 1st: the worst share from the person's first track on (a track is confirmed after 5\n"
-        " hits, so everyone's first 4 frames are lost); settled: the worst share leaving aside the 4\n"
-        " frames after a person comes out of a range-and-speed cell he shared with someone for a second\n"
-        " or more (no measurement of his own there: his track was lost, a new one needs 5 hits);\n"
+        " hits, so everyone's first 4 frames are lost); settled: the worst share leaving aside every\n"
+        " person's first 4 frames in reach (at the start and after he was outside the range or the\n"
+        " view) and his first 4 frames out of a range-and-speed cell he shared with someone for a\n"
+        " second or more (no measurement of his own there: his track was lost, a new one needs 5 hits);\n"
         " sw/p/min: the worst person's identity switches per minute over all frames; apart sw: only\n"
         " those within a stretch of separable frames;\n"
         " goals: five walking worst >= 90 %%, <= 1 switch per person and <= 1 false track per minute;\n"
