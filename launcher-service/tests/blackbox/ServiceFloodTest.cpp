@@ -3,12 +3,14 @@
 // program slows others down but neither ends the service nor shuts them out.
 #include "IdleFlood.h"
 #include "ServiceProcess.h"
+#include "WireClient.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -66,24 +68,35 @@ TEST(ServiceFlood, IdleConnectionsUnderALowDescriptorLimitCostNoFileAndNoReply)
     EXPECT_GT(flood.opened(), kFlood) << "the service closed none of the idle connections";
 }
 
-TEST(ServiceFlood, IdleConnectionsBeyondTheTableShutNoClientOut)
+// The table is full at 1,024 connections; the flood holds more and opens a
+// new one for each that is closed.
+class ServiceFloodBeyondTheTable : public ::testing::Test
 {
-    // The table is full at 1,024 connections; the flood holds more and
-    // opens a new one for each that is closed.
-    constexpr int kFlood = 1100;
-    constexpr int kClients = 33;
+protected:
+    static constexpr int kFlood = 1100;
     // Above the table's 1,024 with room to spare; the service inherits our
     // hard limit, so ours must allow it too.
-    constexpr int kServiceLimit = 1400;
-    if (!raiseOwnOpenFileLimit(kServiceLimit))
-        GTEST_SKIP() << "our own descriptor limit is too low for the flood";
-    ServiceHome home;
-    ServiceProcess::Options options;
-    options.openFileLimit = kServiceLimit;
-    ServiceProcess service(home, options);
-    ASSERT_TRUE(service.waitServing(30));
+    static constexpr int kServiceLimit = 1400;
 
-    IdleFlood flood(service.port(), kFlood);
+    void SetUp() override
+    {
+        if (!raiseOwnOpenFileLimit(kServiceLimit))
+            GTEST_SKIP() << "our own descriptor limit is too low for the flood";
+        ServiceProcess::Options options;
+        options.openFileLimit = kServiceLimit;
+        service = std::make_unique<ServiceProcess>(home, options);
+        ASSERT_TRUE(service->waitServing(30));
+        flood = std::make_unique<IdleFlood>(service->port(), kFlood);
+    }
+
+    ServiceHome home;
+    std::unique_ptr<ServiceProcess> service;
+    std::unique_ptr<IdleFlood> flood;
+};
+
+TEST_F(ServiceFloodBeyondTheTable, IdleConnectionsShutNoClientOut)
+{
+    constexpr int kClients = 33;
     std::atomic<int> answered{0};
     std::vector<std::string> failures(kClients);
     std::vector<std::thread> clients;
@@ -91,7 +104,7 @@ TEST(ServiceFlood, IdleConnectionsBeyondTheTableShutNoClientOut)
         clients.emplace_back(
             [&, i]
             {
-                auto res = patientClient(service)->Get(kBase + "register/allTools");
+                auto res = patientClient(*service)->Get(kBase + "register/allTools");
                 if (res && res->status == 200)
                     ++answered;
                 else
@@ -104,7 +117,25 @@ TEST(ServiceFlood, IdleConnectionsBeyondTheTableShutNoClientOut)
         if (!f.empty() && first.empty())
             first = f;
     EXPECT_EQ(answered.load(), kClients) << "first failure: " << first;
-    EXPECT_TRUE(service.running()) << service.err();
+    EXPECT_TRUE(service->running()) << service->err();
+}
+
+// The flood turned the whole table over in about 50 ms: a client
+// descheduled between its connect and its request was closed before it had
+// spoken.
+TEST_F(ServiceFloodBeyondTheTable, AClientThatSendsItsRequestAMomentAfterItsConnectIsAnswered)
+{
+    for (const int pauseMs : {0, 100, 250})
+    {
+        WireClient wire(service->port());
+        ASSERT_TRUE(wire.connected());
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+        EXPECT_TRUE(wire.send("GET " + kBase + "register/allTools HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+        const auto reply = wire.read(kClientSeconds);
+        ASSERT_TRUE(reply) << "no reply after a pause of " << pauseMs << " ms";
+        EXPECT_EQ(reply->status, 200) << reply->head;
+    }
+    EXPECT_TRUE(service->running()) << service->err();
 }
 
 } // namespace

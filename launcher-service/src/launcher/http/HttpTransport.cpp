@@ -45,6 +45,15 @@ constexpr int kPiecesPerTurn = 4;
 // A reply whose client has taken nothing for this long may be closed to
 // admit a new connection when the table is full.
 constexpr std::int64_t kStalledMs = 1000;
+// A connection is not closed to make room before it is this old. A program
+// that reopens every connection closed turns a full table over within tens
+// of milliseconds, faster than a client on a busy machine may send its
+// request after its connect: that client was closed before it had spoken.
+// Until a connection may be closed, new ones wait in the listen queue,
+// their requests with them.
+constexpr std::int64_t kAdmissionGraceMs = 1000;
+// How soon a loop that left new connections in the queue looks again.
+constexpr std::int64_t kAcceptPauseMs = 20;
 
 std::int64_t nowMs()
 {
@@ -291,7 +300,10 @@ void HttpTransport::run(Loop& loop)
     epoll_event events[256];
     while (!stopping_)
     {
-        int n = ::epoll_wait(loop.epollFd, events, 256, static_cast<int>(kExpiryScanMs));
+        const std::int64_t wait = loop.listenerPaused
+                                      ? std::clamp<std::int64_t>(loop.resumeAt - nowMs(), 0, kExpiryScanMs)
+                                      : kExpiryScanMs;
+        int n = ::epoll_wait(loop.epollFd, events, 256, static_cast<int>(wait));
         for (int i = 0; i < n; ++i)
         {
             const std::uint64_t id = events[i].data.u64;
@@ -317,6 +329,7 @@ void HttpTransport::run(Loop& loop)
             else if (events[i].events & EPOLLOUT)
                 serve(loop, id, c);
         }
+        resumeAcceptingIfDue(loop);
         const std::int64_t now = nowMs();
         if (now >= nextScan)
         {
@@ -334,12 +347,23 @@ void HttpTransport::acceptSome(Loop& loop)
     // listener stays ready for the next round.
     for (int batch = 0; batch < kAcceptBatch; ++batch)
     {
+        // A full table makes room by closing the connection idle longest,
+        // so that a flood of idle connections slows others but never shuts
+        // them out. When none may be closed yet, the new connection stays
+        // in the listen queue rather than being accepted and closed.
+        if (!budget_.take())
+        {
+            pauseAccepting(loop);
+            return;
+        }
         int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0)
         {
-            if (errno == EINTR || errno == ECONNABORTED)
+            const int error = errno;
+            budget_.give();
+            if (error == EINTR || error == ECONNABORTED)
                 continue;
-            if (errno == EMFILE || errno == ENFILE)
+            if (error == EMFILE || error == ENFILE)
             {
                 // Out of descriptors: an idle connection makes room now; with
                 // none, closing connections get a moment instead of the
@@ -348,7 +372,7 @@ void HttpTransport::acceptSome(Loop& loop)
                 if (evictIdlest(loop))
                     continue;
                 lock.unlock();
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                pauseAccepting(loop);
             }
             return;
         }
@@ -360,16 +384,9 @@ void HttpTransport::acceptSome(Loop& loop)
             if (!owner || *owner != ::geteuid())
             {
                 ::close(fd);
+                budget_.give();
                 continue;
             }
-        }
-        // A full table makes room by closing the connection idle longest,
-        // so that a flood of idle connections slows others but never shuts
-        // them out.
-        if (!budget_.take())
-        {
-            ::close(fd);
-            continue;
         }
         std::lock_guard<std::mutex> lock(loop.mutex);
         int yes = 1;
@@ -379,7 +396,8 @@ void HttpTransport::acceptSome(Loop& loop)
         c.fd = fd;
         c.parser = RequestParser(options_.limits);
         c.lastActive = nowUs();
-        c.deadline = nowMs() + options_.keepAliveSeconds * 1000;
+        c.acceptedAt = nowMs();
+        c.deadline = c.acceptedAt + options_.keepAliveSeconds * 1000;
         c.events = EPOLLIN;
         epoll_event ev{};
         ev.events = c.events;
@@ -389,6 +407,29 @@ void HttpTransport::acceptSome(Loop& loop)
         // so that the connection is in work before any eviction.
         readFrom(loop, id, c);
     }
+}
+
+void HttpTransport::pauseAccepting(Loop& loop)
+{
+    if (!loop.listenerPaused)
+    {
+        ::epoll_ctl(loop.epollFd, EPOLL_CTL_DEL, listenFd_, nullptr);
+        loop.listenerPaused = true;
+    }
+    loop.resumeAt = nowMs() + kAcceptPauseMs;
+}
+
+void HttpTransport::resumeAcceptingIfDue(Loop& loop)
+{
+    if (!loop.listenerPaused || nowMs() < loop.resumeAt)
+        return;
+    epoll_event ev{};
+    ev.events = EPOLLIN | EPOLLEXCLUSIVE;
+    ev.data.u64 = kListenerId;
+    if (::epoll_ctl(loop.epollFd, EPOLL_CTL_ADD, listenFd_, &ev) == 0)
+        loop.listenerPaused = false;
+    else
+        loop.resumeAt = nowMs() + kAcceptPauseMs;
 }
 
 void HttpTransport::readFrom(Loop& loop, std::uint64_t id, Connection& c)
@@ -712,6 +753,8 @@ bool HttpTransport::idle(const Connection& c)
 
 int HttpTransport::evictionRank(const Connection& c, std::int64_t now) const
 {
+    if (now - c.acceptedAt < kAdmissionGraceMs)
+        return -1;
     if (idle(c))
         return 0;
     // A reply whose client has taken none of it for a second holds a place

@@ -109,6 +109,7 @@ private:
         size_t served = 0;
         std::int64_t deadline = 0;
         std::int64_t lastActive = 0; // last byte read or reply handed over (µs)
+        std::int64_t acceptedAt = 0; // ms
         // While a reply waits for the client: what the client has taken
         // (bytes sent and acknowledged) and when that last grew (ms).
         bool writing = false;
@@ -140,6 +141,10 @@ private:
         std::uint64_t nextId = 2; // 0 and 1 name the listener and the wake-up
         std::mutex doneMutex;
         std::vector<Done> done; // replies of the workers, under doneMutex
+        // The listener is out of this loop's epoll while the table is full
+        // of connections that may not be closed yet; it is back at resumeAt.
+        bool listenerPaused = false; // the loop's own thread only
+        std::int64_t resumeAt = 0;   // ms
     };
     enum class Flushed
     {
@@ -150,6 +155,10 @@ private:
 
     void run(Loop& loop);
     void acceptSome(Loop& loop);
+    // Leaves new connections in the listen queue for a moment, and takes
+    // them up again once that moment has passed.
+    void pauseAccepting(Loop& loop);
+    void resumeAcceptingIfDue(Loop& loop);
     void readFrom(Loop& loop, std::uint64_t id, Connection& c);
     // Writes what is pending, then answers the requests already read until
     // one goes to a worker, more bytes are needed or the client has to take
@@ -175,7 +184,8 @@ private:
     // No request in work and no reply to send.
     static bool idle(const Connection& c);
     // Which connections a full table closes first: 0 idle, 1 a reply its
-    // client has stopped taking up, -1 none that may be closed.
+    // client has stopped taking up, -1 none that may be closed (also one
+    // accepted too short a time ago).
     int evictionRank(const Connection& c, std::int64_t now) const;
     size_t computeConnectionCap() const;
     void takeDone(Loop& loop);
