@@ -347,11 +347,10 @@ void HttpTransport::acceptSome(Loop& loop)
     // listener stays ready for the next round.
     for (int batch = 0; batch < kAcceptBatch; ++batch)
     {
-        // A full table makes room by closing the connection idle longest,
-        // so that a flood of idle connections slows others but never shuts
-        // them out. When none may be closed yet, the new connection stays
-        // in the listen queue rather than being accepted and closed.
-        if (!budget_.take())
+        // A full table none of whose connections may be closed yet leaves
+        // the new connection in the listen queue, its request with it,
+        // rather than accepting and closing it.
+        if (!mayAdmit())
         {
             pauseAccepting(loop);
             return;
@@ -359,11 +358,9 @@ void HttpTransport::acceptSome(Loop& loop)
         int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0)
         {
-            const int error = errno;
-            budget_.give();
-            if (error == EINTR || error == ECONNABORTED)
+            if (errno == EINTR || errno == ECONNABORTED)
                 continue;
-            if (error == EMFILE || error == ENFILE)
+            if (errno == EMFILE || errno == ENFILE)
             {
                 // Out of descriptors: an idle connection makes room now; with
                 // none, closing connections get a moment instead of the
@@ -384,9 +381,16 @@ void HttpTransport::acceptSome(Loop& loop)
             if (!owner || *owner != ::geteuid())
             {
                 ::close(fd);
-                budget_.give();
                 continue;
             }
+        }
+        // A full table makes room by closing the connection idle longest,
+        // so that a flood of idle connections slows others but never shuts
+        // them out.
+        if (!budget_.take())
+        {
+            ::close(fd);
+            continue;
         }
         std::lock_guard<std::mutex> lock(loop.mutex);
         int yes = 1;
@@ -813,6 +817,19 @@ bool HttpTransport::evictIdlest(Loop& loop)
         if (idlest == loop.connections.end())
             return false;
         if (closeIfQuiet(loop, idlest->first))
+            return true;
+    }
+    return false;
+}
+
+bool HttpTransport::mayAdmit()
+{
+    if (budget_.held() < budget_.cap())
+        return true;
+    for (auto& loop : loops_)
+    {
+        std::lock_guard<std::mutex> lock(loop->mutex);
+        if (idlestOf(*loop) != loop->connections.end())
             return true;
     }
     return false;

@@ -181,6 +181,9 @@ private:
     // Closes the idlest connection of all loops; false when there is none.
     // Called with no loop's lock held.
     bool evictIdlestOfAll();
+    // A place is free, or a connection may be closed for one. Called with
+    // no loop's lock held.
+    bool mayAdmit();
     // No request in work and no reply to send.
     static bool idle(const Connection& c);
     // Which connections a full table closes first: 0 idle, 1 a reply its
