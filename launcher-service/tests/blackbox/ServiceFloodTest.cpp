@@ -121,8 +121,8 @@ TEST_F(ServiceFloodBeyondTheTable, IdleConnectionsShutNoClientOut)
 }
 
 // The flood turned the whole table over in about 50 ms: a client
-// descheduled between its connect and its request was closed before it had
-// spoken.
+// descheduled between its connect and its request, or before its next one,
+// was closed before it had spoken.
 TEST_F(ServiceFloodBeyondTheTable, AClientThatSendsItsRequestAMomentAfterItsConnectIsAnswered)
 {
     for (const int pauseMs : {0, 100, 250})
@@ -133,6 +133,17 @@ TEST_F(ServiceFloodBeyondTheTable, AClientThatSendsItsRequestAMomentAfterItsConn
         EXPECT_TRUE(wire.send("GET " + kBase + "register/allTools HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
         const auto reply = wire.read(kClientSeconds);
         ASSERT_TRUE(reply) << "no reply after a pause of " << pauseMs << " ms";
+        EXPECT_EQ(reply->status, 200) << reply->head;
+    }
+    // The same for the next request on a kept-alive connection: over a
+    // second after its connect, but only a moment after its last reply.
+    WireClient wire(service->port());
+    for (int request = 0; request < 2; ++request)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        EXPECT_TRUE(wire.send("GET " + kBase + "register/allTools HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+        const auto reply = wire.read(kClientSeconds);
+        ASSERT_TRUE(reply) << "no reply to request " << request << " of a kept-alive connection";
         EXPECT_EQ(reply->status, 200) << reply->head;
     }
     EXPECT_TRUE(service->running()) << service->err();

@@ -45,12 +45,12 @@ constexpr int kPiecesPerTurn = 4;
 // A reply whose client has taken nothing for this long may be closed to
 // admit a new connection when the table is full.
 constexpr std::int64_t kStalledMs = 1000;
-// A connection is not closed to make room before it is this old. A program
-// that reopens every connection closed turns a full table over within tens
-// of milliseconds, faster than a client on a busy machine may send its
-// request after its connect: that client was closed before it had spoken.
-// Until a connection may be closed, new ones wait in the listen queue,
-// their requests with them.
+// A connection is not closed to make room before it has been idle this
+// long. A program that reopens every connection closed turns a full table
+// over within tens of milliseconds, faster than a client on a busy machine
+// may send its request after its connect, or its next one after a reply:
+// that client was closed before it had spoken. Until a connection may be
+// closed, new ones wait in the listen queue, their requests with them.
 constexpr std::int64_t kAdmissionGraceMs = 1000;
 // How soon a loop that left new connections in the queue looks again.
 constexpr std::int64_t kAcceptPauseMs = 20;
@@ -400,8 +400,7 @@ void HttpTransport::acceptSome(Loop& loop)
         c.fd = fd;
         c.parser = RequestParser(options_.limits);
         c.lastActive = nowUs();
-        c.acceptedAt = nowMs();
-        c.deadline = c.acceptedAt + options_.keepAliveSeconds * 1000;
+        c.deadline = nowMs() + options_.keepAliveSeconds * 1000;
         c.events = EPOLLIN;
         epoll_event ev{};
         ev.events = c.events;
@@ -757,7 +756,7 @@ bool HttpTransport::idle(const Connection& c)
 
 int HttpTransport::evictionRank(const Connection& c, std::int64_t now) const
 {
-    if (now - c.acceptedAt < kAdmissionGraceMs)
+    if (now * 1000 - c.lastActive < kAdmissionGraceMs * 1000)
         return -1;
     if (idle(c))
         return 0;

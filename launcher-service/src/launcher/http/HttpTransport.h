@@ -109,7 +109,6 @@ private:
         size_t served = 0;
         std::int64_t deadline = 0;
         std::int64_t lastActive = 0; // last byte read or reply handed over (µs)
-        std::int64_t acceptedAt = 0; // ms
         // While a reply waits for the client: what the client has taken
         // (bytes sent and acknowledged) and when that last grew (ms).
         bool writing = false;
@@ -188,7 +187,7 @@ private:
     static bool idle(const Connection& c);
     // Which connections a full table closes first: 0 idle, 1 a reply its
     // client has stopped taking up, -1 none that may be closed (also one
-    // accepted too short a time ago).
+    // idle too short a time).
     int evictionRank(const Connection& c, std::int64_t now) const;
     size_t computeConnectionCap() const;
     void takeDone(Loop& loop);
