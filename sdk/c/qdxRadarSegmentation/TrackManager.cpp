@@ -23,8 +23,6 @@ constexpr uint32_t kColSpeed = 1;
 constexpr uint32_t kStateX = 0;
 constexpr uint32_t kStateY = 1;
 constexpr uint32_t kStateTurnRate = 4;
-// The range noise of one measurement (m^2).
-constexpr float kMeasuredRangeVariance = 0.25f;
 
 qdx_Track_s* first_free(qdx_Track_Vector_s* vector)
 {
@@ -79,13 +77,15 @@ void hold_still(qdx_Track_s* track)
 
 // A frozen track does not follow its person, and someone hidden behind
 // another walker goes on walking. A track that leaves vital mode is as unsure
-// of his position as one measured range, so that his measurements pull it onto
-// him: with the spread of a track that never lost him it closed up by 3 cm a
-// frame and followed him half a metre behind.
-void reopen_position(qdx_Track_s* track)
+// of his position as one measured range (the range noise of a moving track),
+// so that his measurements pull it onto him: with the spread of a track that
+// never lost him it closed up by 3 cm a frame and followed him half a metre
+// behind.
+void reopen_position(const qdx_Tracker_s& tracker, qdx_Track_s* track)
 {
-    at(track->covariance, kStateX, kStateX) += kMeasuredRangeVariance;
-    at(track->covariance, kStateY, kStateY) += kMeasuredRangeVariance;
+    const float range_variance = at(tracker.r_moving, 0, 0);
+    at(track->covariance, kStateX, kStateX) += range_variance;
+    at(track->covariance, kStateY, kStateY) += range_variance;
 }
 
 } // namespace
@@ -293,7 +293,7 @@ void trackmanager_bookkeeping(qdx_Tracker_s* tracker, qdx_Track_Vector_s* confir
             track.hits += track.vital_assoc_count;
             track.vital_assoc_count = 0;
             track.misses /= 10;
-            reopen_position(&track);
+            reopen_position(*tracker, &track);
         }
     }
 }

@@ -271,12 +271,9 @@ bool HttpTransport::listen()
     {
         if (loop->epollFd < 0 || loop->wakeFd < 0)
             return false;
-        // Exclusive: a new connection wakes one waiting loop, not all.
-        epoll_event ev{};
-        ev.events = EPOLLIN | EPOLLEXCLUSIVE;
-        ev.data.u64 = kListenerId;
-        if (::epoll_ctl(loop->epollFd, EPOLL_CTL_ADD, listenFd_, &ev) != 0)
+        if (!watchListener(*loop))
             return false;
+        epoll_event ev{};
         ev.events = EPOLLIN;
         ev.data.u64 = kWakeId;
         ::epoll_ctl(loop->epollFd, EPOLL_CTL_ADD, loop->wakeFd, &ev);
@@ -426,13 +423,19 @@ void HttpTransport::resumeAcceptingIfDue(Loop& loop)
 {
     if (!loop.listenerPaused || nowMs() < loop.resumeAt)
         return;
-    epoll_event ev{};
-    ev.events = EPOLLIN | EPOLLEXCLUSIVE;
-    ev.data.u64 = kListenerId;
-    if (::epoll_ctl(loop.epollFd, EPOLL_CTL_ADD, listenFd_, &ev) == 0)
+    if (watchListener(loop))
         loop.listenerPaused = false;
     else
         loop.resumeAt = nowMs() + kAcceptPauseMs;
+}
+
+bool HttpTransport::watchListener(Loop& loop)
+{
+    // Exclusive: a new connection wakes one waiting loop, not all.
+    epoll_event ev{};
+    ev.events = EPOLLIN | EPOLLEXCLUSIVE;
+    ev.data.u64 = kListenerId;
+    return ::epoll_ctl(loop.epollFd, EPOLL_CTL_ADD, listenFd_, &ev) == 0;
 }
 
 void HttpTransport::readFrom(Loop& loop, std::uint64_t id, Connection& c)
@@ -825,11 +828,16 @@ bool HttpTransport::mayAdmit()
 {
     if (budget_.held() < budget_.cap())
         return true;
+    // Any connection that may be closed will do: the eviction picks which.
+    const std::int64_t now = nowMs();
     for (auto& loop : loops_)
     {
         std::lock_guard<std::mutex> lock(loop->mutex);
-        if (idlestOf(*loop) != loop->connections.end())
-            return true;
+        for (const auto& entry : loop->connections)
+        {
+            if (evictionRank(entry.second, now) >= 0)
+                return true;
+        }
     }
     return false;
 }

@@ -158,6 +158,8 @@ private:
     // them up again once that moment has passed.
     void pauseAccepting(Loop& loop);
     void resumeAcceptingIfDue(Loop& loop);
+    // Puts the listener into the loop's epoll; false when that failed.
+    bool watchListener(Loop& loop);
     void readFrom(Loop& loop, std::uint64_t id, Connection& c);
     // Writes what is pending, then answers the requests already read until
     // one goes to a worker, more bytes are needed or the client has to take
