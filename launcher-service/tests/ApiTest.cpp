@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace launcher::http
 {
 namespace
@@ -146,6 +149,34 @@ TEST_F(ApiFixture, StreamedHistoriesHoldAPlaceOfTheConnectionBudget)
     EXPECT_EQ(budget.held(), 3u);
     sending.clear();
     EXPECT_EQ(budget.held(), 0u);
+}
+
+// A table full of connections none of which may be closed yet frees a
+// place a moment later: the read waits for it instead of failing.
+TEST_F(ApiFixture, AStreamedHistoryWaitsForAPlaceOfAFullTable)
+{
+    const std::string save =
+        "{\"request\":\"saveState\",\"currentState\":{\"state\":\"s\",\"payload\":\"p\"}}";
+    run({{"PUT", kBase + "register", reg("com.qdx.a", "61001"), 200, "*"},
+         {"POST", kBase + "state/com.qdx.a", save, 200, "*"}});
+    ConnectionBudget budget;
+    budget.setCap(1);
+    ASSERT_TRUE(budget.tryTake());
+    budget.makeRoom = [] { return false; };
+    budget.setRoomWait(std::chrono::seconds(60));
+    ApiHandlers handlers(*registry);
+    handlers.useBudget(&budget);
+    std::thread closing(
+        [&]
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            budget.give();
+        });
+    Reply reply = handlers.handle(RouteId::StateHistory, "com.qdx.a", Request{});
+    closing.join();
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_TRUE(reply.rest);
+    EXPECT_EQ(budget.held(), 1u);
 }
 
 TEST_F(ApiFixture, RegisterAndUnregisterLadders)

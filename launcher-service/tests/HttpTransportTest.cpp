@@ -107,11 +107,12 @@ struct TransportFixture : ::testing::Test
     std::thread serving;
     int writeSeconds = 5;
     size_t maxConnections = 1024;
+    int loops = 2;
 
     void SetUp() override
     {
         HttpTransport::Options options;
-        options.loops = 2;
+        options.loops = loops;
         options.workers = 2;
         options.writeSeconds = writeSeconds;
         options.maxConnections = maxConnections;
@@ -454,6 +455,51 @@ TEST_F(SmallTable, RepliesWhoseClientsStoppedTakingThemGiveWayToANewClient)
     ::close(fd);
     for (int s : stalled)
         ::close(s);
+}
+
+// A table of sixteen connections, served by four loops.
+struct FullTableOfFourLoops : TransportFixture
+{
+    FullTableOfFourLoops()
+    {
+        maxConnections = 16;
+        loops = 4;
+    }
+};
+
+TEST_F(FullTableOfFourLoops, ClientsAdmittedTogetherForTheLastClosablePlacesAreAllAnswered)
+{
+    std::vector<int> idle;
+    for (size_t i = 0; i < maxConnections; ++i)
+        idle.push_back(connect());
+    // From now on every one of them may be closed to make room.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    // Three tables' worth of clients at once, each keeping its connection
+    // once answered: whoever is not admitted waits in the queue until the
+    // answered ones may be closed, and then the four loops admit the
+    // waiting ones together, up to the last closable place.
+    const int clients = static_cast<int>(3 * maxConnections);
+    std::vector<std::string> heads(clients);
+    std::vector<int> fds(clients, -1);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < clients; ++i)
+        threads.emplace_back(
+            [&, i]
+            {
+                fds[i] = connect();
+                send(fds[i], kGet);
+                heads[i] = receiveReply(fds[i]).head;
+            });
+    for (auto& t : threads)
+        t.join();
+    int answered = 0;
+    for (const auto& head : heads)
+        answered += head.rfind("HTTP/1.1 200", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(answered, clients) << "clients were closed unanswered";
+    for (int fd : fds)
+        ::close(fd);
+    for (int fd : idle)
+        ::close(fd);
 }
 
 } // namespace

@@ -24,6 +24,21 @@ bool raiseOwnOpenFileLimit(int want)
     return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
 }
 
+namespace
+{
+
+// With a reset, not a FIN: a connection we close first would otherwise wait
+// out TIME_WAIT on its local port for a minute, and a flood's thousand of
+// those take ports that other tests' servers bind.
+void closeAbortively(int fd)
+{
+    linger abort{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    ::close(fd);
+}
+
+} // namespace
+
 IdleFlood::IdleFlood(int port, int connections) : port_(port)
 {
     for (int i = 0; i < connections; ++i)
@@ -37,7 +52,7 @@ IdleFlood::~IdleFlood()
     thread_.join();
     for (int fd : fds_)
         if (fd >= 0)
-            ::close(fd);
+            closeAbortively(fd);
 }
 
 int IdleFlood::connect()
@@ -75,7 +90,7 @@ void IdleFlood::run()
             if (!closed)
                 continue;
             if (fds_[i] >= 0)
-                ::close(fds_[i]);
+                closeAbortively(fds_[i]);
             fds_[i] = connect();
         }
     }

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -82,11 +81,34 @@ protected:
     {
         if (!raiseOwnOpenFileLimit(kServiceLimit))
             GTEST_SKIP() << "our own descriptor limit is too low for the flood";
+        home.installTool("com.qdx.a");
         ServiceProcess::Options options;
         options.openFileLimit = kServiceLimit;
         service = std::make_unique<ServiceProcess>(home, options);
         ASSERT_TRUE(service->waitServing(30));
         flood = std::make_unique<IdleFlood>(service->port(), kFlood);
+    }
+
+    // What count clients at once get for a GET of path: nothing for a 200
+    // whose body holds expected, else what went wrong.
+    std::vector<std::string> parallelGets(const std::string& path, int count,
+                                          const std::string& expected = {})
+    {
+        std::vector<std::string> failures(count);
+        std::vector<std::thread> clients;
+        for (int i = 0; i < count; ++i)
+            clients.emplace_back(
+                [&, i]
+                {
+                    auto res = patientClient(*service)->Get(path);
+                    if (!res)
+                        failures[i] = httplib::to_string(res.error());
+                    else if (res->status != 200 || res->body.find(expected) == std::string::npos)
+                        failures[i] = std::to_string(res->status) + " " + res->body;
+                });
+        for (auto& t : clients)
+            t.join();
+        return failures;
     }
 
     ServiceHome home;
@@ -97,26 +119,16 @@ protected:
 TEST_F(ServiceFloodBeyondTheTable, IdleConnectionsShutNoClientOut)
 {
     constexpr int kClients = 33;
-    std::atomic<int> answered{0};
-    std::vector<std::string> failures(kClients);
-    std::vector<std::thread> clients;
-    for (int i = 0; i < kClients; ++i)
-        clients.emplace_back(
-            [&, i]
-            {
-                auto res = patientClient(*service)->Get(kBase + "register/allTools");
-                if (res && res->status == 200)
-                    ++answered;
-                else
-                    failures[i] = res ? std::to_string(res->status) : httplib::to_string(res.error());
-            });
-    for (auto& t : clients)
-        t.join();
+    const auto failures = parallelGets(kBase + "register/allTools", kClients);
+    int answered = 0;
     std::string first;
     for (const auto& f : failures)
+    {
+        answered += f.empty() ? 1 : 0;
         if (!f.empty() && first.empty())
             first = f;
-    EXPECT_EQ(answered.load(), kClients) << "first failure: " << first;
+    }
+    EXPECT_EQ(answered, kClients) << "first failure: " << first;
     EXPECT_TRUE(service->running()) << service->err();
 }
 
@@ -146,6 +158,22 @@ TEST_F(ServiceFloodBeyondTheTable, AClientThatSendsItsRequestAMomentAfterItsConn
         ASSERT_TRUE(reply) << "no reply to request " << request << " of a kept-alive connection";
         EXPECT_EQ(reply->status, 200) << reply->head;
     }
+    EXPECT_TRUE(service->running()) << service->err();
+}
+
+// A history sent from its file needs a second place, for the file, in a
+// table whose connections the flood has just renewed.
+TEST_F(ServiceFloodBeyondTheTable, HistoriesAreReadWhileTheFloodHoldsTheTable)
+{
+    auto c = patientClient(*service);
+    auto reg = c->Put(kBase + "register", registerRequestBody("com.qdx.a", "61001"), "application/json");
+    ASSERT_TRUE(reg) << httplib::to_string(reg.error());
+    ASSERT_EQ(reg->status, 200) << reg->body;
+    auto save = c->Post(kBase + "state/com.qdx.a", saveRequestBody("busy"), "application/json");
+    ASSERT_TRUE(save) << httplib::to_string(save.error());
+    ASSERT_EQ(save->status, 200) << save->body;
+    for (const auto& f : parallelGets(kBase + "state/com.qdx.a/history", 20, "\"busy\""))
+        EXPECT_TRUE(f.empty()) << f;
     EXPECT_TRUE(service->running()) << service->err();
 }
 

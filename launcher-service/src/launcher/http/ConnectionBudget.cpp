@@ -1,7 +1,16 @@
 #include "launcher/http/ConnectionBudget.h"
 
+#include <thread>
+
 namespace launcher::http
 {
+
+namespace
+{
+
+constexpr std::chrono::milliseconds kRetryEvery{10};
+
+} // namespace
 
 ConnectionBudget::Slot& ConnectionBudget::Slot::operator=(Slot&& other) noexcept
 {
@@ -43,13 +52,27 @@ bool ConnectionBudget::take()
         return true;
     if (!makeRoom || !makeRoom())
         return false;
-    takeFreed();
+    // The place that closing a connection has just freed. A streamed
+    // reply may have taken a place meanwhile, so the count can pass the cap
+    // by the few takers running at once; refusing here instead would close
+    // the very connection the room was made for.
+    takeBeyondCap();
     return true;
 }
 
 ConnectionBudget::Slot ConnectionBudget::reserve()
 {
-    return take() ? Slot(this) : Slot();
+    // Called by a worker, never by a loop: the wait holds no connection up
+    // but the one whose reply needs the place.
+    const auto until = std::chrono::steady_clock::now() + roomWait_;
+    for (;;)
+    {
+        if (take())
+            return Slot(this);
+        if (std::chrono::steady_clock::now() >= until)
+            return Slot();
+        std::this_thread::sleep_for(kRetryEvery);
+    }
 }
 
 } // namespace launcher::http

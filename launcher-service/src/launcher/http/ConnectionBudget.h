@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 
@@ -40,22 +41,24 @@ public:
     // One place more, after closing an idle connection when all are held;
     // false when there is none to close.
     bool take();
+    // One place more, even beyond the cap: for a connection already
+    // accepted whose place was taken by another meanwhile.
+    void takeBeyondCap() { ++held_; }
     void give();
-    // A place for a file, taken as take does; empty when there is none.
+    // A place for a file, taken as take does; empty when there is none
+    // within the room wait.
     Slot reserve();
+    // How long reserve waits for a connection that may be closed: a full
+    // table's connections may each be too recently busy for a moment.
+    void setRoomWait(std::chrono::milliseconds wait) { roomWait_ = wait; }
 
     // Closes an idle connection; false when there is none. Set by the
     // transport before it serves.
     std::function<bool()> makeRoom;
 
 private:
-    // The place that closing a connection has just freed. Another loop may
-    // have taken a place meanwhile, so the count can pass the cap by the
-    // few takers running at once; refusing here instead would close the
-    // very connection the room was made for.
-    void takeFreed() { ++held_; }
-
     std::atomic<size_t> cap_{~size_t{0}}; // no bound until the transport sets one
+    std::chrono::milliseconds roomWait_{0};
     std::atomic<size_t> held_{0};
 };
 

@@ -280,6 +280,9 @@ bool HttpTransport::listen()
     }
     budget_.setCap(computeConnectionCap());
     budget_.makeRoom = [this] { return evictIdlestOfAll(); };
+    // Long enough for the connections of a table just filled to pass their
+    // grace, with time for the loops' own admissions beside.
+    budget_.setRoomWait(std::chrono::milliseconds(2 * kAdmissionGraceMs));
     std::vector<std::thread> others;
     for (size_t i = 1; i < loops_.size(); ++i)
         others.emplace_back([this, loop = loops_[i].get()] { run(*loop); });
@@ -344,6 +347,10 @@ void HttpTransport::acceptSome(Loop& loop)
     // listener stays ready for the next round.
     for (int batch = 0; batch < kAcceptBatch; ++batch)
     {
+        // One admission at a time over all loops: loops that each saw the
+        // same closable connection would otherwise accept one connection
+        // each for it, and close the others' unread.
+        std::unique_lock<std::mutex> admitting(admissionMutex_);
         // A full table none of whose connections may be closed yet leaves
         // the new connection in the listen queue, its request with it,
         // rather than accepting and closing it.
@@ -383,12 +390,13 @@ void HttpTransport::acceptSome(Loop& loop)
         }
         // A full table makes room by closing the connection idle longest,
         // so that a flood of idle connections slows others but never shuts
-        // them out.
+        // them out. The closable connection seen above may have gone
+        // meanwhile (its client spoke again, or a streamed reply's file took
+        // its place): this connection is kept all the same, a place beyond
+        // the cap, rather than closed with its request unread.
         if (!budget_.take())
-        {
-            ::close(fd);
-            continue;
-        }
+            budget_.takeBeyondCap();
+        admitting.unlock();
         std::lock_guard<std::mutex> lock(loop.mutex);
         int yes = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);

@@ -204,6 +204,9 @@ private:
     int listenFd_ = -1;
     int port_ = 0;
     std::atomic<bool> stopping_{false};
+    // Held from the check for a place to the taking of it; before any
+    // loop's lock.
+    std::mutex admissionMutex_;
     ConnectionBudget budget_;
     std::vector<std::unique_ptr<Loop>> loops_;
     WorkerPool workers_;
