@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
-#include <sys/stat.h>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
@@ -60,9 +60,32 @@ struct Random
     size_t below(size_t n) { return n == 0 ? 0 : static_cast<size_t>(next() % n); }
 };
 
-const char* const tokens[] = {"{", "}", "[", "]", ":", ",", "\"", "\\", "\\u0000", "\\ud800", "null", "true",
-                              "false", "-", "0", "1e308", "-1e400", "2.7", "4294967296", "18446744073709551616",
-                              "9007199254740993", "\xc3\x28", "\xff", " ", "\"json_version\"", "\"outer\""};
+const char* const tokens[] = {"{",
+                              "}",
+                              "[",
+                              "]",
+                              ":",
+                              ",",
+                              "\"",
+                              "\\",
+                              "\\u0000",
+                              "\\ud800",
+                              "null",
+                              "true",
+                              "false",
+                              "-",
+                              "0",
+                              "1e308",
+                              "-1e400",
+                              "2.7",
+                              "4294967296",
+                              "18446744073709551616",
+                              "9007199254740993",
+                              "\xc3\x28",
+                              "\xff",
+                              " ",
+                              "\"json_version\"",
+                              "\"outer\""};
 
 void mutate(Input& input, const std::vector<Input>& corpus, Random& random)
 {
@@ -81,7 +104,8 @@ void mutate(Input& input, const std::vector<Input>& corpus, Random& random)
             {
                 const size_t from = random.below(input.size());
                 const size_t count = 1 + random.below(std::min<size_t>(8, input.size() - from));
-                input.erase(input.begin() + static_cast<long>(from), input.begin() + static_cast<long>(from + count));
+                input.erase(input.begin() + static_cast<long>(from),
+                            input.begin() + static_cast<long>(from + count));
             }
             break;
         case 2: // insert a token

@@ -46,7 +46,6 @@ struct Fields
     int sharedB = -1;
     int sharedC = -1;
     int calls = 0;
-
 };
 
 struct Bound
@@ -61,7 +60,8 @@ std::unique_ptr<IJSONConfigurationNode> value(const char* name, T& field, int& c
 {
     return std::make_unique<JSONConfigurationValue<T>>(
         QString::fromLatin1(name),
-        [&field, &calls](const T& v) {
+        [&field, &calls](const T& v)
+        {
             field = v;
             ++calls;
         },
@@ -74,15 +74,15 @@ std::unique_ptr<IJSONConfigurationNode> array(const char* name, QVector<T>& fiel
 {
     return std::make_unique<JSONConfigurationArray<QVector<T>>>(
         QString::fromLatin1(name),
-        [&field, &calls](const QVector<T>& v) {
+        [&field, &calls](const QVector<T>& v)
+        {
             field = v;
             ++calls;
         },
         [&field] { return field; }, std::move(validator));
 }
 
-template <typename T>
-QString acceptAll(const T&)
+template <typename T> QString acceptAll(const T&)
 {
     return {};
 }
@@ -91,26 +91,38 @@ std::unique_ptr<JSONConfigurationObject> buildTree(Bound& b)
 {
     Fields& f = b.fields;
     auto leaves = std::make_unique<JSONConfigurationObject>(QStringLiteral("leaves"));
-    leaves->addChild(value<QString>("text", f.text, f.calls, [](const QString& v) {
-        return v.size() > 64 ? QStringLiteral("Invalid value: %1").arg(v) : QString();
-    }));
+    leaves->addChild(value<QString>("text", f.text, f.calls,
+                                    [](const QString& v) {
+                                        return v.size() > 64 ? QStringLiteral("Invalid value: %1").arg(v)
+                                                             : QString();
+                                    }));
     leaves->addChild(value<bool>("flag", f.flag, f.calls, acceptAll<bool>));
-    leaves->addChild(value<float>("real", f.real, f.calls, [](const float& v) {
-        return (v < -1.0f || v > 1.0f) ? QStringLiteral("Value %1 not in expected range: [%2 - %3]").arg(v).arg(-1).arg(1)
-                                       : QString();
-    }));
+    leaves->addChild(value<float>(
+        "real", f.real, f.calls,
+        [](const float& v)
+        {
+            return (v < -1.0f || v > 1.0f)
+                       ? QStringLiteral("Value %1 not in expected range: [%2 - %3]").arg(v).arg(-1).arg(1)
+                       : QString();
+        }));
     leaves->addChild(value<int>("integer", f.integer, f.calls, acceptAll<int>));
-    leaves->addChild(value<unsigned int>("u32", f.u32, f.calls, [](const unsigned int& v) {
-        return v == 0 ? QStringLiteral("Value must be greater than 0") : QString();
-    }));
+    leaves->addChild(value<unsigned int>("u32", f.u32, f.calls,
+                                         [](const unsigned int& v) {
+                                             return v == 0 ? QStringLiteral("Value must be greater than 0")
+                                                           : QString();
+                                         }));
     leaves->addChild(value<unsigned short>("u16", f.u16, f.calls, acceptAll<unsigned short>));
     leaves->addChild(value<unsigned char>("u8", f.u8, f.calls, acceptAll<unsigned char>));
     leaves->addChild(value<unsigned long long>("u64", f.u64, f.calls, acceptAll<unsigned long long>));
 
     auto arrays = std::make_unique<JSONConfigurationObject>(QStringLiteral("arrays"));
-    arrays->addChild(array<int>("integers", f.integers, f.calls, [](const QVector<int>& v) {
-        return (v.isEmpty() || v.size() > 3) ? QStringLiteral("Array length must be in range [1-3]") : QString();
-    }));
+    arrays->addChild(array<int>("integers", f.integers, f.calls,
+                                [](const QVector<int>& v)
+                                {
+                                    return (v.isEmpty() || v.size() > 3)
+                                               ? QStringLiteral("Array length must be in range [1-3]")
+                                               : QString();
+                                }));
     arrays->addChild(array<float>("reals", f.reals, f.calls, acceptAll<QVector<float>>));
 
     // Two object nodes of one name share a member, each with its own children.
@@ -146,7 +158,8 @@ QString parseWithoutQtLeak(JSONConfigurationObject& tree, const QByteArray& byte
 
 [[noreturn]] void fail(const char* broken, const QByteArray& input)
 {
-    std::fprintf(stderr, "broken invariant: %s\ninput: %s\n", broken, input.toPercentEncoding(" {}[]:,\"").constData());
+    std::fprintf(stderr, "broken invariant: %s\ninput: %s\n", broken,
+                 input.toPercentEncoding(" {}[]:,\"").constData());
     std::abort();
 }
 

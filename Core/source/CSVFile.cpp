@@ -8,7 +8,8 @@ bool needsQuotes(const QString& cell)
 {
     for (const QChar c : cell)
     {
-        if (c == QLatin1Char(',') || c == QLatin1Char('"') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+        if (c == QLatin1Char(',') || c == QLatin1Char('"') || c == QLatin1Char('\n') ||
+            c == QLatin1Char('\r'))
             return true;
     }
     return false;

@@ -34,17 +34,24 @@ bool CSVFileLogging::startLogging(LoggingConfiguration* configuration)
     if (!m_device)
     {
         emit errorDetected(QStringLiteral("Cannot open file for csv logging!"),
-                           m_openFailure.isEmpty() ? QString()
-                                                   : FileReplacement::describeFailure(m_filePath, m_openFailure));
+                           m_openFailure.isEmpty()
+                               ? QString()
+                               : FileReplacement::describeFailure(m_filePath, m_openFailure));
         return false;
     }
     m_writer = createWriter();
     return true;
 }
 
-CSVFile* CSVFileLogging::createWriter() { return new CSVFile(m_device); }
+CSVFile* CSVFileLogging::createWriter()
+{
+    return new CSVFile(m_device);
+}
 
-void CSVFileLogging::deleteWriter(CSVFile* writer) { delete writer; }
+void CSVFileLogging::deleteWriter(CSVFile* writer)
+{
+    delete writer;
+}
 
 QIODevice* CSVFileLogging::openDevice(const QString& path)
 {

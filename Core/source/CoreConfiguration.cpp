@@ -4,4 +4,7 @@ CoreConfiguration::CoreConfiguration(QObject* parent) : QObject(parent), m_userS
 
 CoreConfiguration::~CoreConfiguration() = default;
 
-CoreUserSettings* CoreConfiguration::userSettings() { return &m_userSettings; }
+CoreUserSettings* CoreConfiguration::userSettings()
+{
+    return &m_userSettings;
+}

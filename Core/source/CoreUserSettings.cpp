@@ -8,10 +8,22 @@ CoreUserSettings::CoreUserSettings(QObject* parent)
 
 CoreUserSettings::~CoreUserSettings() = default;
 
-UnitsConverter* CoreUserSettings::unitsConverter() { return &m_unitsConverter; }
-ViewCustomization* CoreUserSettings::viewCustomization() { return &m_viewCustomization; }
-Logging* CoreUserSettings::logging() { return &m_logging; }
-RecordingUserSettings* CoreUserSettings::recording() { return &m_recording; }
+UnitsConverter* CoreUserSettings::unitsConverter()
+{
+    return &m_unitsConverter;
+}
+ViewCustomization* CoreUserSettings::viewCustomization()
+{
+    return &m_viewCustomization;
+}
+Logging* CoreUserSettings::logging()
+{
+    return &m_logging;
+}
+RecordingUserSettings* CoreUserSettings::recording()
+{
+    return &m_recording;
+}
 
 uint32_t CoreUserSettings::minimumRefreshInterval() const
 {
@@ -25,7 +37,10 @@ void CoreUserSettings::setMinimumRefreshInterval(uint32_t milliseconds)
     emit minimumRefreshIntervalChanged();
 }
 
-bool CoreUserSettings::checkFirmaweUpdate() const { return m_checkFirmaweUpdate; }
+bool CoreUserSettings::checkFirmaweUpdate() const
+{
+    return m_checkFirmaweUpdate;
+}
 
 void CoreUserSettings::setCheckFirmaweUpdate(bool value)
 {
@@ -35,7 +50,10 @@ void CoreUserSettings::setCheckFirmaweUpdate(bool value)
     emit checkFirmaweUpdateChanged();
 }
 
-QString CoreUserSettings::lastJsonConfigPath() const { return m_lastJsonConfigPath; }
+QString CoreUserSettings::lastJsonConfigPath() const
+{
+    return m_lastJsonConfigPath;
+}
 
 void CoreUserSettings::setLastJsonConfigPath(const QString& path)
 {

@@ -30,7 +30,10 @@ CyclicTaskWorker::~CyclicTaskWorker()
     std::atomic_store(&m_loop, std::shared_ptr<Loop>());
 }
 
-bool CyclicTaskWorker::isRunning() { return m_thread && m_thread->isRunning(); }
+bool CyclicTaskWorker::isRunning()
+{
+    return m_thread && m_thread->isRunning();
+}
 
 void CyclicTaskWorker::start()
 {
@@ -76,9 +79,15 @@ void CyclicTaskWorker::stop()
     delete thread;
 }
 
-void CyclicTaskWorker::setStopTimeoutMs(int milliseconds) { m_stopTimeoutMs = milliseconds < 0 ? 0 : milliseconds; }
+void CyclicTaskWorker::setStopTimeoutMs(int milliseconds)
+{
+    m_stopTimeoutMs = milliseconds < 0 ? 0 : milliseconds;
+}
 
-void CyclicTaskWorker::doWork() { runLoop(std::atomic_load(&m_loop)); }
+void CyclicTaskWorker::doWork()
+{
+    runLoop(std::atomic_load(&m_loop));
+}
 
 void CyclicTaskWorker::runLoop(const std::shared_ptr<Loop>& loop)
 {

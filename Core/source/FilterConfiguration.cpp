@@ -6,9 +6,9 @@ FilterConfiguration::~FilterConfiguration() = default;
 
 const QStringList& FilterConfiguration::keys()
 {
-    static const QStringList names{QStringLiteral("order"), QStringLiteral("type"),
-                                   QStringLiteral("lowCutoffFrequencyHz"), QStringLiteral("highCutoffFrequencyHz"),
-                                   QStringLiteral("cutoffFrequencyHz")};
+    static const QStringList names{
+        QStringLiteral("order"), QStringLiteral("type"), QStringLiteral("lowCutoffFrequencyHz"),
+        QStringLiteral("highCutoffFrequencyHz"), QStringLiteral("cutoffFrequencyHz")};
     return names;
 }
 

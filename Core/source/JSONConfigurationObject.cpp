@@ -57,7 +57,8 @@ void JSONConfigurationObject::writeToJson(QJsonObject& parent) const
     else if (!existing.isUndefined() && !existing.isNull())
     {
         qWarning().noquote()
-            << QStringLiteral("Json value with name '%1' is different type than Object. It will be overriden!")
+            << QStringLiteral(
+                   "Json value with name '%1' is different type than Object. It will be overriden!")
                    .arg(m_name);
     }
     writeChildrenToJson(object);

@@ -5,11 +5,13 @@
 
 namespace
 {
-QString integerExpected() { return QStringLiteral("Integer expected"); }
+QString integerExpected()
+{
+    return QStringLiteral("Integer expected");
+}
 
 // Truncates a JSON number toward zero and checks it against T's range.
-template <typename T>
-QString integerFromJson(T& out, const QJsonValue& value)
+template <typename T> QString integerFromJson(T& out, const QJsonValue& value)
 {
     if (!value.isDouble())
         return integerExpected();
@@ -25,8 +27,7 @@ QString integerFromJson(T& out, const QJsonValue& value)
 // as the nearest double, the same whether they were read or written. A double
 // cannot hold values between 2^64 - 2048 and 2^64, so the largest value is
 // written as 2^64 and read back as the maximum.
-template <typename T>
-QString unsigned64FromJson(T& out, const QJsonValue& value)
+template <typename T> QString unsigned64FromJson(T& out, const QJsonValue& value)
 {
     static_assert(sizeof(T) == 8, "64-bit type expected");
     if (!value.isDouble())
@@ -74,22 +75,67 @@ QString fromJsonValue(float& out, const QJsonValue& value)
     return {};
 }
 
-QString fromJsonValue(int& out, const QJsonValue& value) { return integerFromJson(out, value); }
-QString fromJsonValue(unsigned int& out, const QJsonValue& value) { return integerFromJson(out, value); }
-QString fromJsonValue(unsigned short& out, const QJsonValue& value) { return integerFromJson(out, value); }
-QString fromJsonValue(unsigned char& out, const QJsonValue& value) { return integerFromJson(out, value); }
-QString fromJsonValue(unsigned long long& out, const QJsonValue& value) { return unsigned64FromJson(out, value); }
-QString fromJsonValue(unsigned long& out, const QJsonValue& value) { return unsigned64FromJson(out, value); }
+QString fromJsonValue(int& out, const QJsonValue& value)
+{
+    return integerFromJson(out, value);
+}
+QString fromJsonValue(unsigned int& out, const QJsonValue& value)
+{
+    return integerFromJson(out, value);
+}
+QString fromJsonValue(unsigned short& out, const QJsonValue& value)
+{
+    return integerFromJson(out, value);
+}
+QString fromJsonValue(unsigned char& out, const QJsonValue& value)
+{
+    return integerFromJson(out, value);
+}
+QString fromJsonValue(unsigned long long& out, const QJsonValue& value)
+{
+    return unsigned64FromJson(out, value);
+}
+QString fromJsonValue(unsigned long& out, const QJsonValue& value)
+{
+    return unsigned64FromJson(out, value);
+}
 
-QJsonValue toJsonValue(const QString& value) { return QJsonValue(value); }
-QJsonValue toJsonValue(bool value) { return QJsonValue(value); }
-QJsonValue toJsonValue(float value) { return QJsonValue(static_cast<double>(value)); }
-QJsonValue toJsonValue(int value) { return QJsonValue(value); }
-QJsonValue toJsonValue(unsigned int value) { return QJsonValue(static_cast<qint64>(value)); }
-QJsonValue toJsonValue(unsigned short value) { return QJsonValue(static_cast<int>(value)); }
-QJsonValue toJsonValue(unsigned char value) { return QJsonValue(static_cast<int>(value)); }
-QJsonValue toJsonValue(unsigned long long value) { return unsigned64ToJson(value); }
-QJsonValue toJsonValue(unsigned long value) { return unsigned64ToJson(value); }
+QJsonValue toJsonValue(const QString& value)
+{
+    return QJsonValue(value);
+}
+QJsonValue toJsonValue(bool value)
+{
+    return QJsonValue(value);
+}
+QJsonValue toJsonValue(float value)
+{
+    return QJsonValue(static_cast<double>(value));
+}
+QJsonValue toJsonValue(int value)
+{
+    return QJsonValue(value);
+}
+QJsonValue toJsonValue(unsigned int value)
+{
+    return QJsonValue(static_cast<qint64>(value));
+}
+QJsonValue toJsonValue(unsigned short value)
+{
+    return QJsonValue(static_cast<int>(value));
+}
+QJsonValue toJsonValue(unsigned char value)
+{
+    return QJsonValue(static_cast<int>(value));
+}
+QJsonValue toJsonValue(unsigned long long value)
+{
+    return unsigned64ToJson(value);
+}
+QJsonValue toJsonValue(unsigned long value)
+{
+    return unsigned64ToJson(value);
+}
 
 namespace JSONConfigurationErrors
 {

@@ -17,17 +17,19 @@ const QString& oneWeek()
 } // namespace
 
 Logging::Logging(QObject* parent)
-    : QObject(parent),
-      m_clearOptions{{QStringLiteral("1 day"), 24 * 3600},
-                     {oneWeek(), 7 * 24 * 3600},
-                     {QStringLiteral("1 month"), 30 * 24 * 3600}},
+    : QObject(parent), m_clearOptions{{QStringLiteral("1 day"), 24 * 3600},
+                                      {oneWeek(), 7 * 24 * 3600},
+                                      {QStringLiteral("1 month"), 30 * 24 * 3600}},
       m_clearLimit(oneWeek())
 {
 }
 
 Logging::~Logging() = default;
 
-bool Logging::autoClearLogs() const { return m_autoClearLogs; }
+bool Logging::autoClearLogs() const
+{
+    return m_autoClearLogs;
+}
 
 void Logging::setAutoClearLogs(bool value)
 {
@@ -48,11 +50,20 @@ QStringList Logging::clearOptions() const
     return labels;
 }
 
-const QVector<Logging::ClearOption>& Logging::clearOptionList() const { return m_clearOptions; }
+const QVector<Logging::ClearOption>& Logging::clearOptionList() const
+{
+    return m_clearOptions;
+}
 
-void Logging::setClearOptions(const QVector<ClearOption>& options) { m_clearOptions = options; }
+void Logging::setClearOptions(const QVector<ClearOption>& options)
+{
+    m_clearOptions = options;
+}
 
-QString Logging::clearLimit() const { return m_clearLimit; }
+QString Logging::clearLimit() const
+{
+    return m_clearLimit;
+}
 
 void Logging::setClearLimit(const QString& label)
 {
@@ -62,7 +73,10 @@ void Logging::setClearLimit(const QString& label)
     emit clearLimitChanged();
 }
 
-QString Logging::logsFolder() { return QStringLiteral("%1/logs/").arg(QCoreApplication::applicationDirPath()); }
+QString Logging::logsFolder()
+{
+    return QStringLiteral("%1/logs/").arg(QCoreApplication::applicationDirPath());
+}
 
 void Logging::clearLogs(bool clearAll)
 {

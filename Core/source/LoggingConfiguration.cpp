@@ -8,10 +8,15 @@
 
 namespace
 {
-QString desktopFolder() { return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation); }
+QString desktopFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+}
 } // namespace
 
-LoggingConfiguration::LoggingConfiguration(QObject* parent) : QObject(parent), m_loggingPath(desktopFolder()) {}
+LoggingConfiguration::LoggingConfiguration(QObject* parent) : QObject(parent), m_loggingPath(desktopFolder())
+{
+}
 
 LoggingConfiguration::~LoggingConfiguration() = default;
 
@@ -78,7 +83,10 @@ bool LoggingConfiguration::checkIfLoggingPathIsValid()
     return QDir().mkdir(m_loggingPath);
 }
 
-bool LoggingConfiguration::checkIfFileExist() const { return !QFileInfo::exists(fullFilePath()); }
+bool LoggingConfiguration::checkIfFileExist() const
+{
+    return !QFileInfo::exists(fullFilePath());
+}
 
 bool LoggingConfiguration::checkIfFileCanBeOverwritten() const
 {

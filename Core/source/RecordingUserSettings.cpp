@@ -15,7 +15,10 @@ constexpr qint64 msPerSecond = 1000;
 constexpr qint64 msPerMinute = 60 * msPerSecond;
 constexpr qint64 msPerHour = 60 * msPerMinute;
 
-QString desktopFolder() { return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation); }
+QString desktopFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+}
 
 // A file-name stem that cannot leave its folder: path separators, characters
 // that file systems refuse and control characters become '_'.
@@ -43,7 +46,8 @@ QString unusedStem(const QDir& folder, const QString& stem)
     auto taken = [&names](const QString& candidate)
     {
         const QString prefix = candidate + QLatin1Char('.');
-        return std::any_of(names.begin(), names.end(), [&](const QString& name) { return name.startsWith(prefix); });
+        return std::any_of(names.begin(), names.end(),
+                           [&](const QString& name) { return name.startsWith(prefix); });
     };
     if (!taken(stem))
         return stem;
@@ -201,10 +205,10 @@ QString RecordingUserSettings::recordingBasePath(const QString& deviceName)
     QString folder = m_defaultRecordingPath.isLocalFile() ? m_defaultRecordingPath.toLocalFile() : QString();
     if (folder.isEmpty())
         folder = desktopFolder();
-    const QString stem =
-        (m_isCustomName && !m_customName.trimmed().isEmpty())
-            ? m_customName
-            : deviceName + QLatin1Char('_') + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString stem = (m_isCustomName && !m_customName.trimmed().isEmpty())
+                             ? m_customName
+                             : deviceName + QLatin1Char('_') +
+                                   QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     const QDir dir(folder);
     return dir.filePath(unusedStem(dir, safeStem(stem)));
 }

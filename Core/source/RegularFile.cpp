@@ -74,7 +74,9 @@ QString RegularFile::readAll(const QString& path, qint64 maxBytes, QByteArray& d
     if (data.size() > maxBytes)
     {
         data.clear();
-        return QStringLiteral("%1 holds more than the %2 bytes a settings file may hold.").arg(path).arg(maxBytes);
+        return QStringLiteral("%1 holds more than the %2 bytes a settings file may hold.")
+            .arg(path)
+            .arg(maxBytes);
     }
     return {};
 }

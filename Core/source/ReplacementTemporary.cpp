@@ -135,7 +135,10 @@ int create(const QByteArray& target, unsigned mode, QByteArray& name, int& error
     return -1;
 }
 
-void removeLeftovers(const QByteArray& target) { removeMatching(target, prefixFor(target), false); }
+void removeLeftovers(const QByteArray& target)
+{
+    removeMatching(target, prefixFor(target), false);
+}
 
 void removeLeftoversOfKind(const QByteArray& target)
 {

@@ -65,8 +65,9 @@ int TreeModel::rowOf(const TreeNode& node)
     if (!node.parent)
         return 0;
     const auto& siblings = node.parent->children;
-    const auto it = std::find_if(siblings.cbegin(), siblings.cend(),
-                                 [&node](const std::shared_ptr<TreeNode>& sibling) { return sibling.get() == &node; });
+    const auto it =
+        std::find_if(siblings.cbegin(), siblings.cend(),
+                     [&node](const std::shared_ptr<TreeNode>& sibling) { return sibling.get() == &node; });
     return it == siblings.cend() ? 0 : static_cast<int>(it - siblings.cbegin());
 }
 
@@ -152,7 +153,10 @@ int TreeModel::rowCount(const QModelIndex& parent) const
     return nodeOf(parent)->children.size();
 }
 
-int TreeModel::columnCount(const QModelIndex&) const { return 1; }
+int TreeModel::columnCount(const QModelIndex&) const
+{
+    return 1;
+}
 
 QVariant TreeModel::data(const QModelIndex& index, int role) const
 {
@@ -164,4 +168,7 @@ QVariant TreeModel::data(const QModelIndex& index, int role) const
     return nodeOf(index)->data.toMap().value(QString::fromUtf8(name.value()));
 }
 
-QHash<int, QByteArray> TreeModel::roleNames() const { return m_roleNames; }
+QHash<int, QByteArray> TreeModel::roleNames() const
+{
+    return m_roleNames;
+}

@@ -4,13 +4,16 @@
 
 namespace
 {
-double identity(double value) { return value; }
+double identity(double value)
+{
+    return value;
+}
 } // namespace
 
 Unit::Unit(QObject* parent) : QObject(parent), m_converterTo(identity), m_converterFrom(identity) {}
 
-Unit::Unit(double factor, const QString& label, quint8 precision, Converter converterTo, Converter converterFrom,
-           QObject* parent)
+Unit::Unit(double factor, const QString& label, quint8 precision, Converter converterTo,
+           Converter converterFrom, QObject* parent)
     : QObject(parent), m_factor(factor), m_label(label), m_precision(precision),
       m_converterTo(converterTo ? std::move(converterTo) : Converter(identity)),
       m_converterFrom(converterFrom ? std::move(converterFrom) : Converter(identity))
@@ -35,11 +38,20 @@ bool Unit::isSameAs(const Unit& other) const
     return m_factor == other.m_factor && m_label == other.m_label && m_precision == other.m_precision;
 }
 
-double Unit::convertToBase(double number) const { return m_converterTo(number); }
+double Unit::convertToBase(double number) const
+{
+    return m_converterTo(number);
+}
 
-double Unit::convertFromBase(double number) const { return m_converterFrom(number); }
+double Unit::convertFromBase(double number) const
+{
+    return m_converterFrom(number);
+}
 
-double Unit::getFactor() const { return m_factor; }
+double Unit::getFactor() const
+{
+    return m_factor;
+}
 
 void Unit::setFactor(double factor)
 {
@@ -49,7 +61,10 @@ void Unit::setFactor(double factor)
     emit unitFactorChanged();
 }
 
-QString Unit::getLabel() const { return m_label; }
+QString Unit::getLabel() const
+{
+    return m_label;
+}
 
 void Unit::setLabel(QString label)
 {
@@ -59,7 +74,10 @@ void Unit::setLabel(QString label)
     emit unitLabelChanged();
 }
 
-quint8 Unit::getPrecision() const { return m_precision; }
+quint8 Unit::getPrecision() const
+{
+    return m_precision;
+}
 
 void Unit::setPrecision(quint8 precision)
 {
@@ -69,6 +87,12 @@ void Unit::setPrecision(quint8 precision)
     emit unitPrecisionChanged();
 }
 
-Unit::Converter Unit::getConverterTo() const { return m_converterTo; }
+Unit::Converter Unit::getConverterTo() const
+{
+    return m_converterTo;
+}
 
-Unit::Converter Unit::getConverterFrom() const { return m_converterFrom; }
+Unit::Converter Unit::getConverterFrom() const
+{
+    return m_converterFrom;
+}

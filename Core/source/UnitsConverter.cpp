@@ -41,16 +41,20 @@ bool selectUnitByLabel(Unit& current, const QMap<QString, Unit*>& table, const Q
 UnitsConverter::UnitsConverter(QObject* parent)
     : QObject(parent),
       m_rangeMeters(1.0, QStringLiteral("m"), 2, toBaseByFactor(1.0), fromBaseByFactor(1.0), this),
-      m_rangeCentimeters(100.0, QStringLiteral("cm"), 1, toBaseByFactor(100.0), fromBaseByFactor(100.0), this),
-      m_rangeMillimeters(1000.0, QStringLiteral("mm"), 0, toBaseByFactor(1000.0), fromBaseByFactor(1000.0), this),
+      m_rangeCentimeters(100.0, QStringLiteral("cm"), 1, toBaseByFactor(100.0), fromBaseByFactor(100.0),
+                         this),
+      m_rangeMillimeters(1000.0, QStringLiteral("mm"), 0, toBaseByFactor(1000.0), fromBaseByFactor(1000.0),
+                         this),
       m_rangeInch(1.0 / metresPerInch, QStringLiteral("in"), 1, toBaseByFactor(1.0 / metresPerInch),
                   fromBaseByFactor(1.0 / metresPerInch), this),
       m_rangeFoot(1.0 / metresPerFoot, QStringLiteral("ft"), 2, toBaseByFactor(1.0 / metresPerFoot),
                   fromBaseByFactor(1.0 / metresPerFoot), this),
       m_speedMetersPerSecond(1.0, QStringLiteral("m/s"), 2, toBaseByFactor(1.0), fromBaseByFactor(1.0), this),
-      m_speedKilometersPerHour(3.6, QStringLiteral("km/h"), 1, toBaseByFactor(3.6), fromBaseByFactor(3.6), this),
-      m_speedMilesPerHour(3600.0 / metresPerMile, QStringLiteral("mph"), 1, toBaseByFactor(3600.0 / metresPerMile),
-                          fromBaseByFactor(3600.0 / metresPerMile), this),
+      m_speedKilometersPerHour(3.6, QStringLiteral("km/h"), 1, toBaseByFactor(3.6), fromBaseByFactor(3.6),
+                               this),
+      m_speedMilesPerHour(3600.0 / metresPerMile, QStringLiteral("mph"), 1,
+                          toBaseByFactor(3600.0 / metresPerMile), fromBaseByFactor(3600.0 / metresPerMile),
+                          this),
       m_tempCelsius(1.0, QStringLiteral("°C"), 1, toBaseByFactor(1.0), fromBaseByFactor(1.0), this),
       m_tempKelvin(
           1.0, QStringLiteral("K"), 1, [](double kelvin) { return kelvin - 273.15; },
@@ -74,19 +78,55 @@ UnitsConverter::UnitsConverter(QObject* parent)
 
 UnitsConverter::~UnitsConverter() = default;
 
-Unit* UnitsConverter::getRangeMeters() { return &m_rangeMeters; }
-Unit* UnitsConverter::getRangeCentimeters() { return &m_rangeCentimeters; }
-Unit* UnitsConverter::getRangeMillimeters() { return &m_rangeMillimeters; }
-Unit* UnitsConverter::getRangeInch() { return &m_rangeInch; }
-Unit* UnitsConverter::getRangeFoot() { return &m_rangeFoot; }
-Unit* UnitsConverter::getSpeedMetersPerSecond() { return &m_speedMetersPerSecond; }
-Unit* UnitsConverter::getSpeedKilometersPerHour() { return &m_speedKilometersPerHour; }
-Unit* UnitsConverter::getSpeedMilesPerHour() { return &m_speedMilesPerHour; }
-Unit* UnitsConverter::getTempCelsius() { return &m_tempCelsius; }
-Unit* UnitsConverter::getTempKelvin() { return &m_tempKelvin; }
-Unit* UnitsConverter::getTempFahrenheit() { return &m_tempFahrenheit; }
+Unit* UnitsConverter::getRangeMeters()
+{
+    return &m_rangeMeters;
+}
+Unit* UnitsConverter::getRangeCentimeters()
+{
+    return &m_rangeCentimeters;
+}
+Unit* UnitsConverter::getRangeMillimeters()
+{
+    return &m_rangeMillimeters;
+}
+Unit* UnitsConverter::getRangeInch()
+{
+    return &m_rangeInch;
+}
+Unit* UnitsConverter::getRangeFoot()
+{
+    return &m_rangeFoot;
+}
+Unit* UnitsConverter::getSpeedMetersPerSecond()
+{
+    return &m_speedMetersPerSecond;
+}
+Unit* UnitsConverter::getSpeedKilometersPerHour()
+{
+    return &m_speedKilometersPerHour;
+}
+Unit* UnitsConverter::getSpeedMilesPerHour()
+{
+    return &m_speedMilesPerHour;
+}
+Unit* UnitsConverter::getTempCelsius()
+{
+    return &m_tempCelsius;
+}
+Unit* UnitsConverter::getTempKelvin()
+{
+    return &m_tempKelvin;
+}
+Unit* UnitsConverter::getTempFahrenheit()
+{
+    return &m_tempFahrenheit;
+}
 
-Unit* UnitsConverter::getCurrentRangeUnit() { return &m_currentRangeUnit; }
+Unit* UnitsConverter::getCurrentRangeUnit()
+{
+    return &m_currentRangeUnit;
+}
 
 void UnitsConverter::setCurrentRangeUnit(Unit* unit)
 {
@@ -100,7 +140,10 @@ void UnitsConverter::setCurrentRangeUnit(QString label)
         emit currentRangeUnitChanged();
 }
 
-Unit* UnitsConverter::getCurrentSpeedUnit() { return &m_currentSpeedUnit; }
+Unit* UnitsConverter::getCurrentSpeedUnit()
+{
+    return &m_currentSpeedUnit;
+}
 
 void UnitsConverter::setCurrentSpeedUnit(Unit* unit)
 {
@@ -114,7 +157,10 @@ void UnitsConverter::setCurrentSpeedUnit(QString label)
         emit currentSpeedUnitChanged();
 }
 
-Unit* UnitsConverter::getCurrentTempUnit() { return &m_currentTempUnit; }
+Unit* UnitsConverter::getCurrentTempUnit()
+{
+    return &m_currentTempUnit;
+}
 
 void UnitsConverter::setCurrentTempUnit(Unit* unit)
 {

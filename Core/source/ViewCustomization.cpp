@@ -7,7 +7,8 @@ namespace
 constexpr int paletteSize = 10;
 } // namespace
 
-ViewCustomization::ViewCustomization(QObject* parent) : QObject(parent), m_signalCount(paletteSize), m_colors(palette())
+ViewCustomization::ViewCustomization(QObject* parent)
+    : QObject(parent), m_signalCount(paletteSize), m_colors(palette())
 {
 }
 
@@ -38,7 +39,10 @@ void ViewCustomization::setSignalCount(int count)
     }
 }
 
-void ViewCustomization::resetSignalCount() { setSignalCount(paletteSize); }
+void ViewCustomization::resetSignalCount()
+{
+    setSignalCount(paletteSize);
+}
 
 void ViewCustomization::resetToDefault()
 {
@@ -58,7 +62,8 @@ void ViewCustomization::setSignalColor(int index, QColor value)
 {
     if (index < 0 || index >= m_colors.size())
     {
-        qWarning() << "Signal colour index" << index << "is outside the" << m_colors.size() << "stored colours";
+        qWarning() << "Signal colour index" << index << "is outside the" << m_colors.size()
+                   << "stored colours";
         return;
     }
     m_colors[index] = value;

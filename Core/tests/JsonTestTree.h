@@ -42,7 +42,8 @@ std::unique_ptr<IJSONConfigurationNode> boundValue(const QString& name, T& field
         validator = [](const T&) { return QString(); };
     return std::make_unique<JSONConfigurationValue<T>>(
         name,
-        [&field, &calls](const T& value) {
+        [&field, &calls](const T& value)
+        {
             field = value;
             ++calls;
         },
@@ -50,14 +51,16 @@ std::unique_ptr<IJSONConfigurationNode> boundValue(const QString& name, T& field
 }
 
 template <typename T>
-std::unique_ptr<IJSONConfigurationNode> boundArray(const QString& name, QVector<T>& field, int& calls,
-                                                   std::function<QString(const QVector<T>&)> validator = nullptr)
+std::unique_ptr<IJSONConfigurationNode>
+boundArray(const QString& name, QVector<T>& field, int& calls,
+           std::function<QString(const QVector<T>&)> validator = nullptr)
 {
     if (!validator)
         validator = [](const QVector<T>&) { return QString(); };
     return std::make_unique<JSONConfigurationArray<QVector<T>>>(
         name,
-        [&field, &calls](const QVector<T>& value) {
+        [&field, &calls](const QVector<T>& value)
+        {
             field = value;
             ++calls;
         },
@@ -79,9 +82,13 @@ inline std::unique_ptr<JSONConfigurationObject> sceneTree(SceneSettings& s)
 
     auto device = std::make_unique<JSONConfigurationObject>(QStringLiteral("device_config"));
     device->addChild(std::move(scene));
-    device->addChild(boundArray<int>(QStringLiteral("rx"), s.rx, s.setterCalls, [](const QVector<int>& v) {
-        return (v.size() < 1 || v.size() > 3) ? QStringLiteral("Array length must be in range [1-3]") : QString();
-    }));
+    device->addChild(boundArray<int>(QStringLiteral("rx"), s.rx, s.setterCalls,
+                                     [](const QVector<int>& v)
+                                     {
+                                         return (v.size() < 1 || v.size() > 3)
+                                                    ? QStringLiteral("Array length must be in range [1-3]")
+                                                    : QString();
+                                     }));
     device->addChild(boundArray<float>(QStringLiteral("weights"), s.weights, s.setterCalls));
 
     auto root = std::make_unique<JSONConfigurationObject>();
@@ -92,13 +99,18 @@ inline std::unique_ptr<JSONConfigurationObject> sceneTree(SceneSettings& s)
 // A valid document for sceneTree.
 inline QJsonObject validSceneDocument()
 {
-    QJsonObject scene{{"tx_power_level", 31}, {"name", "scene A"}, {"enabled", true}, {"gain", 0.5},
-                      {"count", 4000000000.0}, {"port", 65535}, {"level", 255}, {"big", 60500000768.0}};
-    QJsonObject device{{"fmcw_scene", scene}, {"rx", QJsonArray{1, 2, 3}}, {"weights", QJsonArray{0.25, -1.5}}};
+    QJsonObject scene{{"tx_power_level", 31}, {"name", "scene A"},     {"enabled", true},
+                      {"gain", 0.5},          {"count", 4000000000.0}, {"port", 65535},
+                      {"level", 255},         {"big", 60500000768.0}};
+    QJsonObject device{
+        {"fmcw_scene", scene}, {"rx", QJsonArray{1, 2, 3}}, {"weights", QJsonArray{0.25, -1.5}}};
     return QJsonObject{{"device_config", device}};
 }
 
-inline QByteArray toBytes(const QJsonObject& object) { return QJsonDocument(object).toJson(QJsonDocument::Compact); }
+inline QByteArray toBytes(const QJsonObject& object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
 
 // Replaces (or with an undefined value removes) device_config.fmcw_scene.<member>.
 inline QJsonObject withSceneMember(const QString& member, const QJsonValue& value)

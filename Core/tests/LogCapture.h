@@ -10,7 +10,11 @@
 class LogCapture
 {
 public:
-    LogCapture() { m_previous = qInstallMessageHandler(&LogCapture::handle); instance() = this; }
+    LogCapture()
+    {
+        m_previous = qInstallMessageHandler(&LogCapture::handle);
+        instance() = this;
+    }
     ~LogCapture()
     {
         qInstallMessageHandler(m_previous);

@@ -84,7 +84,10 @@ TEST(CsvFile, RowsBecomeCommaSeparatedLinesWithCrLf)
         {"cell with a comma", {{"a,b", "c"}}, "\"a,b\",c\r\n"},
         {"cell with quotes", {{"say \"hi\""}}, "\"say \"\"hi\"\"\"\r\n"},
         {"cell with a line break", {{"two\nlines", "n"}}, "\"two\nlines\",n\r\n"},
-        {"non-ASCII text", {{QStringLiteral("°C")}}, "\xc2\xb0" "C\r\n"},
+        {"non-ASCII text",
+         {{QStringLiteral("°C")}},
+         "\xc2\xb0"
+         "C\r\n"},
     };
     for (const Case& c : cases)
     {

@@ -51,7 +51,8 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs = 30000)
 TEST(CyclicTaskWorker, EmptyTaskRunsNothingButKeepsTheThread)
 {
     Trace trace;
-    CyclicTaskWorker worker(nullptr, [&] { trace.add('s'); }, [&] { trace.add('f'); });
+    CyclicTaskWorker worker(
+        nullptr, [&] { trace.add('s'); }, [&] { trace.add('f'); });
     worker.start();
     EXPECT_TRUE(worker.isRunning());
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -66,7 +67,8 @@ TEST(CyclicTaskWorker, TaskReturningFalseRunsOnceBetweenStartAndFinish)
     Trace trace;
     std::atomic<QThread*> taskThread{nullptr};
     CyclicTaskWorker worker(
-        [&] {
+        [&]
+        {
             taskThread = QThread::currentThread();
             trace.add('t');
             return false;
@@ -120,7 +122,8 @@ TEST(CyclicTaskWorker, StopWaitsForTheCurrentCall)
     Trace trace;
     std::atomic<bool> inCall{false};
     CyclicTaskWorker worker(
-        [&] {
+        [&]
+        {
             inCall = true;
             trace.add('t');
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -146,7 +149,8 @@ TEST(CyclicTaskWorker, StuckTaskIsAbandonedNotTerminated)
     std::weak_ptr<int> watch = alive;
     {
         auto worker = std::make_unique<CyclicTaskWorker>(
-            [&calls, &inCall, &release, alive] {
+            [&calls, &inCall, &release, alive]
+            {
                 ++calls;
                 inCall = true;
                 while (!release)
@@ -183,7 +187,8 @@ TEST(CyclicTaskWorker, DestroyingARunningWorkerStopsIt)
     std::atomic<int> calls{0};
     std::atomic<bool> finished{false};
     auto worker = std::make_unique<CyclicTaskWorker>(
-        [&] {
+        [&]
+        {
             ++calls;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             return true;

@@ -43,7 +43,10 @@ struct Condition
     int error;
 };
 
-void PrintTo(const Condition& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Condition& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class FileReplacementOnScratch : public ::testing::TestWithParam<Condition>
 {
@@ -78,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(FullOrReadOnly, FileReplacementOnScratch,
                          ::testing::Values(Condition{"full", 0, false, ENOSPC},
                                            Condition{"oneFreePage", 4096, false, ENOSPC},
                                            Condition{"readOnly", 0, true, EROFS}),
-                         [](const ::testing::TestParamInfo<Condition>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Condition>& info)
+                         { return std::string(info.param.name); });
 
 TEST(FileReplacement, ReplacesTheContentsAndKeepsThePermissions)
 {
@@ -96,8 +100,9 @@ TEST(FileReplacement, ReplacesTheContentsAndKeepsThePermissions)
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_EQ(fs.listing(), "settings.json");
     // Into a folder that does not exist: the reason says so.
-    EXPECT_EQ(FileReplacement::replace(QString::fromStdString(fs.path() + "/missing/a.json"), "x").toStdString(),
-              std::strerror(ENOENT));
+    EXPECT_EQ(
+        FileReplacement::replace(QString::fromStdString(fs.path() + "/missing/a.json"), "x").toStdString(),
+        std::strerror(ENOENT));
 }
 
 // A configuration saved on a full disk reports the failure, with the reason,
@@ -138,7 +143,8 @@ bool isLink(const std::string& path)
 
 std::string replaceText(const std::string& path, const std::string& bytes)
 {
-    return FileReplacement::replace(QString::fromStdString(path), QByteArray::fromStdString(bytes)).toStdString();
+    return FileReplacement::replace(QString::fromStdString(path), QByteArray::fromStdString(bytes))
+        .toStdString();
 }
 
 struct stat statOf(const std::string& path)
@@ -153,11 +159,14 @@ struct LinkCase
     const char* name;
     // Link and what it points to; "@" stands for the folder's absolute path.
     std::vector<std::pair<const char*, const char*>> links;
-    const char* finalTarget;                                  // relative to the folder
+    const char* finalTarget; // relative to the folder
     bool targetExists;
 };
 
-void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LinkCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class SaveThroughLink : public ::testing::TestWithParam<LinkCase>
 {
@@ -193,14 +202,17 @@ TEST_P(SaveThroughLink, WritesTheFinalTargetAndKeepsTheLinks)
 
 INSTANTIATE_TEST_SUITE_P(
     Links, SaveThroughLink,
-    ::testing::Values(LinkCase{"besideIt", {{"settings.json", "dotfiles/settings.json"}}, "dotfiles/settings.json", true},
-                      LinkCase{"absolute", {{"settings.json", "@/dotfiles/settings.json"}}, "dotfiles/settings.json", true},
-                      LinkCase{"chainOfTwo",
-                               {{"settings.json", "middle"}, {"middle", "dotfiles/settings.json"}},
-                               "dotfiles/settings.json",
-                               true},
-                      LinkCase{"pointingNowhere", {{"settings.json", "dotfiles/settings.json"}}, "dotfiles/settings.json",
-                               false}),
+    ::testing::Values(
+        LinkCase{"besideIt", {{"settings.json", "dotfiles/settings.json"}}, "dotfiles/settings.json", true},
+        LinkCase{"absolute", {{"settings.json", "@/dotfiles/settings.json"}}, "dotfiles/settings.json", true},
+        LinkCase{"chainOfTwo",
+                 {{"settings.json", "middle"}, {"middle", "dotfiles/settings.json"}},
+                 "dotfiles/settings.json",
+                 true},
+        LinkCase{"pointingNowhere",
+                 {{"settings.json", "dotfiles/settings.json"}},
+                 "dotfiles/settings.json",
+                 false}),
     [](const ::testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
 
 namespace
@@ -217,7 +229,10 @@ struct PermissionCase
     int refusal;       // errno of the expected refusal, 0 when saved
 };
 
-void PrintTo(const PermissionCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PermissionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class SaveOverAFileOfItsOwner : public ::testing::TestWithParam<PermissionCase>
 {
@@ -250,10 +265,12 @@ TEST_P(SaveOverAFileOfItsOwner, IsRefusedOrSavedAsOpeningItForWritingWould)
     ASSERT_EQ(::chmod(shared.c_str(), c.folderMode), 0);
     if (c.asOrdinaryUser && !reachableByOrdinaryUser(shared))
         GTEST_SKIP() << "the scratch folder is out of reach of an ordinary user";
-    const std::string document = std::string(bigDocument().constData(), static_cast<std::size_t>(bigDocument().size()));
+    const std::string document =
+        std::string(bigDocument().constData(), static_cast<std::size_t>(bigDocument().size()));
 
-    const std::string reason = c.asOrdinaryUser ? runAsOrdinaryUser([&] { return replaceText(target, document); })
-                                                : replaceText(target, document);
+    const std::string reason = c.asOrdinaryUser
+                                   ? runAsOrdinaryUser([&] { return replaceText(target, document); })
+                                   : replaceText(target, document);
 
     EXPECT_EQ(reason, c.refusal ? std::strerror(c.refusal) : "");
     EXPECT_EQ(ScratchFileSystem::contents(target), c.refusal ? "old" : document);
@@ -305,11 +322,14 @@ namespace
 struct InPlaceCase
 {
     const char* name;
-    bool bindMount;   // else a folder the ordinary user may not write
+    bool bindMount; // else a folder the ordinary user may not write
     bool fullDisk;
 };
 
-void PrintTo(const InPlaceCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const InPlaceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class SaveInPlace : public ::testing::TestWithParam<InPlaceCase>
 {
@@ -334,7 +354,8 @@ TEST_P(SaveInPlace, WritesTheFileItselfAndNeverEmptiesIt)
     if (c.bindMount)
     {
         writePlain(target, "");
-        ASSERT_EQ(::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+        ASSERT_EQ(::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr), 0)
+            << std::strerror(errno);
     }
     else
     {
@@ -345,7 +366,8 @@ TEST_P(SaveInPlace, WritesTheFileItselfAndNeverEmptiesIt)
     {
         ASSERT_TRUE(fs.fill());
     }
-    const std::string document = std::string(bigDocument().constData(), static_cast<std::size_t>(bigDocument().size()));
+    const std::string document =
+        std::string(bigDocument().constData(), static_cast<std::size_t>(bigDocument().size()));
 
     std::string reason;
     if (c.bindMount)
@@ -375,7 +397,8 @@ INSTANTIATE_TEST_SUITE_P(NoRenameBeside, SaveInPlace,
                                            InPlaceCase{"bindMountedOnAFullDisk", true, true},
                                            InPlaceCase{"unwritableFolder", false, false},
                                            InPlaceCase{"unwritableFolderOnAFullDisk", false, true}),
-                         [](const ::testing::TestParamInfo<InPlaceCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<InPlaceCase>& info)
+                         { return std::string(info.param.name); });
 
 // Temporary files that killed saves left are removed by the next save over
 // the same file; one a save is still writing (locked), and other files, stay.

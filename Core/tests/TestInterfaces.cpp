@@ -114,8 +114,10 @@ TEST(Interfaces, RegisterSlotsReceiveWhatModulesSignal)
         RecordingFlasherRegister flashers;
         QObject::connect(&module, &Announcer::deviceFound, &devices, &IDeviceRegister::registerDevice, type);
         QObject::connect(&module, &Announcer::deviceGone, &devices, &IDeviceRegister::unregisterDevice, type);
-        QObject::connect(&module, &Announcer::flasherFound, &flashers, &IFlasherRegister::registerFlasher, type);
-        QObject::connect(&module, &Announcer::flasherGone, &flashers, &IFlasherRegister::unregisterFlasher, type);
+        QObject::connect(&module, &Announcer::flasherFound, &flashers, &IFlasherRegister::registerFlasher,
+                         type);
+        QObject::connect(&module, &Announcer::flasherGone, &flashers, &IFlasherRegister::unregisterFlasher,
+                         type);
 
         auto device = std::make_shared<FakeDevice>();
         auto flasher = std::make_shared<FakeFlasher>();

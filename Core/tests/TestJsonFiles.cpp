@@ -158,7 +158,8 @@ TEST_F(JsonFiles, OnlyRegularFilesOfASaneSizeAreRead)
         SCOPED_TRACE(c.name);
         SceneSettings s;
         const QString error = sceneTree(s)->loadFromFile(path(c.name));
-        EXPECT_TRUE(error.startsWith(QStringLiteral("Cannot open file: ") + path(c.name))) << error.toStdString();
+        EXPECT_TRUE(error.startsWith(QStringLiteral("Cannot open file: ") + path(c.name)))
+            << error.toStdString();
         EXPECT_TRUE(error.contains(c.reason)) << error.toStdString();
         JSONVersion version;
         EXPECT_FALSE(JSONConfigurationObject().loadVersionFromFile(path(c.name), version).isEmpty());
@@ -180,7 +181,8 @@ TEST_F(JsonFiles, VersionRecordIsProbedWithoutTouchingTheConfiguration)
         {"empty record", R"({"json_version": {}})", "Mandatory field json_version.version is missing"},
         {"version is a number", R"({"json_version": {"version": 1, "type": "x"}})",
          "Field json_version.version type error: String expected"},
-        {"type missing", R"({"json_version": {"version": "1.0"}})", "Mandatory field json_version.type is missing"},
+        {"type missing", R"({"json_version": {"version": "1.0"}})",
+         "Mandatory field json_version.type is missing"},
     };
     for (const Case& c : cases)
     {
@@ -201,7 +203,8 @@ TEST_F(JsonFiles, VersionRecordIsProbedWithoutTouchingTheConfiguration)
     EXPECT_EQ(version.type(), QStringLiteral("any"));
     EXPECT_EQ(version.version(), QStringLiteral("9"));
     EXPECT_EQ(s.setterCalls, 0);
-    EXPECT_EQ(root->loadFromFile(path("v.json")), QStringLiteral("Field device_config is not an JSON object"));
+    EXPECT_EQ(root->loadFromFile(path("v.json")),
+              QStringLiteral("Field device_config is not an JSON object"));
     EXPECT_EQ(s.setterCalls, 0);
 
     JSONConfigurationObject plain;

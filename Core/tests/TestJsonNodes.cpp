@@ -60,10 +60,12 @@ TEST(JsonNodes, RefusedDocumentsReportTheFirstErrorAndAssignNothing)
         {"null for float", withSceneMember("gain", QJsonValue::Null),
          "Field device_config.fmcw_scene.gain type error: Float expected"},
         {"validator refuses", withSceneMember("tx_power_level", 40),
-         "Field device_config.fmcw_scene.tx_power_level validation error: Value 40 not in expected range: [0 - 31]"},
+         "Field device_config.fmcw_scene.tx_power_level validation error: Value 40 not in expected range: [0 "
+         "- 31]"},
         {"object is a number", withDeviceMember("fmcw_scene", 3),
          "Field device_config.fmcw_scene is not an JSON object"},
-        {"array is an object", withDeviceMember("rx", QJsonObject()), "Field device_config.rx is not an JSON array"},
+        {"array is an object", withDeviceMember("rx", QJsonObject()),
+         "Field device_config.rx is not an JSON array"},
         {"third element a string", withDeviceMember("rx", QJsonArray{1, 2, "x"}),
          "Field device_config.rx type error: Integer expected"},
         {"array validator", withDeviceMember("rx", QJsonArray()),
@@ -183,7 +185,8 @@ TEST(JsonNodes, TopLevelArrayCountsAsEmptyObject)
 {
     SceneSettings s;
     auto root = sceneTree(s);
-    EXPECT_EQ(root->parseJson("[{\"device_config\": {}}]"), QStringLiteral("Mandatory field device_config is missing"));
+    EXPECT_EQ(root->parseJson("[{\"device_config\": {}}]"),
+              QStringLiteral("Mandatory field device_config is missing"));
     expectUntouched(s);
 }
 
@@ -217,8 +220,8 @@ TEST(JsonNodes, ObjectNodeOverAValueOfAnotherTypeWarnsAndReplacesIt)
     LogCapture log;
     QJsonObject target{{"section", 12}};
     root.writeChildrenToJson(target);
-    EXPECT_TRUE(log.contains(QtWarningMsg,
-                             "Json value with name 'section' is different type than Object. It will be overriden!"));
+    EXPECT_TRUE(log.contains(
+        QtWarningMsg, "Json value with name 'section' is different type than Object. It will be overriden!"));
     EXPECT_EQ(target["section"].toObject()["v"].toInt(), 5);
 
     // A null member is replaced without a warning.
@@ -304,8 +307,10 @@ TEST(JsonNodes, PercentSignsInNamesAndTextsAreTakenLiterally)
 {
     int value = 0, calls = 0;
     JSONConfigurationObject root;
-    root.addChild(boundValue<int>("ratio%1", value, calls, [](const int&) { return QStringLiteral("Invalid %2"); }));
-    EXPECT_EQ(root.parseJson(R"({"ratio%1": 1})"), QStringLiteral("Field ratio%1 validation error: Invalid %2"));
+    root.addChild(
+        boundValue<int>("ratio%1", value, calls, [](const int&) { return QStringLiteral("Invalid %2"); }));
+    EXPECT_EQ(root.parseJson(R"({"ratio%1": 1})"),
+              QStringLiteral("Field ratio%1 validation error: Invalid %2"));
 }
 
 TEST(JsonNodes, ReadWithoutValidationGivesZeroValuesForWhatDoesNotConvert)

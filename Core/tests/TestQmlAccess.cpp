@@ -46,8 +46,9 @@ TEST(QmlAccess, CoreViewSettingsAndConstantsAreReadableFromQml)
     configuration.userSettings()->unitsConverter()->setCurrentTempUnit(QStringLiteral("K"));
     EXPECT_EQ(evaluate(engine, "coreView.userSettings.unitsConverter.tempUnit.label").toString(),
               QStringLiteral("K"));
-    EXPECT_DOUBLE_EQ(evaluate(engine, "coreView.userSettings.unitsConverter.tempUnit.convertFromBase(0)").toDouble(),
-                     273.15);
+    EXPECT_DOUBLE_EQ(
+        evaluate(engine, "coreView.userSettings.unitsConverter.tempUnit.convertFromBase(0)").toDouble(),
+        273.15);
     EXPECT_EQ(evaluate(engine, "coreView.userSettings.recording.seconds").toInt(), 10);
     EXPECT_EQ(evaluate(engine, "coreView.userSettings.viewCustomization.titleFontSize").toInt(), 16);
     EXPECT_EQ(evaluate(engine, "CoreConstants.UserMessageType.Warning").toInt(), 1);

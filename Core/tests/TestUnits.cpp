@@ -58,11 +58,16 @@ TEST(UnitsConverter, ConversionsRoundTripThroughTheBaseUnit)
         double shown;
     };
     const Case cases[] = {
-        {units.getRangeMeters(), 2.5, 2.5},          {units.getRangeCentimeters(), 2.5, 250.0},
-        {units.getRangeMillimeters(), 0.1, 100.0},   {units.getRangeInch(), 0.0254, 1.0},
-        {units.getRangeFoot(), 0.3048, 1.0},         {units.getSpeedMetersPerSecond(), 3.0, 3.0},
-        {units.getSpeedKilometersPerHour(), 1.0, 3.6}, {units.getSpeedMilesPerHour(), 1609.344 / 3600.0, 1.0},
-        {units.getTempCelsius(), 21.0, 21.0},        {units.getTempKelvin(), -273.15, 0.0},
+        {units.getRangeMeters(), 2.5, 2.5},
+        {units.getRangeCentimeters(), 2.5, 250.0},
+        {units.getRangeMillimeters(), 0.1, 100.0},
+        {units.getRangeInch(), 0.0254, 1.0},
+        {units.getRangeFoot(), 0.3048, 1.0},
+        {units.getSpeedMetersPerSecond(), 3.0, 3.0},
+        {units.getSpeedKilometersPerHour(), 1.0, 3.6},
+        {units.getSpeedMilesPerHour(), 1609.344 / 3600.0, 1.0},
+        {units.getTempCelsius(), 21.0, 21.0},
+        {units.getTempKelvin(), -273.15, 0.0},
         {units.getTempFahrenheit(), 100.0, 212.0},
     };
     for (const Case& c : cases)

@@ -162,7 +162,11 @@ TEST(RecordingUserSettings, BasePathOfANewRecordingNeverNamesAnExistingOne)
     r.setDefaultRecordingPath(QUrl::fromLocalFile(folder.path()));
     r.setIsCustomName(true);
     r.setCustomName("walk");
-    auto touch = [](const QString& path) { QFile f(path); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); };
+    auto touch = [](const QString& path)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    };
 
     const QString first = r.recordingBasePath("dev");
     EXPECT_EQ(QFileInfo(first).fileName(), QStringLiteral("walk"));

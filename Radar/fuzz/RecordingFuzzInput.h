@@ -15,11 +15,12 @@ namespace recording_fuzz
 {
 inline QString inputFile(const char* ending, const uint8_t* data, size_t size)
 {
-    static const QString path =
-        QDir::temp().filePath(QStringLiteral("recording_fuzz_%1%2").arg(getpid()).arg(QString::fromLatin1(ending)));
+    static const QString path = QDir::temp().filePath(
+        QStringLiteral("recording_fuzz_%1%2").arg(getpid()).arg(QString::fromLatin1(ending)));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size)) != static_cast<qint64>(size))
+        file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size)) !=
+            static_cast<qint64>(size))
     {
         std::fprintf(stderr, "cannot write the scratch file %s\n", qPrintable(path));
         std::abort();

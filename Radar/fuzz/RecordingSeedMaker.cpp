@@ -58,11 +58,13 @@ bool writeSeed(const QString& path, const QByteArray& bytes)
 }
 
 // The whole file, the file cut in its header and the file cut in its second frame.
-bool writeSeeds(const QString& folder, const QString& name, const QByteArray& bytes, int headerBytes, int frameBytes)
+bool writeSeeds(const QString& folder, const QString& name, const QByteArray& bytes, int headerBytes,
+                int frameBytes)
 {
     return writeSeed(folder + "/" + name, bytes) &&
            writeSeed(folder + "/" + name + ".cut_header", bytes.left(headerBytes / 2)) &&
-           writeSeed(folder + "/" + name + ".cut_frame", bytes.left(headerBytes + frameBytes + frameBytes / 2));
+           writeSeed(folder + "/" + name + ".cut_frame",
+                     bytes.left(headerBytes + frameBytes + frameBytes / 2));
 }
 // A replay input: the type byte, the settings file's length (big-endian),
 // the settings file, the recording.
@@ -103,7 +105,8 @@ int main(int argc, char** argv)
         JSONConfigurationObject root;
         std::unique_ptr<JSONConfigurationObject> node = cfg.toJsonNode();
         root.addChildren(node);
-        if (!root.loadFromFile(RadarConfiguration::defaultFile(RadarConstants::None, cfg.deviceInfo()->radarType()))
+        if (!root.loadFromFile(
+                     RadarConfiguration::defaultFile(RadarConstants::None, cfg.deviceInfo()->radarType()))
                  .isEmpty())
             return failed("the board's default configuration does not load");
     }
@@ -120,7 +123,8 @@ int main(int argc, char** argv)
     const QString base = work.filePath("ZR4310_sim");
     RadarRecorder recorder(kFrames, 32);
     RadarFileRecording recording(&configuration, &utils, base + ".raw.bin", base + ".json");
-    QObject::connect(&recorder, &RadarRecorder::bufferReady, &recording, &RadarFileRecording::collectRadarBuffer);
+    QObject::connect(&recorder, &RadarRecorder::bufferReady, &recording,
+                     &RadarFileRecording::collectRadarBuffer);
     QObject::connect(&recorder, &RadarRecorder::finished, &recording, &RadarFileRecording::collectingStopped);
     bool recorded = false;
     QObject::connect(&recording, &RadarFileRecording::finished, [&recorded] { recorded = true; });

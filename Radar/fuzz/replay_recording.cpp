@@ -56,8 +56,7 @@ struct Replay
 {
     Replay()
         : utils(&sdk, &broker), device(&sdk, &broker, &utils),
-          configuration(&device, &device, &utils, &spectrum, &time),
-          playback(&broker, &configuration, &utils)
+          configuration(&device, &device, &utils, &spectrum, &time), playback(&broker, &configuration, &utils)
     {
         playback.setClock(std::make_shared<InstantClock>());
         QObject::connect(&playback, &IRadarPlayback::triggerEvent,
@@ -79,7 +78,8 @@ bool writeFile(const QString& path, const uint8_t* data, size_t size)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size)) == static_cast<qint64>(size);
+           file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size)) ==
+               static_cast<qint64>(size);
 }
 } // namespace
 
@@ -88,7 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     using recording_fuzz::fail;
     if (size < 5 || (data[0] != 'b' && data[0] != 't'))
         return 0;
-    const size_t jsonSize = (size_t{data[1]} << 24) | (size_t{data[2]} << 16) | (size_t{data[3]} << 8) | data[4];
+    const size_t jsonSize =
+        (size_t{data[1]} << 24) | (size_t{data[2]} << 16) | (size_t{data[3]} << 8) | data[4];
     if (jsonSize > size - 5)
         return 0;
     static int argc = 1;
@@ -98,7 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Q_UNUSED(app)
 
     static const QString base = QDir::temp().filePath(QStringLiteral("replay_fuzz_%1").arg(getpid()));
-    const QString recording = base + (data[0] == 'b' ? QStringLiteral(".raw.bin") : QStringLiteral(".raw.txt"));
+    const QString recording =
+        base + (data[0] == 'b' ? QStringLiteral(".raw.bin") : QStringLiteral(".raw.txt"));
     if (!writeFile(base + QStringLiteral(".json"), data + 5, jsonSize) ||
         !writeFile(recording, data + 5 + jsonSize, size - 5 - jsonSize))
         fail("the scratch files cannot be written");
@@ -107,8 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The settings file is parsed by Qt's JSON parser, which leaks on a
     // repeated key: leak checking pauses for such loads only.
     const bool pause =
-        __lsan_disable && fuzz_json::mayRepeatAKey(QByteArray::fromRawData(reinterpret_cast<const char*>(data + 5),
-                                                                           static_cast<int>(jsonSize)));
+        __lsan_disable && fuzz_json::mayRepeatAKey(QByteArray::fromRawData(
+                              reinterpret_cast<const char*>(data + 5), static_cast<int>(jsonSize)));
     if (pause)
         __lsan_disable();
     const bool loaded = replay.playback.load(QUrl::fromLocalFile(recording));

@@ -65,7 +65,8 @@ void RadarFlasher::flash(const QString& firmwareFile)
     {
         qWarning().noquote() << "Firmware image" << firmwareFile << "refused:" << problem;
         setProgress(0);
-        setMessage(QStringLiteral("ERROR: Not a baseboard firmware image: %1: %2").arg(firmwareFile, problem));
+        setMessage(
+            QStringLiteral("ERROR: Not a baseboard firmware image: %1: %2").arg(firmwareFile, problem));
         setStatus(FlasherStatus::FINISHED_FAILURE);
         emit finished();
         return;

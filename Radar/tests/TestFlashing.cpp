@@ -320,7 +320,8 @@ TEST_F(RadarFlashing, WatchdogEndsARunThatHangs)
     // The image went onto the board before the wait that hung.
     const int warning = run.messages.indexOf("ERROR: Time exceeded during flash. Aborting...");
     ASSERT_GE(warning, 0) << run.messages.join('\n').toStdString();
-    EXPECT_EQ(run.messages.mid(warning + 1), QStringList{"ERROR: Time exceeded during flash. The image was written."});
+    EXPECT_EQ(run.messages.mid(warning + 1),
+              QStringList{"ERROR: Time exceeded during flash. The image was written."});
     EXPECT_FALSE(flasher.isRunning());
 }
 
@@ -371,8 +372,7 @@ private:
 };
 
 // A flasher whose runs use the library wrapper Sdk, sharing one gate with the test.
-template <class Sdk, class Gate>
-class RadarFlasherWith : public RadarFlasher
+template <class Sdk, class Gate> class RadarFlasherWith : public RadarFlasher
 {
 public:
     RadarFlasherWith(std::shared_ptr<const IRadarFirmwareSource> source, const std::string& port,
@@ -404,8 +404,8 @@ TEST_F(RadarFlashing, TimeOutWarningStaysAndTellsWhetherTheImageWasWritten)
         const char* last;
     } cases[] = {{true, "ERROR: Time exceeded during flash. The image was written."},
                  {false, "ERROR: Time exceeded during flash. The image was not written."}};
-    const QString warning =
-        QStringLiteral("ERROR: Time exceeded during flash. The board is still being written, do not unplug it.");
+    const QString warning = QStringLiteral(
+        "ERROR: Time exceeded during flash. The board is still being written, do not unplug it.");
     for (const auto& c : cases)
     {
         auto gate = std::make_shared<WriteGate>();
@@ -443,7 +443,8 @@ class ScanGatedSdkFlasher : public SdkRadarFlasher
 {
 public:
     explicit ScanGatedSdkFlasher(std::shared_ptr<ScanGate> gate) : m_gate(std::move(gate)) {}
-    bool activateBootloader(const std::string& productId, const std::string& port, std::string& error) override
+    bool activateBootloader(const std::string& productId, const std::string& port,
+                            std::string& error) override
     {
         const bool active = SdkRadarFlasher::activateBootloader(productId, port, error);
         m_gate->bootloader = active;
@@ -451,7 +452,8 @@ public:
     }
     std::vector<std::string> findComPorts(const std::string& vendorId, const std::string& productId) override
     {
-        if (m_gate->bootloader && vendorId == RadarFlasherIds::kBaseboardVendorId && !m_gate->entered.exchange(true))
+        if (m_gate->bootloader && vendorId == RadarFlasherIds::kBaseboardVendorId &&
+            !m_gate->entered.exchange(true))
             holdUntil(m_gate->released);
         return SdkRadarFlasher::findComPorts(vendorId, productId);
     }

@@ -38,7 +38,7 @@ public:
             return false;
         m_uuid = uuid;
         m_shieldType = shieldType;
-        if (startOnConnect)  // some modes start acquiring before they report the connection
+        if (startOnConnect) // some modes start acquiring before they report the connection
             startAcquisition();
         m_connected = true;
         emit isConnectedChanged(true);
@@ -281,7 +281,8 @@ TEST_F(RadarCoordinatorRouting, ProxyAnnouncesAnAcquisitionStartedBeforeTheConne
     standard.startOnConnect = true;
     RadarDeviceProxy a(&coordinator, "Radar", "A", 512);
     std::vector<QString> order;
-    QObject::connect(&a, &IDevice::isConnectedChanged, [&](bool c) { order.push_back(c ? "connected" : "gone"); });
+    QObject::connect(&a, &IDevice::isConnectedChanged,
+                     [&](bool c) { order.push_back(c ? "connected" : "gone"); });
     QObject::connect(&a, &IDevice::isAcquisitionActiveChanged,
                      [&] { order.push_back(a.isAcquisitionActive() ? "acquiring" : "idle"); });
     ASSERT_TRUE(a.connect());

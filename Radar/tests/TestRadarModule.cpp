@@ -6,11 +6,11 @@
 #include "RadarGeneralUserSettings.h"
 #include "RadarServiceKeys.h"
 
+#include <FlasherRegister.h>
 #include <HostAction.h>
 #include <HostActions.h>
 #include <HostHarness.h>
 #include <HostMenu.h>
-#include <FlasherRegister.h>
 
 #include <Core/CoreConfiguration.h>
 #include <Core/CoreUserSettings.h>
@@ -20,10 +20,10 @@
 
 #include "QtPrinting.h"
 #include <QFile>
-#include <QQuickItem>
-#include <QTemporaryDir>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QQuickItem>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -334,7 +334,8 @@ TEST_F(RadarInHost, FlashingTheConnectedBoardWarnsAndShowsItsNewFirmwareAfterwar
         QQuickItem* item = m_harness->findItem("radarSFirmwareStatus");
         return item ? item->property("text").toString() : QString();
     };
-    ASSERT_TRUE(m_harness->waitFor([&] { return firmware() == "(FW: v2.1.0 )"; })) << firmware().toStdString();
+    ASSERT_TRUE(m_harness->waitFor([&] { return firmware() == "(FW: v2.1.0 )"; }))
+        << firmware().toStdString();
 
     ASSERT_TRUE(m_harness->triggerAction("flash"));
     m_harness->processEvents(50);
@@ -347,7 +348,8 @@ TEST_F(RadarInHost, FlashingTheConnectedBoardWarnsAndShowsItsNewFirmwareAfterwar
     // The mark follows the board while the dialog stays open.
     auto label = [&] { return dialog->property("labels").toStringList().value(0); };
     m_harness->disconnectDevice("Radar");
-    EXPECT_TRUE(m_harness->waitFor([&] { return !label().endsWith("(connected)"); })) << label().toStdString();
+    EXPECT_TRUE(m_harness->waitFor([&] { return !label().endsWith("(connected)"); }))
+        << label().toStdString();
     ASSERT_TRUE(m_harness->connectDevice("Radar"));
     EXPECT_TRUE(m_harness->waitFor([&] { return label().endsWith("(connected)"); })) << label().toStdString();
     QMetaObject::invokeMethod(m_harness->findItem("flashChoose"), "clicked");
@@ -365,9 +367,10 @@ TEST_F(RadarInHost, FlashingTheConnectedBoardWarnsAndShowsItsNewFirmwareAfterwar
     file.close();
     QObject* flasher = flashers->flasher(name);
     ASSERT_TRUE(flashers->flash(name, QUrl::fromLocalFile(image)));
-    ASSERT_TRUE(m_harness->waitFor([&] { return flasher->property("status").toInt() == FlasherStatus::FINISHED_SUCCESS; },
-                                   120000));
-    ASSERT_TRUE(m_harness->waitFor([&] { return m_harness->isConnected("Radar") && firmware() == "(FW: v2.3.0 )"; }))
+    ASSERT_TRUE(m_harness->waitFor(
+        [&] { return flasher->property("status").toInt() == FlasherStatus::FINISHED_SUCCESS; }, 120000));
+    ASSERT_TRUE(
+        m_harness->waitFor([&] { return m_harness->isConnected("Radar") && firmware() == "(FW: v2.3.0 )"; }))
         << firmware().toStdString();
     EXPECT_TRUE(m_harness->qmlWarnings().isEmpty()) << m_harness->qmlWarnings().join('\n').toStdString();
 }

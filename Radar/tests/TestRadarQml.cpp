@@ -296,14 +296,15 @@ TEST_F(RadarQml, RangeSpectrumAxisFollowsTheRangeUnit)
         double factor;
         int decimals;
     };
-    for (const Case& c : {Case{"rangeCentimeters", "Range [cm]", 100.0, 1}, Case{"rangeFoot", "Range [ft]", 1 / 0.3048, 2},
-                          Case{"rangeMeters", "Range [m]", 1.0, 2}})
+    for (const Case& c :
+         {Case{"rangeCentimeters", "Range [cm]", 100.0, 1}, Case{"rangeFoot", "Range [ft]", 1 / 0.3048, 2},
+          Case{"rangeMeters", "Range [m]", 1.0, 2}})
     {
         SCOPED_TRACE(c.unit);
         m_harness->createQml(QByteArray("import QtQuick 2.12\nQtObject { Component.onCompleted: "
                                         "coreView.userSettings.unitsConverter.rangeUnit"
-                                        " = coreView.userSettings.unitsConverter.")
-                             + c.unit + " }");
+                                        " = coreView.userSettings.unitsConverter.") +
+                             c.unit + " }");
         m_harness->processEvents(10);
         EXPECT_EQ(series->property("xTitle").toString(), c.title);
         EXPECT_NEAR(series->property("xScale").toDouble(), c.factor, 1e-4);

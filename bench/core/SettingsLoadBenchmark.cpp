@@ -52,8 +52,7 @@ struct Settings
     JSONVersion version{QStringLiteral("user_settings"), QStringLiteral("1.0")};
 };
 
-template <typename T>
-QString inRange(const T& value, const T& low, const T& high)
+template <typename T> QString inRange(const T& value, const T& low, const T& high)
 {
     return (value < low || value > high) ? QStringLiteral("Invalid value") : QString();
 }
@@ -66,8 +65,7 @@ void addValue(JSONConfigurationObject& object, const QString& name, T& field,
         name, [&field](const T& v) { field = v; }, [&field] { return field; }, std::move(validator)));
 }
 
-template <typename T>
-void addArray(JSONConfigurationObject& object, const QString& name, QVector<T>& field)
+template <typename T> void addArray(JSONConfigurationObject& object, const QString& name, QVector<T>& field)
 {
     object.addChild(std::make_unique<JSONConfigurationArray<QVector<T>>>(
         name, [&field](const QVector<T>& v) { field = v; }, [&field] { return field; },
@@ -83,23 +81,31 @@ std::unique_ptr<JSONConfigurationObject> buildTree(Settings& settings)
         Section& s = settings.sections[static_cast<size_t>(i)];
         auto outer = std::make_unique<JSONConfigurationObject>(QStringLiteral("section_%1").arg(i));
         auto inner = std::make_unique<JSONConfigurationObject>(QStringLiteral("config"));
-        addValue<QString>(*inner, QStringLiteral("name"), s.name, [](const QString& v) {
-            return v.isEmpty() ? QStringLiteral("Invalid value") : QString();
-        });
+        addValue<QString>(*inner, QStringLiteral("name"), s.name,
+                          [](const QString& v)
+                          { return v.isEmpty() ? QStringLiteral("Invalid value") : QString(); });
         addValue<QString>(*inner, QStringLiteral("path"), s.path, [](const QString&) { return QString(); });
         addValue<bool>(*inner, QStringLiteral("enabled"), s.enabled, [](const bool&) { return QString(); });
-        addValue<bool>(*inner, QStringLiteral("auto_scale"), s.autoScale, [](const bool&) { return QString(); });
-        addValue<float>(*inner, QStringLiteral("minimum"), s.minimum, [](const float& v) { return inRange(v, -1.0f, 1.0f); });
-        addValue<float>(*inner, QStringLiteral("maximum"), s.maximum, [](const float& v) { return inRange(v, -1.0f, 1.0f); });
-        addValue<float>(*inner, QStringLiteral("frequency"), s.frequency, [](const float& v) { return inRange(v, 57e9f, 64e9f); });
-        addValue<int>(*inner, QStringLiteral("size"), s.size, [](const int& v) { return inRange(v, 2, 4096); });
-        addValue<int>(*inner, QStringLiteral("chirps"), s.chirps, [](const int& v) { return inRange(v, 1, 512); });
-        addValue<unsigned int>(*inner, QStringLiteral("samples"), s.samples, [](const unsigned int& v) { return inRange(v, 1u, 2048u); });
-        addValue<unsigned short>(*inner, QStringLiteral("port"), s.port, [](const unsigned short&) { return QString(); });
-        addValue<unsigned char>(*inner, QStringLiteral("mask"), s.mask, [](const unsigned char& v) {
-            return inRange<unsigned char>(v, 1, 15);
-        });
-        addValue<unsigned long long>(*inner, QStringLiteral("centre"), s.centre, [](const unsigned long long&) { return QString(); });
+        addValue<bool>(*inner, QStringLiteral("auto_scale"), s.autoScale,
+                       [](const bool&) { return QString(); });
+        addValue<float>(*inner, QStringLiteral("minimum"), s.minimum,
+                        [](const float& v) { return inRange(v, -1.0f, 1.0f); });
+        addValue<float>(*inner, QStringLiteral("maximum"), s.maximum,
+                        [](const float& v) { return inRange(v, -1.0f, 1.0f); });
+        addValue<float>(*inner, QStringLiteral("frequency"), s.frequency,
+                        [](const float& v) { return inRange(v, 57e9f, 64e9f); });
+        addValue<int>(*inner, QStringLiteral("size"), s.size,
+                      [](const int& v) { return inRange(v, 2, 4096); });
+        addValue<int>(*inner, QStringLiteral("chirps"), s.chirps,
+                      [](const int& v) { return inRange(v, 1, 512); });
+        addValue<unsigned int>(*inner, QStringLiteral("samples"), s.samples,
+                               [](const unsigned int& v) { return inRange(v, 1u, 2048u); });
+        addValue<unsigned short>(*inner, QStringLiteral("port"), s.port,
+                                 [](const unsigned short&) { return QString(); });
+        addValue<unsigned char>(*inner, QStringLiteral("mask"), s.mask,
+                                [](const unsigned char& v) { return inRange<unsigned char>(v, 1, 15); });
+        addValue<unsigned long long>(*inner, QStringLiteral("centre"), s.centre,
+                                     [](const unsigned long long&) { return QString(); });
         addArray<int>(*inner, QStringLiteral("antennas"), s.antennas);
         addArray<float>(*inner, QStringLiteral("weights"), s.weights);
         outer->addChild(std::move(inner));

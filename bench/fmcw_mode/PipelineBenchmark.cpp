@@ -131,8 +131,8 @@ int main(int argc, char** argv)
         costs.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6 / static_cast<double>(frames.size()));
     }
     const double cost = bench::median(costs);
-    std::printf("worker_cost_share_of_period %.4f (per frame %.3f ms of %.0f ms; goal < 0.05)\n", cost / periodMs,
-                cost, periodMs);
+    std::printf("worker_cost_share_of_period %.4f (per frame %.3f ms of %.0f ms; goal < 0.05)\n",
+                cost / periodMs, cost, periodMs);
     frames.clear();
 
     // Frames per second end to end against a bare fetch loop, board unpaced.
@@ -152,8 +152,10 @@ int main(int argc, char** argv)
     QElapsedTimer full;
     full.start();
     harness.waitFor([&] { return pipeline->frameNumber() >= kFrames; }, 120000);
-    const double fullFps = pipeline->frameNumber() * 1000.0 / static_cast<double>(std::max<qint64>(1, full.elapsed()));
-    std::printf("end_to_end_fps %.1f, bare_fetch_fps %.1f, ratio %.3f\n", fullFps, bareFps, fullFps / bareFps);
+    const double fullFps =
+        pipeline->frameNumber() * 1000.0 / static_cast<double>(std::max<qint64>(1, full.elapsed()));
+    std::printf("end_to_end_fps %.1f, bare_fetch_fps %.1f, ratio %.3f\n", fullFps, bareFps,
+                fullFps / bareFps);
     coordinator->stopAcquisition();
 
     // Allocations per frame on the acquisition thread in steady state, with

@@ -16,10 +16,10 @@
 // longest single edit with the acquisition running against the longest
 // without.
 #include "../BenchMedian.h"
+#include "PixmapImage.h"
 #include "Radar.h"
 #include "RadarConfiguration.h"
 #include "RadarDataProcessing.h"
-#include "PixmapImage.h"
 #include "RadarDeviceConfiguration.h"
 #include "RadarImageBlur.h"
 #include "RadarRangeDopplerChartData.h"
@@ -260,11 +260,12 @@ void refreshAtMapSizes()
             const Refresh refresh = wholeRefresh(pipeline, itemSize, 40);
             const double anchor = anchorFillMs(itemSize, 40);
             const auto* map = static_cast<RadarRangeDopplerChartData*>(pipeline->getRangeDopplerChartData());
-            std::printf("whole_refresh_%s map %ux%u item %dx%d: %.3f ms (charts %.3f ms, image with blur %.3f ms); "
-                        "share of the %.0f ms goal %.2f; ratio to a fill of the item %.1f\n",
-                        size.name, map->height(), map->width(), itemSize.width(), itemSize.height(),
-                        refresh.totalMs, refresh.chartsMs, refresh.imageMs, size.goalMs, refresh.totalMs / size.goalMs,
-                        anchor > 0 ? refresh.totalMs / anchor : 0.0);
+            std::printf(
+                "whole_refresh_%s map %ux%u item %dx%d: %.3f ms (charts %.3f ms, image with blur %.3f ms); "
+                "share of the %.0f ms goal %.2f; ratio to a fill of the item %.1f\n",
+                size.name, map->height(), map->width(), itemSize.width(), itemSize.height(), refresh.totalMs,
+                refresh.chartsMs, refresh.imageMs, size.goalMs, refresh.totalMs / size.goalMs,
+                anchor > 0 ? refresh.totalMs / anchor : 0.0);
         }
     }
 }

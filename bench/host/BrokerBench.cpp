@@ -5,7 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
-namespace {
+namespace
+{
 
 constexpr uint8_t kAntennas = 4;
 
@@ -19,8 +20,10 @@ void BM_Anchor_SharedFrameCopies(benchmark::State& state)
 {
     Broker broker(nullptr);
     const SharedFrame frame = makeFrame(broker);
-    for (auto _ : state) {
-        for (uint8_t i = 0; i <= kAntennas; ++i) {
+    for (auto _ : state)
+    {
+        for (uint8_t i = 0; i <= kAntennas; ++i)
+        {
             SharedFrame copy = frame;
             benchmark::DoNotOptimize(copy);
         }
@@ -32,8 +35,10 @@ void BM_AntennaMatricesAndCube(benchmark::State& state)
 {
     Broker broker(nullptr);
     const SharedFrame frame = makeFrame(broker);
-    for (auto _ : state) {
-        for (uint8_t i = 0; i < kAntennas; ++i) {
+    for (auto _ : state)
+    {
+        for (uint8_t i = 0; i < kAntennas; ++i)
+        {
             auto matrix = broker.antennaMatrix(frame, i);
             benchmark::DoNotOptimize(matrix);
         }

@@ -115,7 +115,8 @@ void recording(benchmark::State& state)
         QObject::connect(&file, &RadarFileRecording::finished, &loop, &QEventLoop::quit);
         bool failed = false;
         QObject::connect(&file, &RadarFileRecording::errorDetected, &loop, [&failed] { failed = true; });
-        QObject::connect(&configuration, &RadarConfiguration::triggerEvent, &loop, [&failed] { failed = true; });
+        QObject::connect(&configuration, &RadarConfiguration::triggerEvent, &loop,
+                         [&failed] { failed = true; });
         recorder.start();
         file.start();
         // The acquisition thread hands the frames on as fast as it can.
@@ -172,9 +173,10 @@ int main(int argc, char** argv)
     const double recorded = reporter.times["recording"];
     const double megabytes = static_cast<double>(88 + kFrames * kFrameBytes) / 1e6;
     if (plain > 0.0 && recorded > 0.0)
-        std::printf("recording throughput: %.2f of a plain sequential write (%.0f MB/s vs %.0f MB/s, %d frames "
-                    "of %lld bytes)\n",
-                    plain / recorded, megabytes / (recorded / 1e3), megabytes / (plain / 1e3), kFrames,
-                    static_cast<long long>(kFrameBytes));
+        std::printf(
+            "recording throughput: %.2f of a plain sequential write (%.0f MB/s vs %.0f MB/s, %d frames "
+            "of %lld bytes)\n",
+            plain / recorded, megabytes / (recorded / 1e3), megabytes / (plain / 1e3), kFrames,
+            static_cast<long long>(kFrameBytes));
     return 0;
 }

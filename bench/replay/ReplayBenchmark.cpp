@@ -115,7 +115,8 @@ void pacing()
         auto last = std::chrono::steady_clock::time_point{};
         for (;;)
         {
-            const std::pair<bool, SharedFrame> result = playback.getFrame(*configuration.deviceConfiguration());
+            const std::pair<bool, SharedFrame> result =
+                playback.getFrame(*configuration.deviceConfiguration());
             if (!result.first)
                 break;
             if (!result.second)
@@ -190,7 +191,8 @@ void textLoad()
     const double count = counts[counts.size() / 2];
     std::printf("text recording of %.1f MB: load on the calling thread %.3f ms, counted after %.3f ms; "
                 "ratio %.3f (the count runs on the reader thread)\n",
-                static_cast<double>(QFileInfo(file).size()) / 1e6, load, count, count > 0 ? load / count : 0.0);
+                static_cast<double>(QFileInfo(file).size()) / 1e6, load, count,
+                count > 0 ? load / count : 0.0);
     QFile::remove(file);
 }
 
@@ -203,10 +205,11 @@ void memory()
     const long longPeak = replayPeakKiB(recording("long", 2000));
     QFile::remove(folder().filePath("long.raw.bin"));
     const double frameMiB = static_cast<double>(kLargeSamples * 4) / (1024.0 * 1024.0);
-    std::printf("peak memory growth of a replay: %ld KiB for 2000 frames (%.0f MiB of samples) vs %ld KiB for 200 "
-                "frames (%.0f MiB); difference %ld KiB, %.2f frames' worth\n",
-                longPeak, 2000 * frameMiB, shortPeak, 200 * frameMiB, longPeak - shortPeak,
-                static_cast<double>(longPeak - shortPeak) / (frameMiB * 1024.0));
+    std::printf(
+        "peak memory growth of a replay: %ld KiB for 2000 frames (%.0f MiB of samples) vs %ld KiB for 200 "
+        "frames (%.0f MiB); difference %ld KiB, %.2f frames' worth\n",
+        longPeak, 2000 * frameMiB, shortPeak, 200 * frameMiB, longPeak - shortPeak,
+        static_cast<double>(longPeak - shortPeak) / (frameMiB * 1024.0));
 }
 
 constexpr int kConvertFrames = 100;
@@ -302,7 +305,8 @@ int main(int argc, char** argv)
     const qint64 textBytes = QFileInfo(folder().filePath("convert.raw.txt")).size();
     std::printf("text file of the conversion: %lld bytes\n", static_cast<long long>(textBytes));
     if (converted > 0.0 && formatted > 0.0)
-        std::printf("conversion to text: %.0f MB/s of input vs %.0f MB/s for a bare to_chars loop (%.2f of it)\n",
-                    megabytes / (converted / 1e3), megabytes / (formatted / 1e3), formatted / converted);
+        std::printf(
+            "conversion to text: %.0f MB/s of input vs %.0f MB/s for a bare to_chars loop (%.2f of it)\n",
+            megabytes / (converted / 1e3), megabytes / (formatted / 1e3), formatted / converted);
     return 0;
 }

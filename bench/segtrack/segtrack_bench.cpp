@@ -308,8 +308,8 @@ void print_result(const std::string& name, const SceneResult& r)
 void print_goals(Rig& rig)
 {
     std::printf("\nGoals per scene (apart: >= 0.6 m in range or 50 degrees in angle from everyone else)\n");
-    std::printf("%-44s %9s %11s %10s %7s %11s %8s %10s %10s\n", "scene", "apart trk", "id sw/p/min", "false/min",
-                "ghosts", "unmeasured", "outside", "strict trk", "strict f/m");
+    std::printf("%-44s %9s %11s %10s %7s %11s %8s %10s %10s\n", "scene", "apart trk", "id sw/p/min",
+                "false/min", "ghosts", "unmeasured", "outside", "strict trk", "strict f/m");
     // What limits a scene physically, printed under its row: the goals
     // (each person tracked in 90 % of his apart frames, at most one identity
     // switch per person and one false track per minute, 5 % ghost frames,
@@ -371,12 +371,13 @@ void print_goals(Rig& rig)
     }
     config.max_num_tracks = output_limit;
     rig.config = config;
-    std::printf("(apart trk: the worst person's share of his apart frames in which a track matched him;\n"
-                " strict trk, strict f/m: the same with the strict matcher (0.5 m and 15 degrees) on separable\n"
-                " frames (apart, and nobody within 0.25 m in range and 0.15 m/s in radial speed), and its\n"
-                " false tracks per minute;\n"
-                " unmeasured: longest time a confirmed track was kept without a measurement of its own;\n"
-                " outside: track rows reported outside the field of view)\n");
+    std::printf(
+        "(apart trk: the worst person's share of his apart frames in which a track matched him;\n"
+        " strict trk, strict f/m: the same with the strict matcher (0.5 m and 15 degrees) on separable\n"
+        " frames (apart, and nobody within 0.25 m in range and 0.15 m/s in radial speed), and its\n"
+        " false tracks per minute;\n"
+        " unmeasured: longest time a confirmed track was kept without a measurement of its own;\n"
+        " outside: track rows reported outside the field of view)\n");
 }
 
 // One person alone in the room, on paths across the line of sight and with
@@ -396,23 +397,25 @@ void print_one_person(Rig& rig)
         const ScoreCard& c = r.strict;
         if (c.people() == 0)
         {
-            std::printf("%-50s %6.1f%% %9s %8s %10.1f %6s %9u\n", scene.name.c_str(), 100.0 * c.ghost_frame_share(),
-                        "-", "-", c.false_tracks_per_minute(), "-", r.outside_view);
+            std::printf("%-50s %6.1f%% %9s %8s %10.1f %6s %9u\n", scene.name.c_str(),
+                        100.0 * c.ghost_frame_share(), "-", "-", c.false_tracks_per_minute(), "-",
+                        r.outside_view);
             continue;
         }
         std::printf("%-50s %6.1f%% %8.1f%% %7.2fs %10.1f %6u %9u\n", scene.name.c_str(),
                     100.0 * c.ghost_frame_share(), 100.0 * c.worst_kept_after_confirmation(),
-                    c.time_to_confirm_s(), c.false_tracks_per_minute(), c.identity_switches(), r.outside_view);
+                    c.time_to_confirm_s(), c.false_tracks_per_minute(), c.identity_switches(),
+                    r.outside_view);
     }
     for (const float corrupt : {1e9f, 1e19f})
     {
         const SceneResult r = run_scene(rig, walker_scene(false), nullptr, corrupt);
-        const std::string name =
-            std::string("one person walking, one sample ") + (corrupt > 1e10f ? "1e19" : "1e9") + " in frame 40";
+        const std::string name = std::string("one person walking, one sample ") +
+                                 (corrupt > 1e10f ? "1e19" : "1e9") + " in frame 40";
         std::printf("%-50s %6.1f%% %8.1f%% %7.2fs %10.1f %6u %9u\n", name.c_str(),
                     100.0 * r.strict.ghost_frame_share(), 100.0 * r.strict.worst_kept_after_confirmation(),
-                    r.strict.time_to_confirm_s(), r.strict.false_tracks_per_minute(), r.strict.identity_switches(),
-                    r.outside_view);
+                    r.strict.time_to_confirm_s(), r.strict.false_tracks_per_minute(),
+                    r.strict.identity_switches(), r.outside_view);
     }
     std::printf("(goals: ghosts <= 5 %% of frames, tracked >= 90 %% of his frames from his first track on;\n"
                 " ghosts: frames with a track matched to nobody)\n");
@@ -438,8 +441,9 @@ void print_board_one_person(Rig& rig)
         const SceneResult r = run_scene(rig, scene.truth, &board);
         const ScoreCard& c = r.strict;
         std::printf("%-50s %6.1f%% %8.1f%% %7.2fs %10.1f %6u %9u\n", scene.truth.name.c_str(),
-                    100.0 * c.ghost_frame_share(), 100.0 * c.worst_kept_after_confirmation(), c.time_to_confirm_s(),
-                    c.false_tracks_per_minute(), c.identity_switches(), r.outside_view);
+                    100.0 * c.ghost_frame_share(), 100.0 * c.worst_kept_after_confirmation(),
+                    c.time_to_confirm_s(), c.false_tracks_per_minute(), c.identity_switches(),
+                    r.outside_view);
     }
 }
 

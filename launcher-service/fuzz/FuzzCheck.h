@@ -5,12 +5,12 @@
 
 // A broken invariant of a fuzz target ends the run with a message, so that
 // libFuzzer and the replay runs both report the input.
-#define FUZZ_CHECK(condition)                                                                        \
-    do                                                                                               \
-    {                                                                                                \
-        if (!(condition))                                                                            \
-        {                                                                                            \
-            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition);       \
-            std::abort();                                                                            \
-        }                                                                                            \
+#define FUZZ_CHECK(condition)                                                                                \
+    do                                                                                                       \
+    {                                                                                                        \
+        if (!(condition))                                                                                    \
+        {                                                                                                    \
+            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition);               \
+            std::abort();                                                                                    \
+        }                                                                                                    \
     } while (false)

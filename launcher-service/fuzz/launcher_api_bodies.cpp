@@ -1,8 +1,8 @@
 // Request bodies and paths of every route through the API on a real
 // registry in a scratch folder: every reply is one of the statuses the API
 // gives, JSON replies parse, and nothing is written outside the folder.
-#include "FuzzCheck.h"
 #include "../tests/WholeReply.h"
+#include "FuzzCheck.h"
 
 #include "launcher/http/ApiServer.h"
 #include "launcher/log/ServiceLog.h"
@@ -50,7 +50,8 @@ struct Api
         registry = std::make_unique<ToolRegistry>(paths);
         registry->markLoaded();
         server = std::make_unique<http::ApiServer>(*registry, http::Cors("http://tool.test"));
-        call("PUT", "register", R"({"request":"registerToolPort","requestingToolFeatureID":"com.qdx.a","port":"61001"})");
+        call("PUT", "register",
+             R"({"request":"registerToolPort","requestingToolFeatureID":"com.qdx.a","port":"61001"})");
     }
     ~Api()
     {
@@ -117,7 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     default:
         // A preflight with arbitrary request headers.
         reply = api.call("OPTIONS", "register", "",
-                         {{"Origin", "http://tool.test"}, {"Access-Control-Request-Method", "PUT"},
+                         {{"Origin", "http://tool.test"},
+                          {"Access-Control-Request-Method", "PUT"},
                           {"Access-Control-Request-Headers", rest}});
         break;
     }

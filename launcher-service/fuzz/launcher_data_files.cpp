@@ -10,8 +10,8 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -64,7 +64,8 @@ void stateFile(const std::string& text)
         return;
     }
     std::vector<SentStateStruct> back;
-    FUZZ_CHECK(ToolWorkspace::parseStateFile(ToolWorkspace::formatStateFile("com.qdx.a", history), back, &error));
+    FUZZ_CHECK(
+        ToolWorkspace::parseStateFile(ToolWorkspace::formatStateFile("com.qdx.a", history), back, &error));
     FUZZ_CHECK(back.size() == history.size());
     for (size_t i = 0; i < history.size(); ++i)
         FUZZ_CHECK(back[i].state == history[i].state && back[i].Timestamp == history[i].Timestamp &&
@@ -135,7 +136,8 @@ void plainStateFile(const std::string& text)
         expected += (i ? "," : "") + json::dumpSafe(toJson(history[i]));
     FUZZ_CHECK(entries == expected);
     SentStateStruct expectedCurrent;
-    FUZZ_CHECK(found == ToolWorkspace::getCurrentStateFromAllToolSavedStates(history, expectedCurrent, nullptr));
+    FUZZ_CHECK(found ==
+               ToolWorkspace::getCurrentStateFromAllToolSavedStates(history, expectedCurrent, nullptr));
     FUZZ_CHECK(json::dumpSafe(toJson(current)) == json::dumpSafe(toJson(expectedCurrent)));
 }
 

@@ -53,8 +53,8 @@ Outcome run(const std::string& bytes, size_t step)
             for (const auto& [name, value] : r.headers)
                 text += '\n' + name + ':' + value;
             out.requests.push_back(text);
-            std::string reply = launcher::http::HttpTransport::serialize(launcher::http::Reply::empty(200),
-                                                                          parser.isHead(), !parser.keepAlive());
+            std::string reply = launcher::http::HttpTransport::serialize(
+                launcher::http::Reply::empty(200), parser.isHead(), !parser.keepAlive());
             FUZZ_CHECK(reply.rfind("HTTP/1.1 200 OK\r\n", 0) == 0);
             parser.reset();
             continue;

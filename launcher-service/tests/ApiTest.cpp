@@ -111,7 +111,8 @@ std::string err(const std::string& op, const std::string& text)
 // done, and a read that finds no place is refused before it opens anything.
 TEST_F(ApiFixture, StreamedHistoriesHoldAPlaceOfTheConnectionBudget)
 {
-    const std::string save = "{\"request\":\"saveState\",\"currentState\":{\"state\":\"s\",\"payload\":\"p\"}}";
+    const std::string save =
+        "{\"request\":\"saveState\",\"currentState\":{\"state\":\"s\",\"payload\":\"p\"}}";
     run({{"PUT", kBase + "register", reg("com.qdx.a", "61001"), 200, "*"},
          {"PUT", kBase + "register", reg("com.qdx.b", "61002"), 200, "*"},
          {"POST", kBase + "state/com.qdx.a", save, 200, "*"}});
@@ -120,7 +121,8 @@ TEST_F(ApiFixture, StreamedHistoriesHoldAPlaceOfTheConnectionBudget)
     ASSERT_TRUE(budget.tryTake()); // a connection
     ApiHandlers handlers(*registry);
     handlers.useBudget(&budget);
-    auto history = [&](const std::string& id) { return handlers.handle(RouteId::StateHistory, id, Request{}); };
+    auto history = [&](const std::string& id)
+    { return handlers.handle(RouteId::StateHistory, id, Request{}); };
 
     std::vector<Reply> sending;
     for (int i = 0; i < 2; ++i)
@@ -137,7 +139,8 @@ TEST_F(ApiFixture, StreamedHistoriesHoldAPlaceOfTheConnectionBudget)
 
     // Closing an idle connection makes room.
     int closed = 0;
-    budget.makeRoom = [&] {
+    budget.makeRoom = [&]
+    {
         if (closed++ > 0)
             return false;
         budget.give();

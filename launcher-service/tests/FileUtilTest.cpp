@@ -69,4 +69,5 @@ INSTANTIATE_TEST_SUITE_P(FullOrReadOnly, FileUtilOnScratch,
                          ::testing::Values(Condition{"full", 0, false, ENOSPC},
                                            Condition{"oneFreePage", 4096, false, ENOSPC},
                                            Condition{"readOnly", 0, true, EROFS}),
-                         [](const ::testing::TestParamInfo<Condition>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Condition>& info)
+                         { return std::string(info.param.name); });

@@ -142,7 +142,8 @@ struct TransportFixture : ::testing::Test
     }
 
     // From now on every reply gets a fresh source of size bytes; their log.
-    std::shared_ptr<SourceLog> sources(std::uint64_t size, std::uint64_t failAt = kNever, std::int64_t skew = 0)
+    std::shared_ptr<SourceLog> sources(std::uint64_t size, std::uint64_t failAt = kNever,
+                                       std::int64_t skew = 0)
     {
         auto log = std::make_shared<SourceLog>();
         std::lock_guard<std::mutex> lock(sourceMutex);
@@ -387,7 +388,8 @@ TEST_F(TransportFixture, ClientsOfAnotherUserAreRefusedUnanswered)
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << (WEXITSTATUS(status) == 1 ? "another user was answered" : "no client ran");
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << (WEXITSTATUS(status) == 1 ? "another user was answered" : "no client ran");
 }
 
 // A short write time, so that a steady slow reader takes longer to free

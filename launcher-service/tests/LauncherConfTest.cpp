@@ -20,11 +20,10 @@ namespace
 {
 
 namespace fs = std::filesystem;
+using test::PortHolder;
 using test::readFile;
 using test::TempDir;
-using test::PortHolder;
 using test::writeFile;
-
 
 TEST(PortChoice, SkipsBusyPortsOfTheRange)
 {

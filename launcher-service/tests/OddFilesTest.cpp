@@ -20,8 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <ctime>
 #include <csignal>
+#include <ctime>
 #include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
@@ -280,7 +280,8 @@ void waitUntilChangedBefore(const fs::path& file)
     {
         timespec tick{};
         ::clock_gettime(CLOCK_REALTIME_COARSE, &tick);
-        if (st.st_ctim.tv_sec < tick.tv_sec || (st.st_ctim.tv_sec == tick.tv_sec && st.st_ctim.tv_nsec < tick.tv_nsec))
+        if (st.st_ctim.tv_sec < tick.tv_sec ||
+            (st.st_ctim.tv_sec == tick.tv_sec && st.st_ctim.tv_nsec < tick.tv_nsec))
             return;
         ASSERT_LT(std::chrono::steady_clock::now(), until);
         std::this_thread::yield();

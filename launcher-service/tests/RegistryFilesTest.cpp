@@ -13,11 +13,11 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <unistd.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <fcntl.h>
+#include <unistd.h>
 
 namespace launcher
 {
@@ -160,14 +160,18 @@ TEST_F(WorkspaceFixture, HistoryReplyEntriesEqualTheDecodedHistory)
         ToolWorkspace::formatStateFile("t", {{"a", "2024-03-05T13:07:09Z", "1"},
                                              {"b", "2024-03-05T13:07:10Z", "2"},
                                              {"c", "2024-03-05T14:07:10+01:00", "3"}}),
-        ToolWorkspace::formatStateFile("t", {{"a", "", "1"}, {"b", "2024-03-05T13:07:09Z", "2"}, {"c", "", "3"}}),
+        ToolWorkspace::formatStateFile("t",
+                                       {{"a", "", "1"}, {"b", "2024-03-05T13:07:09Z", "2"}, {"c", "", "3"}}),
         // Compact, long indentation, other key order.
-        "{\"featureID\":\"t\",\"history\":[{\"state\":\"a\",\"Timestamp\":\"2024-03-05T13:07:09Z\",\"payload\":\"b\"}]}",
-        "{\n        \"history\" :\n [ { \"payload\" : \"b\" , \"state\" : \"a\" } ] ,\n\t\"featureID\" : \"t\" }\r\n",
+        "{\"featureID\":\"t\",\"history\":[{\"state\":\"a\",\"Timestamp\":\"2024-03-05T13:07:09Z\","
+        "\"payload\":\"b\"}]}",
+        "{\n        \"history\" :\n [ { \"payload\" : \"b\" , \"state\" : \"a\" } ] ,\n\t\"featureID\" : "
+        "\"t\" }\r\n",
         // Escapes the dump writes otherwise, and raw bytes it escapes.
         "{\"history\": [{\"state\": \"\\/\\u00e9\\ud83d\\ude00\\u0041\\t\", \"payload\": \"\\u003c\"}]}",
         "{\"history\": [{\"state\": \"tab\there\", \"payload\": \"\"}]}",
-        "{\n \"featureID\": \"t\",\n \"history\": [\n  {\n   \"state\": \"\\u001F\\u0008\\u000a\\u003C\\u0026\",\n"
+        "{\n \"featureID\": \"t\",\n \"history\": [\n  {\n   \"state\": "
+        "\"\\u001F\\u0008\\u000a\\u003C\\u0026\",\n"
         "   \"Timestamp\": \"\",\n   \"payload\": \"<>&\"\n  }\n ]\n}",
         "{\n \"featureID\": \"t\",\n \"history\": [\n  {\n   \"state\": \"\\/\\u00e9\",\n"
         "   \"Timestamp\": \"\",\n   \"payload\": \"\"\n  }\n ]\n}",
@@ -189,7 +193,8 @@ TEST_F(WorkspaceFixture, HistoryReplyEntriesEqualTheDecodedHistory)
         "{\"history\": []}",
         "{}",
         "null",
-        "{\"extra\": {\"history\": [1]}, \"history\": [{\"state\": \"x\", \"more\": [{\"a\": {}}, 2.5e3, true]}]}",
+        "{\"extra\": {\"history\": [1]}, \"history\": [{\"state\": \"x\", \"more\": [{\"a\": {}}, 2.5e3, "
+        "true]}]}",
         // Refused: broken, empty, types, times, trailing text, a cut append.
         "",
         "{\"history\": [",
@@ -243,7 +248,8 @@ TEST_F(WorkspaceFixture, HistoryReplyEntriesEqualTheDecodedHistory)
         ASSERT_EQ(currentRead, decoded) << content;
         EXPECT_EQ(afterNew, readFile(stateFile("t"))) << content;
         SentStateStruct expectedCurrent;
-        EXPECT_EQ(found, ToolWorkspace::getCurrentStateFromAllToolSavedStates(history, expectedCurrent, nullptr))
+        EXPECT_EQ(found,
+                  ToolWorkspace::getCurrentStateFromAllToolSavedStates(history, expectedCurrent, nullptr))
             << content;
         EXPECT_EQ(json::dumpSafe(toJson(current)), json::dumpSafe(toJson(expectedCurrent))) << content;
         if (decoded)
@@ -313,7 +319,8 @@ TEST_F(WorkspaceFixture, AHistoryBeingSentIsTheHistoryAsItWasCounted)
     std::unique_ptr<HistoryReplyEntries> counted;
     ASSERT_TRUE(small.openHistoryReply("t", counted, nullptr));
     ASSERT_TRUE(counted);
-    const std::string expected = [&] {
+    const std::string expected = [&]
+    {
         std::unique_ptr<HistoryReplyEntries> again;
         EXPECT_TRUE(small.openHistoryReply("t", again, nullptr));
         return drained(*again);
@@ -323,7 +330,8 @@ TEST_F(WorkspaceFixture, AHistoryBeingSentIsTheHistoryAsItWasCounted)
     // Appended in place, by a later run too, then (past the limit) replaced
     // by the newest.
     const ino_t before = inodeOf(stateFile("t"));
-    ASSERT_TRUE(ToolWorkspace(ws.root(), 1500).writeSaveCurrentStateToFile({"s4", "", payload}, "t", nullptr));
+    ASSERT_TRUE(
+        ToolWorkspace(ws.root(), 1500).writeSaveCurrentStateToFile({"s4", "", payload}, "t", nullptr));
     EXPECT_EQ(inodeOf(stateFile("t")), before);
     for (int i = 5; i < 12; ++i)
         ASSERT_TRUE(small.writeSaveCurrentStateToFile({"s" + std::to_string(i), "", payload}, "t", nullptr));
@@ -347,7 +355,8 @@ TEST_F(WorkspaceFixture, AHistoryBeingSentIsTheHistoryAsItWasCounted)
 // asked, escapes cut between pieces and reads of the file included.
 TEST_F(WorkspaceFixture, ALongEntryIsSentInPiecesOfTheSizeAsked)
 {
-    const SentStateStruct longOne{"s\u00e9", "2024-03-05T13:07:09Z", std::string(size_t{1} << 20, '<') + "\xe2\x82\xac"};
+    const SentStateStruct longOne{"s\u00e9", "2024-03-05T13:07:09Z",
+                                  std::string(size_t{1} << 20, '<') + "\xe2\x82\xac"};
     ASSERT_TRUE(ws.writeSaveCurrentStateToFile({"first", "", "p"}, "t", nullptr));
     ASSERT_TRUE(ws.writeSaveCurrentStateToFile(longOne, "t", nullptr));
     ASSERT_TRUE(ws.writeSaveCurrentStateToFile({"last", "", "p"}, "t", nullptr));
@@ -386,9 +395,11 @@ TEST_F(WorkspaceFixture, AHistoryPastItsLimitKeepsItsNewestEntries)
     constexpr std::uint64_t kLimit = 4000;
     const std::string payload(200, 'p');
     std::vector<std::string> saved;
-    auto save = [&](ToolWorkspace& w, int n) {
+    auto save = [&](ToolWorkspace& w, int n)
+    {
         saved.push_back("s" + std::to_string(n));
-        ASSERT_TRUE(w.writeSaveCurrentStateToFile({saved.back(), "2024-03-05T13:07:09Z", payload}, "t", nullptr));
+        ASSERT_TRUE(
+            w.writeSaveCurrentStateToFile({saved.back(), "2024-03-05T13:07:09Z", payload}, "t", nullptr));
         ASSERT_LE(fs::file_size(stateFile("t")), kLimit);
     };
     {
@@ -404,7 +415,8 @@ TEST_F(WorkspaceFixture, AHistoryPastItsLimitKeepsItsNewestEntries)
     for (int n = 60; n < 80; ++n)
     {
         saved.push_back("s" + std::to_string(n));
-        compact += (n > 60 ? "," : "") + std::string("{\"state\":\"") + saved.back() + "\",\"payload\":\"" + payload + "\"}";
+        compact += (n > 60 ? "," : "") + std::string("{\"state\":\"") + saved.back() + "\",\"payload\":\"" +
+                   payload + "\"}";
     }
     writeFile(stateFile("t"), compact + "]}");
     ToolWorkspace other(ws.root(), kLimit);
@@ -413,7 +425,8 @@ TEST_F(WorkspaceFixture, AHistoryPastItsLimitKeepsItsNewestEntries)
     const std::vector<std::string> kept = statesOf(other, "t");
     ASSERT_FALSE(kept.empty());
     EXPECT_LT(kept.size(), 20u);
-    EXPECT_EQ(kept, std::vector<std::string>(saved.end() - static_cast<std::ptrdiff_t>(kept.size()), saved.end()));
+    EXPECT_EQ(kept,
+              std::vector<std::string>(saved.end() - static_cast<std::ptrdiff_t>(kept.size()), saved.end()));
     std::vector<SentStateStruct> history;
     ASSERT_TRUE(other.readToolAllStatesFromJSONFile("t", history, nullptr));
     EXPECT_EQ(readFile(stateFile("t")), ToolWorkspace::formatStateFile("t", history));
@@ -526,8 +539,8 @@ TEST(ToolDetailsRecords, DecodingRules)
         {R"({"featureId":"a","FeatureID":"b"})", "b", 0, ""},
         {R"({"featureId":"a","featureid":null})", "", 0, ""},
         // Values under other keys, however deep, are parsed and dropped.
-        {R"({"x":{"featureId":"deep","versionNumeric":"no"},"y":[{"featureId":1}],"featureId":"top"})", "top", 0,
-         ""},
+        {R"({"x":{"featureId":"deep","versionNumeric":"no"},"y":[{"featureId":1}],"featureId":"top"})", "top",
+         0, ""},
         {R"({"versionNumeric":18446744073709551615})", "", -1, ""},
         {R"({"featureId":7})", "", 0, "cannot unmarshal number into field featureId of type string"},
         {R"({"title":{"a":1}})", "", 0, "cannot unmarshal object into field title of type string"},

@@ -190,7 +190,8 @@ TEST(LogRedaction, UrlsLoseTheirUserInformation)
     const std::pair<const char*, const char*> cases[] = {
         {"-kelvory.service", "-kelvory.service"},
         {"https://user:secret@host.test/a?b", "https://host.test/a?b"},
-        {"checkUpdate https://u:p@a.test https://b.test/x@y", "checkUpdate https://a.test https://b.test/x@y"},
+        {"checkUpdate https://u:p@a.test https://b.test/x@y",
+         "checkUpdate https://a.test https://b.test/x@y"},
         {"x=https://name@host.test:8443", "x=https://host.test:8443"},
         {"https://a@b:c@host.test/", "https://host.test/"},
         {"https://host.test/?mail=a@b", "https://host.test/?mail=a@b"},

@@ -43,9 +43,9 @@ private:
     bool m_mounted = false;
 };
 
-#define SCRATCH_FS_OR_SKIP(fs)                                                                                         \
-    do                                                                                                                 \
-    {                                                                                                                  \
-        if (!(fs).mounted())                                                                                           \
-            GTEST_SKIP() << "no scratch file system: " << (fs).failure();                                              \
+#define SCRATCH_FS_OR_SKIP(fs)                                                                               \
+    do                                                                                                       \
+    {                                                                                                        \
+        if (!(fs).mounted())                                                                                 \
+            GTEST_SKIP() << "no scratch file system: " << (fs).failure();                                    \
     } while (false)

@@ -10,7 +10,8 @@
 
 #include "ProgramFolder.h"
 
-namespace {
+namespace
+{
 
 using InitializeFunction = void (*)(int*, char**, const QString*, const QString*);
 using StartFunction = int (*)();
@@ -28,18 +29,20 @@ int main(int argc, char* argv[])
     // The platform adds prefix and suffix to the base name; the framework's
     // own libraries are found through its RPATH, relative to itself.
     QLibrary framework(QDir(frameworkFolder).absoluteFilePath(QStringLiteral("Framework")));
-    if (!framework.load()) {
+    if (!framework.load())
+    {
         qCritical().noquote() << "Cannot load Framework:" << framework.errorString();
         return kStartFailed;
     }
-    const auto initialize =
-        reinterpret_cast<InitializeFunction>(framework.resolve("InitizalizeFramework"));
-    if (!initialize) {
+    const auto initialize = reinterpret_cast<InitializeFunction>(framework.resolve("InitizalizeFramework"));
+    if (!initialize)
+    {
         qCritical().noquote() << "Cannot resolve InitizalizeFramework:" << framework.errorString();
         return kStartFailed;
     }
     const auto start = reinterpret_cast<StartFunction>(framework.resolve("StartFramework"));
-    if (!start) {
+    if (!start)
+    {
         qCritical().noquote() << "Cannot resolve StartFramework:" << framework.errorString();
         return kStartFailed;
     }

@@ -5,7 +5,8 @@
 QString programFolder(const char* argv0)
 {
     const QFileInfo self(QStringLiteral("/proc/self/exe"));
-    if (self.exists()) {
+    if (self.exists())
+    {
         const QString target = self.symLinkTarget();
         if (!target.isEmpty())
             return QFileInfo(target).absolutePath();

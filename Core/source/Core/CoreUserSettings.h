@@ -20,8 +20,8 @@ class SORVAN_CORE_EXPORT CoreUserSettings : public QObject
     Q_PROPERTY(ViewCustomization* viewCustomization READ viewCustomization CONSTANT)
     Q_PROPERTY(Logging* logging READ logging CONSTANT)
     Q_PROPERTY(RecordingUserSettings* recording READ recording CONSTANT)
-    Q_PROPERTY(quint32 minimumRefreshInterval READ minimumRefreshInterval WRITE setMinimumRefreshInterval NOTIFY
-                   minimumRefreshIntervalChanged)
+    Q_PROPERTY(quint32 minimumRefreshInterval READ minimumRefreshInterval WRITE setMinimumRefreshInterval
+                   NOTIFY minimumRefreshIntervalChanged)
     Q_PROPERTY(bool checkFirmaweUpdate READ checkFirmaweUpdate WRITE setCheckFirmaweUpdate NOTIFY
                    checkFirmaweUpdateChanged)
     Q_PROPERTY(QString lastJsonConfigPath READ lastJsonConfigPath WRITE setLastJsonConfigPath NOTIFY

@@ -25,7 +25,8 @@ class SORVAN_CORE_EXPORT CyclicTaskWorker : public IWorker
 public:
     static constexpr int defaultStopTimeoutMs = 3000;
 
-    CyclicTaskWorker(std::function<bool()> task, std::function<void()> onStart, std::function<void()> onFinish);
+    CyclicTaskWorker(std::function<bool()> task, std::function<void()> onStart,
+                     std::function<void()> onFinish);
     // Stops the run first.
     ~CyclicTaskWorker() override;
 

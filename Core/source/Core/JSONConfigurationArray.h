@@ -8,13 +8,11 @@
 #include <functional>
 #include <utility>
 
-template <typename Container>
-class JSONConfigurationArray;
+template <typename Container> class JSONConfigurationArray;
 
 // A member holding a JSON array of numbers, bound to a QVector<T> field.
 // Instances in use: QVector<int> and QVector<float>.
-template <typename T>
-class JSONConfigurationArray<QVector<T>> : public IJSONConfigurationNode
+template <typename T> class JSONConfigurationArray<QVector<T>> : public IJSONConfigurationNode
 {
 public:
     using Setter = std::function<void(const QVector<T>&)>;

@@ -18,8 +18,7 @@
 // and a root (an unnamed JSONConfigurationObject) loads or saves the file:
 // root.loadFromFile(path) returns the first error text, and when there is
 // one no setter of the whole tree has been called.
-template <typename T>
-class JSONConfigurationValue : public IJSONConfigurationNode
+template <typename T> class JSONConfigurationValue : public IJSONConfigurationNode
 {
 public:
     using Setter = std::function<void(const T&)>;

@@ -10,11 +10,13 @@ class SORVAN_CORE_EXPORT LoggingConfiguration : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QString loggingPath READ loggingPath WRITE setLoggingPath NOTIFY loggingPathChanged)
-    Q_PROPERTY(QString loggingFileName READ loggingFileName WRITE setLoggingFileName NOTIFY loggingFileNameChanged)
-    Q_PROPERTY(QString loggingFileNameTimestamp READ loggingFileNameTimestamp WRITE setLoggingFileNameTimestamp
-                   NOTIFY loggingFileNameTimestampChanged)
+    Q_PROPERTY(
+        QString loggingFileName READ loggingFileName WRITE setLoggingFileName NOTIFY loggingFileNameChanged)
+    Q_PROPERTY(QString loggingFileNameTimestamp READ loggingFileNameTimestamp WRITE
+                   setLoggingFileNameTimestamp NOTIFY loggingFileNameTimestampChanged)
     Q_PROPERTY(int numberOfLogs READ numberOfLogs WRITE setNumberOfLogs NOTIFY numberOfLogsChanged)
-    Q_PROPERTY(bool isCustomFileName READ isCustomFileName WRITE setIsCustomFileName NOTIFY isCustomFileNameChanged)
+    Q_PROPERTY(
+        bool isCustomFileName READ isCustomFileName WRITE setIsCustomFileName NOTIFY isCustomFileNameChanged)
 
 public:
     // The folder starts as the user's desktop folder.

@@ -19,7 +19,8 @@ public:
     static QString check(const QString& path);
     // Opens path for reading into file (closed first) when it is a regular
     // file; empty on success, else the reason.
-    static QString openForReading(QFile& file, const QString& path, QIODevice::OpenMode mode = QIODevice::ReadOnly);
+    static QString openForReading(QFile& file, const QString& path,
+                                  QIODevice::OpenMode mode = QIODevice::ReadOnly);
     // The whole content of a regular file of at most maxBytes; empty on
     // success, else the reason.
     static QString readAll(const QString& path, qint64 maxBytes, QByteArray& data);

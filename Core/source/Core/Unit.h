@@ -22,8 +22,8 @@ public:
 
     // The base unit itself: factor 1, no label, identity conversions.
     explicit Unit(QObject* parent = nullptr);
-    Unit(double factor, const QString& label, quint8 precision, Converter converterTo, Converter converterFrom,
-         QObject* parent = nullptr);
+    Unit(double factor, const QString& label, quint8 precision, Converter converterTo,
+         Converter converterFrom, QObject* parent = nullptr);
     ~Unit() override;
 
     // Copies all five fields without emitting any of this unit's signals.

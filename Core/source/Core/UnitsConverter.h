@@ -10,8 +10,10 @@
 class SORVAN_CORE_EXPORT UnitsConverter : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(Unit* rangeUnit READ getCurrentRangeUnit WRITE setCurrentRangeUnit NOTIFY currentRangeUnitChanged)
-    Q_PROPERTY(Unit* speedUnit READ getCurrentSpeedUnit WRITE setCurrentSpeedUnit NOTIFY currentSpeedUnitChanged)
+    Q_PROPERTY(
+        Unit* rangeUnit READ getCurrentRangeUnit WRITE setCurrentRangeUnit NOTIFY currentRangeUnitChanged)
+    Q_PROPERTY(
+        Unit* speedUnit READ getCurrentSpeedUnit WRITE setCurrentSpeedUnit NOTIFY currentSpeedUnitChanged)
     Q_PROPERTY(Unit* tempUnit READ getCurrentTempUnit WRITE setCurrentTempUnit NOTIFY currentTempUnitChanged)
     Q_PROPERTY(Unit* rangeMeters READ getRangeMeters CONSTANT)
     Q_PROPERTY(Unit* rangeCentimeters READ getRangeCentimeters CONSTANT)

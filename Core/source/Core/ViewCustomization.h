@@ -17,7 +17,8 @@ class SORVAN_CORE_EXPORT ViewCustomization : public QObject
     Q_PROPERTY(int titleFontSize READ titleFontSize WRITE setTitleFontSize NOTIFY titleFontSizeChanged)
     Q_PROPERTY(int axisTitleFontSize READ axisTitleFontSize WRITE setAxisTitleFontSize NOTIFY
                    axisTitleFontSizeChanged)
-    Q_PROPERTY(int axisTickFontSize READ axisTickFontSize WRITE setAxisTickFontSize NOTIFY axisTickFontSizeChanged)
+    Q_PROPERTY(
+        int axisTickFontSize READ axisTickFontSize WRITE setAxisTickFontSize NOTIFY axisTickFontSizeChanged)
     Q_PROPERTY(int legendFontSize READ legendFontSize WRITE setLegendFontSize NOTIFY legendFontSizeChanged)
 
 public:

@@ -8,7 +8,9 @@
 class ScopedRestart
 {
 public:
-    ScopedRestart(bool armed, std::function<void()> restart) : m_armed(armed), m_restart(std::move(restart)) {}
+    ScopedRestart(bool armed, std::function<void()> restart) : m_armed(armed), m_restart(std::move(restart))
+    {
+    }
     ~ScopedRestart()
     {
         if (m_armed)

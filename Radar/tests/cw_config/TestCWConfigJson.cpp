@@ -131,23 +131,35 @@ TEST_F(CWConfigurationJson, RefusedValuesNameTheFieldAndChangeNothing)
     const std::vector<Case> cases{
         {{"center_frequency_Hz"}, 0, invalid.arg("center_frequency_Hz", "Value must be greater than 0")},
         {{"center_frequency_Hz"}, -5.0, invalid.arg("center_frequency_Hz", "Value must be greater than 0")},
-        {{"test_signal", "frequency"}, -1.0, invalid.arg("test_signal.frequency", "Value must be greater or equal 0")},
+        {{"test_signal", "frequency"},
+         -1.0,
+         invalid.arg("test_signal.frequency", "Value must be greater or equal 0")},
         {{"duty_cycle"}, 101, invalid.arg("duty_cycle", "Value 101 not in expected range: [0 - 100]")},
         {{"test_signal", "mode"}, "off", invalid.arg("test_signal.mode", "Invalid value: off")},
-        {{"adc", "num_of_conversions"}, "2 conversions", invalid.arg("adc.num_of_conversions", "Invalid value: 2 conversions")},
+        {{"adc", "num_of_conversions"},
+         "2 conversions",
+         invalid.arg("adc.num_of_conversions", "Invalid value: 2 conversions")},
         {{"adc", "oversampling_factor"}, "16x", invalid.arg("adc.oversampling_factor", "Invalid value: 16x")},
         {{"adc", "sampling_time"}, 75, invalid.arg("adc.sampling_time", "Invalid value: 75")},
         {{"baseband", "gain_hp"}, 24, invalid.arg("baseband.gain_hp", "Invalid value: 24")},
-        {{"baseband", "cutoff_frequency"}, 100, invalid.arg("baseband.cutoff_frequency", "Invalid value: 100")},
-        {{"baseband", "aaf_cutoff_frequency"}, 800, invalid.arg("baseband.aaf_cutoff_frequency", "Invalid value: 800")},
+        {{"baseband", "cutoff_frequency"},
+         100,
+         invalid.arg("baseband.cutoff_frequency", "Invalid value: 100")},
+        {{"baseband", "aaf_cutoff_frequency"},
+         800,
+         invalid.arg("baseband.aaf_cutoff_frequency", "Invalid value: 800")},
         {{"baseband", "gain_amplifier"}, 7, invalid.arg("baseband.gain_amplifier", "Invalid value: 7")},
         {{"rx_antennas"}, QJsonArray{}, invalid.arg("rx_antennas", "Array is empty")},
         {{"rx_antennas"}, QJsonArray{1, 4}, invalid.arg("rx_antennas", "Invalid RX antenna index: 4")},
         {{"rx_antennas"}, QJsonArray{0}, invalid.arg("rx_antennas", "Invalid RX antenna index: 0")},
         {{"tx_antennas"}, QJsonArray{}, invalid.arg("tx_antennas", "Array is empty")},
         {{"tx_antennas"}, QJsonArray{3}, invalid.arg("tx_antennas", "Invalid TX antenna index: 3")},
-        {{"tx_antennas"}, QJsonValue(QJsonValue::Undefined), "Mandatory field cw_scene.tx_antennas is missing"},
-        {{"adc", "double_msb"}, QJsonValue(QJsonValue::Undefined), "Mandatory field cw_scene.adc.double_msb is missing"},
+        {{"tx_antennas"},
+         QJsonValue(QJsonValue::Undefined),
+         "Mandatory field cw_scene.tx_antennas is missing"},
+        {{"adc", "double_msb"},
+         QJsonValue(QJsonValue::Undefined),
+         "Mandatory field cw_scene.adc.double_msb is missing"},
     };
     for (const Case& c : cases)
     {
@@ -163,7 +175,8 @@ TEST_F(CWConfigurationJson, RefusedValuesNameTheFieldAndChangeNothing)
 
     // A negative number never reaches an unsigned member.
     const QString negative = load(withMember(jsonObject(validScene), {"cw_scene", "dac"}, -1));
-    EXPECT_TRUE(negative.startsWith(QStringLiteral("Field cw_scene.dac type error"))) << negative.toStdString();
+    EXPECT_TRUE(negative.startsWith(QStringLiteral("Field cw_scene.dac type error")))
+        << negative.toStdString();
 }
 
 // The lists are checked against the board connected last; before any board
@@ -177,7 +190,8 @@ TEST_F(CWConfigurationJson, AntennaListsFollowTheCountsAtValidationTime)
               QStringLiteral("Field cw_scene.rx_antennas validation error: Invalid RX antenna index: 1"));
 
     const QJsonObject twoTx = withMember(jsonObject(validScene), {"cw_scene", "tx_antennas"}, QJsonArray{2});
-    EXPECT_EQ(load(twoTx), QStringLiteral("Field cw_scene.tx_antennas validation error: Invalid TX antenna index: 2"));
+    EXPECT_EQ(load(twoTx),
+              QStringLiteral("Field cw_scene.tx_antennas validation error: Invalid TX antenna index: 2"));
     info.setNumTxAntennas(2);
     EXPECT_EQ(load(twoTx), QString());
     EXPECT_EQ(config.txAntennas()->getEnabled(), (QVector<int>{2}));
@@ -208,13 +222,15 @@ TEST(RadarCWUserSettings, DefaultsAndSettingsNode)
     root.writeChildrenToJson(written);
     const QJsonObject expected{
         {"radar",
-         QJsonObject{{"common", 3},
-                     {"cw_mode", QJsonObject{{"loggingFileName", "CWmode_datalog"},
-                                             {"loggingPath", settings.loggingConfiguration()->loggingPath()},
-                                             {"time_domain", QJsonObject{{"axisYMax", 1.0}, {"axisYMin", -1.0}}}}}}}};
+         QJsonObject{
+             {"common", 3},
+             {"cw_mode", QJsonObject{{"loggingFileName", "CWmode_datalog"},
+                                     {"loggingPath", settings.loggingConfiguration()->loggingPath()},
+                                     {"time_domain", QJsonObject{{"axisYMax", 1.0}, {"axisYMin", -1.0}}}}}}}};
     EXPECT_EQ(written, expected) << QJsonDocument(written).toJson().toStdString();
 
-    ASSERT_EQ(root.parseJson(R"({"radar": {"common": 4, "cw_mode": {"loggingFileName": "", "loggingPath": "/tmp/x y",
+    ASSERT_EQ(root.parseJson(
+                  R"({"radar": {"common": 4, "cw_mode": {"loggingFileName": "", "loggingPath": "/tmp/x y",
                                    "time_domain": {"axisYMax": 0.5, "axisYMin": -0.25}}}})"),
               QString());
     EXPECT_EQ(settings.loggingConfiguration()->loggingFileName(), QString());

@@ -117,8 +117,9 @@ protected:
     {
         qRegisterMetaType<RadarEventCode>("RadarEventCode");
         QObject::connect(&config, &RadarCWConfig::triggerEvent,
-                         [this](RadarEventCode code, const QString& message, const QString& details)
-                         { events.push_back({code, message, details}); });
+                         [this](RadarEventCode code, const QString& message, const QString& details) {
+                             events.push_back({code, message, details});
+                         });
         QObject::connect(&config, &RadarCWConfig::deviceConfigUpdated,
                          [this](RadarDeviceCWConfig* applied) { updates.append(applied); });
         connectBoard(QStringLiteral("ZR4310"), 3, 1);
@@ -314,9 +315,9 @@ TEST_F(CWConfigManager, SavesTheAppliedConfigurationWithTheChipsFileType)
         EXPECT_EQ(saved.keys(), (QStringList{"cw_scene", "device_info", "json_version"}));
         EXPECT_EQ(saved.value("json_version").toObject(), (QJsonObject{{"type", type}, {"version", "1.0"}}));
         const QJsonObject scene = saved.value("cw_scene").toObject();
-        EXPECT_EQ(scene.keys(), (QStringList{"adc", "baseband", "center_frequency_Hz", "dac", "duty_cycle",
-                                             "rx_antennas", "rx_num_samples", "sampling_rate", "test_signal",
-                                             "tx_antennas"}));
+        EXPECT_EQ(scene.keys(),
+                  (QStringList{"adc", "baseband", "center_frequency_Hz", "dac", "duty_cycle", "rx_antennas",
+                               "rx_num_samples", "sampling_rate", "test_signal", "tx_antennas"}));
         EXPECT_EQ(scene.value("dac").toInt(), 14);
         EXPECT_EQ(scene.value("rx_antennas").toArray(), (QJsonArray{1, 2, 3}));
         EXPECT_EQ(saved.value("device_info").toObject().value("device_name").toString(), chip)
@@ -327,8 +328,9 @@ TEST_F(CWConfigManager, SavesTheAppliedConfigurationWithTheChipsFileType)
     // A folder that does not exist: false, and the user is told.
     const QString unwritable = dir.filePath(QStringLiteral("missing/config.json"));
     EXPECT_FALSE(config.saveConfig(unwritable));
-    EXPECT_EQ(events, (std::vector<Event>{{RadarEventCode::Error, "Cannot save configuration",
-                                           unwritable + ": " + QString::fromLocal8Bit(std::strerror(ENOENT))}}));
+    EXPECT_EQ(events,
+              (std::vector<Event>{{RadarEventCode::Error, "Cannot save configuration",
+                                   unwritable + ": " + QString::fromLocal8Bit(std::strerror(ENOENT))}}));
     events.clear();
 
     // A full disk: false, the old file whole, and the user told why.
@@ -343,8 +345,9 @@ TEST_F(CWConfigManager, SavesTheAppliedConfigurationWithTheChipsFileType)
         events.clear();
         EXPECT_FALSE(config.saveConfig(onFullDisk));
         EXPECT_EQ(ScratchFileSystem::contents(onFullDisk.toStdString()), before);
-        EXPECT_EQ(events, (std::vector<Event>{{RadarEventCode::Error, "Cannot save configuration",
-                                               onFullDisk + ": " + QString::fromLocal8Bit(std::strerror(ENOSPC))}}));
+        EXPECT_EQ(events,
+                  (std::vector<Event>{{RadarEventCode::Error, "Cannot save configuration",
+                                       onFullDisk + ": " + QString::fromLocal8Bit(std::strerror(ENOSPC))}}));
         events.clear();
     }
 
@@ -397,7 +400,8 @@ TEST_F(CWConfigManager, RefusedFilesReapplyTheBackup)
             .arg(sceneText.arg(tx), type, version)
             .toUtf8();
     };
-    const QString mismatch = QStringLiteral("JSON type does not match.\nValid:\nZR4310_CW v1.0\nActual:\n%1\n");
+    const QString mismatch =
+        QStringLiteral("JSON type does not match.\nValid:\nZR4310_CW v1.0\nActual:\n%1\n");
     struct Case
     {
         QString name;

@@ -106,7 +106,8 @@ TEST(RadarCWParams, EveryPropertySignalsOnlyAChange)
         ASSERT_TRUE(params.setProperty(name, value));
         EXPECT_EQ(params.property(name), value);
 
-        QStringList expected{QString::fromLatin1(name) + QStringLiteral("Changed"), QStringLiteral("guiParamChanged")};
+        QStringList expected{QString::fromLatin1(name) + QStringLiteral("Changed"),
+                             QStringLiteral("guiParamChanged")};
         if (isAdcField(QString::fromLatin1(name)))
             expected.append(QStringLiteral("adcParamsChanged"));
         EXPECT_EQ(recorder.names, expected);
@@ -170,7 +171,8 @@ TEST(RadarCWParams, FrequenciesCompareWithinAThousandthOfAHertz)
 TEST(RadarCWParamsLimits, PairsShareOneSignalAndAssignCopiesAll)
 {
     const std::vector<std::pair<const char*, const char*>> pairs{
-        {"rfCenterFrequencyMin", "rfCenterFrequencyChanged"}, {"rfCenterFrequencyMax", "rfCenterFrequencyChanged"},
+        {"rfCenterFrequencyMin", "rfCenterFrequencyChanged"},
+        {"rfCenterFrequencyMax", "rfCenterFrequencyChanged"},
         {"dacMin", "dacChanged"},
         {"dacMax", "dacChanged"},
         {"samplingRateMin", "samplingRateChanged"},
@@ -215,20 +217,53 @@ TEST(RadarCWParams, ValueTablesMapToTheSdkCodesAndBack)
         QVariant outside;
         QString warning;
     };
-    const QString warning = QStringLiteral("Current %1 value from configuration does not fit into any value defined by SDK");
+    const QString warning =
+        QStringLiteral("Current %1 value from configuration does not fit into any value defined by SDK");
     const std::vector<Table> tables{
-        {"adcSamplingTime", {{50u, 0}, {100u, 1}, {200u, 2}, {400u, 3}}, [](Records& r) -> uint32_t& { return r.adc.sample_time; }, 75u, warning.arg("sampling time")},
+        {"adcSamplingTime",
+         {{50u, 0}, {100u, 1}, {200u, 2}, {400u, 3}},
+         [](Records& r) -> uint32_t& { return r.adc.sample_time; },
+         75u,
+         warning.arg("sampling time")},
         {"adcNumOfConversions",
-         {{"No tracking", 0}, {"1 conversion", 1}, {"3 conversions", 2}, {"7 conversions", 3}}, [](Records& r) -> uint32_t& { return r.adc.tracking; }, "2 conversions",
+         {{"No tracking", 0}, {"1 conversion", 1}, {"3 conversions", 2}, {"7 conversions", 3}},
+         [](Records& r) -> uint32_t& { return r.adc.tracking; },
+         "2 conversions",
          warning.arg("adc tracking")},
-        {"adcOversamplingFactor", {{"Off", 0}, {"2x", 1}, {"4x", 2}, {"8x", 3}}, [](Records& r) -> uint32_t& { return r.adc.oversampling; }, "16x", warning.arg("oversampling")},
-        {"basebandGainHighPass", {{18u, 0}, {30u, 1}}, [](Records& r) -> uint32_t& { return r.baseband.hp_gain; }, 24u, warning.arg("gain high pass")},
-        {"basebandHpCutoffFreq", {{20u, 0}, {45u, 1}, {70u, 2}, {80u, 3}, {160u, 4}}, [](Records& r) -> uint32_t& { return r.baseband.hp_cutoff; }, 100u, warning.arg("high pass cutoff")},
-        {"basebandAafCutoffFreq", {{600u, 0}, {1000u, 1}}, [](Records& r) -> uint32_t& { return r.baseband.aaf_cutoff; }, 800u, warning.arg("aaf cutoff")},
+        {"adcOversamplingFactor",
+         {{"Off", 0}, {"2x", 1}, {"4x", 2}, {"8x", 3}},
+         [](Records& r) -> uint32_t& { return r.adc.oversampling; },
+         "16x",
+         warning.arg("oversampling")},
+        {"basebandGainHighPass",
+         {{18u, 0}, {30u, 1}},
+         [](Records& r) -> uint32_t& { return r.baseband.hp_gain; },
+         24u,
+         warning.arg("gain high pass")},
+        {"basebandHpCutoffFreq",
+         {{20u, 0}, {45u, 1}, {70u, 2}, {80u, 3}, {160u, 4}},
+         [](Records& r) -> uint32_t& { return r.baseband.hp_cutoff; },
+         100u,
+         warning.arg("high pass cutoff")},
+        {"basebandAafCutoffFreq",
+         {{600u, 0}, {1000u, 1}},
+         [](Records& r) -> uint32_t& { return r.baseband.aaf_cutoff; },
+         800u,
+         warning.arg("aaf cutoff")},
         {"basebandGainAmplifier",
-         {{0u, 0}, {5u, 1}, {10u, 2}, {15u, 3}, {20u, 4}, {25u, 5}, {30u, 6}}, [](Records& r) -> uint32_t& { return r.baseband.vga_gain; }, 7u, warning.arg("gain amplifier")},
+         {{0u, 0}, {5u, 1}, {10u, 2}, {15u, 3}, {20u, 4}, {25u, 5}, {30u, 6}},
+         [](Records& r) -> uint32_t& { return r.baseband.vga_gain; },
+         7u,
+         warning.arg("gain amplifier")},
         {"testSignalMode",
-         {{"Off", 0}, {"Baseband Test", 1}, {"Toggle TX Enable", 2}, {"Toggle DAC Value", 3}, {"RX Self Test", 4}}, [](Records& r) -> uint32_t& { return r.testSignal.mode; }, "off", warning.arg("mode")},
+         {{"Off", 0},
+          {"Baseband Test", 1},
+          {"Toggle TX Enable", 2},
+          {"Toggle DAC Value", 3},
+          {"RX Self Test", 4}},
+         [](Records& r) -> uint32_t& { return r.testSignal.mode; },
+         "off",
+         warning.arg("mode")},
     };
     const auto toRecords = [](const RadarCWParams& params)
     {

@@ -3,9 +3,9 @@
 // SDK facade over the simulated boards with a log of the CW calls, an event
 // log, a log capture and a fixture with an open board and its controller.
 
+#include "../support/RadarTestLog.h"
 #include "RadarCWController.h"
 #include "RadarEventCode.h"
-#include "../support/RadarTestLog.h"
 
 #include <Broker.h>
 #include <QdxKit.h>
@@ -27,7 +27,10 @@
 #include <functional>
 #include <ostream>
 
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 inline std::ostream& operator<<(std::ostream& out, RadarEventCode code)
 {

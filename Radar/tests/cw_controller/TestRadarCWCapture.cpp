@@ -128,9 +128,10 @@ TEST_F(RadarCWCaptureTest, RefusedSpectrumIsReportedWhileTheTimeDomainStillWorks
 {
     sdk.refuseRangeSpectrum = true;
     applyAndEmit();
-    const Event refused{RadarEventCode::Error,
-                        "Range Spectrum not configured properly. Processing of data will be continued without this step",
-                        "Range Spectrum calculator is NULL"};
+    const Event refused{
+        RadarEventCode::Error,
+        "Range Spectrum not configured properly. Processing of data will be continued without this step",
+        "Range Spectrum calculator is NULL"};
     ASSERT_GE(events.size(), 1);
     EXPECT_EQ(events.events().last(), refused);
 
@@ -198,8 +199,8 @@ TEST_F(RadarCWCaptureTest, UnusableFolderOrFileIsReported)
     EXPECT_EQ(events.events()[0].message, QStringLiteral("Cannot write header data to csv file!"));
     EXPECT_TRUE(events.events()[0].details.startsWith(refusedPath))
         << events.events()[0].details.toStdString();
-    EXPECT_TRUE(events.events()[0].details.endsWith(
-        QStringLiteral(".csv: ") + QString::fromLocal8Bit(std::strerror(ENAMETOOLONG))))
+    EXPECT_TRUE(events.events()[0].details.endsWith(QStringLiteral(".csv: ") +
+                                                    QString::fromLocal8Bit(std::strerror(ENAMETOOLONG))))
         << events.events()[0].details.toStdString();
     EXPECT_EQ(logging.loggingFileName(), tooLong);
     EXPECT_TRUE(csvFiles().isEmpty());
@@ -208,7 +209,8 @@ TEST_F(RadarCWCaptureTest, UnusableFolderOrFileIsReported)
     const QString logs = QDir(tmp.path()).filePath(QStringLiteral("logs"));
     ASSERT_TRUE(QDir().mkpath(QDir(logs).filePath(QStringLiteral("sub"))));
     logging.setLoggingPath(logs);
-    for (const QString& prefix : {QStringLiteral("../escaped"), QStringLiteral("sub/x"), QStringLiteral("..\\x")})
+    for (const QString& prefix :
+         {QStringLiteral("../escaped"), QStringLiteral("sub/x"), QStringLiteral("..\\x")})
     {
         events.clear();
         logging.setLoggingFileName(prefix);

@@ -18,12 +18,15 @@ using namespace CwTest;
 
 namespace
 {
-QString text(uint32_t code) { return QString::fromUtf8(qdx_error_text(code)); }
+QString text(uint32_t code)
+{
+    return QString::fromUtf8(qdx_error_text(code));
+}
 
-const QStringList kSetters{"setRf",         "setDac",         "setTx0=on",    "setTestSignal", "setRx0=off",
-                           "setRx1=on",     "setRx2=off",     "setNumSamples", "setAdc",       "setBaseband"};
-const QStringList kGetters{"getRf",  "getDac",  "getTx0",        "getTestSignal", "getRx0",
-                           "getRx1", "getRx2",  "getNumSamples", "getAdc",        "getBaseband"};
+const QStringList kSetters{"setRf",     "setDac",     "setTx0=on",     "setTestSignal", "setRx0=off",
+                           "setRx1=on", "setRx2=off", "setNumSamples", "setAdc",        "setBaseband"};
+const QStringList kGetters{"getRf",  "getDac", "getTx0",        "getTestSignal", "getRx0",
+                           "getRx1", "getRx2", "getNumSamples", "getAdc",        "getBaseband"};
 
 class RadarCWControllerTest : public ControllerTest
 {
@@ -61,10 +64,11 @@ protected:
 
 TEST_F(RadarCWControllerTest, AnswersForItsFourInterfaces)
 {
-    for (const char* name : {"RadarCWController", "IRadarCWConfigurator", "IRadarTemperatureProvider",
-                             "IRadarTxPowerProvider"})
+    for (const char* name :
+         {"RadarCWController", "IRadarCWConfigurator", "IRadarTemperatureProvider", "IRadarTxPowerProvider"})
         EXPECT_NE(controller.qt_metacast(name), nullptr) << name;
-    EXPECT_EQ(qobject_cast<IRadarCWConfigurator*>(&controller), static_cast<IRadarCWConfigurator*>(&controller));
+    EXPECT_EQ(qobject_cast<IRadarCWConfigurator*>(&controller),
+              static_cast<IRadarCWConfigurator*>(&controller));
 }
 
 TEST_F(RadarCWControllerTest, WritesEverySettingInOrderAndReadsBackWhatTheBoardHolds)
@@ -93,7 +97,10 @@ struct FailingStep
     const char* message;
 };
 
-void PrintTo(const FailingStep& step, std::ostream* out) { *out << step.message; }
+void PrintTo(const FailingStep& step, std::ostream* out)
+{
+    *out << step.message;
+}
 
 // "Cannot set RF frequency ..." -> "CannotsetRFfrequency...": letters only.
 std::string letters(const char* text)
@@ -118,21 +125,23 @@ TEST_P(FailingSetter, IsLoggedAndTheLaterStepsStillRun)
 
     EXPECT_FALSE(controller.setConfig(cfg));
     EXPECT_EQ(sdk.calls(), kSetters);
-    EXPECT_TRUE(log.contains(QtCriticalMsg, QString::fromUtf8(GetParam().message) + " " + text(QDX_ERROR_DOMAIN)));
+    EXPECT_TRUE(
+        log.contains(QtCriticalMsg, QString::fromUtf8(GetParam().message) + " " + text(QDX_ERROR_DOMAIN)));
     EXPECT_EQ(events.size(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     RadarCWSetters, FailingSetter,
-    ::testing::Values(FailingStep{QDX_SIM_OP_CW_SET_RF_FREQUENCY, "Cannot set RF frequency into cw controller"},
-                      FailingStep{QDX_SIM_OP_CW_SET_DAC, "Cannot set DAC value into cw controller"},
-                      FailingStep{QDX_SIM_OP_CW_SET_TX_ANTENNA, "Cannot set Tx antenna state into cw controller"},
-                      FailingStep{QDX_SIM_OP_CW_SET_TEST_SIGNAL,
-                                  "Cannot set Test signal generator config into cw controller"},
-                      FailingStep{QDX_SIM_OP_CW_SET_RX_ANTENNA, "Cannot set Rx antenna state into cw controller"},
-                      FailingStep{QDX_SIM_OP_CW_SET_NUM_SAMPLES, "Cannot set Rx number of samples into cw controller"},
-                      FailingStep{QDX_SIM_OP_CW_SET_ADC_CONFIG, "Cannot set ADC config into cw controller"},
-                      FailingStep{QDX_SIM_OP_CW_SET_BASEBAND_CONFIG, "Cannot set Baseband config into cw controller"}),
+    ::testing::Values(
+        FailingStep{QDX_SIM_OP_CW_SET_RF_FREQUENCY, "Cannot set RF frequency into cw controller"},
+        FailingStep{QDX_SIM_OP_CW_SET_DAC, "Cannot set DAC value into cw controller"},
+        FailingStep{QDX_SIM_OP_CW_SET_TX_ANTENNA, "Cannot set Tx antenna state into cw controller"},
+        FailingStep{QDX_SIM_OP_CW_SET_TEST_SIGNAL,
+                    "Cannot set Test signal generator config into cw controller"},
+        FailingStep{QDX_SIM_OP_CW_SET_RX_ANTENNA, "Cannot set Rx antenna state into cw controller"},
+        FailingStep{QDX_SIM_OP_CW_SET_NUM_SAMPLES, "Cannot set Rx number of samples into cw controller"},
+        FailingStep{QDX_SIM_OP_CW_SET_ADC_CONFIG, "Cannot set ADC config into cw controller"},
+        FailingStep{QDX_SIM_OP_CW_SET_BASEBAND_CONFIG, "Cannot set Baseband config into cw controller"}),
     [](const ::testing::TestParamInfo<FailingStep>& info) { return letters(info.param.message); });
 
 class FailingGetter : public RadarCWControllerTest, public ::testing::WithParamInterface<FailingStep>
@@ -153,7 +162,8 @@ TEST_P(FailingGetter, IsLoggedAndLeavesOnlyItsOwnValueUnread)
     qdx_sim_inject_error(GetParam().op, nullptr, QDX_ERROR_DOMAIN, 0);
     EXPECT_FALSE(controller.getConfig(read));
     EXPECT_EQ(sdk.calls(), kGetters);
-    EXPECT_TRUE(log.contains(QtCriticalMsg, QString::fromUtf8(GetParam().message) + " " + text(QDX_ERROR_DOMAIN)));
+    EXPECT_TRUE(
+        log.contains(QtCriticalMsg, QString::fromUtf8(GetParam().message) + " " + text(QDX_ERROR_DOMAIN)));
 
     const RadarDeviceCWConfig fresh(&info);
     const bool rfFailed = GetParam().op == QDX_SIM_OP_CW_GET_RF_FREQUENCY;
@@ -167,16 +177,17 @@ TEST_P(FailingGetter, IsLoggedAndLeavesOnlyItsOwnValueUnread)
 
 INSTANTIATE_TEST_SUITE_P(
     RadarCWGetters, FailingGetter,
-    ::testing::Values(FailingStep{QDX_SIM_OP_CW_GET_RF_FREQUENCY, "Cannot get RF frequency from cw controller"},
-                      FailingStep{QDX_SIM_OP_CW_GET_DAC, "Cannot get DAC value from cw controller"},
-                      FailingStep{QDX_SIM_OP_CW_GET_TX_ANTENNA, "Cannot get Tx antenna state from cw controller"},
-                      FailingStep{QDX_SIM_OP_CW_GET_TEST_SIGNAL,
-                                  "Cannot get Test signal generator config from cw controller"},
-                      FailingStep{QDX_SIM_OP_CW_GET_RX_ANTENNA, "Cannot get Rx antenna state from cw controller"},
-                      FailingStep{QDX_SIM_OP_CW_GET_NUM_SAMPLES,
-                                  "Cannot get Rx antenna number of samples from cw controller"},
-                      FailingStep{QDX_SIM_OP_CW_GET_ADC_CONFIG, "Cannot get ADC config from cw controller"},
-                      FailingStep{QDX_SIM_OP_CW_GET_BASEBAND_CONFIG, "Cannot get Baseband config from cw controller"}),
+    ::testing::Values(
+        FailingStep{QDX_SIM_OP_CW_GET_RF_FREQUENCY, "Cannot get RF frequency from cw controller"},
+        FailingStep{QDX_SIM_OP_CW_GET_DAC, "Cannot get DAC value from cw controller"},
+        FailingStep{QDX_SIM_OP_CW_GET_TX_ANTENNA, "Cannot get Tx antenna state from cw controller"},
+        FailingStep{QDX_SIM_OP_CW_GET_TEST_SIGNAL,
+                    "Cannot get Test signal generator config from cw controller"},
+        FailingStep{QDX_SIM_OP_CW_GET_RX_ANTENNA, "Cannot get Rx antenna state from cw controller"},
+        FailingStep{QDX_SIM_OP_CW_GET_NUM_SAMPLES,
+                    "Cannot get Rx antenna number of samples from cw controller"},
+        FailingStep{QDX_SIM_OP_CW_GET_ADC_CONFIG, "Cannot get ADC config from cw controller"},
+        FailingStep{QDX_SIM_OP_CW_GET_BASEBAND_CONFIG, "Cannot get Baseband config from cw controller"}),
     [](const ::testing::TestParamInfo<FailingStep>& info) { return letters(info.param.message); });
 
 TEST_F(RadarCWControllerTest, DefaultConfigTakesEveryFieldOfTheSdkRecord)
@@ -226,9 +237,9 @@ TEST_F(RadarCWControllerTest, UnreadableDefaultsRaiseAnError)
     RadarDeviceCWConfig cfg(&info);
     qdx_sim_inject_error(QDX_SIM_OP_CW_DEFAULT_CONFIG, nullptr, QDX_ERROR_DOMAIN, 1);
     EXPECT_FALSE(controller.getDefaultConfig(cfg));
-    EXPECT_EQ(events.events(), (QVector<Event>{{RadarEventCode::Error,
-                                                "Cannot get default configuration from device",
-                                                text(QDX_ERROR_DOMAIN)}}));
+    EXPECT_EQ(events.events(),
+              (QVector<Event>{{RadarEventCode::Error, "Cannot get default configuration from device",
+                               text(QDX_ERROR_DOMAIN)}}));
     EXPECT_EQ(cfg.rxAntennas()->mask(), 0u);
 }
 
@@ -250,8 +261,8 @@ TEST_F(RadarCWControllerTest, SamplingRateLimitsFollowTheAdcSettingsAndStayUntou
     controller.samplingRateLimits(adc, keptMin, keptMax);
     EXPECT_EQ(keptMin, -1.0f);
     EXPECT_EQ(keptMax, -1.0f);
-    EXPECT_EQ(events.events(),
-              (QVector<Event>{{RadarEventCode::Error, "Failed to get sampling rate limits", text(QDX_ERROR_DOMAIN)}}));
+    EXPECT_EQ(events.events(), (QVector<Event>{{RadarEventCode::Error, "Failed to get sampling rate limits",
+                                                text(QDX_ERROR_DOMAIN)}}));
 
     events.clear();
     ASSERT_TRUE(controller.destroyControllerHandle());
@@ -297,7 +308,10 @@ struct CaptureFailure
     bool withDetails;
 };
 
-void PrintTo(const CaptureFailure& failure, std::ostream* out) { *out << failure.message; }
+void PrintTo(const CaptureFailure& failure, std::ostream* out)
+{
+    *out << failure.message;
+}
 
 class FailingCapture : public RadarCWControllerTest, public ::testing::WithParamInterface<CaptureFailure>
 {
@@ -313,8 +327,9 @@ TEST_P(FailingCapture, GivesNoFrameAndTheMatchingEvent)
     const auto [ok, frame] = controller.fetchFrame(cfg);
     EXPECT_FALSE(ok);
     EXPECT_FALSE(frame);
-    EXPECT_EQ(events.events(), (QVector<Event>{{GetParam().event, GetParam().message,
-                                                GetParam().withDetails ? text(GetParam().code) : QString()}}));
+    EXPECT_EQ(events.events(),
+              (QVector<Event>{{GetParam().event, GetParam().message,
+                               GetParam().withDetails ? text(GetParam().code) : QString()}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -357,10 +372,11 @@ TEST_F(RadarCWControllerTest, RefusedSwitchesRaiseErrors)
     EXPECT_FALSE(controller.stopEmission());
     EXPECT_TRUE(controller.isEmissionActive());
 
-    EXPECT_EQ(events.events(),
-              (QVector<Event>{
-                  {RadarEventCode::Error, "Failed to start CW emission from cw controller", "SDK reports error"},
-                  {RadarEventCode::Error, "Failed to stop CW emission from cw controller", "SDK reports error"}}));
+    EXPECT_EQ(
+        events.events(),
+        (QVector<Event>{
+            {RadarEventCode::Error, "Failed to start CW emission from cw controller", "SDK reports error"},
+            {RadarEventCode::Error, "Failed to stop CW emission from cw controller", "SDK reports error"}}));
 }
 
 // A failed status query must not pass for "not emitting": the stop is sent
@@ -403,14 +419,18 @@ TEST_F(RadarCWControllerTest, WithoutAControllerNothingReachesTheSdk)
     EXPECT_FALSE(controller.fetchFrame(cfg).first);
     EXPECT_EQ(sdk.calls(), QStringList());
     EXPECT_EQ(events.size(), 0);
-    EXPECT_TRUE(log.contains(QtCriticalMsg, "Cannot get status of CW emission from cw controller. Handle is empty"));
-    EXPECT_TRUE(log.contains(QtCriticalMsg, "Cannot to start CW emission from cw controller. Handle is empty"));
-    EXPECT_TRUE(log.contains(QtCriticalMsg, "Cannot to stop CW emission from cw controller. Handle is empty"));
+    EXPECT_TRUE(
+        log.contains(QtCriticalMsg, "Cannot get status of CW emission from cw controller. Handle is empty"));
+    EXPECT_TRUE(
+        log.contains(QtCriticalMsg, "Cannot to start CW emission from cw controller. Handle is empty"));
+    EXPECT_TRUE(
+        log.contains(QtCriticalMsg, "Cannot to stop CW emission from cw controller. Handle is empty"));
 }
 
 TEST_F(RadarCWControllerTest, ThirdCommunicationFailureInARowOfTemperatureReadsIsReported)
 {
-    const Event lost{RadarEventCode::DeviceCommunicationError, "Device communication error while fetching temperature",
+    const Event lost{RadarEventCode::DeviceCommunicationError,
+                     "Device communication error while fetching temperature",
                      text(QDX_ERROR_COMMUNICATION_LOST)};
     // The count is kept for the process; a good reading starts it afresh.
     ASSERT_FALSE(std::isnan(controller.getTemperature()));
@@ -451,12 +471,14 @@ TEST_F(RadarCWControllerTest, TemperatureWithoutSensorIsReportedAndOtherFailures
     qdx_sim_inject_error(QDX_SIM_OP_CW_TEMPERATURE, nullptr, QDX_ERROR_DOMAIN, 1);
     EXPECT_TRUE(std::isnan(controller.getTemperature()));
 
-    EXPECT_EQ(events.events(),
-              (QVector<Event>{{RadarEventCode::TemperatureNotSupported, "Temperature monitoring is not supported",
-                               text(QDX_ERROR_TEMPERATURE_NOT_SUPPORTED)},
-                              {RadarEventCode::TemperatureNotSupported, "Temperature monitoring is not supported",
-                               text(QDX_ERROR_CW_TEMPERATURE_NOT_SUPPORTED)}}));
-    EXPECT_TRUE(log.contains(QtCriticalMsg, "Failed to get cw controller temperature: " + text(QDX_ERROR_DOMAIN)));
+    EXPECT_EQ(
+        events.events(),
+        (QVector<Event>{{RadarEventCode::TemperatureNotSupported, "Temperature monitoring is not supported",
+                         text(QDX_ERROR_TEMPERATURE_NOT_SUPPORTED)},
+                        {RadarEventCode::TemperatureNotSupported, "Temperature monitoring is not supported",
+                         text(QDX_ERROR_CW_TEMPERATURE_NOT_SUPPORTED)}}));
+    EXPECT_TRUE(
+        log.contains(QtCriticalMsg, "Failed to get cw controller temperature: " + text(QDX_ERROR_DOMAIN)));
 }
 
 TEST_F(RadarCWControllerTest, TxPowerIsReadOnlyWhileEmitting)
@@ -471,15 +493,15 @@ TEST_F(RadarCWControllerTest, TxPowerIsReadOnlyWhileEmitting)
 
     qdx_sim_inject_error(QDX_SIM_OP_CW_TX_POWER, nullptr, QDX_ERROR_DOMAIN, 1);
     EXPECT_TRUE(std::isnan(controller.getTxPower(0)));
-    EXPECT_TRUE(log.contains(QtCriticalMsg, "Failed to get cw controller Tx power: " + text(QDX_ERROR_DOMAIN)));
+    EXPECT_TRUE(
+        log.contains(QtCriticalMsg, "Failed to get cw controller Tx power: " + text(QDX_ERROR_DOMAIN)));
     EXPECT_EQ(events.size(), 0);
 
     qdx_sim_inject_error(QDX_SIM_OP_CW_TX_POWER, nullptr, QDX_ERROR_COMMUNICATION_LOST, 1);
     EXPECT_TRUE(std::isnan(controller.getTxPower(0)));
-    EXPECT_EQ(events.events(),
-              (QVector<Event>{{RadarEventCode::DeviceCommunicationError,
-                               "Device communication error while fetching TX Power",
-                               text(QDX_ERROR_COMMUNICATION_LOST)}}));
+    EXPECT_EQ(events.events(), (QVector<Event>{{RadarEventCode::DeviceCommunicationError,
+                                                "Device communication error while fetching TX Power",
+                                                text(QDX_ERROR_COMMUNICATION_LOST)}}));
 }
 
 TEST_F(RadarCWControllerTest, ControllerCreationFailuresAreErrorsAndLeaveNoController)
@@ -492,10 +514,10 @@ TEST_F(RadarCWControllerTest, ControllerCreationFailuresAreErrorsAndLeaveNoContr
     qdx_sim_inject_error(QDX_SIM_OP_CW_CREATE, nullptr, QDX_SIM_EMPTY_RESULT, 1);
     EXPECT_FALSE(controller.createControllerHandle(device));
     EXPECT_FALSE(controller.hasControllerHandle());
-    EXPECT_EQ(events.events(),
-              (QVector<Event>{{RadarEventCode::Error, "Failed to init to the cw controller", text(QDX_ERROR_DOMAIN)},
-                              {RadarEventCode::Error, "Failed to init the cw controller",
-                               "SDK reports no error but returned handle is invalid"}}));
+    EXPECT_EQ(events.events(), (QVector<Event>{{RadarEventCode::Error, "Failed to init to the cw controller",
+                                                text(QDX_ERROR_DOMAIN)},
+                                               {RadarEventCode::Error, "Failed to init the cw controller",
+                                                "SDK reports no error but returned handle is invalid"}}));
 
     // A second create replaces the first controller instead of losing it.
     ASSERT_TRUE(controller.createControllerHandle(device));
@@ -514,15 +536,18 @@ TEST_F(RadarCWControllerTest, ControllerCreationFailuresAreErrorsAndLeaveNoContr
 TEST_F(RadarCWControllerTest, EventsAreDeliveredWithTheControllerUnlocked)
 {
     bool otherThreadGotIn = false;
-    QObject::connect(&controller, &RadarCWController::triggerEvent, &controller, [&] {
-        QThread* probe = QThread::create([&] { otherThreadGotIn = !std::isnan(controller.getTemperature()); });
-        probe->start();
-        // A probe still blocked on the mutex is left behind rather than destroyed.
-        if (probe->wait(10000))
-            delete probe;
-        else
-            otherThreadGotIn = false;
-    });
+    QObject::connect(&controller, &RadarCWController::triggerEvent, &controller,
+                     [&]
+                     {
+                         QThread* probe = QThread::create(
+                             [&] { otherThreadGotIn = !std::isnan(controller.getTemperature()); });
+                         probe->start();
+                         // A probe still blocked on the mutex is left behind rather than destroyed.
+                         if (probe->wait(10000))
+                             delete probe;
+                         else
+                             otherThreadGotIn = false;
+                     });
     ASSERT_TRUE(controller.startEmission());
     qdx_sim_inject_error(QDX_SIM_OP_CW_TX_POWER, nullptr, QDX_ERROR_COMMUNICATION_LOST, 1);
     EXPECT_TRUE(std::isnan(controller.getTxPower(0)));

@@ -81,7 +81,10 @@ struct Chip
     const char* antiAlias;
 };
 
-void PrintTo(const Chip& chip, std::ostream* out) { *out << chip.name; }
+void PrintTo(const Chip& chip, std::ostream* out)
+{
+    *out << chip.name;
+}
 
 class RadarCWCsvExport : public ::testing::TestWithParam<Chip>
 {
@@ -147,7 +150,8 @@ protected:
             return QStringLiteral("<no file>");
         QString content = QString::fromUtf8(file.readAll());
         const QRegularExpression date(
-            QStringLiteral("^# Date & time: [A-Z][a-z]{2} [A-Z][a-z]{2} \\d{1,2} \\d{2}:\\d{2}:\\d{2} \\d{4}\r$"),
+            QStringLiteral(
+                "^# Date & time: [A-Z][a-z]{2} [A-Z][a-z]{2} \\d{1,2} \\d{2}:\\d{2}:\\d{2} \\d{4}\r$"),
             QRegularExpression::MultilineOption);
         return content.replace(date, QStringLiteral("<date>\r"));
     }
@@ -177,7 +181,8 @@ TEST_P(RadarCWCsvExport, WritesHeaderColumnsAndSamplesExactly)
 INSTANTIATE_TEST_SUITE_P(RadarCWCsv, RadarCWCsvExport,
                          ::testing::Values(Chip{"ZR4330", "N/A"}, Chip{"ZR4310", "N/A"},
                                            Chip{"ZR4311P", "1000 [kHz]"}),
-                         [](const ::testing::TestParamInfo<Chip>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Chip>& info)
+                         { return std::string(info.param.name); });
 
 // Without a frame only the header and the column row are written.
 TEST_P(RadarCWCsvExport, MissingFrameGivesTheHeaderOnly)
@@ -186,7 +191,8 @@ TEST_P(RadarCWCsvExport, MissingFrameGivesTheHeaderOnly)
     ASSERT_TRUE(fileLogging.startLogging(&logging));
     fileLogging.writeFrame(&config, nullptr);
     const QString full = QString::fromLatin1(kExpected).arg(GetParam().name, GetParam().antiAlias);
-    EXPECT_EQ(written().toStdString(), full.left(full.indexOf(QStringLiteral("Tx2Rx1,Tx2Rx3\r\n")) + 15).toStdString());
+    EXPECT_EQ(written().toStdString(),
+              full.left(full.indexOf(QStringLiteral("Tx2Rx1,Tx2Rx3\r\n")) + 15).toStdString());
 }
 
 // An export on a full disk: an error with the file and the reason, and no
@@ -232,7 +238,8 @@ TEST_P(RadarCWCsvExport, AnExportRemovesWhatKilledExportsLeft)
         file.write("part of a file");
     }
     // The lock a running save holds on its temporary file.
-    const int busy = ::open(QFile::encodeName(folder.filePath(names.at(2))).constData(), O_RDONLY | O_CLOEXEC);
+    const int busy =
+        ::open(QFile::encodeName(folder.filePath(names.at(2))).constData(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(busy, 0);
     ASSERT_EQ(::flock(busy, LOCK_EX), 0);
 

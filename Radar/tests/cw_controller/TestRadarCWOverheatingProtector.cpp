@@ -64,8 +64,8 @@ TEST_F(RadarCWOverheatingProtectorTest, EmitsForItsDutyCycleShareOfEachPeriod)
         protector.setPeriod(kPeriodMs);
         protector.start();
         // Ends right after the last of kCycles on-phases.
-        ASSERT_TRUE(waitFor([&] { return stats(kZR4310).emission_stops >= before.emission_stops + kCycles; },
-                            30000));
+        ASSERT_TRUE(
+            waitFor([&] { return stats(kZR4310).emission_stops >= before.emission_stops + kCycles; }, 30000));
         // The on-time counts when a phase ends: these are whole phases only.
         const qdx_Sim_Board_Stats_t after = stats(kZR4310);
         const double end = qdx_sim_time_now_s();
@@ -132,9 +132,10 @@ TEST_P(StoppedInPhase, EndsPromptlyWithoutRestartingTheEmission)
 }
 
 INSTANTIATE_TEST_SUITE_P(RadarCWProtector, StoppedInPhase,
-                         ::testing::Values(Phase{0, false, false}, Phase{0, false, true}, Phase{100, true, false},
-                                           Phase{30, true, true}),
-                         [](const ::testing::TestParamInfo<Phase>& info) {
+                         ::testing::Values(Phase{0, false, false}, Phase{0, false, true},
+                                           Phase{100, true, false}, Phase{30, true, true}),
+                         [](const ::testing::TestParamInfo<Phase>& info)
+                         {
                              return "Duty" + std::to_string(info.param.dutyCycle) +
                                     (info.param.byDestructor ? "Destroyed" : "Stopped");
                          });
@@ -146,9 +147,13 @@ struct FailingSwitch
     const char* message;
 };
 
-void PrintTo(const FailingSwitch& failing, std::ostream* out) { *out << failing.call; }
+void PrintTo(const FailingSwitch& failing, std::ostream* out)
+{
+    *out << failing.call;
+}
 
-class FailingSwitchInCycle : public RadarCWOverheatingProtectorTest, public ::testing::WithParamInterface<FailingSwitch>
+class FailingSwitchInCycle : public RadarCWOverheatingProtectorTest,
+                             public ::testing::WithParamInterface<FailingSwitch>
 {
 };
 
@@ -165,17 +170,18 @@ TEST_P(FailingSwitchInCycle, EndsTheCycle)
     // Many periods later the failed switch is still the only attempt.
     QThread::msleep(100);
     EXPECT_EQ(sdk.count(GetParam().call), 1);
-    EXPECT_EQ(events.events(),
-              (QVector<Event>{{RadarEventCode::Error, GetParam().message, QStringLiteral("SDK reports error")}}));
+    EXPECT_EQ(events.events(), (QVector<Event>{{RadarEventCode::Error, GetParam().message,
+                                                QStringLiteral("SDK reports error")}}));
     protector.stop();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    RadarCWProtector, FailingSwitchInCycle,
-    ::testing::Values(
-        FailingSwitch{QDX_SIM_OP_CW_STOP_EMISSION, "stop", "Failed to stop CW emission from cw controller"},
-        FailingSwitch{QDX_SIM_OP_CW_START_EMISSION, "start", "Failed to start CW emission from cw controller"}),
-    [](const ::testing::TestParamInfo<FailingSwitch>& info) { return std::string(info.param.call); });
+INSTANTIATE_TEST_SUITE_P(RadarCWProtector, FailingSwitchInCycle,
+                         ::testing::Values(FailingSwitch{QDX_SIM_OP_CW_STOP_EMISSION, "stop",
+                                                         "Failed to stop CW emission from cw controller"},
+                                           FailingSwitch{QDX_SIM_OP_CW_START_EMISSION, "start",
+                                                         "Failed to start CW emission from cw controller"}),
+                         [](const ::testing::TestParamInfo<FailingSwitch>& info)
+                         { return std::string(info.param.call); });
 
 TEST_F(RadarCWOverheatingProtectorTest, StartAgainReplacesTheRunningCycle)
 {

@@ -30,7 +30,10 @@
 #include <functional>
 #include <ostream>
 
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace CwMode
 {
@@ -115,9 +118,11 @@ public:
                          [this](bool connected) { connectedChanges.append(connected); });
         QObject::connect(coordinator, &IRadarCWCoordinator::isEmissionActiveChanged, &m_context,
                          [this] { ++emissionChanges; });
-        QObject::connect(coordinator, &IRadarCWCoordinator::enqueueUserMessage, &m_context,
-                         [this](Constants::UserMessageType type, const QString& message, const QString& details)
-                         { messages.append({type, message, details}); });
+        QObject::connect(
+            coordinator, &IRadarCWCoordinator::enqueueUserMessage, &m_context,
+            [this](Constants::UserMessageType type, const QString& message, const QString& details) {
+                messages.append({type, message, details});
+            });
     }
     int messagesOf(Constants::UserMessageType type) const
     {
@@ -223,10 +228,12 @@ protected:
         qdx_sim_plug(QDX_SHIELD_TYPE_ZR4310, kZR4310, nullptr);
         qdx_sim_plug(QDX_SHIELD_TYPE_ZR4311P, kZR4311P, nullptr);
         qdx_sim_plug(QDX_SHIELD_TYPE_ZR4330, kZR4330, nullptr);
-        QObject::connect(&device, &RadarDevice::triggerEvent, &coordinator, &RadarCWCoordinator::onRadarEvent);
+        QObject::connect(&device, &RadarDevice::triggerEvent, &coordinator,
+                         &RadarCWCoordinator::onRadarEvent);
         QObject::connect(&controller, &RadarCWController::triggerEvent, &coordinator,
                          &RadarCWCoordinator::onRadarEvent);
-        QObject::connect(&config, &RadarCWConfig::triggerEvent, &coordinator, &RadarCWCoordinator::onRadarEvent);
+        QObject::connect(&config, &RadarCWConfig::triggerEvent, &coordinator,
+                         &RadarCWCoordinator::onRadarEvent);
         QObject::connect(&dataProcessing, &RadarCWDataProcessing::triggerEvent, &coordinator,
                          &RadarCWCoordinator::onRadarEvent);
         QObject::connect(&config, &RadarCWConfig::deviceConfigUpdated, &coordinator,

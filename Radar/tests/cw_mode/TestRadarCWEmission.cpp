@@ -22,7 +22,10 @@ protected:
         signalsOf.clear();
     }
     // Waits until the protector's cycle has the SDK in its pause.
-    bool waitForPause() { return waitFor([&] { return !sdkEmits(); }, 5000); }
+    bool waitForPause()
+    {
+        return waitFor([&] { return !sdkEmits(); }, 5000);
+    }
 };
 
 // A configuration manager whose GUI apply fails by an exception.

@@ -167,7 +167,8 @@ TEST_F(RadarCWInHost, ABoardConnectedInCwModeEmitsAndTheEndOfTheHostStopsIt)
     // A warning of the controller reaches the host's message queue.
     emit m_cw->controller()->triggerEvent(RadarEventCode::Warning, QStringLiteral("Board is warm"),
                                           QStringLiteral("details"));
-    EXPECT_TRUE(m_harness->waitFor([&] { return m_harness->userMessageTexts().join(' ').contains("Board is warm"); }))
+    EXPECT_TRUE(
+        m_harness->waitFor([&] { return m_harness->userMessageTexts().join(' ').contains("Board is warm"); }))
         << m_harness->qmlWarnings().join('\n').toStdString();
 
     m_cw->config()->guiConfig()->params()->setDutyCycle(30);
@@ -196,7 +197,8 @@ TEST_F(RadarCWInHost, ABoardThatCannotBeOpenedShowsTheDevicesReason)
 {
     const QString uuid = m_harness->plugBoard(QDX_SHIELD_TYPE_ZR4310);
     ASSERT_TRUE(m_harness->waitFor([&] { return m_harness->devices() == QStringList{"Radar"}; }));
-    qdx_sim_inject_error(QDX_SIM_OP_DEVICE_OPEN, uuid.toLatin1().constData(), QDX_ERROR_FIRMWARE_NOT_SUPPORTED, 1);
+    qdx_sim_inject_error(QDX_SIM_OP_DEVICE_OPEN, uuid.toLatin1().constData(),
+                         QDX_ERROR_FIRMWARE_NOT_SUPPORTED, 1);
     EXPECT_FALSE(m_harness->connectDevice("Radar"));
     EXPECT_TRUE(m_harness->waitFor(
         [&]

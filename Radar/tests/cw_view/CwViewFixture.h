@@ -3,9 +3,9 @@
 // them, with a coordinator that records what the view asks of it and a
 // configuration manager that counts its applies.
 
+#include "../support/FakeFirmwareSource.h"
 #include "IRadarCWCoordinator.h"
 #include "IRadarFirmwareSource.h"
-#include "../support/FakeFirmwareSource.h"
 #include "RadarCWConfig.h"
 #include "RadarCWController.h"
 #include "RadarCWDataProcessing.h"
@@ -163,7 +163,10 @@ public:
         qdx_sim_reset();
     }
 
-    bool connect(const char* uuid, int shieldType) { return coordinator.connect(QString::fromLatin1(uuid), shieldType); }
+    bool connect(const char* uuid, int shieldType)
+    {
+        return coordinator.connect(QString::fromLatin1(uuid), shieldType);
+    }
 
     QdxKit sdk;
     Broker broker{&sdk};

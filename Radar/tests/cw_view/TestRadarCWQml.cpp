@@ -27,13 +27,13 @@ using namespace CwView;
 
 namespace
 {
-const char* const kFiles[] = {"RadarCWModule.qml",           "RadarCWTxParameters.qml",
-                              "RadarCWTestSignalGenerator.qml", "RadarCWRxParameters.qml",
-                              "RadarCWBasebandParameters.qml",  "RadarCWADCParameters.qml",
-                              "RadarCWCSVOptions.qml"};
+const char* const kFiles[] = {
+    "RadarCWModule.qml",       "RadarCWTxParameters.qml",       "RadarCWTestSignalGenerator.qml",
+    "RadarCWRxParameters.qml", "RadarCWBasebandParameters.qml", "RadarCWADCParameters.qml",
+    "RadarCWCSVOptions.qml"};
 
-const char* const kModeActions[] = {"cwCsvLogData",  "cwCaptureData", "cwEmission", "applyChanges",
-                                    "saveToJson",    "loadFromJson",  "revert",     "restoreConfiguration",
+const char* const kModeActions[] = {"cwCsvLogData",    "cwCaptureData", "cwEmission", "applyChanges",
+                                    "saveToJson",      "loadFromJson",  "revert",     "restoreConfiguration",
                                     "checkForUpdates", "cwCSVSettings"};
 
 class RadarCWQml : public ::testing::Test
@@ -47,7 +47,7 @@ protected:
         m_harness->addModule(CreateModule());
         ASSERT_TRUE(m_harness->start());
         m_harness->host().engine()->rootContext()->setContextProperty(QStringLiteral("radarCWView"),
-                                                                       &m_graph->view);
+                                                                      &m_graph->view);
         m_harness->processEvents(20);
     }
     void TearDown() override
@@ -61,7 +61,8 @@ protected:
 
     QObject* load(const char* file, const QVariantMap& properties = {})
     {
-        return m_harness->createQml(QUrl(QStringLiteral("qrc:/RadarCW/%1").arg(QLatin1String(file))), properties);
+        return m_harness->createQml(QUrl(QStringLiteral("qrc:/RadarCW/%1").arg(QLatin1String(file))),
+                                    properties);
     }
     QString warnings() const { return m_harness->qmlWarnings().join('\n'); }
 
@@ -142,8 +143,8 @@ TEST_F(RadarCWQml, ConnectedBoardGetsTheWorkspaceAndLosesItOnDisconnect)
     EXPECT_TRUE(host.toolbar()->ids(2).contains("cwCsvLogDataButton"));
     EXPECT_EQ(host.sideToolbar()->actionTools(),
               (QStringList{"saveToJson", "loadFromJson", "restoreConfiguration", "revert", "applyChanges"}));
-    for (const char* open : {"txParameters", "testSignalGenerator", "rxParameters", "basebandParameters",
-                             "adcParameters"})
+    for (const char* open :
+         {"txParameters", "testSignalGenerator", "rxParameters", "basebandParameters", "adcParameters"})
         EXPECT_TRUE(host.sideToolbar()->isPanelOpen(QLatin1String(open))) << open;
     EXPECT_TRUE(host.sideToolbar()->hasPanel("deviceInfo"));
     EXPECT_FALSE(host.sideToolbar()->isPanelOpen("deviceInfo"));
@@ -160,7 +161,8 @@ TEST_F(RadarCWQml, ConnectedBoardGetsTheWorkspaceAndLosesItOnDisconnect)
     ASSERT_NE(temperature, nullptr);
     EXPECT_EQ(temperature->property("text").toString(), "T: N/A");
     m_graph->config.deviceInfo()->setDeviceTemperature(QVariant(41.26));
-    EXPECT_TRUE(temperature->property("text").toString().startsWith("T: ")) << temperature->property("text").toString().toStdString();
+    EXPECT_TRUE(temperature->property("text").toString().startsWith("T: "))
+        << temperature->property("text").toString().toStdString();
     EXPECT_NE(temperature->property("text").toString(), "T: N/A");
 
     // The series carry the names of the CSV columns.
@@ -215,7 +217,8 @@ TEST_F(RadarCWQml, ActionsFollowEmissionDutyCycleAntennasAndFrame)
     EXPECT_TRUE(enabled("saveToJson"));
     QQuickItem* captureButton = m_harness->findItem("cwCaptureDataButton");
     ASSERT_NE(captureButton, nullptr);
-    EXPECT_TRUE(captureButton->property("toolTipText").toString().startsWith("Capturing ADC data requires to:"));
+    EXPECT_TRUE(
+        captureButton->property("toolTipText").toString().startsWith("Capturing ADC data requires to:"));
 
     ASSERT_TRUE(m_harness->triggerAction("cwEmission"));
     m_harness->processEvents(20);
@@ -388,7 +391,8 @@ TEST_F(RadarCWQml, TypedSampleCountsAreValidatedBeforeTheyAreWritten)
                                   Q_ARG(QVariant, QString::fromLatin1(c.text)));
         EXPECT_EQ(rx->property("numSamplesErrorText").toString(), QLatin1String(c.error)) << c.text;
         EXPECT_EQ(written.toBool(), *c.error == '\0') << c.text;
-        EXPECT_EQ(gui()->params()->rxNumSamples(), *c.error == '\0' ? QString(c.text).toUInt() : 64u) << c.text;
+        EXPECT_EQ(gui()->params()->rxNumSamples(), *c.error == '\0' ? QString(c.text).toUInt() : 64u)
+            << c.text;
     }
 
     // Picking from the list writes at once.
@@ -406,7 +410,8 @@ TEST_F(RadarCWQml, LoggingWindowWritesOnlyAPathAndAName)
     LoggingConfiguration* logging = m_graph->config.userSettings()->loggingConfiguration();
     logging->setLoggingPath(dir.path());
     logging->setLoggingFileName("CWmode_datalog");
-    QObject* window = load("RadarCWCSVOptions.qml", {{"loggingConfiguration", QVariant::fromValue<QObject*>(logging)}});
+    QObject* window =
+        load("RadarCWCSVOptions.qml", {{"loggingConfiguration", QVariant::fromValue<QObject*>(logging)}});
     ASSERT_NE(window, nullptr);
     QMetaObject::invokeMethod(window, "open");
     m_harness->processEvents(20);

@@ -232,7 +232,8 @@ TEST_F(RadarCWViewTest, DeviceNamesTheRadarTypeAndTheSuggestedFile)
     EXPECT_EQ(view.userSettings(), graph.config.userSettings());
 
     const QString name = view.suggestGeneralConfigFileName();
-    EXPECT_TRUE(QRegularExpression(R"(^ZR4310_Settings_20\d{6}-[0-2]\d[0-5]\d[0-5]\d\.json$)").match(name).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(R"(^ZR4310_Settings_20\d{6}-[0-2]\d[0-5]\d[0-5]\d\.json$)").match(name).hasMatch())
         << name.toStdString();
 
     QSignalSpy type(&view, &RadarCWView::radarTypeChanged);

@@ -31,7 +31,8 @@ struct FakeSegmentation
 class TestQdx : public QdxKit
 {
 public:
-    QdxResult<qdx_PresenceSensing_s*> createPresenceSensing(const qdx_PresenceSensing_Config_t& config) override
+    QdxResult<qdx_PresenceSensing_s*>
+    createPresenceSensing(const qdx_PresenceSensing_Config_t& config) override
     {
         if (failCreate)
             return {"create refused", nullptr};
@@ -64,7 +65,8 @@ public:
         QdxKit::destroyRangeDopplerMap(handle);
         return failDestroy ? "destroy refused" : nullptr;
     }
-    QdxError runRangeDopplerMap(qdx_RDM_s* handle, const qdx_Matrix_R_s* input, qdx_Matrix_R_s* output) override
+    QdxError runRangeDopplerMap(qdx_RDM_s* handle, const qdx_Matrix_R_s* input,
+                                qdx_Matrix_R_s* output) override
     {
         if (failRun)
             return "run refused";
@@ -77,7 +79,8 @@ public:
             return {"range axis refused", {}};
         return QdxKit::rangeAxis(scale, fftSize, samples, bandwidthHz);
     }
-    QdxResult<qdx_Math_Axis_Spec_s> speedAxis(float scale, uint32_t fftSize, float centerHz, float prtS) override
+    QdxResult<qdx_Math_Axis_Spec_s> speedAxis(float scale, uint32_t fftSize, float centerHz,
+                                              float prtS) override
     {
         if (failSpeedAxis)
             return {"speed axis refused", {}};
@@ -120,7 +123,8 @@ public:
             return QdxKit::runSegmentation(handle, frame, segments, tracks);
         for (int r = 0; r < fake->tracks.size() && r < static_cast<int>(tracks->rows); ++r)
             for (int c = 0; c < fake->tracks[r].size() && c < static_cast<int>(tracks->cols); ++c)
-                tracks->data[static_cast<uint32_t>(r) * tracks->stride + static_cast<uint32_t>(c)] = fake->tracks[r][c];
+                tracks->data[static_cast<uint32_t>(r) * tracks->stride + static_cast<uint32_t>(c)] =
+                    fake->tracks[r][c];
         for (int i = 0; i < fake->segments.size() && i < static_cast<int>(segments->len); ++i)
             segments->data[static_cast<uint32_t>(i) * segments->stride] = fake->segments[i];
         return nullptr;
@@ -172,8 +176,9 @@ protected:
         JSONConfigurationObject root;
         std::unique_ptr<JSONConfigurationObject> node = cfg.toJsonNode();
         root.addChildren(node);
-        ASSERT_EQ(root.loadFromFile(RadarConfiguration::defaultFile(application, cfg.deviceInfo()->radarType())),
-                  QString());
+        ASSERT_EQ(
+            root.loadFromFile(RadarConfiguration::defaultFile(application, cfg.deviceInfo()->radarType())),
+            QString());
         cfg.setApplication(application);
         device.getDefaultApplicationConfig(cfg);
         // The clock stands still from here, and the scene and the frames

@@ -65,9 +65,12 @@ TEST_F(PresenceSensingCalculator, FailuresGiveNoResultAndTheirLogLines)
         LogCapture log;
         sdk.failCreate = true;
         EXPECT_EQ(RadarPresenceSensingCalculator::createPresenceSensingHandle(broker, &cfg, &utils), nullptr);
-        EXPECT_TRUE(log.contains(QtCriticalMsg, QStringLiteral("Cannot create Presence Sensing handle create refused")));
-        EXPECT_EQ(RadarPresenceSensingCalculator::createPresenceSensingHandle(broker, nullptr, &utils), nullptr);
-        EXPECT_EQ(RadarPresenceSensingCalculator::createPresenceSensingHandle(broker, &cfg, nullptr), nullptr);
+        EXPECT_TRUE(log.contains(QtCriticalMsg,
+                                 QStringLiteral("Cannot create Presence Sensing handle create refused")));
+        EXPECT_EQ(RadarPresenceSensingCalculator::createPresenceSensingHandle(broker, nullptr, &utils),
+                  nullptr);
+        EXPECT_EQ(RadarPresenceSensingCalculator::createPresenceSensingHandle(broker, &cfg, nullptr),
+                  nullptr);
         sdk.failCreate = false;
     }
     auto calculator = RadarPresenceSensingCalculator::createPresenceSensingHandle(broker, &cfg, &utils);
@@ -82,8 +85,9 @@ TEST_F(PresenceSensingCalculator, FailuresGiveNoResultAndTheirLogLines)
     {
         LogCapture log;
         EXPECT_EQ(calculator->processData(frame), nullptr);
-        EXPECT_TRUE(log.contains(QtCriticalMsg,
-                                 QStringLiteral("Cannot calculate Presence Sensing. Cannot get input data. Data is NULL")));
+        EXPECT_TRUE(log.contains(
+            QtCriticalMsg,
+            QStringLiteral("Cannot calculate Presence Sensing. Cannot get input data. Data is NULL")));
     }
     hollow->mat[0] = kept; // the broker's deleter releases the samples
 
@@ -97,7 +101,8 @@ TEST_F(PresenceSensingCalculator, FailuresGiveNoResultAndTheirLogLines)
         LogCapture log;
         sdk.failRun = true;
         EXPECT_EQ(calculator->processData(nextFrame()), nullptr);
-        EXPECT_TRUE(log.contains(QtCriticalMsg, QStringLiteral("Cannot calculate Presence Sensing result run refused")));
+        EXPECT_TRUE(log.contains(QtCriticalMsg,
+                                 QStringLiteral("Cannot calculate Presence Sensing result run refused")));
         sdk.failRun = false;
     }
     {
@@ -105,6 +110,7 @@ TEST_F(PresenceSensingCalculator, FailuresGiveNoResultAndTheirLogLines)
         sdk.failDestroy = true;
         calculator.reset();
         EXPECT_EQ(sdk.destroyed, 1);
-        EXPECT_TRUE(log.contains(QtCriticalMsg, QStringLiteral("Cannot destroy Presence Sensing handle: destroy refused")));
+        EXPECT_TRUE(log.contains(QtCriticalMsg,
+                                 QStringLiteral("Cannot destroy Presence Sensing handle: destroy refused")));
     }
 }

@@ -40,9 +40,9 @@ protected:
         for (uint8_t a = 0; a < matrices; ++a)
             for (uint32_t c = 0; c < kChirps; ++c)
                 for (uint32_t s = 0; s < kSamples; ++s)
-                    made->mat[a].data[c * made->mat[a].stride + s] = static_cast<float>(
-                        0.5 + 0.3 * std::cos(2.0 * kPi * (cycles + 4 * a) * s / kSamples +
-                                             2.0 * kPi * dopplerBins * c / kChirps));
+                    made->mat[a].data[c * made->mat[a].stride + s] =
+                        static_cast<float>(0.5 + 0.3 * std::cos(2.0 * kPi * (cycles + 4 * a) * s / kSamples +
+                                                                2.0 * kPi * dopplerBins * c / kChirps));
         return made;
     }
 
@@ -115,15 +115,17 @@ TEST_F(RangeDopplerMapCalculator, BadFramesAndAntennasGiveNoMap)
     {
         LogCapture log;
         EXPECT_EQ(calculator->processData(c.frame, c.antenna), nullptr) << c.name;
-        EXPECT_TRUE(log.contains(QtCriticalMsg,
-                                 QStringLiteral("Cannot calculate Range Doppler Map. Cannot get input data. Data is NULL")))
+        EXPECT_TRUE(log.contains(
+            QtCriticalMsg,
+            QStringLiteral("Cannot calculate Range Doppler Map. Cannot get input data. Data is NULL")))
             << c.name;
     }
 
     LogCapture log;
     sdk.failRun = true;
     EXPECT_EQ(calculator->processData(two, 1), nullptr);
-    EXPECT_TRUE(log.contains(QtCriticalMsg, QStringLiteral("Failed to calculate Range Doppler Map data run refused")));
+    EXPECT_TRUE(log.contains(QtCriticalMsg,
+                             QStringLiteral("Failed to calculate Range Doppler Map data run refused")));
 }
 
 TEST_F(RangeDopplerMapCalculator, RefusedCreationsGiveNoCalculatorAndReleaseTheHandle)
@@ -153,8 +155,8 @@ TEST_F(RangeDopplerMapCalculator, RefusedCreationsGiveNoCalculatorAndReleaseTheH
         sdk.created = sdk.destroyed = 0;
         LogCapture log;
         std::unique_ptr<RadarRangeDopplerMapCalculator> calculator =
-            c.nullAxis ? RadarRangeDopplerMapCalculator::create(broker, settings, &speed, nullptr, c.bandwidthHz,
-                                                                kPrtS, kCenterHz)
+            c.nullAxis ? RadarRangeDopplerMapCalculator::create(broker, settings, &speed, nullptr,
+                                                                c.bandwidthHz, kPrtS, kCenterHz)
                        : make(c.bandwidthHz);
         EXPECT_EQ(calculator, nullptr) << c.name;
         EXPECT_EQ(sdk.destroyed, sdk.created) << c.name;
@@ -174,5 +176,6 @@ TEST_F(RangeDopplerMapCalculator, HandleIsDestroyedOnceWithTheCalculatorAndAFail
     LogCapture log;
     calculator.reset();
     EXPECT_EQ(sdk.destroyed, 1);
-    EXPECT_TRUE(log.contains(QtCriticalMsg, QStringLiteral("Cannot destroy Range Doppler Map handle: destroy refused")));
+    EXPECT_TRUE(log.contains(QtCriticalMsg,
+                             QStringLiteral("Cannot destroy Range Doppler Map handle: destroy refused")));
 }

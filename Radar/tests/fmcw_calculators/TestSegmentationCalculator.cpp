@@ -69,9 +69,10 @@ TEST_F(SegmentationCalculator, ReadsSegmentsByTruncationAndTargetsUpToTheFirstZe
           {2.0f, 0.0f, 1.99f}},
          {2, 0, 1},
          {1, 2, 3, 4}},
-        {"full table", {{Row{1, 1, 1, 1}, Row{2, 1, 1, 1}, Row{3, 1, 1, 1}, Row{4, 1, 1, 1}, Row{5, 1, 1, 1},
-                         Row{6, 1, 1, 1}},
-                        {1, 1, 1}},
+        {"full table",
+         {{Row{1, 1, 1, 1}, Row{2, 1, 1, 1}, Row{3, 1, 1, 1}, Row{4, 1, 1, 1}, Row{5, 1, 1, 1},
+           Row{6, 1, 1, 1}},
+          {1, 1, 1}},
          {1, 1, 1},
          {1, 2, 3, 4, 5, 6}},
     };
@@ -147,8 +148,9 @@ TEST_F(SegmentationCalculator, FailedRowViewLeavesTheFrameUnprocessedButVisitsEv
     EXPECT_TRUE(result.targets.isEmpty());
     EXPECT_EQ(sdk.subtractions, 4); // the second antenna's four chirps
     EXPECT_EQ(sdk.segmentationRuns, runs);
-    EXPECT_TRUE(log.contains(QtCriticalMsg,
-                             QStringLiteral("Failed to get rowview value from qdx_mat_get_rowview_r method: row view refused")));
+    EXPECT_TRUE(log.contains(
+        QtCriticalMsg,
+        QStringLiteral("Failed to get rowview value from qdx_mat_get_rowview_r method: row view refused")));
 }
 
 TEST_F(SegmentationCalculator, RunFailureGivesTheEmptyResult)
@@ -160,7 +162,8 @@ TEST_F(SegmentationCalculator, RunFailureGivesTheEmptyResult)
     const auto result = calculator->processData(*frame(3));
     EXPECT_TRUE(result.segmentActivity.isEmpty());
     EXPECT_TRUE(result.targets.isEmpty());
-    EXPECT_TRUE(log.contains(QtCriticalMsg, QStringLiteral("Failed to process Segmentation calculations: run refused")));
+    EXPECT_TRUE(log.contains(QtCriticalMsg,
+                             QStringLiteral("Failed to process Segmentation calculations: run refused")));
 
     const qdx_Frame_R_t none{0, nullptr};
     EXPECT_TRUE(calculator->processData(none).segmentActivity.isEmpty());
@@ -209,8 +212,9 @@ TEST_F(SegmentationCalculator, RefusedCreationGivesNoCalculatorAndTheHandleIsRel
         LogCapture log;
         sdk.failCreate = true;
         EXPECT_EQ(RadarSegmentationCalculator::create(broker, configuration), nullptr);
-        EXPECT_TRUE(log.contains(QtCriticalMsg,
-                                 QStringLiteral("Failed to create Segmentation calculations handle: create refused")));
+        EXPECT_TRUE(log.contains(
+            QtCriticalMsg,
+            QStringLiteral("Failed to create Segmentation calculations handle: create refused")));
         sdk.failCreate = false;
     }
     {
@@ -221,8 +225,9 @@ TEST_F(SegmentationCalculator, RefusedCreationGivesNoCalculatorAndTheHandleIsRel
         sdk.failDestroy = true;
         calculator.reset();
         EXPECT_EQ(sdk.destroyed, 1);
-        EXPECT_TRUE(log.contains(QtCriticalMsg,
-                                 QStringLiteral("Failed to release Segmentation calculations handle: destroy refused")));
+        EXPECT_TRUE(log.contains(
+            QtCriticalMsg,
+            QStringLiteral("Failed to release Segmentation calculations handle: destroy refused")));
     }
 }
 

@@ -69,7 +69,12 @@ bool near(const QColor& actual, const QColor& expected, int tolerance = 3)
 
 std::string describe(const QColor& c)
 {
-    return QStringLiteral("(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha()).toStdString();
+    return QStringLiteral("(%1, %2, %3, %4)")
+        .arg(c.red())
+        .arg(c.green())
+        .arg(c.blue())
+        .arg(c.alpha())
+        .toStdString();
 }
 
 const QColor white(255, 255, 255);
@@ -168,14 +173,15 @@ TEST(PixmapImage, TheBlurLooksTheSameAtEveryMapAndItemSize)
                           {64, 32, 490, 540},    {32, 64, 490, 540},   {1024, 512, 490, 540}};
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << c.columns << " x " << c.rows << " in " << c.itemWidth << " x "
-                                        << c.itemHeight);
+        SCOPED_TRACE(testing::Message()
+                     << c.columns << " x " << c.rows << " in " << c.itemWidth << " x " << c.itemHeight);
         // The strongest value in the top-left quarter (far ranges, negative
         // speeds), black elsewhere.
         std::vector<float> values(static_cast<size_t>(c.columns) * static_cast<size_t>(c.rows), -200.0f);
         for (int r = c.rows / 2; r < c.rows; ++r)
             for (int col = 0; col < c.columns / 2; ++col)
-                values[static_cast<size_t>(r) * static_cast<size_t>(c.columns) + static_cast<size_t>(col)] = 0.0f;
+                values[static_cast<size_t>(r) * static_cast<size_t>(c.columns) + static_cast<size_t>(col)] =
+                    0.0f;
         RadarRangeDopplerChartData data;
         data.configure(c.columns, c.rows, 90);
         data.update(makeMatrix(static_cast<uint32_t>(c.rows), static_cast<uint32_t>(c.columns), values));
@@ -343,7 +349,8 @@ TEST(PolarChart, FieldOfViewSegmentsAndSpokesLandWhereTheyShould)
     {
         const QColor actual = colourAt(image, g, p.angle, p.fraction);
         EXPECT_TRUE(near(actual, p.expected, 4))
-            << p.what << " at " << p.angle << " deg: " << describe(actual) << " expected " << describe(p.expected);
+            << p.what << " at " << p.angle << " deg: " << describe(actual) << " expected "
+            << describe(p.expected);
     }
 
     // The outer spoke at -90 degrees is a solid black line through the centre row.
@@ -370,7 +377,8 @@ TEST(PolarChart, FieldOfViewSegmentsAndSpokesLandWhereTheyShould)
     EXPECT_EQ(greyBetween, 0);
 
     // Distance ticks hang below the rightmost spoke at every tenth of the radius.
-    auto darkNear = [&](double x, int y) {
+    auto darkNear = [&](double x, int y)
+    {
         for (int dx = -1; dx <= 1; ++dx)
             if (near(image.pixelColor(static_cast<int>(std::floor(x)) + dx, y), Qt::black, 60))
                 return true;
@@ -382,7 +390,8 @@ TEST(PolarChart, FieldOfViewSegmentsAndSpokesLandWhereTheyShould)
 
     // One legend line per segment in the top-left corner, and no fourth.
     const int h = QFontMetrics(chart.legendFont()).height();
-    auto inkInLine = [&](int line) {
+    auto inkInLine = [&](int line)
+    {
         int ink = 0;
         for (int y = 20 + line * h; y < 20 + (line + 1) * h; ++y)
             for (int x = 20; x < 120; ++x)
@@ -414,15 +423,16 @@ TEST(PolarChart, WithoutSegmentsTheWholeHalfDiscIsOpen)
         QColor expected;
     };
     const Probe probes[] = {
-        {8, 0.85, white},                // beyond the chord line at 0.71 of the radius
+        {8, 0.85, white}, // beyond the chord line at 0.71 of the radius
         {-8, 0.85, white},
-        {8, 0.45, Qt::transparent},      // between the centre and the chord line
-        {-75, 0.45, Qt::transparent},    // outside the spokes
+        {8, 0.45, Qt::transparent},   // between the centre and the chord line
+        {-75, 0.45, Qt::transparent}, // outside the spokes
         {75, 0.85, Qt::transparent},
     };
     for (const Probe& p : probes)
         EXPECT_TRUE(near(colourAt(narrow, g, p.angle, p.fraction), p.expected))
-            << p.angle << " deg at " << p.fraction << ": " << describe(colourAt(narrow, g, p.angle, p.fraction));
+            << p.angle << " deg at " << p.fraction << ": "
+            << describe(colourAt(narrow, g, p.angle, p.fraction));
 }
 
 TEST(PolarChart, TargetsAreDrawnInTheColourOfTheirIdWhenVisible)
@@ -432,14 +442,15 @@ TEST(PolarChart, TargetsAreDrawnInTheColourOfTheirIdWhenVisible)
     chart.setSegments({40.0f, 40.0f, 40.0f});
     using Target = PolarChart::TrackedObject;
     auto targets = std::make_shared<QVector<Target>>();
-    targets->append(Target{3, 2.5f, 30.0f, 0.0f});   // half the radius, right
-    targets->append(Target{8, 1.5f, -45.0f, 0.0f});  // 0.3 of the radius, left
-    targets->append(Target{5, 4.0f, 0.0f, 0.0f});    // straight ahead
+    targets->append(Target{3, 2.5f, 30.0f, 0.0f});  // half the radius, right
+    targets->append(Target{8, 1.5f, -45.0f, 0.0f}); // 0.3 of the radius, left
+    targets->append(Target{5, 4.0f, 0.0f, 0.0f});   // straight ahead
     chart.setTargets(targets);
     const Geometry g = geometryOf(chart);
 
     // Beside the id text, inside the marker of radius 17.
-    auto markerPixel = [&](const QImage& image, double angle, double fraction) {
+    auto markerPixel = [&](const QImage& image, double angle, double fraction)
+    {
         const double a = angle * pi / 180.0;
         const int x = static_cast<int>(std::lround(g.cx + std::sin(a) * fraction * g.r)) + 13;
         const int y = static_cast<int>(std::lround(g.cy - std::cos(a) * fraction * g.r)) + 3;
@@ -453,8 +464,10 @@ TEST(PolarChart, TargetsAreDrawnInTheColourOfTheirIdWhenVisible)
     image = render(chart);
     EXPECT_TRUE(near(markerPixel(image, 30, 0.5), QColor(150, 150, 0)))
         << describe(markerPixel(image, 30, 0.5));
-    EXPECT_TRUE(near(markerPixel(image, -45, 0.3), QColor(0, 0, 0))) << describe(markerPixel(image, -45, 0.3));
-    EXPECT_TRUE(near(markerPixel(image, 0, 0.8), QColor(150, 0, 150))) << describe(markerPixel(image, 0, 0.8));
+    EXPECT_TRUE(near(markerPixel(image, -45, 0.3), QColor(0, 0, 0)))
+        << describe(markerPixel(image, -45, 0.3));
+    EXPECT_TRUE(near(markerPixel(image, 0, 0.8), QColor(150, 0, 150)))
+        << describe(markerPixel(image, 0, 0.8));
 
     // The list is shared with the pipeline: a change there shows on the next paint.
     (*targets)[0].range = 1.0f;

@@ -24,7 +24,10 @@ std::vector<QPointF> walk(ISeriesChartData& data)
     return points;
 }
 
-std::vector<QPointF> pointsOf(std::initializer_list<QPointF> list) { return std::vector<QPointF>(list); }
+std::vector<QPointF> pointsOf(std::initializer_list<QPointF> list)
+{
+    return std::vector<QPointF>(list);
+}
 } // namespace
 
 TEST(RadarPresenceSensingChart, EmptyRingGivesNoIterator)
@@ -124,15 +127,17 @@ TEST(RadarPresenceSensingChart, SnapshotsStayOrderedWhileAnotherThreadWrites)
     RadarPresenceSensingChartData data;
     data.reset(50);
     std::atomic<bool> stop{false};
-    std::thread writer([&] {
-        int x = 1;
-        while (!stop.load())
+    std::thread writer(
+        [&]
         {
-            data.add(QPointF(x, 1));
-            if (++x % 997 == 0)
-                data.reset(50);
-        }
-    });
+            int x = 1;
+            while (!stop.load())
+            {
+                data.add(QPointF(x, 1));
+                if (++x % 997 == 0)
+                    data.reset(50);
+            }
+        });
     int snapshots = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     for (int round = 0; snapshots < 500 && std::chrono::steady_clock::now() < deadline; ++round)

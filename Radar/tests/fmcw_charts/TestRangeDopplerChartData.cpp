@@ -41,7 +41,10 @@ void set(qdx_Matrix_R_s& m, uint32_t row, uint32_t col, float value)
     m.data[static_cast<size_t>(row) * m.stride + col] = value;
 }
 
-QRgb rgb(const Colour& c) { return qRgb(c[0], c[1], c[2]); }
+QRgb rgb(const Colour& c)
+{
+    return qRgb(c[0], c[1], c[2]);
+}
 } // namespace
 
 TEST(RadarRangeDopplerChart, ColourTableAtItsEndsAndBandEdges)
@@ -57,9 +60,9 @@ TEST(RadarRangeDopplerChart, ColourTableAtItsEndsAndBandEdges)
         Colour colour;
     };
     const Case cases[] = {
-        {0, {0, 0, 0}},     {1, {15, 15, 0}},    {15, {239, 239, 0}}, {16, {255, 255, 0}},
+        {0, {0, 0, 0}},      {1, {15, 15, 0}},    {15, {239, 239, 0}}, {16, {255, 255, 0}},
         {17, {255, 253, 0}}, {95, {255, 128, 0}}, {96, {255, 127, 0}}, {175, {255, 0, 0}},
-        {176, {255, 0, 0}}, {177, {253, 0, 0}},  {255, {128, 0, 0}},
+        {176, {255, 0, 0}},  {177, {253, 0, 0}},  {255, {128, 0, 0}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(data.colourOf(static_cast<float>(255 - c.index)), c.colour) << "index " << c.index;
@@ -116,8 +119,8 @@ TEST(RadarRangeDopplerChart, ImageIsABinaryPpmWithTheFarthestRangeAtTheTop)
     const Colour strong = data.colourOf(0.0f);
     const Colour middle = data.colourOf(45.0f);
     const std::vector<uint8_t> expected{
-        0, 0, 0, 0, 0, 0, middle[0], middle[1], middle[2],    // top row = matrix row 1
-        strong[0], strong[1], strong[2], 0, 0, 0, 0, 0, 0,    // bottom row = matrix row 0
+        0,         0,         0,         0, 0, 0, middle[0], middle[1], middle[2], // top row = matrix row 1
+        strong[0], strong[1], strong[2], 0, 0, 0, 0,         0,         0, // bottom row = matrix row 0
     };
     EXPECT_EQ(std::vector<uint8_t>(ppm.begin() + header.size(), ppm.end()), expected);
 

@@ -3,9 +3,9 @@
 // SDK facade over the simulated boards with a few hooks, an event log and a
 // log capture.
 
+#include "../support/RadarTestLog.h"
 #include "RadarDevice.h"
 #include "RadarEventCode.h"
-#include "../support/RadarTestLog.h"
 
 #include <Broker.h>
 #include <QdxKit.h>
@@ -88,12 +88,12 @@ public:
         return QdxKit::nextFrameTimeout(device, frame, timeoutMs);
     }
 
-    std::atomic<int> fetches{0};       // frame fetches asked of the board
+    std::atomic<int> fetches{0};        // frame fetches asked of the board
     std::atomic<bool> holdFetch{false}; // a fetch waits until this is cleared
     std::atomic<bool> insideHeldFetch{false};
-    QByteArray description;           // replaces the board's description when set
-    int failLimitsOnQuery = -1;       // 1-based query that fails
-    bool forceMimoOff = false;        // the translation never chooses MIMO
+    QByteArray description;     // replaces the board's description when set
+    int failLimitsOnQuery = -1; // 1-based query that fails
+    bool forceMimoOff = false;  // the translation never chooses MIMO
     QVector<qdx_Metrics_t> limitQueries;
     QVector<qdx_Metrics_t> translated;
 };

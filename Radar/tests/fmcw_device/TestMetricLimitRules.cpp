@@ -14,19 +14,20 @@ TEST(MetricLimitRules, PowerOfTwoRule)
     {
         float v, lo, hi, expected;
     } cases[] = {
-        {7.3f, 0.6f, 19.2f, 9.6f},     // log2(12.17) = 3.6: k = 4
-        {9.6f, 0.6f, 19.2f, 9.6f},     // already a step
-        {0.9f, 0.6f, 19.2f, 1.2f},     // log2(1.5) = 0.58: k = 1
-        {0.8f, 0.6f, 19.2f, 0.6f},     // log2(1.33) = 0.42: k = 0
-        {14.6f, 0.6f, 12.0f, 9.6f},    // k = 5 passes hi: one step lower
-        {0.5f, 0.6f, 19.2f, 0.6f},     // below: lo is nearer
-        {30.0f, 0.6f, 19.2f, 19.2f},   // above: the step hi rounds to
-        {50.0f, 0.6f, 12.0f, 9.6f},    // above, hi no step: log2(20) = 4.3: k = 4
-        {3.0f, 0.0f, 19.2f, 0.0f},     // a lower bound of 0 gives 0
+        {7.3f, 0.6f, 19.2f, 9.6f},          // log2(12.17) = 3.6: k = 4
+        {9.6f, 0.6f, 19.2f, 9.6f},          // already a step
+        {0.9f, 0.6f, 19.2f, 1.2f},          // log2(1.5) = 0.58: k = 1
+        {0.8f, 0.6f, 19.2f, 0.6f},          // log2(1.33) = 0.42: k = 0
+        {14.6f, 0.6f, 12.0f, 9.6f},         // k = 5 passes hi: one step lower
+        {0.5f, 0.6f, 19.2f, 0.6f},          // below: lo is nearer
+        {30.0f, 0.6f, 19.2f, 19.2f},        // above: the step hi rounds to
+        {50.0f, 0.6f, 12.0f, 9.6f},         // above, hi no step: log2(20) = 4.3: k = 4
+        {3.0f, 0.0f, 19.2f, 0.0f},          // a lower bound of 0 gives 0
         {0.0766f, 0.0191f, 2.45f, 0.0764f}, // speed resolution: 4 x lo
     };
     for (const auto& c : cases)
-        EXPECT_NEAR(powerOfTwo(c.v, c.lo, c.hi), c.expected, 1e-4) << c.v << " in [" << c.lo << ", " << c.hi << "]";
+        EXPECT_NEAR(powerOfTwo(c.v, c.lo, c.hi), c.expected, 1e-4)
+            << c.v << " in [" << c.lo << ", " << c.hi << "]";
 }
 
 TEST(MetricLimitRules, NearerBound)

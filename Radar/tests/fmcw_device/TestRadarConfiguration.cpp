@@ -20,9 +20,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
-#include <functional>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include <fcntl.h>
@@ -88,7 +88,9 @@ protected:
         if (app != RadarConstants::None)
         {
             config->guiConfiguration()->setApplication(app);
-            ASSERT_TRUE(config->checkApplicationRequirements()) << events.messages().join('|').toStdString() << (events.size() ? events.events().last().details.toStdString() : std::string());
+            ASSERT_TRUE(config->checkApplicationRequirements())
+                << events.messages().join('|').toStdString()
+                << (events.size() ? events.events().last().details.toStdString() : std::string());
             ASSERT_TRUE(config->applyGuiConfiguration()) << events.messages().join('|').toStdString();
         }
         ASSERT_EQ(config->deviceConfiguration()->application(), app);
@@ -117,7 +119,8 @@ protected:
         json.insert(QStringLiteral("device_config"), deviceConfig);
     }
 
-    static void setMember(QJsonObject& json, const QString& object, const QString& key, const QJsonValue& value)
+    static void setMember(QJsonObject& json, const QString& object, const QString& key,
+                          const QJsonValue& value)
     {
         QJsonObject inner = json.value(object).toObject();
         inner.insert(key, value);
@@ -138,7 +141,8 @@ TEST_F(RadarConfigurationTest, AnswersItsThreeNames)
 {
     for (const char* name : {"RadarConfiguration", "RadarConfigurationBase", "IRadarConfiguration"})
         EXPECT_NE(config->qt_metacast(name), nullptr) << name;
-    EXPECT_EQ(config->qt_metacast("RadarConfigurationBase"), static_cast<RadarConfigurationBase*>(config.get()));
+    EXPECT_EQ(config->qt_metacast("RadarConfigurationBase"),
+              static_cast<RadarConfigurationBase*>(config.get()));
 }
 
 TEST_F(RadarConfigurationTest, EmbeddedDefaultsShareTheirValuesAndHoldOnlyTheScene)
@@ -162,12 +166,15 @@ TEST_F(RadarConfigurationTest, EmbeddedDefaultsShareTheirValuesAndHoldOnlyTheSce
     {
         SCOPED_TRACE(f.file.toStdString());
         const QJsonObject json = readJson(f.file);
-        EXPECT_EQ(keysOf(json), (QStringList{QStringLiteral("device_config"), QStringLiteral("json_version")}));
+        EXPECT_EQ(keysOf(json),
+                  (QStringList{QStringLiteral("device_config"), QStringLiteral("json_version")}));
         const QJsonObject version = json.value(QStringLiteral("json_version")).toObject();
         EXPECT_EQ(version.value(QStringLiteral("type")).toString(), QString::fromLatin1(f.type));
         EXPECT_EQ(version.value(QStringLiteral("version")).toString(), QStringLiteral("1.0"));
-        const QJsonObject scene =
-            json.value(QStringLiteral("device_config")).toObject().value(QStringLiteral("fmcw_scene")).toObject();
+        const QJsonObject scene = json.value(QStringLiteral("device_config"))
+                                      .toObject()
+                                      .value(QStringLiteral("fmcw_scene"))
+                                      .toObject();
         EXPECT_EQ(scene.value(QStringLiteral("rx_antennas")).toArray(), f.rx);
         EXPECT_EQ(scene.value(QStringLiteral("tx_antennas")).toArray(), QJsonArray{1});
         EXPECT_EQ(scene.value(QStringLiteral("frame_repetition_time_s")).toDouble(), double(float(f.period)));
@@ -275,10 +282,13 @@ TEST_F(RadarConfigurationTest, RevertGoesBackToTheAppliedConfiguration)
 
 TEST_F(RadarConfigurationTest, UserFileMustBeOfTheBoardsType)
 {
-    const QString file = edited(RadarConfiguration::kDefaultZR4310, [](QJsonObject& json) {
-        setMember(json, QStringLiteral("json_version"), QStringLiteral("type"), QStringLiteral("ZR4310_Extended"));
-        setScene(json, QStringLiteral("max_speed_m_s"), 2.0);
-    });
+    const QString file = edited(RadarConfiguration::kDefaultZR4310,
+                                [](QJsonObject& json)
+                                {
+                                    setMember(json, QStringLiteral("json_version"), QStringLiteral("type"),
+                                              QStringLiteral("ZR4310_Extended"));
+                                    setScene(json, QStringLiteral("max_speed_m_s"), 2.0);
+                                });
 
     applied(kZR4310, RadarConstants::None);
     EXPECT_TRUE(config->applyConfiguration(file, false));
@@ -303,8 +313,9 @@ TEST_F(RadarConfigurationTest, WithoutAKnownBoardNothingLoadsOrSaves)
     EXPECT_FALSE(config->applyDefaultConfiguration());
     EXPECT_FALSE(config->saveConfiguration(dir.filePath(QStringLiteral("a.json"))));
     EXPECT_FALSE(config->saveExtendedConfiguration(dir.filePath(QStringLiteral("b.json"))));
-    EXPECT_EQ(events.messages(), (QStringList{QStringLiteral("Unknown radar device"), QStringLiteral("Unknown radar device"),
-                                              QStringLiteral("Unknown radar device"), QStringLiteral("Unknown radar device")}));
+    EXPECT_EQ(events.messages(),
+              (QStringList{QStringLiteral("Unknown radar device"), QStringLiteral("Unknown radar device"),
+                           QStringLiteral("Unknown radar device"), QStringLiteral("Unknown radar device")}));
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }
 
@@ -324,25 +335,30 @@ TEST_F(RadarConfigurationTest, BrokenFilesAreRefusedWholeWithTheLoadersText)
     } cases[] = {
         {dir.filePath(QStringLiteral("missing.json")), QStringLiteral("Cannot open file")},
         {garbage, QStringLiteral("JSON parser error")},
-        {edited(RadarConfiguration::kDefaultZR4310,
-                [](QJsonObject& json) {
-                    QJsonObject deviceConfig = json.value(QStringLiteral("device_config")).toObject();
-                    QJsonObject scene = deviceConfig.value(QStringLiteral("fmcw_scene")).toObject();
-                    scene.remove(QStringLiteral("max_speed_m_s"));
-                    scene.insert(QStringLiteral("max_range_m"), 3.0);
-                    deviceConfig.insert(QStringLiteral("fmcw_scene"), scene);
-                    json.insert(QStringLiteral("device_config"), deviceConfig);
-                },
-                QStringLiteral("missing-field.json")),
+        {edited(
+             RadarConfiguration::kDefaultZR4310,
+             [](QJsonObject& json)
+             {
+                 QJsonObject deviceConfig = json.value(QStringLiteral("device_config")).toObject();
+                 QJsonObject scene = deviceConfig.value(QStringLiteral("fmcw_scene")).toObject();
+                 scene.remove(QStringLiteral("max_speed_m_s"));
+                 scene.insert(QStringLiteral("max_range_m"), 3.0);
+                 deviceConfig.insert(QStringLiteral("fmcw_scene"), scene);
+                 json.insert(QStringLiteral("device_config"), deviceConfig);
+             },
+             QStringLiteral("missing-field.json")),
          QStringLiteral("Mandatory field device_config.fmcw_scene.max_speed_m_s is missing")},
-        {edited(RadarConfiguration::kDefaultZR4310,
-                [](QJsonObject& json) {
-                    setScene(json, QStringLiteral("max_range_m"), 3.0);
-                    setScene(json, QStringLiteral("tx_power_level"), 0);
-                },
-                QStringLiteral("out-of-range.json")),
-         QStringLiteral("Field device_config.fmcw_scene.tx_power_level validation error: Value 0 not in expected "
-                        "range: [1 - 100]")},
+        {edited(
+             RadarConfiguration::kDefaultZR4310,
+             [](QJsonObject& json)
+             {
+                 setScene(json, QStringLiteral("max_range_m"), 3.0);
+                 setScene(json, QStringLiteral("tx_power_level"), 0);
+             },
+             QStringLiteral("out-of-range.json")),
+         QStringLiteral(
+             "Field device_config.fmcw_scene.tx_power_level validation error: Value 0 not in expected "
+             "range: [1 - 100]")},
     };
     for (const auto& c : cases)
     {
@@ -351,7 +367,8 @@ TEST_F(RadarConfigurationTest, BrokenFilesAreRefusedWholeWithTheLoadersText)
         EXPECT_FALSE(config->applyConfiguration(c.path, false));
         ASSERT_EQ(events.size(), 1);
         EXPECT_EQ(events.events().first().message, QStringLiteral("Cannot load configuration"));
-        EXPECT_TRUE(events.events().first().details.contains(c.details)) << events.events().first().details.toStdString();
+        EXPECT_TRUE(events.events().first().details.contains(c.details))
+            << events.events().first().details.toStdString();
         // Validated before anything is assigned: the good max range was not taken.
         EXPECT_FLOAT_EQ(config->guiConfiguration()->metrics()->maxRangeM(), 9.6f);
     }
@@ -368,14 +385,15 @@ TEST_F(RadarConfigurationTest, UserFilesMustMeetTheRunningApplicationsNeeds)
         bool optimal;
     } cases[] = {
         {RadarConstants::Segmentation, [](QJsonObject&) {}, true, nullptr, true},
-        {RadarConstants::Segmentation, [](QJsonObject& j) { setScene(j, QStringLiteral("max_range_m"), 0.9); },
-         false,
+        {RadarConstants::Segmentation,
+         [](QJsonObject& j) { setScene(j, QStringLiteral("max_range_m"), 0.9); }, false,
          "Segmentation app requires:\nOnly Rx1 and Rx3 antennas to be active\nFrame Repetition time = 10Hz\n"
          "Theoretical Max Range >= 1m",
          true},
         // Exactly 1 m is enough; it is no longer the optimal set-up.
-        {RadarConstants::Segmentation, [](QJsonObject& j) { setScene(j, QStringLiteral("max_range_m"), 1.0); },
-         true, "The modified settings are non-optimal for Segmentation application", false},
+        {RadarConstants::Segmentation,
+         [](QJsonObject& j) { setScene(j, QStringLiteral("max_range_m"), 1.0); }, true,
+         "The modified settings are non-optimal for Segmentation application", false},
         // Exactly 10 Hz: a period a little longer is refused.
         {RadarConstants::Segmentation,
          [](QJsonObject& j) { setScene(j, QStringLiteral("frame_repetition_time_s"), 0.1005); }, false,
@@ -383,7 +401,10 @@ TEST_F(RadarConfigurationTest, UserFilesMustMeetTheRunningApplicationsNeeds)
          "Theoretical Max Range >= 1m",
          true},
         {RadarConstants::Segmentation,
-         [](QJsonObject& j) { setScene(j, QStringLiteral("rx_antennas"), QJsonArray{1, 2, 3}); }, false,
+         [](QJsonObject& j) {
+             setScene(j, QStringLiteral("rx_antennas"), QJsonArray{1, 2, 3});
+         },
+         false,
          "Segmentation app requires:\nOnly Rx1 and Rx3 antennas to be active\nFrame Repetition time = 10Hz\n"
          "Theoretical Max Range >= 1m",
          true},
@@ -392,29 +413,36 @@ TEST_F(RadarConfigurationTest, UserFilesMustMeetTheRunningApplicationsNeeds)
          "Segmentation app requires:\nOnly Rx1 and Rx3 antennas to be active\nFrame Repetition time = 10Hz\n"
          "Theoretical Max Range >= 1m",
          true},
-        {RadarConstants::Segmentation, [](QJsonObject& j) { setScene(j, QStringLiteral("max_speed_m_s"), 2.0); },
-         true, "The modified settings are non-optimal for Segmentation application", false},
+        {RadarConstants::Segmentation,
+         [](QJsonObject& j) { setScene(j, QStringLiteral("max_speed_m_s"), 2.0); }, true,
+         "The modified settings are non-optimal for Segmentation application", false},
         {RadarConstants::PresenceSensing, [](QJsonObject&) {}, true, nullptr, true},
         {RadarConstants::PresenceSensing,
-         [](QJsonObject& j) { setScene(j, QStringLiteral("rx_antennas"), QJsonArray{1, 3}); }, false,
-         "Presence Sensing requires only one active Rx antenna", true},
-        {RadarConstants::PresenceSensing,
          [](QJsonObject& j) {
+             setScene(j, QStringLiteral("rx_antennas"), QJsonArray{1, 3});
+         },
+         false, "Presence Sensing requires only one active Rx antenna", true},
+        {RadarConstants::PresenceSensing,
+         [](QJsonObject& j)
+         {
              setScene(j, QStringLiteral("max_range_m"), 4.8);
              setMember(j, QStringLiteral("presence_sensing"), QStringLiteral("max_detection_range_m"), 5.0);
          },
          false,
-         "Max Detection Range of Presence Sensing cannot be higher than Max Theoretical Range. Check your Presence "
+         "Max Detection Range of Presence Sensing cannot be higher than Max Theoretical Range. Check your "
+         "Presence "
          "Sensing settings.",
          false},
         {RadarConstants::PresenceSensing,
-         [](QJsonObject& j) {
+         [](QJsonObject& j)
+         {
              setScene(j, QStringLiteral("max_range_m"), 4.8);
              setMember(j, QStringLiteral("presence_sensing"), QStringLiteral("min_detection_range_m"), 5.0);
              setMember(j, QStringLiteral("presence_sensing"), QStringLiteral("max_detection_range_m"), 6.0);
          },
          false,
-         "Min Detection Range of Presence Sensing cannot be higher than Max Theoretical Range. Check your Presence "
+         "Min Detection Range of Presence Sensing cannot be higher than Max Theoretical Range. Check your "
+         "Presence "
          "Sensing settings.",
          false},
     };
@@ -475,7 +503,8 @@ TEST_F(RadarConfigurationTest, SavedFilesHoldWhatWasAppliedAndLoadBack)
         QStringList keys;
     } cases[] = {
         {RadarConstants::None, {"device_config", "device_info", "json_version"}},
-        {RadarConstants::PresenceSensing, {"device_config", "device_info", "json_version", "presence_sensing"}},
+        {RadarConstants::PresenceSensing,
+         {"device_config", "device_info", "json_version", "presence_sensing"}},
         {RadarConstants::Segmentation, {"device_config", "device_info", "json_version", "segmentation"}},
     };
     for (const auto& c : cases)
@@ -492,7 +521,9 @@ TEST_F(RadarConfigurationTest, SavedFilesHoldWhatWasAppliedAndLoadBack)
                   (QJsonObject{{"type", "ZR4310"}, {"version", "1.0"}}));
         if (c.app == RadarConstants::Segmentation)
         {
-            EXPECT_FALSE(json.value(QStringLiteral("segmentation")).toObject().contains(QStringLiteral("bandwidth_hz")));
+            EXPECT_FALSE(json.value(QStringLiteral("segmentation"))
+                             .toObject()
+                             .contains(QStringLiteral("bandwidth_hz")));
         }
 
         // What the user edits goes, what was saved comes back.
@@ -511,7 +542,8 @@ TEST_F(RadarConfigurationTest, SaveReplacesTheFileWholeAndLeavesNothingBeside)
     applied(kZR4310, RadarConstants::None);
     const QString path = dir.filePath(QStringLiteral("device.json"));
     ASSERT_TRUE(config->saveConfiguration(path));
-    const QByteArray before = [&] {
+    const QByteArray before = [&]
+    {
         QFile f(path);
         f.open(QIODevice::ReadOnly);
         return f.readAll();
@@ -522,7 +554,8 @@ TEST_F(RadarConfigurationTest, SaveReplacesTheFileWholeAndLeavesNothingBeside)
     config->guiConfiguration()->metrics()->setMaxSpeedMs(2.0f);
     ASSERT_TRUE(config->applyGuiConfiguration());
     ASSERT_TRUE(config->saveConfiguration(path));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("device.json")});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("device.json")});
     auto saved = metricsOf(path, config->deviceConfiguration()->deviceInfo());
     EXPECT_FLOAT_EQ(saved->maxSpeedMs(), config->deviceConfiguration()->metrics()->maxSpeedMs());
 
@@ -541,15 +574,17 @@ TEST_F(RadarConfigurationTest, SavesUnderNewNamesRemoveWhatKilledSavesLeft)
     {
         QTemporaryDir folder;
         ASSERT_TRUE(folder.isValid());
-        for (const char* name : {"ZR4310_Settings_20210607-212353.json.tmp-1a2b", "rec_20210607.json.tmp-deadbeef",
-                                 "running.json.tmp-3c", "rec_20210607.raw.bin", "export.csv.tmp-12"})
+        for (const char* name :
+             {"ZR4310_Settings_20210607-212353.json.tmp-1a2b", "rec_20210607.json.tmp-deadbeef",
+              "running.json.tmp-3c", "rec_20210607.raw.bin", "export.csv.tmp-12"})
         {
             QFile file(QDir(folder.path()).filePath(QString::fromLatin1(name)));
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write("{ half a document");
         }
-        const int busy = ::open(QFile::encodeName(QDir(folder.path()).filePath(QStringLiteral("running.json.tmp-3c"))),
-                                O_RDONLY | O_CLOEXEC);
+        const int busy =
+            ::open(QFile::encodeName(QDir(folder.path()).filePath(QStringLiteral("running.json.tmp-3c"))),
+                   O_RDONLY | O_CLOEXEC);
         ASSERT_GE(busy, 0);
         ASSERT_EQ(::flock(busy, LOCK_EX), 0);
 
@@ -600,7 +635,8 @@ TEST_F(RadarConfigurationTest, SavesOnAFullOrReadOnlyDiskFailAndKeepTheOldFile)
             ASSERT_EQ(raised.size(), 1);
             EXPECT_EQ(raised[0].code, RadarEventCode::Error);
             EXPECT_EQ(raised[0].message, QStringLiteral("Cannot save configuration"));
-            EXPECT_EQ(raised[0].details, path + ": " + QString::fromLocal8Bit(std::strerror(condition.error)));
+            EXPECT_EQ(raised[0].details,
+                      path + ": " + QString::fromLocal8Bit(std::strerror(condition.error)));
         }
         EXPECT_EQ(fs.listing(), listing);
     }
@@ -626,8 +662,8 @@ TEST_F(RadarConfigurationTest, ExtendedFilesRoundTripThroughPlayback)
         const QString path = dir.filePath(QStringLiteral("recording.json"));
         ASSERT_TRUE(config->saveExtendedConfiguration(path));
         const QJsonObject json = readJson(path);
-        QStringList keys{"application",  "device_config", "device_info", "json_version", "metrics_limits",
-                         "radar_device_parameters", "recording"};
+        QStringList keys{"application",    "device_config",           "device_info", "json_version",
+                         "metrics_limits", "radar_device_parameters", "recording"};
         if (c.appKey)
             keys.append(QString::fromLatin1(c.appKey));
         keys.sort();
@@ -638,7 +674,9 @@ TEST_F(RadarConfigurationTest, ExtendedFilesRoundTripThroughPlayback)
                   (QJsonObject{{"recorded_data", 42}, {"parsed_data", 7}}));
         if (c.app == RadarConstants::Segmentation)
         {
-            EXPECT_TRUE(json.value(QStringLiteral("segmentation")).toObject().contains(QStringLiteral("bandwidth_hz")));
+            EXPECT_TRUE(json.value(QStringLiteral("segmentation"))
+                            .toObject()
+                            .contains(QStringLiteral("bandwidth_hz")));
         }
 
         // Replayed without a board, by a manager of its own.
@@ -651,20 +689,23 @@ TEST_F(RadarConfigurationTest, ExtendedFilesRoundTripThroughPlayback)
         // The edited configuration is the recorded one; the derived
         // segmentation values are refreshed in it after the applied copy.
         EXPECT_FALSE(*replay.guiConfiguration() != recorded);
-        for (const RadarDeviceConfiguration* loaded : {replay.guiConfiguration(), replay.deviceConfiguration()})
+        for (const RadarDeviceConfiguration* loaded :
+             {replay.guiConfiguration(), replay.deviceConfiguration()})
         {
             EXPECT_TRUE(*loaded->metrics() == *recorded.metrics());
             EXPECT_EQ(loaded->application(), c.app);
             EXPECT_EQ(loaded->deviceInfo()->deviceName(), QStringLiteral("ZR4310"));
             // The chip comes from the file's type: the SDK's defaults need it without a board.
             EXPECT_EQ(loaded->deviceInfo()->deviceType(), uint32_t{QDX_DEVICE_TYPE_ZR4310});
-            EXPECT_EQ(loaded->parameters()->numSamplesPerChirp(), recorded.parameters()->numSamplesPerChirp());
+            EXPECT_EQ(loaded->parameters()->numSamplesPerChirp(),
+                      recorded.parameters()->numSamplesPerChirp());
             EXPECT_EQ(loaded->parameters()->upperFrequencyHz(), recorded.parameters()->upperFrequencyHz());
             EXPECT_FLOAT_EQ(loaded->parameters()->chirpTime(), recorded.parameters()->chirpTime());
             EXPECT_FLOAT_EQ(loaded->limits()->maxRangeMMax(), recorded.limits()->maxRangeMMax());
             EXPECT_EQ(loaded->limits()->sampleRateHzMax(), recorded.limits()->sampleRateHzMax());
             EXPECT_FLOAT_EQ(loaded->segmentation()->bandwidthHz(),
-                            c.app == RadarConstants::Segmentation ? recorded.segmentation()->bandwidthHz() : 0.0f);
+                            c.app == RadarConstants::Segmentation ? recorded.segmentation()->bandwidthHz()
+                                                                  : 0.0f);
         }
         if (c.app == RadarConstants::PresenceSensing)
         {
@@ -678,7 +719,8 @@ TEST_F(RadarConfigurationTest, ExtendedFilesRoundTripThroughPlayback)
         ASSERT_EQ(updated.count(), 1);
         EXPECT_EQ(updated.first().first().value<RadarDeviceConfiguration*>(), replay.guiConfiguration());
         EXPECT_EQ(replaySpectrum.numSamples(), recorded.parameters()->numSamplesPerChirp());
-        EXPECT_EQ(replay.userSettings()->rangeDoppler()->numChirps(), recorded.parameters()->numChirpsPerFrame());
+        EXPECT_EQ(replay.userSettings()->rangeDoppler()->numChirps(),
+                  recorded.parameters()->numChirpsPerFrame());
         EXPECT_FALSE(replayDevice.isConnected());
         device.disconnectDevice();
     }
@@ -693,12 +735,13 @@ TEST_F(RadarConfigurationTest, BrokenExtendedFilesLeaveTheAppliedConfigurationAl
 
     // The recorded board has three Rx antennas: antenna 4 fails in pass 2,
     // and the edited configuration is back at its defaults.
-    const QString beyond = edited(saved, [](QJsonObject& json) {
-        setScene(json, QStringLiteral("rx_antennas"), QJsonArray{4});
-    });
+    const QString beyond = edited(saved, [](QJsonObject& json)
+                                  { setScene(json, QStringLiteral("rx_antennas"), QJsonArray{4}); });
     config->guiConfiguration()->metrics()->setMaxSpeedMs(1.0f);
-    EXPECT_EQ(config->loadExtendedConfiguration(beyond),
-              QStringLiteral("Field device_config.fmcw_scene.rx_antennas validation error: Invalid RX antenna index: 4"));
+    EXPECT_EQ(
+        config->loadExtendedConfiguration(beyond),
+        QStringLiteral(
+            "Field device_config.fmcw_scene.rx_antennas validation error: Invalid RX antenna index: 4"));
     const RadarDeviceConfiguration& gui = *config->guiConfiguration();
     EXPECT_EQ(gui.application(), RadarConstants::None);
     EXPECT_EQ(gui.deviceInfo()->deviceName(), QStringLiteral("N/A"));

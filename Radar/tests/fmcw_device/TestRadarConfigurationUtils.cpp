@@ -62,7 +62,9 @@ TEST_F(RadarConfigurationUtilsTest, UnknownMimoModesFallBackToOffWithAWarning)
         utils.setupSdkDeviceConfiguration(cfg, record);
         EXPECT_EQ(record.mimo_mode, QDX_MIMO_OFF) << name.toStdString();
         EXPECT_TRUE(log.contains(
-            QtWarningMsg, QStringLiteral("Current mimo mode from configuration does not fit into any defined type by SDK")));
+            QtWarningMsg,
+            QStringLiteral(
+                "Current mimo mode from configuration does not fit into any defined type by SDK")));
     }
 
     LogCapture log;
@@ -71,13 +73,14 @@ TEST_F(RadarConfigurationUtilsTest, UnknownMimoModesFallBackToOffWithAWarning)
     cfg.parameters()->setMimoMode(QStringLiteral("tdm"));
     utils.parseDeviceConfig(cfg.parameters(), record);
     EXPECT_EQ(cfg.parameters()->mimoMode(), QStringLiteral("off"));
-    EXPECT_TRUE(log.contains(QtWarningMsg, QStringLiteral("Current mimo mode from SDK configuration does not fit "
-                                                         "into any defined type by configuration")));
+    EXPECT_TRUE(
+        log.contains(QtWarningMsg, QStringLiteral("Current mimo mode from SDK configuration does not fit "
+                                                  "into any defined type by configuration")));
 }
 
 TEST_F(RadarConfigurationUtilsTest, ParametersFromADeviceRecord)
 {
-    const qdx_Device_Config_t record{1000000,        0x5u, 0x3u, 31, 33, 60020000000ull,
+    const qdx_Device_Config_t record{1000000,        0x5u, 0x3u, 31,      33,   60020000000ull,
                                      61020000000ull, 128,  64,   0.0005f, 0.1f, QDX_MIMO_TDM};
     cfg.metrics()->rx()->setFromIndexes({3});
     utils.parseDeviceConfig(cfg.parameters(), record);
@@ -176,8 +179,8 @@ TEST_F(RadarConfigurationUtilsTest, ChirpTimeAndTranslationFailures)
     LogCapture log;
     RadarDeviceBase* handle = sdk.createDevice(kZR4311P).value;
     ASSERT_NE(handle, nullptr);
-    const qdx_Device_Config_t record{1000000, 1, 1, 31, 33, 60000000000ull, 60500000000ull, 64, 64,
-                                     0.0005f, 0.1f, QDX_MIMO_OFF};
+    const qdx_Device_Config_t record{1000000,        1,  1,  31,      33,   60000000000ull,
+                                     60500000000ull, 64, 64, 0.0005f, 0.1f, QDX_MIMO_OFF};
     EXPECT_FLOAT_EQ(utils.getChirpTime(handle, record, 0.0f), 64e-6f);
     // A failed call gives no chirp time: the one known before stays.
     qdx_sim_inject_error(QDX_SIM_OP_CHIRP_TIME, kZR4311P, QDX_ERROR_COMMUNICATION, 1);

@@ -40,7 +40,8 @@ protected:
         JSONConfigurationObject root;
         std::unique_ptr<JSONConfigurationObject> node = cfg.toJsonNode();
         root.addChildren(node);
-        const QString file = RadarConfiguration::defaultFile(RadarConstants::None, cfg.deviceInfo()->radarType());
+        const QString file =
+            RadarConfiguration::defaultFile(RadarConstants::None, cfg.deviceInfo()->radarType());
         ASSERT_EQ(root.loadFromFile(file), QString());
     }
 
@@ -85,9 +86,8 @@ TEST_F(RadarDeviceTest, OpensAndClosesABoardAndAnswersItsInterfaces)
     EXPECT_EQ(stats.open_handles, 0u);
     EXPECT_EQ(events.size(), 0);
 
-    for (const char* name :
-         {"RadarDevice", "IRadarConfigurator", "IRecalcConfigurationHandler", "IRadarDataProvider",
-          "IRadarTemperatureProvider"})
+    for (const char* name : {"RadarDevice", "IRadarConfigurator", "IRecalcConfigurationHandler",
+                             "IRadarDataProvider", "IRadarTemperatureProvider"})
         EXPECT_NE(device.qt_metacast(name), nullptr) << name;
     EXPECT_EQ(device.qt_metacast("IRadarDataProvider"), static_cast<IRadarDataProvider*>(&device));
 }
@@ -115,8 +115,8 @@ TEST_F(RadarDeviceTest, FailedOpenRaisesTheEventOfItsCodeAndStaysDisconnected)
     const OpenCase cases[] = {
         {QDX_SIM_EMPTY_RESULT, RadarEventCode::Error, "Failed to connect to the device",
          "SDK reports no error but returned device handle is invalid"},
-        {QDX_ERROR_COMMUNICATION, RadarEventCode::DeviceCommunicationError, "Communication with device failed",
-         nullptr},
+        {QDX_ERROR_COMMUNICATION, RadarEventCode::DeviceCommunicationError,
+         "Communication with device failed", nullptr},
         {QDX_ERROR_FIRMWARE_NOT_SUPPORTED, RadarEventCode::Error,
          "No compatible device found - Firmware not supported", nullptr},
         {QDX_ERROR_DEVICE_BUSY, RadarEventCode::Error, "Failed to connect to the device", nullptr},
@@ -134,7 +134,8 @@ TEST_F(RadarDeviceTest, FailedOpenRaisesTheEventOfItsCodeAndStaysDisconnected)
         const Event event = events.events().first();
         EXPECT_EQ(event.code, c.code);
         EXPECT_EQ(event.message, QString::fromLatin1(c.message));
-        const QString details = c.details ? QString::fromLatin1(c.details) : QString::fromUtf8(sdk.errorText(c.injected));
+        const QString details =
+            c.details ? QString::fromLatin1(c.details) : QString::fromUtf8(sdk.errorText(c.injected));
         EXPECT_EQ(event.details, details);
     }
     // An unknown board is refused by the SDK itself.
@@ -152,7 +153,8 @@ TEST_F(RadarDeviceTest, FailedCloseStillForgetsTheHandle)
     EXPECT_FALSE(device.disconnectDevice());
     EXPECT_FALSE(device.isConnected());
     EXPECT_TRUE(device.uuid().isEmpty());
-    EXPECT_TRUE(log.contains(QtCriticalMsg, QStringLiteral("Failed to gracefully disconnect from the device")));
+    EXPECT_TRUE(
+        log.contains(QtCriticalMsg, QStringLiteral("Failed to gracefully disconnect from the device")));
     EXPECT_TRUE(device.connectDevice(QString::fromLatin1(kZR4310), QDX_SHIELD_TYPE_ZR4310));
 }
 
@@ -160,7 +162,8 @@ TEST_F(RadarDeviceTest, RunWithHandleRunsOnlyWhileConnected)
 {
     int calls = 0;
     RadarDeviceBase** seen = nullptr;
-    auto fn = [&](RadarDeviceBase*& handle) {
+    auto fn = [&](RadarDeviceBase*& handle)
+    {
         ++calls;
         seen = &handle;
         return handle != nullptr;
@@ -218,7 +221,8 @@ TEST_F(RadarDeviceTest, BoardVersionMeetsTheShippedImages)
     for (const auto& c : cases)
     {
         qdx_sim_set_firmware_version(kZR4310, c.major, c.minor, c.build);
-        EXPECT_EQ(source.checkIfNewFirmwareIsAvailable(device.getFirmwareVersion()), QString::fromLatin1(c.offered))
+        EXPECT_EQ(source.checkIfNewFirmwareIsAvailable(device.getFirmwareVersion()),
+                  QString::fromLatin1(c.offered))
             << c.major << "." << c.minor << "." << c.build;
     }
 }
@@ -355,10 +359,12 @@ TEST_F(RadarDeviceTest, AStopRequestEndsTheTimeoutLoopWithoutAnEvent)
     EXPECT_EQ(events.size(), 0);
 
     // Asked to stop before the first fetch.
-    QThread* stopped = QThread::create([&] {
-        QThread::currentThread()->requestInterruption();
-        fetched = device.getFrame(cfg);
-    });
+    QThread* stopped = QThread::create(
+        [&]
+        {
+            QThread::currentThread()->requestInterruption();
+            fetched = device.getFrame(cfg);
+        });
     stopped->start();
     ASSERT_TRUE(stopped->wait(10000));
     delete stopped;
@@ -458,7 +464,8 @@ TEST_F(RadarDeviceTest, StopFailuresAreReported)
     qdx_sim_inject_error(QDX_SIM_OP_STOP_ACQUISITION, kZR4310, QDX_SIM_EMPTY_RESULT, 1);
     device.stopAcquisition();
     EXPECT_EQ(events.size(), 0);
-    EXPECT_TRUE(log.contains(QtWarningMsg, QStringLiteral("Cannot stop acquisition - returned result is FALSE")));
+    EXPECT_TRUE(
+        log.contains(QtWarningMsg, QStringLiteral("Cannot stop acquisition - returned result is FALSE")));
 
     qdx_sim_inject_error(QDX_SIM_OP_STOP_ACQUISITION, kZR4310, QDX_ERROR_COMMUNICATION_LOST, 1);
     device.stopAcquisition();
@@ -487,7 +494,8 @@ TEST_F(RadarDeviceTest, TemperatureFailuresByCode)
     } cases[] = {
         {QDX_ERROR_TEMPERATURE_NOT_SUPPORTED, 1, RadarEventCode::TemperatureNotSupported,
          "Temperature monitoring is not supported"},
-        {QDX_ERROR_COMMUNICATION, 1, RadarEventCode::DeviceCommunicationError, "Communication with device failed"},
+        {QDX_ERROR_COMMUNICATION, 1, RadarEventCode::DeviceCommunicationError,
+         "Communication with device failed"},
         {QDX_ERROR_COMMUNICATION_LOST, 1, RadarEventCode::DeviceCommunicationError,
          "Communication with device failed"},
         {QDX_ERROR_DOMAIN, 0, RadarEventCode::Error, nullptr},
@@ -719,7 +727,8 @@ TEST_F(RadarDeviceTest, FailedApplicationDefaultsKeepTheSettings)
     cfg.presencesensing()->setMinDetectionRange(0.5f);
     cfg.presencesensing()->setMaxDetectionRange(3.0f);
     cfg.setApplication(RadarConstants::PresenceSensing);
-    qdx_sim_inject_error(QDX_SIM_OP_PRESENCE_SENSING_DEFAULT_CONFIG, nullptr, QDX_ERROR_DEVICE_REQUIREMENT, 1);
+    qdx_sim_inject_error(QDX_SIM_OP_PRESENCE_SENSING_DEFAULT_CONFIG, nullptr, QDX_ERROR_DEVICE_REQUIREMENT,
+                         1);
     device.getDefaultApplicationConfig(cfg);
     EXPECT_EQ(events.messages(),
               QStringList{QStringLiteral("Failed to get default presence sensing configuration from SDK")});

@@ -3,8 +3,8 @@
 // simulated boards whose clock the tests step by hand.
 
 #include "Radar.h"
-#include "RadarCoordinator.h"
 #include "RadarConfiguration.h"
+#include "RadarCoordinator.h"
 #include "RadarDataProcessing.h"
 #include "RadarDevice.h"
 #include "RadarDeviceConfiguration.h"

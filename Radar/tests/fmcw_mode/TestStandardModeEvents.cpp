@@ -22,7 +22,8 @@ TEST_F(InHost, EveryEventCodeHasItsReaction)
         {RadarEventCode::Error, true, T::Error, true, true, 0, true},
         {RadarEventCode::Warning, true, T::Warning, true, true, 0, true},
         {RadarEventCode::FifoOverflow, false, T::Info, true, true, 1, true},
-        {RadarEventCode::AcquisitionError, true, T::Error, true, false, 1, true}, // counted since the last start
+        {RadarEventCode::AcquisitionError, true, T::Error, true, false, 1,
+         true}, // counted since the last start
         {RadarEventCode::TemperatureNotSupported, false, T::Info, true, true, 0, false},
         {RadarEventCode::BootloaderDetected, false, T::Info, true, true, 0, true},
         {static_cast<RadarEventCode>(7), false, T::Info, true, true, 0, true},
@@ -37,7 +38,8 @@ TEST_F(InHost, EveryEventCodeHasItsReaction)
         ASSERT_TRUE(coordinator()->hasTemperatureMonitor() || !c.monitor) << code;
         const int before = m_harness->userMessages().size();
         // Raised on the acquisition thread's way: queued to the coordinator.
-        emit m_mode->device()->triggerEvent(c.code, QStringLiteral("event %1").arg(code), QStringLiteral("details"));
+        emit m_mode->device()->triggerEvent(c.code, QStringLiteral("event %1").arg(code),
+                                            QStringLiteral("details"));
         m_harness->processEvents(50);
         const QList<UserMessage> messages = m_harness->userMessages().mid(before);
         QStringList texts;
@@ -79,7 +81,8 @@ TEST_F(InHost, ABoardThatFailsToStopIsClosedOnceWithoutAnotherDisconnect)
     QObject::connect(coordinator(), &IRadarSubmoduleCoordinator::isConnectedChanged, m_scope.get(),
                      [&](bool on) { disconnects += on ? 0 : 1; });
     // Every stop fails as on a board that is gone.
-    qdx_sim_inject_error(QDX_SIM_OP_STOP_ACQUISITION, uuid.toLatin1().constData(), QDX_ERROR_COMMUNICATION, 0);
+    qdx_sim_inject_error(QDX_SIM_OP_STOP_ACQUISITION, uuid.toLatin1().constData(), QDX_ERROR_COMMUNICATION,
+                         0);
     emit m_mode->device()->triggerEvent(RadarEventCode::DeviceCommunicationError, "lost", "");
     ASSERT_TRUE(runUntil([&] { return !coordinator()->isConnected(); }));
     m_harness->processEvents(200);

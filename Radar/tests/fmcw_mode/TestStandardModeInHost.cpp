@@ -5,10 +5,10 @@
 
 #include "MathAxis.h"
 #include "PresenceSensingConfig.h"
+#include "RadarRangeDopplerChartData.h"
 #include "RadarUserSettings.h"
 #include "RangeDopplerUserSettings.h"
 #include "RangeSpectrumUserSettings.h"
-#include "RadarRangeDopplerChartData.h"
 #include "SegmentationConfiguration.h"
 
 #include <Core/CoreConfiguration.h>
@@ -48,7 +48,8 @@ TEST_F(InHost, ConnectingAZr4310StartsAcquisitionAndFillsTheCharts)
     ISeriesChartData* range = pipeline()->getChartData(Constants::Chart::FrequencyDomain);
     ASSERT_NE(time, nullptr);
     ASSERT_NE(range, nullptr);
-    const int pairs = applied()->metrics()->rx()->getNumberOfEnabled() * applied()->metrics()->tx()->getNumberOfEnabled();
+    const int pairs =
+        applied()->metrics()->rx()->getNumberOfEnabled() * applied()->metrics()->tx()->getNumberOfEnabled();
     EXPECT_GE(time->seriesCount(), pairs);
     EXPECT_EQ(range->seriesCount(), pairs);
     std::unique_ptr<ISeriesChartData::Iterator> spectrum(range->iterator(0));
@@ -80,7 +81,8 @@ TEST_F(InHost, ChartsRefreshAtMostOncePerIntervalAndFollowANewInterval)
     // Far longer than the test waits: no chart refresh at all.
     core->setMinimumRefreshInterval(600000);
     int refreshes = 0;
-    QObject::connect(pipeline(), &IRadarDataProcessing::chartsDataUpdated, m_scope.get(), [&] { ++refreshes; });
+    QObject::connect(pipeline(), &IRadarDataProcessing::chartsDataUpdated, m_scope.get(),
+                     [&] { ++refreshes; });
     connectBoard();
     ASSERT_TRUE(runFrames(10));
     m_harness->processEvents(50);
@@ -106,7 +108,8 @@ TEST_F(InHost, TheRangeSpectrumAndTheRangeDopplerMapFindTheWalker)
 {
     loadScene(kRadialWalker);
     connectBoard();
-    RadarRangeDopplerChartData& map = *static_cast<RadarRangeDopplerChartData*>(pipeline()->getRangeDopplerChartData());
+    RadarRangeDopplerChartData& map =
+        *static_cast<RadarRangeDopplerChartData*>(pipeline()->getRangeDopplerChartData());
     ISeriesChartData& spectrum = *pipeline()->getChartData(Constants::Chart::FrequencyDomain);
 
     // Both charts are refreshed from the same frame: their ranges agree, the
@@ -277,7 +280,8 @@ TEST_F(InHost, ABoardLostWhileAnApplicationRunsIsOnlyClosed)
 {
     // Switching the application off would reconfigure a board that is gone
     // and add its failures ("Failed to get metric limits") to the loss.
-    for (const RadarConstants::Application application : {RadarConstants::PresenceSensing, RadarConstants::Segmentation})
+    for (const RadarConstants::Application application :
+         {RadarConstants::PresenceSensing, RadarConstants::Segmentation})
     {
         SCOPED_TRACE(static_cast<int>(application));
         const QString uuid = connectBoard();
@@ -337,8 +341,10 @@ TEST_F(InHost, RuntimeSpectrumChangesFollowTheFramesNotTheUnappliedEdits)
     EXPECT_EQ(configuration()->userSettings()->rangeDoppler()->rangeFft()->window()->size(), samples);
     // The charts go on with the applied geometry.
     int refreshes = 0;
-    QObject::connect(pipeline(), &IRadarDataProcessing::chartsDataUpdated, m_scope.get(), [&] { ++refreshes; });
+    QObject::connect(pipeline(), &IRadarDataProcessing::chartsDataUpdated, m_scope.get(),
+                     [&] { ++refreshes; });
     ASSERT_TRUE(runUntil([&] { return refreshes >= 2; }));
-    std::unique_ptr<ISeriesChartData::Iterator> it(pipeline()->getChartData(Constants::Chart::FrequencyDomain)->iterator(0));
+    std::unique_ptr<ISeriesChartData::Iterator> it(
+        pipeline()->getChartData(Constants::Chart::FrequencyDomain)->iterator(0));
     ASSERT_TRUE(it && it->hasNext());
 }

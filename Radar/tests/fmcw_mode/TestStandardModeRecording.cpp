@@ -11,10 +11,10 @@
 
 #include "qdx/error.h"
 
-#include <algorithm>
+#include <Core/CoreConfiguration.h>
 #include <Core/CoreUserSettings.h>
 #include <Core/RecordingUserSettings.h>
-#include <Core/CoreConfiguration.h>
+#include <algorithm>
 
 #include <QDir>
 #include <QFile>
@@ -65,7 +65,8 @@ protected:
         const QByteArray header = file.read(RadarFileHeader::kHeaderSize);
         // Samples_per_Frame: the 19th big-endian word.
         const auto* bytes = reinterpret_cast<const uchar*>(header.constData()) + 18 * 4;
-        const qint64 samples = (qint64{bytes[0]} << 24) | (qint64{bytes[1]} << 16) | (qint64{bytes[2]} << 8) | bytes[3];
+        const qint64 samples =
+            (qint64{bytes[0]} << 24) | (qint64{bytes[1]} << 16) | (qint64{bytes[2]} << 8) | bytes[3];
         return samples == 0 ? -1 : (file.size() - RadarFileHeader::kHeaderSize) / (4 + 4 * samples);
     }
     QJsonObject counters(const QString& name) const
@@ -180,7 +181,8 @@ TEST_F(Recording, ANewRecordingLeavesTheRunningConversionAlone)
     QObject::connect(pipeline(), &IRadarDataProcessing::isParsingActiveChanged, m_scope.get(),
                      [&](bool on) { parsing.push_back(on); });
     pipeline()->startRecording();
-    ASSERT_TRUE(runUntil([&] { return !parsing.empty() || counters("first").value("parsed_data").toInt() > 0; }));
+    ASSERT_TRUE(
+        runUntil([&] { return !parsing.empty() || counters("first").value("parsed_data").toInt() > 0; }));
     name("second");
     hostRecording()->setNumOfFrames(10);
     pipeline()->startRecording();
@@ -217,12 +219,14 @@ TEST_F(Recording, AFolderThatCannotBeWrittenIsAnErrorForTheUser)
         {
             messages = m_harness->userMessages();
             return std::any_of(messages.begin(), messages.end(),
-                               [](const UserMessage& m) { return m.type() == Constants::UserMessageType::Error; });
+                               [](const UserMessage& m)
+                               { return m.type() == Constants::UserMessageType::Error; });
         }));
     ASSERT_TRUE(runFrames(5));
     messages = m_harness->userMessages();
     // The board's firmware notice may come meanwhile; it is not about the recording.
-    messages.erase(std::remove_if(messages.begin(), messages.end(), [](const UserMessage& m)
+    messages.erase(std::remove_if(messages.begin(), messages.end(),
+                                  [](const UserMessage& m)
                                   { return m.message().startsWith("New firmware"); }),
                    messages.end());
     ASSERT_EQ(messages.size(), 1);
@@ -242,7 +246,8 @@ TEST_F(Recording, NoConfigurationIsAppliedWhileRecording)
     ASSERT_NE(view, nullptr);
     const QString saved = m_folder.filePath("saved.json");
     bool ok = false;
-    ASSERT_TRUE(QMetaObject::invokeMethod(view, "saveConfiguration", Q_RETURN_ARG(bool, ok), Q_ARG(QString, saved)));
+    ASSERT_TRUE(
+        QMetaObject::invokeMethod(view, "saveConfiguration", Q_RETURN_ARG(bool, ok), Q_ARG(QString, saved)));
     ASSERT_TRUE(ok);
     int pauses = 0;
     QObject::connect(coordinator(), &IRadarSubmoduleCoordinator::isAcquisitionActiveChanged, m_scope.get(),
@@ -276,7 +281,8 @@ TEST_F(Recording, NoConfigurationIsAppliedWhileRecording)
          [&]
          {
              bool loaded = true;
-             QMetaObject::invokeMethod(view, "applyConfiguration", Q_RETURN_ARG(bool, loaded), Q_ARG(QString, saved));
+             QMetaObject::invokeMethod(view, "applyConfiguration", Q_RETURN_ARG(bool, loaded),
+                                       Q_ARG(QString, saved));
              return loaded;
          }},
     };

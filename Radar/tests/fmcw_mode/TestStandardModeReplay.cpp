@@ -43,13 +43,16 @@ protected:
         recording->setIsCustomName(true);
         recording->setCustomName(QStringLiteral("rec"));
         recording->setNumOfFrames(kRecordedFrames);
-        QObject::connect(coordinator(), &IRadarSubmoduleCoordinator::isAcquisitionActiveChanged, m_scope.get(),
-                         [this](bool on) { m_acquisition.push_back(on); });
+        QObject::connect(coordinator(), &IRadarSubmoduleCoordinator::isAcquisitionActiveChanged,
+                         m_scope.get(), [this](bool on) { m_acquisition.push_back(on); });
         QObject::connect(pipeline(), &IRadarDataProcessing::frameNumberChanged, m_scope.get(),
                          [this](int n) { m_framesSeen = std::max(m_framesSeen, n); });
     }
 
-    QString path(const char* suffix) const { return QDir(m_recordings.path()).filePath(QLatin1String("rec") + suffix); }
+    QString path(const char* suffix) const
+    {
+        return QDir(m_recordings.path()).filePath(QLatin1String("rec") + suffix);
+    }
 
     // Records the board's frames in both formats and unplugs the board.
     void recordBoard()
@@ -224,7 +227,8 @@ TEST_F(Replay, SettingsLoadedDuringAReplayAreRefusedAndTheReplayCountsOn)
     EXPECT_EQ(m_framesSeen, kRecordedFrames);
     m_harness->processEvents(200);
     const QStringList texts = m_harness->userMessageTexts();
-    EXPECT_TRUE(texts.contains("Settings cannot be loaded during a replay")) << texts.join('\n').toStdString();
+    EXPECT_TRUE(texts.contains("Settings cannot be loaded during a replay"))
+        << texts.join('\n').toStdString();
     EXPECT_FALSE(texts.join('\n').contains("metric limits")) << texts.join('\n').toStdString();
 }
 

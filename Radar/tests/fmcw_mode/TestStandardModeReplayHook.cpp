@@ -81,8 +81,8 @@ protected:
     {
         InHost::SetUp();
         m_replay = std::make_unique<FakeReplay>(getService<IBroker>(m_harness->host().registry()));
-        m_coordinator = std::make_unique<RadarSCoordinator>(pipeline(), nullptr, configuration(), m_mode->device(),
-                                                            m_replay.get());
+        m_coordinator = std::make_unique<RadarSCoordinator>(pipeline(), nullptr, configuration(),
+                                                            m_mode->device(), m_replay.get());
         QObject::connect(m_replay.get(), &IPlayback::isActiveChanged, m_coordinator.get(),
                          &RadarSCoordinator::onPlaybackActiveChanged);
     }
@@ -101,8 +101,8 @@ protected:
 TEST_F(ReplayHook, AReplayFeedsThePipelineAndItsEndRestoresTheIdleMode)
 {
     std::vector<bool> acquisition;
-    QObject::connect(m_coordinator.get(), &IRadarSubmoduleCoordinator::isAcquisitionActiveChanged, m_scope.get(),
-                     [&](bool on) { acquisition.push_back(on); });
+    QObject::connect(m_coordinator.get(), &IRadarSubmoduleCoordinator::isAcquisitionActiveChanged,
+                     m_scope.get(), [&](bool on) { acquisition.push_back(on); });
     ASSERT_TRUE(m_coordinator->startPlayback(QUrl::fromLocalFile("/recordings/a.raw.bin")));
     EXPECT_EQ(pipeline()->dataProvider(), static_cast<IRadarDataProvider*>(m_replay.get()));
     EXPECT_TRUE(m_coordinator->isAcquisitionActive());
@@ -130,7 +130,8 @@ TEST_F(ReplayHook, AReplayIsRefusedWhileABoardHoldsTheModeAndAFailedLoadLeavesNo
     QSignalSpy told(coordinator(), &RadarSCoordinator::enqueueUserMessage);
     EXPECT_FALSE(coordinator()->startPlayback(QUrl::fromLocalFile("/recordings/a.raw.bin")));
     ASSERT_EQ(told.count(), 1);
-    EXPECT_EQ(told[0][1].toString(), QStringLiteral("A recording cannot be replayed while a board is connected"));
+    EXPECT_EQ(told[0][1].toString(),
+              QStringLiteral("A recording cannot be replayed while a board is connected"));
     EXPECT_EQ(told[0][2].toString(), QStringLiteral("Disconnect the board to replay a.raw.bin."));
     EXPECT_FALSE(m_coordinator->startPlayback(QUrl::fromLocalFile("/recordings/a.raw.bin")));
     EXPECT_EQ(m_replay->loads, 0);
@@ -176,7 +177,8 @@ TEST(RadarSModuleObject, BuildsItsGraphRegistersItsTypesAndReleasesEverything)
     int messages = 0;
     QObject::connect(module.standardCoordinator(), &IRadarSCoordinator::enqueueUserMessage,
                      [&](Constants::UserMessageType, QString, QString) { ++messages; });
-    emit static_cast<IRadarConfiguration*>(module.configuration())->triggerEvent(RadarEventCode::Warning, "w", "");
+    emit static_cast<IRadarConfiguration*>(module.configuration())
+        ->triggerEvent(RadarEventCode::Warning, "w", "");
     EXPECT_EQ(messages, 0);
     QCoreApplication::processEvents();
     EXPECT_EQ(messages, 1);

@@ -2,9 +2,9 @@
 // Small helpers of the configuration-model tests: JSON through a node tree,
 // and a log capture.
 
+#include "../support/RadarTestLog.h"
 #include <Core/IJSONConfigurationNode.h>
 #include <Core/JSONConfigurationObject.h>
-#include "../support/RadarTestLog.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -222,7 +222,8 @@ TEST_F(RadarStandardUserSettings, StandardModeSectionRoundTrip)
     const QJsonObject json = write(*settings.toJsonNode());
     const QJsonObject section =
         json.value(QStringLiteral("radar")).toObject().value(QStringLiteral("standard_mode")).toObject();
-    EXPECT_EQ(section.keys(), QStringList({"playback", "range_doppler", "recording", "timeDomainCurrentChirps"}));
+    EXPECT_EQ(section.keys(),
+              QStringList({"playback", "range_doppler", "recording", "timeDomainCurrentChirps"}));
     EXPECT_EQ(section.value(QStringLiteral("playback")).toObject(), (QJsonObject{{"playback_speed", 4}}));
     EXPECT_EQ(section.value(QStringLiteral("range_doppler")).toObject().keys(),
               QStringList({"color_threshold", "doppler_fft_config", "output_scale_type", "range_fft_config",

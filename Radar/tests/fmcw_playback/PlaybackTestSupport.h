@@ -263,7 +263,8 @@ inline bool isRecordedFrame(const SharedFrame& frame, int f, bool exceptLast = f
 
 // Calls getFrame until it returns false or `maxFrames` frames came, within a
 // generous bound; the frames in order of delivery.
-inline std::vector<SharedFrame> drain(RadarPlayback& playback, RadarDeviceConfiguration& cfg, size_t maxFrames = ~size_t{0})
+inline std::vector<SharedFrame> drain(RadarPlayback& playback, RadarDeviceConfiguration& cfg,
+                                      size_t maxFrames = ~size_t{0})
 {
     std::vector<SharedFrame> frames;
     QElapsedTimer timer;

@@ -17,8 +17,8 @@
 #include "qdx/sim.h"
 
 #include <QSignalSpy>
-#include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -56,8 +56,10 @@ protected:
         ASSERT_TRUE(config.applyDefaultConfiguration());
         RadarRecorder recorder(kRecorded, 32);
         RadarFileRecording recording(&config, &utils, base() + ".raw.bin", base() + ".json");
-        QObject::connect(&recorder, &RadarRecorder::bufferReady, &recording, &RadarFileRecording::collectRadarBuffer);
-        QObject::connect(&recorder, &RadarRecorder::finished, &recording, &RadarFileRecording::collectingStopped);
+        QObject::connect(&recorder, &RadarRecorder::bufferReady, &recording,
+                         &RadarFileRecording::collectRadarBuffer);
+        QObject::connect(&recorder, &RadarRecorder::finished, &recording,
+                         &RadarFileRecording::collectingStopped);
         QSignalSpy finished(&recording, &RadarFileRecording::finished);
         recorder.start();
         recording.start();

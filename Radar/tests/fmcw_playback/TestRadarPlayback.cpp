@@ -51,7 +51,10 @@ protected:
     }
 
     // A text recording is counted on the reader thread after load.
-    bool opened() { return QTest::qWaitFor([&] { return !playback->isOpening(); }, 30000); }
+    bool opened()
+    {
+        return QTest::qWaitFor([&] { return !playback->isOpening(); }, 30000);
+    }
 
     std::vector<SharedFrame> play(size_t maxFrames = ~size_t{0})
     {
@@ -99,7 +102,8 @@ TEST(RadarPlaybackSchedule, DueTimesFollowThePreviousDueTimeAndResyncAfterAStall
     RadarPlaybackSchedule schedule;
     const RadarPlaybackSchedule::TimePoint start{};
     auto at = [&](long long ms) { return start + milliseconds(ms); };
-    auto ms = [&](RadarPlaybackSchedule::TimePoint t) { return duration_cast<milliseconds>(t - start).count(); };
+    auto ms = [&](RadarPlaybackSchedule::TimePoint t)
+    { return duration_cast<milliseconds>(t - start).count(); };
     const milliseconds interval(50);
     // The consumer comes back 30 ms after each due time: no drift.
     EXPECT_EQ(ms(schedule.next(at(0), interval)), 50);
@@ -140,7 +144,8 @@ TEST_F(Playback, ReplaysBothFormatsInFileOrderThenEnds)
         EXPECT_TRUE(paused[0][0].toBool());
 
         // Paused: no frame, and nothing is taken from the queue.
-        const std::pair<bool, SharedFrame> whilePaused = playback->getFrame(*configuration.deviceConfiguration());
+        const std::pair<bool, SharedFrame> whilePaused =
+            playback->getFrame(*configuration.deviceConfiguration());
         EXPECT_TRUE(whilePaused.first);
         EXPECT_FALSE(whilePaused.second);
 
@@ -150,7 +155,8 @@ TEST_F(Playback, ReplaysBothFormatsInFileOrderThenEnds)
         EXPECT_FALSE(playback->isActive());
         ASSERT_EQ(active.count(), 2);
         EXPECT_FALSE(active[1][0].toBool());
-        EXPECT_EQ(playback->getFrame(*configuration.deviceConfiguration()), (std::pair<bool, SharedFrame>{false, nullptr}));
+        EXPECT_EQ(playback->getFrame(*configuration.deviceConfiguration()),
+                  (std::pair<bool, SharedFrame>{false, nullptr}));
         EXPECT_TRUE(finished.count() == 1 || finished.wait(30000));
         EXPECT_TRUE(events.take().isEmpty());
     }
@@ -164,7 +170,8 @@ TEST_F(Playback, PausedReplayHoldsItsPlaceAndResumesWithTheNextFrame)
     playback->pause();
     EXPECT_TRUE(playback->isPaused());
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(playback->getFrame(*configuration.deviceConfiguration()), (std::pair<bool, SharedFrame>{true, nullptr}));
+        EXPECT_EQ(playback->getFrame(*configuration.deviceConfiguration()),
+                  (std::pair<bool, SharedFrame>{true, nullptr}));
     const std::vector<SharedFrame> rest = play();
     frames.insert(frames.end(), rest.begin(), rest.end());
     EXPECT_EQ(frames.size(), 12u);
@@ -194,7 +201,8 @@ TEST_F(Playback, PacesAtThePeriodOverTheSpeedWithoutDrift)
         timer.start();
         while (timer.elapsed() < 30000)
         {
-            const std::pair<bool, SharedFrame> result = playback->getFrame(*configuration.deviceConfiguration());
+            const std::pair<bool, SharedFrame> result =
+                playback->getFrame(*configuration.deviceConfiguration());
             if (!result.first)
                 break;
             if (result.second)
@@ -214,7 +222,8 @@ TEST_F(Playback, ReadsAheadABoundedNumberOfFrames)
     ASSERT_TRUE(playback->load(record("long", "bin", 300, 300)));
     playback->resume();
     // Nothing is consumed: the reader fills the queue up to its bound and waits.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return playback->queuedFrames() >= RadarPlayback::kReadAheadFrames; }, 30000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return playback->queuedFrames() >= RadarPlayback::kReadAheadFrames; }, 30000));
     QTest::qWait(50);
     EXPECT_EQ(playback->queuedFrames(), RadarPlayback::kReadAheadFrames);
     size_t most = 0;
@@ -271,7 +280,8 @@ TEST_F(Playback, ReadsAheadAtMostItsByteBoundOfLargeFrames)
         EXPECT_LE(playback->chunkFrames(), playback->readAheadFrames());
         playback->resume();
         // Nothing is consumed: the reader fills up to its bound and waits.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return playback->queuedFrames() >= playback->readAheadFrames(); }, 30000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return playback->queuedFrames() >= playback->readAheadFrames(); }, 30000));
         QTest::qWait(100);
         EXPECT_LE(playback->queuedFrames() * 4 * samples, RadarPlayback::kReadAheadBytes);
         const std::vector<SharedFrame> frames = play();
@@ -288,7 +298,8 @@ class HeldCountPlayback : public RadarPlayback
 {
 public:
     using RadarPlayback::RadarPlayback;
-    bool countTextFrames(const QString& path, uint64_t samplesPerFrame, RadarReplayChecks::TextFrameCount& count,
+    bool countTextFrames(const QString& path, uint64_t samplesPerFrame,
+                         RadarReplayChecks::TextFrameCount& count,
                          const std::atomic<bool>& keepGoing) override
     {
         counting = true;
@@ -331,7 +342,8 @@ TEST_F(Playback, ATextRecordingIsCountedAfterLoadWhileStopStillWorks)
     // count for the end.
     held.resume();
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(held.getFrame(*configuration.deviceConfiguration()), (std::pair<bool, SharedFrame>{true, nullptr}));
+        EXPECT_EQ(held.getFrame(*configuration.deviceConfiguration()),
+                  (std::pair<bool, SharedFrame>{true, nullptr}));
     EXPECT_TRUE(held.isActive());
 
     // Stop ends the replay at once and calls the count off.
@@ -368,7 +380,8 @@ TEST_F(Playback, ATextRecordingIsCountedAfterLoadWhileStopStillWorks)
     ASSERT_EQ(raised.size(), 1);
     EXPECT_EQ(raised[0].code, RadarEventCode::Error);
     EXPECT_EQ(raised[0].message, "Cannot read data from file!");
-    EXPECT_TRUE(raised[0].details.contains("empty.raw.txt holds no frames")) << raised[0].details.toStdString();
+    EXPECT_TRUE(raised[0].details.contains("empty.raw.txt holds no frames"))
+        << raised[0].details.toStdString();
 }
 
 TEST_F(Playback, LoadFailuresAreReportedWithWhatIsWrongInWhichFile)
@@ -385,7 +398,8 @@ TEST_F(Playback, LoadFailuresAreReportedWithWhatIsWrongInWhichFile)
         writeBin(path("a.raw.bin"), frames, h);
         writeSettings(path("a.json"), frames, 0);
     };
-    auto fifo = [&](const char* name) { ASSERT_EQ(mkfifo(QFile::encodeName(path(name)).constData(), 0600), 0); };
+    auto fifo = [&](const char* name)
+    { ASSERT_EQ(mkfifo(QFile::encodeName(path(name)).constData(), 0600), 0); };
     struct Case
     {
         const char* name;
@@ -442,7 +456,8 @@ TEST_F(Playback, LoadFailuresAreReportedWithWhatIsWrongInWhichFile)
              QFile(path("a.raw.bin")).resize(40);
          },
          "a.raw.bin", "Cannot read data from file!", "header of"},
-        {"no antennas", [&] { bin(noSamples); }, "a.raw.bin", "Cannot read data from file!", "without samples"},
+        {"no antennas", [&] { bin(noSamples); }, "a.raw.bin", "Cannot read data from file!",
+         "without samples"},
         {"binary frames beyond the boards", [&] { bin(huge); }, "a.raw.bin", "Cannot read data from file!",
          "65536 samples per chirp; the radar boards make at most 1024"},
         {"text frames beyond the boards",
@@ -453,8 +468,9 @@ TEST_F(Playback, LoadFailuresAreReportedWithWhatIsWrongInWhichFile)
          },
          "a.raw.txt", "Cannot read data from file!", "the radar boards make at most"},
         {"header disagreeing with its Samples_per_Frame", [&] { bin(wrongTotal); }, "a.raw.bin",
-         "Cannot read data from file!", "Samples_per_Frame 6, but its 1 Tx and 2 Rx antennas with 2 chirps of 3 "
-                                        "samples make 12"},
+         "Cannot read data from file!",
+         "Samples_per_Frame 6, but its 1 Tx and 2 Rx antennas with 2 chirps of 3 "
+         "samples make 12"},
         {"settings file of other frames",
          [&]
          {
@@ -463,8 +479,8 @@ TEST_F(Playback, LoadFailuresAreReportedWithWhatIsWrongInWhichFile)
          },
          "a.raw.bin", "The recording does not match its settings file",
          "Rx antenna mask 5 in a.raw.bin, 3 in a.json; samples per chirp 3 in a.raw.bin, 4 in a.json"},
-        {"binary without frames", [&] { bin(playbackHeader(), 0); }, "a.raw.bin", "Cannot read data from file!",
-         "a.raw.bin holds no frames"},
+        {"binary without frames", [&] { bin(playbackHeader(), 0); }, "a.raw.bin",
+         "Cannot read data from file!", "a.raw.bin holds no frames"},
     };
     for (const Case& c : cases)
     {
@@ -482,7 +498,8 @@ TEST_F(Playback, LoadFailuresAreReportedWithWhatIsWrongInWhichFile)
         EXPECT_EQ(raised[0].code, RadarEventCode::Error);
         EXPECT_EQ(raised[0].message, c.message);
         EXPECT_TRUE(raised[0].details.contains(c.details)) << raised[0].details.toStdString();
-        EXPECT_EQ(playback->getFrame(*configuration.deviceConfiguration()), (std::pair<bool, SharedFrame>{false, nullptr}));
+        EXPECT_EQ(playback->getFrame(*configuration.deviceConfiguration()),
+                  (std::pair<bool, SharedFrame>{false, nullptr}));
     }
 }
 
@@ -697,8 +714,8 @@ TEST_F(Playback, AnInterruptedWaitForAFrameKeepsItForTheNextAcquisition)
     playback->resume();
     ASSERT_TRUE(QTest::qWaitFor([&] { return playback->queuedFrames() == 4; }, 30000));
     std::pair<bool, SharedFrame> interrupted{false, nullptr};
-    QThread* acquisition = QThread::create(
-        [&] { interrupted = playback->getFrame(*configuration.deviceConfiguration()); });
+    QThread* acquisition =
+        QThread::create([&] { interrupted = playback->getFrame(*configuration.deviceConfiguration()); });
     acquisition->start();
     // The first frame is taken from the queue: the thread waits for it.
     const bool waiting = QTest::qWaitFor([&] { return playback->queuedFrames() == 3; }, 30000);
@@ -725,7 +742,8 @@ TEST_F(Playback, PausedReplayWaitsForTheResumeInsteadOfSpinning)
     ASSERT_TRUE(playback->load(record("rec", "bin", 4, 4)));
     const IRadarPlaybackClock::TimePoint start = clock->now();
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(playback->getFrame(*configuration.deviceConfiguration()), (std::pair<bool, SharedFrame>{true, nullptr}));
+        EXPECT_EQ(playback->getFrame(*configuration.deviceConfiguration()),
+                  (std::pair<bool, SharedFrame>{true, nullptr}));
     EXPECT_GE(clock->now() - start, 5 * RadarPlayback::kPauseWait);
     EXPECT_EQ(play().size(), 4u);
 }
@@ -734,13 +752,15 @@ TEST_F(Playback, StopDropsTheFramesReadAhead)
 {
     ASSERT_TRUE(playback->load(record("long", "bin", 100, 100)));
     playback->resume();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return playback->queuedFrames() >= RadarPlayback::kChunkFrames; }, 30000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return playback->queuedFrames() >= RadarPlayback::kChunkFrames; }, 30000));
     playback->stop();
     EXPECT_EQ(playback->queuedFrames(), 0u);
     // Nor does a chunk that the reader was reading come in afterwards.
     QTest::qWait(20);
     EXPECT_EQ(playback->queuedFrames(), 0u);
-    EXPECT_EQ(playback->getFrame(*configuration.deviceConfiguration()), (std::pair<bool, SharedFrame>{false, nullptr}));
+    EXPECT_EQ(playback->getFrame(*configuration.deviceConfiguration()),
+              (std::pair<bool, SharedFrame>{false, nullptr}));
 }
 
 TEST(RadarSteadyClock, AWaitEndsWhenDoneHoldsNotifiedOrNot)
@@ -759,7 +779,8 @@ TEST(RadarSteadyClock, AWaitEndsWhenDoneHoldsNotifiedOrNot)
             [&]
             {
                 std::unique_lock<std::mutex> lock(mutex);
-                result = clock.waitUntil(lock, condition, clock.now() + hours(1), [&] { return done.load(); });
+                result =
+                    clock.waitUntil(lock, condition, clock.now() + hours(1), [&] { return done.load(); });
             });
         waiter->start();
         QTest::qWait(30);

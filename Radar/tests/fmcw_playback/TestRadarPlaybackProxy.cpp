@@ -78,7 +78,8 @@ protected:
     PlaybackConfiguration configuration;
     RadarPlayback playback{&broker, &configuration, nullptr};
     FakeCoordinator coordinator{&playback};
-    RadarPlaybackProxy proxy{&playback, &coordinator, [this](const QUrl& url) { return coordinator.startPlayback(url); }};
+    RadarPlaybackProxy proxy{&playback, &coordinator,
+                             [this](const QUrl& url) { return coordinator.startPlayback(url); }};
 };
 } // namespace
 

@@ -414,7 +414,7 @@ TEST_F(FileParsing, FilesThatCannotBeConvertedAreReported)
         EXPECT_EQ(errors[0][0].toString(), c.message) << c.name;
         // An open failure names its file.
         const QString message = QString::fromLatin1(c.message);
-        const QString named = message == "Cannot parse from source file!"    ? c.source
+        const QString named = message == "Cannot parse from source file!"      ? c.source
                               : message == "Cannot parse to destination file!" ? destination
                                                                                : QString();
         if (named.isEmpty())

@@ -16,9 +16,9 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QProcess>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -332,7 +332,10 @@ namespace
 class GatedBinFile : public RadarBinFile
 {
 public:
-    GatedBinFile(std::shared_ptr<std::atomic<bool>> open, uint64_t failFrom) : m_open(std::move(open)), m_failFrom(failFrom) {}
+    GatedBinFile(std::shared_ptr<std::atomic<bool>> open, uint64_t failFrom)
+        : m_open(std::move(open)), m_failFrom(failFrom)
+    {
+    }
     bool writeFrame(uint64_t samplesPerFrame, const RadarFileFrame& frame) override
     {
         while (!m_open->load())
@@ -350,10 +353,10 @@ private:
 class GatedRecording : public RadarFileRecording
 {
 public:
-    GatedRecording(IRadarConfiguration* configuration, const QString& base, std::shared_ptr<std::atomic<bool>> open,
-                   uint64_t failFrom)
-        : RadarFileRecording(configuration, nullptr, base + ".raw.bin", base + ".json"), m_open(std::move(open)),
-          m_failFrom(failFrom)
+    GatedRecording(IRadarConfiguration* configuration, const QString& base,
+                   std::shared_ptr<std::atomic<bool>> open, uint64_t failFrom)
+        : RadarFileRecording(configuration, nullptr, base + ".raw.bin", base + ".json"),
+          m_open(std::move(open)), m_failFrom(failFrom)
     {
     }
     std::shared_ptr<IRadarFileWriter> createWriter(const QString&) override
@@ -495,7 +498,8 @@ TEST_F(FileRecording, AFullDiskKeepsTheSettingsFileAndReportsTheFiles)
     for (const QList<QVariant>& error : errors)
         seen << error[0].toString() + " | " + error[1].toString();
     const QString all = seen.join('\n');
-    EXPECT_TRUE(all.contains("Cannot write to recording file! | " + base() + ".json: " + noSpace)) << all.toStdString();
+    EXPECT_TRUE(all.contains("Cannot write to recording file! | " + base() + ".json: " + noSpace))
+        << all.toStdString();
     EXPECT_TRUE(all.contains("Cannot write data to recording file! | ")) << all.toStdString();
     EXPECT_TRUE(all.contains(base() + ".raw.bin: " + noSpace)) << all.toStdString();
 }

@@ -302,7 +302,8 @@ TEST(RadarPresenceSensingRecorder, LinesLostOnAFullDiskAreReportedOnce)
         recorder.stop();
         ASSERT_EQ(errors.count(), 1) << lines;
         EXPECT_EQ(errors[0][0].toString(), "Cannot write to recording file!");
-        EXPECT_EQ(errors[0][1].toString(), base + ".psdata: " + QString::fromLocal8Bit(std::strerror(ENOSPC)));
+        EXPECT_EQ(errors[0][1].toString(),
+                  base + ".psdata: " + QString::fromLocal8Bit(std::strerror(ENOSPC)));
     }
 }
 

@@ -405,12 +405,13 @@ TEST_F(RecordingFormats, CorruptedTextFramesAreErrors)
     // took the bad line as a value, or skipped it, would read both frames.
     const QByteArray second = "# Frame_Number = 1\r\n2.0\r\n2.0\r\n2.0\r\n2.0\r\n";
     const std::vector<Case> cases{
-        {"text in a sample line, taken as a value", "# Frame_Number = 0\r\n1.0\r\nabc\r\n1.0\r\n1.0\r\n" + second,
-         0},
-        {"text in a sample line, skipped", "# Frame_Number = 0\r\n1.0\r\nabc\r\n1.0\r\n1.0\r\n1.0\r\n" + second,
-         0},
+        {"text in a sample line, taken as a value",
+         "# Frame_Number = 0\r\n1.0\r\nabc\r\n1.0\r\n1.0\r\n" + second, 0},
+        {"text in a sample line, skipped",
+         "# Frame_Number = 0\r\n1.0\r\nabc\r\n1.0\r\n1.0\r\n1.0\r\n" + second, 0},
         {"number with trailing text", "# Frame_Number = 0\r\n1.0\r\n1.0x\r\n1.0\r\n1.0\r\n" + second, 0},
-        {"empty sample line, taken as a value", "# Frame_Number = 0\r\n1.0\r\n\r\n1.0\r\n1.0\r\n" + second, 0},
+        {"empty sample line, taken as a value", "# Frame_Number = 0\r\n1.0\r\n\r\n1.0\r\n1.0\r\n" + second,
+         0},
         {"empty sample line, skipped", "# Frame_Number = 0\r\n1.0\r\n\r\n1.0\r\n1.0\r\n1.0\r\n" + second, 0},
         {"missing frame key", "0\r\n1.0\r\n1.0\r\n1.0\r\n1.0\r\n" + second, 0},
         {"frame number not a number", "# Frame_Number = x\r\n1.0\r\n1.0\r\n1.0\r\n1.0\r\n" + second, 0},
@@ -420,7 +421,8 @@ TEST_F(RecordingFormats, CorruptedTextFramesAreErrors)
     };
     // The fixtures' own control: both frames read once the corruption is mended.
     {
-        const QString file = textFile("mended.raw.txt", "# Frame_Number = 0\r\n1.0\r\n1.0\r\n1.0\r\n1.0\r\n" + second);
+        const QString file =
+            textFile("mended.raw.txt", "# Frame_Number = 0\r\n1.0\r\n1.0\r\n1.0\r\n1.0\r\n" + second);
         RadarTxtFile reader;
         ASSERT_TRUE(reader.open(file, QIODevice::ReadOnly));
         std::vector<RadarFileFrame> frames(2);
@@ -586,7 +588,8 @@ TEST_F(RecordingFormats, TextReaderSizesFramesByTheFileAndSurvivesAShrinkingFile
         ASSERT_TRUE(writer.open(file, QIODevice::WriteOnly));
         ASSERT_TRUE(writer.writeHeader(smallHeader()));
         for (int f = 0; f < 8; ++f)
-            ASSERT_TRUE(writer.writeFrame(kSamples, RadarFileFrame{f, std::vector<float>(kSamples, f * 0.5f)}));
+            ASSERT_TRUE(
+                writer.writeFrame(kSamples, RadarFileFrame{f, std::vector<float>(kSamples, f * 0.5f)}));
     }
     for (qint64 cutAt : {qint64{0}, qint64{400000}, qint64{700000}})
     {

@@ -65,8 +65,8 @@ protected:
     {
         m_harness->createQml(QByteArrayLiteral("import QtQuick 2.12\nQtObject { Component.onCompleted: "
                                                "coreView.userSettings.unitsConverter.rangeUnit"
-                                               " = coreView.userSettings.unitsConverter.")
-                             + unit + " }");
+                                               " = coreView.userSettings.unitsConverter.") +
+                             unit + " }");
         m_harness->processEvents(10);
     }
 };
@@ -316,8 +316,8 @@ TEST_F(RadarSPanels, SegmentationRangeShowsDecimalsInImperialUnits)
         const char* unit;
         int decimals;
     };
-    for (const Case& c : {Case{"rangeFoot", 3}, Case{"rangeInch", 3}, Case{"rangeCentimeters", 0},
-                          Case{"rangeMeters", 0}})
+    for (const Case& c :
+         {Case{"rangeFoot", 3}, Case{"rangeInch", 3}, Case{"rangeCentimeters", 0}, Case{"rangeMeters", 0}})
     {
         useRangeUnit(c.unit);
         EXPECT_EQ(range->property("decimals").toInt(), c.decimals) << c.unit;

@@ -4,9 +4,9 @@
 // coordinator, a pipeline and a replay that record what the view asks of
 // them.
 
+#include "../support/FakeFirmwareSource.h"
 #include "IRadarDataProcessing.h"
 #include "IRadarFirmwareSource.h"
-#include "../support/FakeFirmwareSource.h"
 #include "IRadarSCoordinator.h"
 #include "RadarConfiguration.h"
 #include "RadarConfigurationUtils.h"

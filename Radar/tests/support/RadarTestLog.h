@@ -43,7 +43,8 @@ public:
     {
         QObject::connect(
             sender, &Sender::triggerEvent, &m_context,
-            [this](RadarEventCode code, const QString& message, const QString& details) {
+            [this](RadarEventCode code, const QString& message, const QString& details)
+            {
                 QMutexLocker lock(&m_mutex);
                 m_events.append({code, message, details});
             },

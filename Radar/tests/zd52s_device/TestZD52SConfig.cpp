@@ -262,7 +262,8 @@ TEST_F(ZD52SConfigTest, ResetReturnsEveryCopyToItsDefaults)
 TEST_F(ZD52SConfigTest, ASaveRemovesWhatKilledSavesOfOtherNamesLeft)
 {
     ASSERT_NO_FATAL_FAILURE(connectBoard());
-    for (const char* name : {"ZD5200_Settings_20210607-212353.json.tmp-1a2b", "running.json.tmp-3c", "notes.txt"})
+    for (const char* name :
+         {"ZD5200_Settings_20210607-212353.json.tmp-1a2b", "running.json.tmp-3c", "notes.txt"})
     {
         QFile file(path(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));

@@ -3,8 +3,8 @@
 // SDK facade and broker with call counters, and a log of raised events.
 
 #include "../QtPrinting.h"
-#include "RadarEventCode.h"
 #include "../support/RadarTestLog.h"
+#include "RadarEventCode.h"
 
 #include <Broker.h>
 #include <QdxKit.h>
@@ -32,8 +32,8 @@ inline void PrintTo(const QVector<int>& values, std::ostream* out)
 // The uuid of the Doppler board the radar kit plugs at start.
 inline const char* const kDopplerUuid = "sim-zd5200-0004";
 
-using RadarTest::RaisedEvent;
 using RadarTest::EventLog;
+using RadarTest::RaisedEvent;
 
 // The real facade over the radar kit, counting the calls that reach the
 // board and optionally answering a device description of its own.

@@ -27,7 +27,8 @@ TEST_F(ZD52SInHost, ConnectAcquireIntoTheChartsAndDisconnect)
     std::vector<bool> connectedWhenSignalled;
     QObject context;
     QObject::connect(view(), &ZD52SView::isConnectedChanged, &context,
-                     [this, &connectedWhenSignalled] { connectedWhenSignalled.push_back(view()->isConnected()); });
+                     [this, &connectedWhenSignalled]
+                     { connectedWhenSignalled.push_back(view()->isConnected()); });
 
     ASSERT_TRUE(connectBoard());
     EXPECT_TRUE(coordinator()->isConnected());
@@ -143,8 +144,8 @@ TEST_F(ZD52SInHost, ApplyingPausesARunningAcquisitionOnly)
     // The count starts again with the new run.
     ASSERT_FALSE(frameNumbers.isEmpty());
     EXPECT_EQ(frameNumbers.first().at(0).toInt(), 0);
-    expectAxis(gui()->frequencyDomainAxis(), 0.001f, config()->userSettings()->rangeSpectrum()->fftConfig()->size(),
-               "after apply");
+    expectAxis(gui()->frequencyDomainAxis(), 0.001f,
+               config()->userSettings()->rangeSpectrum()->fftConfig()->size(), "after apply");
     EXPECT_TRUE(m_harness->waitFor([this] { return timeDomain(1).size() == 64u; }, kWaitMs));
 
     // Stopped: applying leaves the acquisition stopped.

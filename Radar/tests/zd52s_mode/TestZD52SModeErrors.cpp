@@ -24,8 +24,9 @@ public:
     explicit MessageLog(ZD52SView* view)
     {
         QObject::connect(view, &ZD52SView::enqueueUserMessage, &m_context,
-                         [this](Constants::UserMessageType type, QString text, QString details)
-                         { messages.push_back({type, text, details}); });
+                         [this](Constants::UserMessageType type, QString text, QString details) {
+                             messages.push_back({type, text, details});
+                         });
     }
     int count(const QString& text) const
     {
@@ -46,7 +47,8 @@ private:
 };
 
 const QString kFifoOverflow = QStringLiteral("Fetching next frame failed");
-const QString kFetchFailed = QStringLiteral("Cannot fetch data from Radar. Please restart acquisition and try again");
+const QString kFetchFailed =
+    QStringLiteral("Cannot fetch data from Radar. Please restart acquisition and try again");
 const QString kCommunicationLost = QStringLiteral("Communication with device failed");
 } // namespace
 
@@ -78,8 +80,8 @@ TEST_F(ZD52SInHost, RelayedEventChangesNothingButTheMessages)
     MessageLog log(view());
     // The flasher monitor's report of boards in bootloader mode, through the
     // radar coordinator.
-    emit m_radar->coordinator()->triggerEvent(RadarEventCode::BootloaderDetected, QStringLiteral("Bootloader"),
-                                              QString());
+    emit m_radar->coordinator()->triggerEvent(RadarEventCode::BootloaderDetected,
+                                              QStringLiteral("Bootloader"), QString());
     emit m_radar->coordinator()->triggerEvent(RadarEventCode::AcquisitionError, QStringLiteral("Other"),
                                               QString());
     m_harness->processEvents(50);
@@ -175,7 +177,8 @@ TEST_F(ZD52SInHost, UnpluggedBoardIsClosedOnceAtTheNextDeviceCall)
         if (!acquiring)
         {
             m_harness->stopAcquisition(name);
-            ASSERT_TRUE(m_harness->waitFor([this] { return !coordinator()->isAcquisitionActive(); }, kWaitMs));
+            ASSERT_TRUE(
+                m_harness->waitFor([this] { return !coordinator()->isAcquisitionActive(); }, kWaitMs));
         }
         MessageLog log(view());
         QSignalSpy connection(coordinator(), &ZD52SCoordinator::isConnectedChanged);

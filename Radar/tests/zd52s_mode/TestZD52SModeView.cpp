@@ -21,8 +21,8 @@
 
 namespace
 {
-const QStringList kActions{"zd52sSaveSettings",   "zd52sLoadSettings",   "zd52sRecording",
-                           "zd52sApplySettings",  "zd52sRevertSettings", "zd52sDefaultSettings",
+const QStringList kActions{"zd52sSaveSettings",  "zd52sLoadSettings",   "zd52sRecording",
+                           "zd52sApplySettings", "zd52sRevertSettings", "zd52sDefaultSettings",
                            "zd52sCheckFirmware"};
 const QStringList kStatusItems{"zd52sAcquisitionStatus", "zd52sFrameIntervalStatus", "zd52sParsingStatus",
                                "zd52sDeviceNameStatus", "zd52sFirmwareStatus"};
@@ -35,7 +35,10 @@ class ZD52SViewInHost : public ZD52SInHost
 {
 protected:
     Host& host() { return m_harness->host(); }
-    bool enabled(const QString& action) { return host().actions()->get(action)->property("enabled").toBool(); }
+    bool enabled(const QString& action)
+    {
+        return host().actions()->get(action)->property("enabled").toBool();
+    }
     QString warnings() const { return m_harness->qmlWarnings().join('\n'); }
 
     QObject* plot(const QString& viewId)
@@ -63,7 +66,8 @@ TEST_F(ZD52SViewInHost, WorkspaceFollowsTheConnection)
     m_harness->processEvents(50);
     for (const QString& id : kActions)
         EXPECT_TRUE(host().actions()->contains(id)) << id.toStdString();
-    EXPECT_EQ(host().menu()->children("file").mid(0, 2), (QStringList{"zd52sSaveSettings", "zd52sLoadSettings"}));
+    EXPECT_EQ(host().menu()->children("file").mid(0, 2),
+              (QStringList{"zd52sSaveSettings", "zd52sLoadSettings"}));
     EXPECT_TRUE(host().menu()->children("recordAndPlayback").contains("zd52sRecording"));
     EXPECT_TRUE(host().menu()->children("helpMenu").contains("zd52sCheckFirmware"));
     for (const QString& id : kHiddenHostEntries)
@@ -102,8 +106,12 @@ TEST_F(ZD52SViewInHost, WorkspaceFollowsTheConnection)
     // Status items.
     QQuickItem* interval = host().statusBar()->item("zd52sFrameIntervalStatus");
     EXPECT_EQ(interval->property("text").toString(), "Frame Interval [ms]: 100.000");
-    EXPECT_TRUE(host().statusBar()->item("zd52sAcquisitionStatus")->property("text").toString().startsWith(
-        "Acquisition ("));
+    EXPECT_TRUE(host()
+                    .statusBar()
+                    ->item("zd52sAcquisitionStatus")
+                    ->property("text")
+                    .toString()
+                    .startsWith("Acquisition ("));
     EXPECT_EQ(host().statusBar()->item("zd52sDeviceNameStatus")->property("text").toString(), "ZD5200");
     EXPECT_FALSE(host().statusBar()->item("zd52sParsingStatus")->isVisible());
 
@@ -120,16 +128,22 @@ TEST_F(ZD52SViewInHost, WorkspaceFollowsTheConnection)
     EXPECT_TRUE(enabled("zd52sSaveSettings"));
     // No firmware is offered for this board, whose version is not known:
     // the check does not call it up to date.
-    EXPECT_EQ(view()->property("deviceInfo").value<QObject*>()->property("deviceFirmwareNumber").toString(), "N/A");
+    EXPECT_EQ(view()->property("deviceInfo").value<QObject*>()->property("deviceFirmwareNumber").toString(),
+              "N/A");
     EXPECT_TRUE(m_harness->triggerAction("zd52sCheckFirmware"));
     const QStringList answers = m_harness->userMessageTexts();
-    EXPECT_TRUE(answers.contains("No firmware update is offered for this board")) << answers.join('\n').toStdString();
+    EXPECT_TRUE(answers.contains("No firmware update is offered for this board"))
+        << answers.join('\n').toStdString();
     EXPECT_FALSE(answers.contains("The firmware is up to date"));
     ASSERT_TRUE(m_harness->stopAcquisition("Radar"));
     m_harness->processEvents(20);
     EXPECT_FALSE(enabled("zd52sRecording"));
-    EXPECT_TRUE(host().statusBar()->item("zd52sAcquisitionStatus")->property("text").toString().startsWith(
-        "Stopped ("));
+    EXPECT_TRUE(host()
+                    .statusBar()
+                    ->item("zd52sAcquisitionStatus")
+                    ->property("text")
+                    .toString()
+                    .startsWith("Stopped ("));
 
     disconnectBoard();
     m_harness->processEvents(50);
@@ -182,7 +196,12 @@ TEST_F(ZD52SViewInHost, ConfigurationFilesThroughTheView)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
     EXPECT_EQ(root.value("json_version").toObject().value("type").toString(), "ZD5200");
-    EXPECT_EQ(root.value("device_config").toObject().value("frame_params").toObject().value("num_of_samples").toInt(),
+    EXPECT_EQ(root.value("device_config")
+                  .toObject()
+                  .value("frame_params")
+                  .toObject()
+                  .value("num_of_samples")
+                  .toInt(),
               applied()->frame().numOfSamples());
 
     gui()->frameParams()->setNumOfSamples(64);

@@ -64,8 +64,11 @@ TEST(ZD52STimeDomainChartData, NoIteratorWithoutDataOrForOtherSeries)
     };
     auto noPulses = std::make_shared<qdx_Velume_Frame_C_t>(qdx_Velume_Frame_C_t{0, nullptr});
     const std::vector<Case> cases{
-        {"no frame", nullptr, 0},          {"no pulse", noPulses, 0}, {"series 2", makeFrame(1, 8), 2},
-        {"series -1", makeFrame(1, 8), -1}, {"presence chart series", makeFrame(1, 8), 4},
+        {"no frame", nullptr, 0},
+        {"no pulse", noPulses, 0},
+        {"series 2", makeFrame(1, 8), 2},
+        {"series -1", makeFrame(1, 8), -1},
+        {"presence chart series", makeFrame(1, 8), 4},
     };
     for (const Case& c : cases)
     {

@@ -4,7 +4,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace kickoff {
+namespace kickoff
+{
 
 void addLogs(const std::string& message)
 {
@@ -23,4 +24,4 @@ void addLogs(const std::string& message)
     ::close(fd);
 }
 
-}  // namespace kickoff
+} // namespace kickoff

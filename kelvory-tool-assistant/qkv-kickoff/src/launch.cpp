@@ -10,11 +10,13 @@
 
 extern char** environ;
 
-namespace kickoff {
+namespace kickoff
+{
 
 namespace fs = std::filesystem;
 
-bool startDetached(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& workingFolder)
+bool startDetached(const fs::path& program, const std::vector<std::string>& arguments,
+                   const fs::path& workingFolder)
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -42,7 +44,8 @@ bool startDetached(const fs::path& program, const std::vector<std::string>& argu
 fs::path findInPath(const std::string& name, const std::string& pathVariable)
 {
     std::size_t start = 0;
-    while (start <= pathVariable.size()) {
+    while (start <= pathVariable.size())
+    {
         std::size_t end = pathVariable.find(':', start);
         if (end == std::string::npos)
             end = pathVariable.size();
@@ -51,8 +54,11 @@ fs::path findInPath(const std::string& name, const std::string& pathVariable)
         if (folder.empty() || folder[0] != '/')
             continue;
         const fs::path candidate = fs::path(folder) / name;
-        struct stat st {};
-        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
+        struct stat st
+        {
+        };
+        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            ::access(candidate.c_str(), X_OK) == 0)
             return candidate;
     }
     return {};
@@ -65,7 +71,8 @@ bool startTool(const std::string& entryPoint, const fs::path& detailsFolder)
         path = detailsFolder / path;
     const std::string suffix = ".html";
     if (entryPoint.size() >= suffix.size() &&
-        entryPoint.compare(entryPoint.size() - suffix.size(), suffix.size(), suffix) == 0) {
+        entryPoint.compare(entryPoint.size() - suffix.size(), suffix.size(), suffix) == 0)
+    {
         const fs::path opener = findInPath("xdg-open", std::getenv("PATH") ? std::getenv("PATH") : "");
         return !opener.empty() && startDetached(opener, {path.string()}, {});
     }
@@ -78,8 +85,9 @@ bool startLauncherService(const std::string& featureId)
     const fs::path service = findInPath("qkv-launcher-service", pathVariable ? pathVariable : "");
     if (service.empty())
         return false;
-    return startDetached(service, {"-featureid", featureId, "-notification", "-kelvory.service", "checkUpdate " + featureId},
-                         {});
+    return startDetached(
+        service, {"-featureid", featureId, "-notification", "-kelvory.service", "checkUpdate " + featureId},
+        {});
 }
 
-}  // namespace kickoff
+} // namespace kickoff

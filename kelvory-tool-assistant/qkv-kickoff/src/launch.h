@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-namespace kickoff {
+namespace kickoff
+{
 
 // Starts the program detached (own session, standard streams on /dev/null).
 bool startDetached(const std::filesystem::path& program, const std::vector<std::string>& arguments,
@@ -22,4 +23,4 @@ bool startTool(const std::string& entryPoint, const std::filesystem::path& detai
 // Starts qkv-launcher-service with the update and notification check of the tool.
 bool startLauncherService(const std::string& featureId);
 
-}  // namespace kickoff
+} // namespace kickoff

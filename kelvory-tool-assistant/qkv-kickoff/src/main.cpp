@@ -13,13 +13,16 @@ int main()
     const std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
     kickoff::ToolDetails details;
     std::string error;
-    if (ec || !kickoff::readToolDetails((folder / "tool-details.json").string(), details, error)) {
+    if (ec || !kickoff::readToolDetails((folder / "tool-details.json").string(), details, error))
+    {
         kickoff::addLogs("Error reading tool details from JSON file.");
         return 1;
     }
     const std::string invalid = kickoff::validateToolDetails(details);
-    if (!invalid.empty()) {
-        kickoff::addLogs("Details missing in tool-details.json. Kindly Update the required information and re-try.");
+    if (!invalid.empty())
+    {
+        kickoff::addLogs(
+            "Details missing in tool-details.json. Kindly Update the required information and re-try.");
         kickoff::addLogs(invalid);
         return 1;
     }

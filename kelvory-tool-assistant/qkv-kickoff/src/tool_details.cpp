@@ -8,14 +8,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace kickoff {
-namespace {
+namespace kickoff
+{
+namespace
+{
 
 bool readText(const nlohmann::json& object, const char* key, std::string& out, std::string& error)
 {
     const nlohmann::json* found = nullptr;
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        if (it.key() == key) {
+    for (auto it = object.begin(); it != object.end(); ++it)
+    {
+        if (it.key() == key)
+        {
             found = &*it;
             break;
         }
@@ -24,7 +28,8 @@ bool readText(const nlohmann::json& object, const char* key, std::string& out, s
     }
     if (!found || found->is_null())
         return true;
-    if (!found->is_string()) {
+    if (!found->is_string())
+    {
         error = std::string("json: cannot read ") + found->type_name() + " into field " + key;
         return false;
     }
@@ -40,7 +45,7 @@ std::string trimBlanks(const std::string& s)
     return s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
 
-}  // namespace
+} // namespace
 
 bool parseToolDetails(const std::string& text, ToolDetails& out, std::string& error)
 {
@@ -48,7 +53,8 @@ bool parseToolDetails(const std::string& text, ToolDetails& out, std::string& er
     if (body.rfind("\xEF\xBB\xBF", 0) == 0)
         body.erase(0, 3);
     const auto doc = nlohmann::json::parse(body, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) {
+    if (doc.is_discarded() || !doc.is_object())
+    {
         error = "tool-details.json is not a JSON object";
         return false;
     }
@@ -61,23 +67,29 @@ bool readToolDetails(const std::string& file, ToolDetails& out, std::string& err
     // Opened without waiting and read only when it is a regular file: a FIFO
     // in its place would hold the tool's start until some writer came.
     const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
+    if (fd < 0)
+    {
         error = "cannot open " + file;
         return false;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    {
         ::close(fd);
         error = file + " is not a regular file";
         return false;
     }
     std::string text;
     char chunk[16384];
-    for (;;) {
+    for (;;)
+    {
         const ssize_t n = ::read(fd, chunk, sizeof chunk);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0) {
+        if (n < 0)
+        {
             ::close(fd);
             error = "cannot read " + file;
             return false;
@@ -92,12 +104,15 @@ bool readToolDetails(const std::string& file, ToolDetails& out, std::string& err
 
 std::string validateToolDetails(const ToolDetails& d)
 {
-    const std::pair<const char*, const std::string*> fields[] = {
-        {"EntryPoint", &d.EntryPoint}, {"ToolName", &d.ToolName}, {"FeatureID", &d.FeatureID}, {"Version", &d.Version}};
+    const std::pair<const char*, const std::string*> fields[] = {{"EntryPoint", &d.EntryPoint},
+                                                                 {"ToolName", &d.ToolName},
+                                                                 {"FeatureID", &d.FeatureID},
+                                                                 {"Version", &d.Version}};
     for (const auto& [name, value] : fields)
         if (trimBlanks(*value).empty())
-            return std::string(name) + " is not/incorrectly set in tool-details.json. Unable to run the Tool ";
+            return std::string(name) +
+                   " is not/incorrectly set in tool-details.json. Unable to run the Tool ";
     return {};
 }
 
-}  // namespace kickoff
+} // namespace kickoff

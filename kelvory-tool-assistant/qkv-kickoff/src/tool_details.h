@@ -2,13 +2,15 @@
 // The part of a tool's tool-details.json that the wrapper needs.
 #include <string>
 
-namespace kickoff {
+namespace kickoff
+{
 
-struct ToolDetails {
-    std::string ToolName;    // "title"
-    std::string FeatureID;   // "featureId"
-    std::string Version;     // "version"
-    std::string EntryPoint;  // "path"
+struct ToolDetails
+{
+    std::string ToolName;   // "title"
+    std::string FeatureID;  // "featureId"
+    std::string Version;    // "version"
+    std::string EntryPoint; // "path"
 };
 
 // Parses the file's text: a JSON object whose keys match without regard to
@@ -23,4 +25,4 @@ bool readToolDetails(const std::string& file, ToolDetails& out, std::string& err
 // after trimming blanks gives the error text; empty when all are set.
 std::string validateToolDetails(const ToolDetails& details);
 
-}  // namespace kickoff
+} // namespace kickoff

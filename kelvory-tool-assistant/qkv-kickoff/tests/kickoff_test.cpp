@@ -14,7 +14,8 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 std::string readFile(const fs::path& p)
 {
@@ -24,7 +25,8 @@ std::string readFile(const fs::path& p)
     return s.str();
 }
 
-void writeFile(const fs::path& p, const std::string& text, fs::perms perms = fs::perms::owner_read | fs::perms::owner_write)
+void writeFile(const fs::path& p, const std::string& text,
+               fs::perms perms = fs::perms::owner_read | fs::perms::owner_write)
 {
     std::ofstream(p) << text;
     fs::permissions(p, perms);
@@ -35,8 +37,10 @@ const fs::perms kExec = fs::perms::owner_all;
 // Waits (bounded) for a file that a detached child writes.
 std::string waitForFile(const fs::path& p)
 {
-    for (int i = 0; i < 200; ++i) {
-        if (fs::exists(p)) {
+    for (int i = 0; i < 200; ++i)
+    {
+        if (fs::exists(p))
+        {
             std::string text = readFile(p);
             if (!text.empty() && text.back() == '\n')
                 return text;
@@ -48,7 +52,8 @@ std::string waitForFile(const fs::path& p)
 
 // One wrapper installation in a temporary folder: the wrapper program, its
 // tool-details.json, a tool script, and a stand-in service found through PATH.
-class KickoffRun : public ::testing::Test {
+class KickoffRun : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -59,13 +64,15 @@ protected:
         fs::create_directories(pathDir());
         fs::create_directories(workDir());
         fs::copy_file(KICKOFF_PROGRAM, toolDir() / "qkv-kickoff");
-        writeFile(toolDir() / "bin" / "tool", "#!/bin/sh\n{ pwd; echo \"$#\"; } > \"" + (root_ / "tool.out").string() + ".tmp\"; mv \"" +
+        writeFile(toolDir() / "bin" / "tool",
+                  "#!/bin/sh\n{ pwd; echo \"$#\"; } > \"" + (root_ / "tool.out").string() + ".tmp\"; mv \"" +
                       (root_ / "tool.out").string() + ".tmp\" \"" + (root_ / "tool.out").string() + "\"\n",
                   kExec);
         writeFile(pathDir() / "qkv-launcher-service",
-                  "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done > \"" + (root_ / "service.tmp").string() +
-                      "\"; echo >> \"" + (root_ / "service.tmp").string() + "\"; mv \"" + (root_ / "service.tmp").string() +
-                      "\" \"" + (root_ / "service.out").string() + "\"\n",
+                  "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done > \"" +
+                      (root_ / "service.tmp").string() + "\"; echo >> \"" + (root_ / "service.tmp").string() +
+                      "\"; mv \"" + (root_ / "service.tmp").string() + "\" \"" +
+                      (root_ / "service.out").string() + "\"\n",
                   kExec);
     }
     void TearDown() override { fs::remove_all(root_); }
@@ -78,7 +85,8 @@ protected:
     int run()
     {
         const pid_t pid = ::fork();
-        if (pid == 0) {
+        if (pid == 0)
+        {
             if (::chdir(workDir().c_str()) != 0)
                 ::_exit(99);
             ::setenv("PATH", (pathDir().string() + ":/usr/bin:/bin").c_str(), 1);
@@ -123,12 +131,14 @@ TEST_F(KickoffRun, ServiceMissingFromPathStillStartsToolAndEndsWithZero)
 
 TEST_F(KickoffRun, BadToolDetailsAreLoggedInTheCurrentFolderAndNothingStarts)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
-        std::string content;  // empty: no file at all
+        std::string content; // empty: no file at all
         std::string log;
     };
-    const std::string missing = "Details missing in tool-details.json. Kindly Update the required information and re-try.";
+    const std::string missing =
+        "Details missing in tool-details.json. Kindly Update the required information and re-try.";
     const Case cases[] = {
         {"no file", "", "Error reading tool details from JSON file."},
         {"not JSON", "<html>portal</html>", "Error reading tool details from JSON file."},
@@ -142,7 +152,8 @@ TEST_F(KickoffRun, BadToolDetailsAreLoggedInTheCurrentFolderAndNothingStarts)
         {"no version", "{\"title\":\"T\",\"featureId\":\"a\",\"path\":\"bin/tool\"}",
          missing + "\nVersion is not/incorrectly set in tool-details.json. Unable to run the Tool "},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
         fs::remove(workDir() / "qkv-kickoff.log");
         fs::remove(toolDir() / "tool-details.json");
@@ -152,7 +163,8 @@ TEST_F(KickoffRun, BadToolDetailsAreLoggedInTheCurrentFolderAndNothingStarts)
         // Each line: "YYYY/MM/DD hh:mm:ss <message>".
         std::istringstream log(readFile(workDir() / "qkv-kickoff.log"));
         std::string messages, line;
-        while (std::getline(log, line)) {
+        while (std::getline(log, line))
+        {
             ASSERT_GT(line.size(), 20u);
             EXPECT_EQ(line[4], '/');
             EXPECT_EQ(line[10], ' ');
@@ -173,7 +185,7 @@ TEST(KickoffPath, LooksOnlyInAbsoluteFoldersOfPath)
     writeFile(dir / "a" / "prog", "#!/bin/sh\n", kExec);
     writeFile(dir / "a" / "plain", "x");
     EXPECT_EQ(kickoff::findInPath("prog", "::.:relative:" + (dir / "a").string()), dir / "a" / "prog");
-    EXPECT_TRUE(kickoff::findInPath("plain", (dir / "a").string()).empty());  // not executable
+    EXPECT_TRUE(kickoff::findInPath("plain", (dir / "a").string()).empty()); // not executable
     EXPECT_TRUE(kickoff::findInPath("prog", "").empty());
     fs::remove_all(dir);
 }
@@ -185,4 +197,4 @@ TEST(KickoffHtml, OnlyLowerCaseHtmlGoesToTheBrowser)
     EXPECT_FALSE(kickoff::startTool("/nonexistent/page.htm", "/"));
 }
 
-}  // namespace
+} // namespace

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <strings.h>
 
-namespace launcher_tasks {
-namespace {
+namespace launcher_tasks
+{
+namespace
+{
 
 using launcher::json::Json;
 using launcher::json::RecordReader;
@@ -14,7 +16,8 @@ using launcher::json::RecordReader;
 bool readDownload(const Json& j, DownloadURLMap& d, std::string& error)
 {
     RecordReader r(j);
-    if (!r.isObject()) {
+    if (!r.isObject())
+    {
         error = "json: download entry is not an object";
         return false;
     }
@@ -28,23 +31,27 @@ bool readDownload(const Json& j, DownloadURLMap& d, std::string& error)
 bool readVersion(const Json& j, VersionKeys& v, std::string& error)
 {
     RecordReader r(j);
-    if (!r.isObject()) {
+    if (!r.isObject())
+    {
         error = "json: version entry is not an object";
         return false;
     }
-    if (!r.text("tags", v.tags) || !r.text("version", v.version) || !r.integer("versionNumeric", v.versionNumeric) ||
-        !r.text("downloadUrl", v.downloadUrl)) {
+    if (!r.text("tags", v.tags) || !r.text("version", v.version) ||
+        !r.integer("versionNumeric", v.versionNumeric) || !r.text("downloadUrl", v.downloadUrl))
+    {
         error = r.error();
         return false;
     }
     const Json* list = r.member("DownloadURLs");
     if (!list)
         return true;
-    if (!list->is_array()) {
+    if (!list->is_array())
+    {
         error = "json: DownloadURLs is not an array";
         return false;
     }
-    for (const auto& item : *list) {
+    for (const auto& item : *list)
+    {
         DownloadURLMap d;
         if (!readDownload(item, d, error))
             return false;
@@ -56,22 +63,26 @@ bool readVersion(const Json& j, VersionKeys& v, std::string& error)
 bool readEntry(const Json& j, Stagedetails& s, std::string& error)
 {
     RecordReader r(j);
-    if (!r.isObject()) {
+    if (!r.isObject())
+    {
         error = "json: catalogue entry is not an object";
         return false;
     }
-    if (!r.text("featureId", s.featureId) || !r.text("name", s.name)) {
+    if (!r.text("featureId", s.featureId) || !r.text("name", s.name))
+    {
         error = r.error();
         return false;
     }
     const Json* versions = r.member("versions");
     if (!versions)
         return true;
-    if (!versions->is_object()) {
+    if (!versions->is_object())
+    {
         error = "json: versions is not an object";
         return false;
     }
-    for (auto it = versions->begin(); it != versions->end(); ++it) {
+    for (auto it = versions->begin(); it != versions->end(); ++it)
+    {
         VersionKeys v;
         if (!readVersion(it.value(), v, error))
             return false;
@@ -80,28 +91,35 @@ bool readEntry(const Json& j, Stagedetails& s, std::string& error)
     return true;
 }
 
-}  // namespace
+} // namespace
 
-bool DownloadURLMap::isWindows() const { return ::strcasecmp(os.c_str(), "windows") == 0; }
+bool DownloadURLMap::isWindows() const
+{
+    return ::strcasecmp(os.c_str(), "windows") == 0;
+}
 
 bool parseCatalogue(const std::string& body, std::vector<Stagedetails>& out, std::string& error)
 {
     out.clear();
     const auto parsed = launcher::json::parseWhole(body, &error);
-    if (!parsed) {
+    if (!parsed)
+    {
         error = "invalid catalogue reply, not JSON: " + error;
         return false;
     }
     const Json& doc = *parsed;
     if (doc.is_null())
         return true;
-    if (!doc.is_array()) {
+    if (!doc.is_array())
+    {
         error = std::string("json: cannot read ") + doc.type_name() + " into the catalogue list";
         return false;
     }
-    for (const auto& item : doc) {
+    for (const auto& item : doc)
+    {
         Stagedetails s;
-        if (!readEntry(item, s, error)) {
+        if (!readEntry(item, s, error))
+        {
             out.clear();
             return false;
         }
@@ -110,7 +128,8 @@ bool parseCatalogue(const std::string& body, std::vector<Stagedetails>& out, std
     return true;
 }
 
-const Stagedetails* findCatalogueEntry(const std::vector<Stagedetails>& catalogue, const std::string& featureId)
+const Stagedetails* findCatalogueEntry(const std::vector<Stagedetails>& catalogue,
+                                       const std::string& featureId)
 {
     for (const auto& entry : catalogue)
         if (entry.featureId == featureId)
@@ -133,12 +152,16 @@ LatestDownload pickLatestDownload(const Stagedetails& entry)
 {
     LatestDownload result;
     bool first = true;
-    for (const auto& key : candidateKeys(entry)) {
+    for (const auto& key : candidateKeys(entry))
+    {
         const VersionKeys& v = entry.versions.at(key);
-        if (first || result.downloadUrl.empty() || v.versionNumeric > result.highestNumber) {
+        if (first || result.downloadUrl.empty() || v.versionNumeric > result.highestNumber)
+        {
             result.highestNumber = v.versionNumeric;
-            for (const auto& d : v.DownloadURLs) {
-                if (d.isWindows()) {
+            for (const auto& d : v.DownloadURLs)
+            {
+                if (d.isWindows())
+                {
                     result.downloadUrl = d.url;
                     result.latestVersion = v.version;
                 }
@@ -149,4 +172,4 @@ LatestDownload pickLatestDownload(const Stagedetails& entry)
     return result;
 }
 
-}  // namespace launcher_tasks
+} // namespace launcher_tasks

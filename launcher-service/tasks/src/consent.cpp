@@ -14,8 +14,10 @@
 #include <mutex>
 #include <sys/stat.h>
 
-namespace launcher_tasks {
-namespace {
+namespace launcher_tasks
+{
+namespace
+{
 
 namespace fs = std::filesystem;
 using Json = launcher::json::Json;
@@ -23,9 +25,13 @@ using Json = launcher::json::Json;
 // One lock around every read-modify-write of the consent file and the .env
 // file: the threads of this process take the mutex, the instances of the
 // service started at the same time the lock on the consent file's folder.
-class ConsentLock {
+class ConsentLock
+{
 public:
-    explicit ConsentLock(const TaskContext& ctx) : threads_(mutex()), processes_(ctx.privacyPolicyJSONFile.parent_path()) {}
+    explicit ConsentLock(const TaskContext& ctx)
+        : threads_(mutex()), processes_(ctx.privacyPolicyJSONFile.parent_path())
+    {
+    }
 
 private:
     static std::mutex& mutex()
@@ -37,17 +43,21 @@ private:
     launcher::FolderLock processes_;
 };
 
-fs::path envFile(const TaskContext& ctx) { return fs::path(ctx.resourceFolderPath.string() + "/.env"); }
+fs::path envFile(const TaskContext& ctx)
+{
+    return fs::path(ctx.resourceFolderPath.string() + "/.env");
+}
 
 std::string utcMillis(std::chrono::system_clock::time_point now)
 {
     const std::time_t t = std::chrono::system_clock::to_time_t(now);
     std::tm tm{};
     gmtime_r(&t, &tm);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
     char buffer[96];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d.%03d", tm.tm_year + 1900, tm.tm_mon + 1,
-                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms));
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d.%03d", tm.tm_year + 1900,
+                  tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms));
     return buffer;
 }
 
@@ -65,13 +75,15 @@ Json record(const std::string& status, const std::string& id, bool approved, con
 bool appendRecord(TaskContext& ctx, const Json& entry, std::string& error)
 {
     std::string text;
-    if (!launcher::readWholeFile(ctx.privacyPolicyJSONFile, text, &error)) {
+    if (!launcher::readWholeFile(ctx.privacyPolicyJSONFile, text, &error))
+    {
         ctx.log("Error: Read Privacy Policy JSON file.", Error);
         error = "status: error";
         return false;
     }
     auto list = launcher::json::parseWhole(text);
-    if (!list || !(list->is_array() || list->is_null())) {
+    if (!list || !(list->is_array() || list->is_null()))
+    {
         ctx.log("Error: Read Privacy Policy JSON file to json object.", Error);
         error = "status: error";
         return false;
@@ -79,7 +91,8 @@ bool appendRecord(TaskContext& ctx, const Json& entry, std::string& error)
     if (list->is_null())
         *list = Json::array();
     list->push_back(entry);
-    return launcher::writeFileAtomic(ctx.privacyPolicyJSONFile, launcher::json::dumpSafe(*list), &error, 0600);
+    return launcher::writeFileAtomic(ctx.privacyPolicyJSONFile, launcher::json::dumpSafe(*list), &error,
+                                     0600);
 }
 
 std::string currentUuid()
@@ -88,14 +101,15 @@ std::string currentUuid()
     return v ? v : "";
 }
 
-}  // namespace
+} // namespace
 
 std::string uuidName(const std::string& accountName, std::chrono::system_clock::time_point now)
 {
     const std::time_t t = std::chrono::system_clock::to_time_t(now);
     std::tm tm{};
     gmtime_r(&t, &tm);
-    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count() % 1000000;
+    const auto us =
+        std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count() % 1000000;
     char buffer[96];
     std::snprintf(buffer, sizeof buffer, "%04d%02d%02d%02d%02d%02d.%06d", tm.tm_year + 1900, tm.tm_mon + 1,
                   tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(us));
@@ -106,9 +120,12 @@ std::pair<std::string, std::string> generateNewUUID(TaskContext& ctx)
 {
     const std::string uuid = uuidV3Dns(uuidName(ctx.userName(), std::chrono::system_clock::now()));
     std::string error;
-    if (!ctx.platform->userEnvironment->persist(kUuidVariable, uuid, error)) {
+    if (!ctx.platform->userEnvironment->persist(kUuidVariable, uuid, error))
+    {
         std::printf("Set environment variable failed.\n");
-    } else if (::setenv(kUuidVariable, uuid.c_str(), 1) != 0) {
+    }
+    else if (::setenv(kUuidVariable, uuid.c_str(), 1) != 0)
+    {
         std::printf("UUID not able to set in system environment.\n");
     }
     return {kUuidVariable, uuid};
@@ -117,9 +134,12 @@ std::pair<std::string, std::string> generateNewUUID(TaskContext& ctx)
 void clearUUID(TaskContext& ctx)
 {
     std::string error;
-    if (!ctx.platform->userEnvironment->persist(kUuidVariable, "", error)) {
+    if (!ctx.platform->userEnvironment->persist(kUuidVariable, "", error))
+    {
         std::printf("Set environment variable failed.\n");
-    } else if (::setenv(kUuidVariable, "", 1) != 0) {
+    }
+    else if (::setenv(kUuidVariable, "", 1) != 0)
+    {
         std::printf("UUID not able to clear from system environment.\n");
     }
 }
@@ -130,12 +150,14 @@ void writeToLocalEnvFile(TaskContext& ctx, const std::string& key, const std::st
     EnvEntries entries;
     std::string error;
     std::string escaped;
-    for (char c : value) {
+    for (char c : value)
+    {
         if (c == '"' || c == '\\')
             escaped += '\\';
         escaped += c == '\n' ? std::string("\\n") : std::string(1, c);
     }
-    if (!parseDotEnv(key + "=\"" + escaped + "\"", entries, error) || entries.size() != 1) {
+    if (!parseDotEnv(key + "=\"" + escaped + "\"", entries, error) || entries.size() != 1)
+    {
         std::printf("Error get KEY VALUE parse value\n");
         return;
     }
@@ -151,20 +173,29 @@ void setUUIDInEnviron(TaskContext& ctx)
     const bool consentGiven = ctx.hasArgument("-createuuid");
     const bool consentWithdrawn = ctx.hasArgument("-cleanuuid");
     bool appendFailed = false;
-    if (consentGiven) {
+    if (consentGiven)
+    {
         const auto [name, uuid] = generateNewUUID(ctx);
         writeToLocalEnvFile(ctx, name, uuid);
         appendFailed = !appendPrivacyPolicyAcceptance(ctx, uuid, error);
-    } else if (consentWithdrawn) {
+    }
+    else if (consentWithdrawn)
+    {
         clearUUID(ctx);
         writeToLocalEnvFile(ctx, kUuidVariable, "");
         appendFailed = !appendPrivacyPolicyDecline(ctx, error);
-    } else if (!currentUuid().empty()) {
+    }
+    else if (!currentUuid().empty())
+    {
         writeToLocalEnvFile(ctx, kUuidVariable, currentUuid());
-    } else if (loadFailed) {
+    }
+    else if (loadFailed)
+    {
         const auto [name, uuid] = generateNewUUID(ctx);
         writeToLocalEnvFile(ctx, name, uuid);
-    } else {
+    }
+    else
+    {
         std::printf("UUID value set: %s\n", currentUuid().c_str());
     }
     if (appendFailed)
@@ -177,7 +208,8 @@ bool createPrivacyPolicyJSONFile(TaskContext& ctx, std::string& error)
     loadDotEnvFile(envFile(ctx), ignored);
     Json list = Json::array();
     list.push_back(record("Approved", currentUuid(), true, getKelvoryVersion(ctx)));
-    return launcher::writeFileAtomic(ctx.privacyPolicyJSONFile, launcher::json::dumpSafe(list, 1), &error, 0600);
+    return launcher::writeFileAtomic(ctx.privacyPolicyJSONFile, launcher::json::dumpSafe(list, 1), &error,
+                                     0600);
 }
 
 bool appendPrivacyPolicyAcceptance(TaskContext& ctx, const std::string& uuid, std::string& error)
@@ -195,13 +227,15 @@ void privacyPolicyOperation(TaskContext& ctx)
     ConsentLock lock(ctx);
     std::string error;
     std::error_code ec;
-    if (!fs::exists(ctx.userLauncherServiceCentralPath, ec)) {
+    if (!fs::exists(ctx.userLauncherServiceCentralPath, ec))
+    {
         launcher::makeFolders(ctx.userLauncherServiceCentralPath);
         createPrivacyPolicyJSONFile(ctx, error);
     }
-    const bool fileThere = fs::exists(ctx.privacyPolicyJSONFile, ec) && !fs::is_directory(ctx.privacyPolicyJSONFile, ec);
+    const bool fileThere =
+        fs::exists(ctx.privacyPolicyJSONFile, ec) && !fs::is_directory(ctx.privacyPolicyJSONFile, ec);
     if (!fileThere)
         createPrivacyPolicyJSONFile(ctx, error);
 }
 
-}  // namespace launcher_tasks
+} // namespace launcher_tasks

@@ -8,42 +8,56 @@
 
 #include <cstdio>
 
-namespace launcher_tasks {
+namespace launcher_tasks
+{
 
-void runPacket(TaskContext& ctx, const std::vector<ToolRecord>& details, const std::string& packet, bool verbose)
+void runPacket(TaskContext& ctx, const std::vector<ToolRecord>& details, const std::string& packet,
+               bool verbose)
 {
     const std::vector<std::string> tokens = splitPacket(packet);
     const std::string command = trimSpace(tokens[0]);
     const std::string toolToken = tokens.size() > 1 ? trimSpace(tokens[1]) : "";
-    if (command == "checkUpdate") {
-        runCheckUpdateCommand(ctx, details, std::vector<std::string>(tokens.begin() + 1, tokens.end()), verbose);
-    } else if (command == "doStartTool") {
+    if (command == "checkUpdate")
+    {
+        runCheckUpdateCommand(ctx, details, std::vector<std::string>(tokens.begin() + 1, tokens.end()),
+                              verbose);
+    }
+    else if (command == "doStartTool")
+    {
         if (toolToken.empty())
             return;
         const ToolToken tool = parseToolToken(toolToken);
         openTool(ctx, details, tool.featureId, tool.version, startToolArgumentText(tokens));
-    } else if (command == "downloadTool") {
+    }
+    else if (command == "downloadTool")
+    {
         if (toolToken.empty())
             return;
         if (tokens.size() > 2)
             ctx.settings.catalogueUrl = trimSpace(tokens[2]);
         const std::string& site = ctx.settings.catalogueUrl;
-        if (!parseUrl(site)) {
+        if (!parseUrl(site))
+        {
             std::printf("Invalid URL:%s\n", site.c_str());
             return;
         }
-        if (!isTrustedUrl(site, ctx.settings.trustedDomain)) {
+        if (!isTrustedUrl(site, ctx.settings.trustedDomain))
+        {
             std::printf("Untrusted updatesite URL\n");
             return;
         }
         const ToolToken tool = parseToolToken(toolToken);
         downloadTool(ctx, details, tool.featureId, tool.version, site);
-    } else if (command == "openHelp") {
+    }
+    else if (command == "openHelp")
+    {
         if (toolToken.empty())
             return;
         const ToolToken tool = parseToolToken(toolToken);
         openHelp(ctx, details, tool.featureId, tool.version);
-    } else {
+    }
+    else
+    {
         std::printf("Default\n");
         showToast(ctx, "Invalid Argument", "Invalid command line argument passed.", false);
     }
@@ -53,7 +67,8 @@ void kelvoryService(TaskContext& ctx, const DispatcherSwitches& switches)
 {
     std::vector<ToolRecord> details;
     std::string error;
-    if (ctx.loadToolDetails && !ctx.loadToolDetails(details, error)) {
+    if (ctx.loadToolDetails && !ctx.loadToolDetails(details, error))
+    {
         std::printf("%s\n", error.c_str());
         details.clear();
     }
@@ -65,7 +80,8 @@ void kelvoryService(TaskContext& ctx, const DispatcherSwitches& switches)
     const std::string lowered = lowerAscii(packet);
     if ((lowered == "-kelvory.service" || lowered == "-notification") && ctx.argumentCount() > 2)
         return;
-    if (lowered == "-verbose" && ctx.argumentCount() > 2) {
+    if (lowered == "-verbose" && ctx.argumentCount() > 2)
+    {
         packet = ctx.args[3];
         verbose = true;
     }
@@ -76,4 +92,4 @@ void kelvoryService(TaskContext& ctx, const DispatcherSwitches& switches)
             runPacket(ctx, details, packet, verbose);
 }
 
-}  // namespace launcher_tasks
+} // namespace launcher_tasks

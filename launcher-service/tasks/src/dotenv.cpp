@@ -4,8 +4,10 @@
 
 #include <cstdlib>
 
-namespace launcher_tasks {
-namespace {
+namespace launcher_tasks
+{
+namespace
+{
 
 std::string trim(const std::string& s)
 {
@@ -21,19 +23,21 @@ bool validKey(const std::string& key)
     if (key.empty() || (key[0] >= '0' && key[0] <= '9'))
         return false;
     for (char c : key)
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.'))
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+              c == '.'))
             return false;
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool parseDotEnv(const std::string& text, EnvEntries& out, std::string& error)
 {
     out.clear();
     std::size_t pos = 0;
     int lineNumber = 0;
-    while (pos <= text.size()) {
+    while (pos <= text.size())
+    {
         std::size_t end = text.find('\n', pos);
         if (end == std::string::npos)
             end = text.size();
@@ -41,19 +45,22 @@ bool parseDotEnv(const std::string& text, EnvEntries& out, std::string& error)
         const std::size_t next = end + 1;
         ++lineNumber;
         std::string t = trim(line);
-        if (t.empty() || t[0] == '#') {
+        if (t.empty() || t[0] == '#')
+        {
             pos = next;
             continue;
         }
         if (t.rfind("export ", 0) == 0)
             t = trim(t.substr(7));
         const auto eq = t.find('=');
-        if (eq == std::string::npos) {
+        if (eq == std::string::npos)
+        {
             error = "line " + std::to_string(lineNumber) + ": expected KEY=VALUE";
             return false;
         }
         const std::string key = trim(t.substr(0, eq));
-        if (!validKey(key)) {
+        if (!validKey(key))
+        {
             error = "line " + std::to_string(lineNumber) + ": invalid key";
             return false;
         }
@@ -61,21 +68,26 @@ bool parseDotEnv(const std::string& text, EnvEntries& out, std::string& error)
         const auto vb = rest.find_first_not_of(" \t");
         rest = vb == std::string::npos ? std::string() : rest.substr(vb);
         std::string value;
-        if (!rest.empty() && (rest[0] == '"' || rest[0] == '\'')) {
+        if (!rest.empty() && (rest[0] == '"' || rest[0] == '\''))
+        {
             const char quote = rest[0];
             // A quoted value may span lines; continue in the text after this line.
             std::string source = rest.substr(1);
             std::size_t consumedEnd = next;
             bool closed = false;
             std::size_t i = 0;
-            while (!closed) {
-                for (; i < source.size(); ++i) {
+            while (!closed)
+            {
+                for (; i < source.size(); ++i)
+                {
                     const char c = source[i];
-                    if (c == quote) {
+                    if (c == quote)
+                    {
                         closed = true;
                         break;
                     }
-                    if (quote == '"' && c == '\\' && i + 1 < source.size()) {
+                    if (quote == '"' && c == '\\' && i + 1 < source.size())
+                    {
                         const char n = source[++i];
                         value += n == 'n' ? '\n' : n == 'r' ? '\r' : n == 't' ? '\t' : n;
                         continue;
@@ -84,7 +96,8 @@ bool parseDotEnv(const std::string& text, EnvEntries& out, std::string& error)
                 }
                 if (closed)
                     break;
-                if (consumedEnd > text.size()) {
+                if (consumedEnd > text.size())
+                {
                     error = "line " + std::to_string(lineNumber) + ": unterminated quoted value";
                     return false;
                 }
@@ -98,12 +111,15 @@ bool parseDotEnv(const std::string& text, EnvEntries& out, std::string& error)
                 ++lineNumber;
             }
             const std::string after = trim(source.substr(i + 1));
-            if (!after.empty() && after[0] != '#') {
+            if (!after.empty() && after[0] != '#')
+            {
                 error = "line " + std::to_string(lineNumber) + ": text after the closing quote";
                 return false;
             }
             pos = consumedEnd;
-        } else {
+        }
+        else
+        {
             const auto hash = rest.find(" #");
             value = trim(hash == std::string::npos ? rest : rest.substr(0, hash));
             pos = next;
@@ -129,16 +145,20 @@ bool loadDotEnvFile(const std::filesystem::path& file, std::string& error)
 bool formatDotEnv(const EnvEntries& entries, std::string& text, std::string& error)
 {
     text.clear();
-    for (const auto& [key, value] : entries) {
-        if (!validKey(key)) {
+    for (const auto& [key, value] : entries)
+    {
+        if (!validKey(key))
+        {
             error = "invalid key " + key;
             return false;
         }
         text += key + "=\"";
-        for (char c : value) {
+        for (char c : value)
+        {
             if (c == '"' || c == '\\')
                 text += '\\';
-            if (c == '\n') {
+            if (c == '\n')
+            {
                 text += "\\n";
                 continue;
             }
@@ -155,4 +175,4 @@ bool writeDotEnvFile(const std::filesystem::path& file, const EnvEntries& entrie
     return formatDotEnv(entries, text, error) && launcher::writeFileAtomic(file, text, &error, 0600);
 }
 
-}  // namespace launcher_tasks
+} // namespace launcher_tasks

@@ -17,8 +17,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace launcher_tasks {
-namespace {
+namespace launcher_tasks
+{
+namespace
+{
 
 namespace fs = std::filesystem;
 
@@ -31,23 +33,29 @@ bool preparePrivateFolder(const fs::path& folder, std::string& error)
     // The tool-details folder above it is the service's own too: explicit
     // modes, whatever the umask.
     launcher::makeFolders(folder, nullptr, 0700);
-    struct stat st {};
-    if (::lstat(folder.c_str(), &st) != 0) {
+    struct stat st
+    {
+    };
+    if (::lstat(folder.c_str(), &st) != 0)
+    {
         error = "cannot create " + folder.string() + ": " + std::strerror(errno);
         return false;
     }
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+    {
         error = folder.string() + " is not a folder of this user";
         return false;
     }
-    if ((st.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) {
+    if ((st.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0)
+    {
         error = "cannot restrict " + folder.string() + ": " + std::strerror(errno);
         return false;
     }
     return true;
 }
 
-class ProgressPrinter {
+class ProgressPrinter
+{
 public:
     void operator()(std::int64_t received, std::int64_t expected)
     {
@@ -55,7 +63,8 @@ public:
         if (now - last_ < std::chrono::seconds(1))
             return;
         last_ = now;
-        const double percent = expected > 0 ? 100.0 * static_cast<double>(received) / static_cast<double>(expected) : 0.0;
+        const double percent =
+            expected > 0 ? 100.0 * static_cast<double>(received) / static_cast<double>(expected) : 0.0;
         std::printf("%02f%% complete\n", percent);
         std::fflush(stdout);
     }
@@ -67,7 +76,8 @@ private:
 bool isArtifactHost(const TaskContext& ctx, const std::string& url)
 {
     const auto parsed = parseUrl(url);
-    return parsed && !ctx.settings.artifactHost.empty() && parsed->host == lowerAscii(ctx.settings.artifactHost);
+    return parsed && !ctx.settings.artifactHost.empty() &&
+           parsed->host == lowerAscii(ctx.settings.artifactHost);
 }
 
 void openInstalled(TaskContext& ctx, const std::vector<ToolRecord>& details, const std::string& name,
@@ -90,13 +100,15 @@ void verifyAndRun(TaskContext& ctx, const fs::path& file, const std::string& sig
         reason = "open " + file.string() + ": " + std::strerror(errno);
     else
         ok = platform::CodeSignatureVerifier(ctx.settings.trustFolder).verify(fd, signature, reason);
-    if (ok && ::fchmod(fd, 0700) != 0) {
+    if (ok && ::fchmod(fd, 0700) != 0)
+    {
         ok = false;
         reason = std::string("chmod: ") + std::strerror(errno);
     }
     if (fd >= 0)
         ::close(fd);
-    if (!ok) {
+    if (!ok)
+    {
         // A complete file that fails the check is of no use; a later download starts afresh.
         ::unlink(file.c_str());
         ctx.log("Failed to launch the tool installation: " + reason, Error);
@@ -105,7 +117,9 @@ void verifyAndRun(TaskContext& ctx, const fs::path& file, const std::string& sig
     }
     int exitCode = 0;
     std::string error;
-    if (!ctx.platform->programs->runAndWait(file.string(), exitCode, error) || (exitCode != 0 && exitCode != 2)) {
+    if (!ctx.platform->programs->runAndWait(file.string(), exitCode, error) ||
+        (exitCode != 0 && exitCode != 2))
+    {
         if (error.empty())
             error = "exit status " + std::to_string(exitCode);
         std::printf("%s\n", error.c_str());
@@ -117,13 +131,12 @@ void verifyAndRun(TaskContext& ctx, const fs::path& file, const std::string& sig
         showToast(ctx, "Cancelled", "Tool installation cancelled by user.", false);
 }
 
-}  // namespace
+} // namespace
 
 std::string signatureUrl(const std::string& downloadUrl)
 {
-    const auto cut = downloadUrl.find_first_of("?#", downloadUrl.find("://") == std::string::npos
-                                                         ? 0
-                                                         : downloadUrl.find("://") + 3);
+    const auto cut = downloadUrl.find_first_of(
+        "?#", downloadUrl.find("://") == std::string::npos ? 0 : downloadUrl.find("://") + 3);
     if (cut == std::string::npos)
         return downloadUrl + ".sig";
     return downloadUrl.substr(0, cut) + ".sig" + downloadUrl.substr(cut);
@@ -143,39 +156,49 @@ void downloadTool(TaskContext& ctx, const std::vector<ToolRecord>& details, cons
     const char* unreachable = "Download unsuccessful. Update Site URL is invalid or unreachable";
     HttpResponse reply;
     std::string error;
-    if (!ctx.http->get(catalogueUrl, {}, reply, error)) {
+    if (!ctx.http->get(catalogueUrl, {}, reply, error))
+    {
         showToast(ctx, "ERROR", unreachable, true);
         std::fprintf(stderr, "%s\n", error.c_str());
         ctx.endProcess(1);
         return;
     }
     std::vector<Stagedetails> catalogue;
-    if (reply.status == 200) {
-        if (!parseCatalogue(reply.body, catalogue, error)) {
+    if (reply.status == 200)
+    {
+        if (!parseCatalogue(reply.body, catalogue, error))
+        {
             std::fprintf(stderr, "%s\n", error.c_str());
             ctx.endProcess(1);
             return;
         }
-    } else {
+    }
+    else
+    {
         showToast(ctx, "ERROR", unreachable, true);
     }
     const Stagedetails* entry = findCatalogueEntry(catalogue, featureId);
-    if (!entry) {
+    if (!entry)
+    {
         std::printf("FeatureId or Version not found\n");
         showToast(ctx, "", "Download unsuccessful. Verify FeatureID or Version or Update Site URL", true);
         return;
     }
     const std::string& name = entry->name;
     std::string downloadUrl;
-    if (!version.empty()) {
+    if (!version.empty())
+    {
         const auto keys = candidateKeys(*entry);
-        if (std::find(keys.begin(), keys.end(), version) == keys.end()) {
+        if (std::find(keys.begin(), keys.end(), version) == keys.end())
+        {
             ctx.log(name + ": Version is not available", Error);
             ctx.exitLauncherService();
             return;
         }
-        for (const auto& record : details) {
-            if (record.featureId == featureId && record.version == version) {
+        for (const auto& record : details)
+        {
+            if (record.featureId == featureId && record.version == version)
+            {
                 openInstalled(ctx, details, name, featureId, version);
                 return;
             }
@@ -183,10 +206,14 @@ void downloadTool(TaskContext& ctx, const std::vector<ToolRecord>& details, cons
         downloadUrl = entry->versions.at(version).downloadUrl;
         std::printf("Download of %s version started for feature ID using downloadURL: %s\n", version.c_str(),
                     downloadUrl.c_str());
-    } else {
+    }
+    else
+    {
         const LatestDownload latest = pickLatestDownload(*entry);
-        for (const auto& record : details) {
-            if (record.featureId == featureId && record.version == latest.latestVersion) {
+        for (const auto& record : details)
+        {
+            if (record.featureId == featureId && record.version == latest.latestVersion)
+            {
                 openInstalled(ctx, details, name, featureId, latest.latestVersion);
                 return;
             }
@@ -203,7 +230,8 @@ void downloadToolURL(TaskContext& ctx, const std::string& title, const std::stri
 {
     ctx.log("Download started for the Tool: " + title, Info);
     // Installers and the user's token go only to trusted hosts over https.
-    if (!isTrustedUrl(downloadUrl, ctx.settings.trustedDomain)) {
+    if (!isTrustedUrl(downloadUrl, ctx.settings.trustedDomain))
+    {
         std::printf("Untrusted URL:%s\n", downloadUrl.c_str());
         ctx.log("Error in downloading the tool" + title, Error);
         ctx.exitLauncherService();
@@ -212,14 +240,16 @@ void downloadToolURL(TaskContext& ctx, const std::string& title, const std::stri
     const bool internal = isArtifactHost(ctx, downloadUrl);
     std::string url = downloadUrl;
     std::string token;
-    if (!internal) {
+    if (!internal)
+    {
         url = withNoRedirect(url);
         if (!AuthorizeUser(ctx, token))
             return;
     }
     const fs::path folder = ctx.kelvoryRegistryPath / "Tools";
     std::string error;
-    if (!preparePrivateFolder(folder, error)) {
+    if (!preparePrivateFolder(folder, error))
+    {
         std::printf("%s\n", error.c_str());
         ctx.log("Error in downloading the tool" + title, Error);
         ctx.exitLauncherService();
@@ -230,10 +260,11 @@ void downloadToolURL(TaskContext& ctx, const std::string& title, const std::stri
         headers.push_back("Authorization: Bearer " + token);
 
     ProgressPrinter printer;
-    const DownloadResult result =
-        ctx.http->download(url, headers, folder, [&printer](std::int64_t got, std::int64_t all) { printer(got, all); });
+    const DownloadResult result = ctx.http->download(
+        url, headers, folder, [&printer](std::int64_t got, std::int64_t all) { printer(got, all); });
     ctx.log("Finished Downloading of tool" + title, Info);
-    if (!result.ok) {
+    if (!result.ok)
+    {
         // An incomplete transfer is never run. A partial file cut by the network is kept
         // for the next download to continue; one the client refused is of no use.
         if (result.discard)
@@ -254,4 +285,4 @@ void downloadToolURL(TaskContext& ctx, const std::string& title, const std::stri
     verifyAndRun(ctx, result.file, signatureBytes);
 }
 
-}  // namespace launcher_tasks
+} // namespace launcher_tasks

@@ -12,8 +12,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace launcher_tasks {
-namespace {
+namespace launcher_tasks
+{
+namespace
+{
 
 void initCurlOnce()
 {
@@ -25,9 +27,11 @@ std::string noProxyList()
 {
     // Loopback never goes through a proxy; the user's own exceptions stay.
     std::string list = "localhost,127.0.0.1,::1";
-    for (const char* name : {"NO_PROXY", "no_proxy"}) {
+    for (const char* name : {"NO_PROXY", "no_proxy"})
+    {
         const char* v = std::getenv(name);
-        if (v && *v) {
+        if (v && *v)
+        {
             list = std::string(v) + "," + list;
             break;
         }
@@ -35,7 +39,8 @@ std::string noProxyList()
     return list;
 }
 
-struct Handle {
+struct Handle
+{
     CURL* curl = nullptr;
     curl_slist* headers = nullptr;
     std::string noProxy;
@@ -47,16 +52,18 @@ struct Handle {
     }
 };
 
-bool prepare(Handle& h, const std::string& url, const std::vector<std::string>& headers, const HttpLimits& limits,
-             std::string& error)
+bool prepare(Handle& h, const std::string& url, const std::vector<std::string>& headers,
+             const HttpLimits& limits, std::string& error)
 {
     initCurlOnce();
     h.curl = curl_easy_init();
-    if (!h.curl) {
+    if (!h.curl)
+    {
         error = "cannot create an HTTP request";
         return false;
     }
-    if (curl_easy_setopt(h.curl, CURLOPT_URL, url.c_str()) != CURLE_OK) {
+    if (curl_easy_setopt(h.curl, CURLOPT_URL, url.c_str()) != CURLE_OK)
+    {
         error = "invalid URL";
         return false;
     }
@@ -79,7 +86,8 @@ bool prepare(Handle& h, const std::string& url, const std::vector<std::string>& 
     return true;
 }
 
-struct MemorySink {
+struct MemorySink
+{
     std::string* body;
     std::size_t cap;
     bool overflow = false;
@@ -89,7 +97,8 @@ size_t writeMemory(char* data, size_t size, size_t count, void* user)
 {
     auto* sink = static_cast<MemorySink*>(user);
     const size_t n = size * count;
-    if (sink->body->size() + n > sink->cap) {
+    if (sink->body->size() + n > sink->cap)
+    {
         sink->overflow = true;
         return 0;
     }
@@ -105,11 +114,13 @@ bool performInMemory(Handle& h, const HttpLimits& limits, HttpResponse& out, std
     curl_easy_setopt(h.curl, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(h.curl, CURLOPT_TIMEOUT, static_cast<long>(limits.requestTimeout.count()));
     const CURLcode rc = curl_easy_perform(h.curl);
-    if (sink.overflow) {
+    if (sink.overflow)
+    {
         error = "reply larger than " + std::to_string(limits.maxReplyBytes) + " bytes";
         return false;
     }
-    if (rc != CURLE_OK) {
+    if (rc != CURLE_OK)
+    {
         error = curl_easy_strerror(rc);
         return false;
     }
@@ -127,11 +138,15 @@ std::string lastPathElement(const std::string& url)
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     // Undo percent escapes so that the file is named as the server meant it.
     std::string decoded;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        if (name[i] == '%' && i + 2 < name.size()) {
+    for (std::size_t i = 0; i < name.size(); ++i)
+    {
+        if (name[i] == '%' && i + 2 < name.size())
+        {
             decoded += static_cast<char>(std::strtol(name.substr(i + 1, 2).c_str(), nullptr, 16));
             i += 2;
-        } else {
+        }
+        else
+        {
             decoded += name[i];
         }
     }
@@ -147,7 +162,8 @@ std::string trimmed(const std::string& text)
 
 // A Content-Range value: "bytes first-last/total" or "bytes */total"; -1 where the
 // value gives none (an unknown total is "*").
-struct ContentRange {
+struct ContentRange
+{
     bool valid = false;
     std::int64_t first = -1;
     std::int64_t last = -1;
@@ -175,17 +191,20 @@ ContentRange parseContentRange(const std::string& header)
     const std::string total = value.substr(slash + 1);
     if (total != "*" && !parseCount(total, r.total))
         return r;
-    if (span == "*") {
+    if (span == "*")
+    {
         r.valid = r.total >= 0;
         return r;
     }
     const auto dash = span.find('-');
     r.valid = dash != std::string::npos && parseCount(span.substr(0, dash), r.first) &&
-              parseCount(span.substr(dash + 1), r.last) && r.first <= r.last && (r.total < 0 || r.last < r.total);
+              parseCount(span.substr(dash + 1), r.last) && r.first <= r.last &&
+              (r.total < 0 || r.last < r.total);
     return r;
 }
 
-struct DownloadState {
+struct DownloadState
+{
     std::filesystem::path partial;
     std::int64_t resumedFrom = 0;
     std::int64_t received = 0;
@@ -194,7 +213,7 @@ struct DownloadState {
     std::string contentRange;
     int fd = -1;
     bool writeFailed = false;
-    bool discard = false;  // what the file holds is of no use to a later download
+    bool discard = false; // what the file holds is of no use to a later download
     std::string writeError;
     std::int64_t maxBytes = 0;
     const HttpClient::Progress* progress = nullptr;
@@ -205,7 +224,8 @@ size_t downloadHeader(char* data, size_t size, size_t count, void* user)
     auto* st = static_cast<DownloadState*>(user);
     const size_t n = size * count;
     std::string line(data, n);
-    if (line.rfind("HTTP/", 0) == 0) {
+    if (line.rfind("HTTP/", 0) == 0)
+    {
         // A new reply (after a redirect): forget the headers of the last one.
         st->dispositionName.clear();
         st->contentRange.clear();
@@ -228,41 +248,50 @@ size_t downloadWrite(char* data, size_t size, size_t count, void* user)
     auto* st = static_cast<DownloadState*>(user);
     const size_t n = size * count;
     if (st->status != 200 && st->status != 206)
-        return n;  // an error page is read and dropped, never stored as the installer
-    if (st->fd < 0) {
+        return n; // an error page is read and dropped, never stored as the installer
+    if (st->fd < 0)
+    {
         int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW;
-        if (st->status == 206) {
+        if (st->status == 206)
+        {
             // Appended only where the server continues the partial file.
             const ContentRange range = parseContentRange(st->contentRange);
-            if (!range.valid || range.first != st->resumedFrom) {
+            if (!range.valid || range.first != st->resumedFrom)
+            {
                 st->writeFailed = true;
                 st->discard = true;
-                st->writeError = "the server sent another range (" + trimmed(st->contentRange) + ") than bytes " +
-                                 std::to_string(st->resumedFrom) + "-";
+                st->writeError = "the server sent another range (" + trimmed(st->contentRange) +
+                                 ") than bytes " + std::to_string(st->resumedFrom) + "-";
                 return 0;
             }
             flags |= O_APPEND;
-        } else {
-            flags |= O_TRUNC;  // the server ignored the range: start again
+        }
+        else
+        {
+            flags |= O_TRUNC; // the server ignored the range: start again
             st->resumedFrom = 0;
         }
         st->fd = ::open(st->partial.c_str(), flags, 0600);
-        if (st->fd < 0) {
+        if (st->fd < 0)
+        {
             st->writeFailed = true;
             st->writeError = "open " + st->partial.string() + ": " + std::strerror(errno);
             return 0;
         }
     }
-    if (st->resumedFrom + st->received + static_cast<std::int64_t>(n) > st->maxBytes) {
+    if (st->resumedFrom + st->received + static_cast<std::int64_t>(n) > st->maxBytes)
+    {
         st->writeFailed = true;
         st->discard = true;
         st->writeError = "download larger than " + std::to_string(st->maxBytes) + " bytes";
         return 0;
     }
     size_t done = 0;
-    while (done < n) {
+    while (done < n)
+    {
         const ssize_t w = ::write(st->fd, data + done, n - done);
-        if (w < 0) {
+        if (w < 0)
+        {
             if (errno == EINTR)
                 continue;
             st->writeFailed = true;
@@ -285,7 +314,7 @@ int downloadProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, c
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 std::string safeFileName(const std::string& name)
 {
@@ -305,13 +334,16 @@ std::string contentDispositionFileName(const std::string& headerValue)
 {
     std::string plain, extended;
     std::size_t pos = 0;
-    while (pos < headerValue.size()) {
+    while (pos < headerValue.size())
+    {
         std::size_t end = headerValue.find(';', pos);
         bool quoted = false;
-        for (std::size_t i = pos; i < headerValue.size(); ++i) {
+        for (std::size_t i = pos; i < headerValue.size(); ++i)
+        {
             if (headerValue[i] == '"')
                 quoted = !quoted;
-            if (headerValue[i] == ';' && !quoted) {
+            if (headerValue[i] == ';' && !quoted)
+            {
                 end = i;
                 break;
             }
@@ -323,7 +355,8 @@ std::string contentDispositionFileName(const std::string& headerValue)
         if (b == std::string::npos)
             continue;
         part = part.substr(b);
-        while (!part.empty() && (part.back() == ' ' || part.back() == '\t' || part.back() == '\r' || part.back() == '\n'))
+        while (!part.empty() &&
+               (part.back() == ' ' || part.back() == '\t' || part.back() == '\r' || part.back() == '\n'))
             part.pop_back();
         const auto eq = part.find('=');
         if (eq == std::string::npos)
@@ -332,10 +365,13 @@ std::string contentDispositionFileName(const std::string& headerValue)
         while (!key.empty() && key.back() == ' ')
             key.pop_back();
         std::string value = part.substr(eq + 1);
-        if (strcasecmp(key.c_str(), "filename") == 0) {
-            if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+        if (strcasecmp(key.c_str(), "filename") == 0)
+        {
+            if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+            {
                 std::string unq;
-                for (std::size_t i = 1; i + 1 < value.size(); ++i) {
+                for (std::size_t i = 1; i + 1 < value.size(); ++i)
+                {
                     if (value[i] == '\\' && i + 2 < value.size())
                         ++i;
                     unq += value[i];
@@ -343,15 +379,21 @@ std::string contentDispositionFileName(const std::string& headerValue)
                 value = unq;
             }
             plain = value;
-        } else if (strcasecmp(key.c_str(), "filename*") == 0) {
+        }
+        else if (strcasecmp(key.c_str(), "filename*") == 0)
+        {
             const auto tick = value.find("''");
             std::string enc = tick == std::string::npos ? value : value.substr(tick + 2);
             std::string decoded;
-            for (std::size_t i = 0; i < enc.size(); ++i) {
-                if (enc[i] == '%' && i + 2 < enc.size()) {
+            for (std::size_t i = 0; i < enc.size(); ++i)
+            {
+                if (enc[i] == '%' && i + 2 < enc.size())
+                {
                     decoded += static_cast<char>(std::strtol(enc.substr(i + 1, 2).c_str(), nullptr, 16));
                     i += 2;
-                } else {
+                }
+                else
+                {
                     decoded += enc[i];
                 }
             }
@@ -390,15 +432,20 @@ DownloadResult HttpClient::download(const std::string& url, const std::vector<st
     DownloadResult result;
     const std::string urlName = safeFileName(lastPathElement(url));
     const std::string baseName = urlName.empty() ? "download" : urlName;
-    for (int round = 0;; ++round) {
+    for (int round = 0;; ++round)
+    {
         DownloadState st;
         st.partial = folder / (baseName + ".part");
         st.progress = &progress;
         st.maxBytes = limits_.maxDownloadBytes;
         result.file = st.partial;
-        struct stat sb {};
-        if (::lstat(st.partial.c_str(), &sb) == 0) {
-            if (!S_ISREG(sb.st_mode)) {
+        struct stat sb
+        {
+        };
+        if (::lstat(st.partial.c_str(), &sb) == 0)
+        {
+            if (!S_ISREG(sb.st_mode))
+            {
                 result.error = st.partial.string() + " is not a regular file";
                 return result;
             }
@@ -417,8 +464,10 @@ DownloadResult HttpClient::download(const std::string& url, const std::vector<st
         if (st.resumedFrom > 0)
             curl_easy_setopt(h.curl, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(st.resumedFrom));
         const CURLcode rc = curl_easy_perform(h.curl);
-        if (st.fd >= 0) {
-            if (::fsync(st.fd) != 0 && !st.writeFailed) {
+        if (st.fd >= 0)
+        {
+            if (::fsync(st.fd) != 0 && !st.writeFailed)
+            {
                 // What reached the disk is unknown.
                 st.writeFailed = true;
                 st.discard = true;
@@ -428,7 +477,8 @@ DownloadResult HttpClient::download(const std::string& url, const std::vector<st
         }
         long status = 0;
         curl_easy_getinfo(h.curl, CURLINFO_RESPONSE_CODE, &status);
-        if (rc == CURLE_RANGE_ERROR && st.resumedFrom > 0 && round == 0) {
+        if (rc == CURLE_RANGE_ERROR && st.resumedFrom > 0 && round == 0)
+        {
             // The server does not continue the partial file: it ignores the range or sends
             // another one. The download starts again from the first byte.
             ::unlink(st.partial.c_str());
@@ -437,11 +487,13 @@ DownloadResult HttpClient::download(const std::string& url, const std::vector<st
         result.status = status;
         curl_off_t size = -1;
         curl_easy_getinfo(h.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
-        if (progress && (status == 200 || status == 206)) {
+        if (progress && (status == 200 || status == 206))
+        {
             const std::int64_t base = status == 206 ? st.resumedFrom : 0;
             progress(base + st.received, size > 0 ? base + size : 0);
         }
-        if (st.writeFailed) {
+        if (st.writeFailed)
+        {
             result.error = st.writeError;
             result.discard = st.discard;
             return result;
@@ -449,23 +501,27 @@ DownloadResult HttpClient::download(const std::string& url, const std::vector<st
         // 416 to a range request: the partial file already holds the whole body, when it is
         // as long as the server's file.
         const ContentRange range = parseContentRange(st.contentRange);
-        if (status == 416 && st.resumedFrom > 0 && range.valid && range.total != st.resumedFrom) {
-            result.error = "the partial file holds " + std::to_string(st.resumedFrom) + " bytes of a body of " +
-                           std::to_string(range.total);
+        if (status == 416 && st.resumedFrom > 0 && range.valid && range.total != st.resumedFrom)
+        {
+            result.error = "the partial file holds " + std::to_string(st.resumedFrom) +
+                           " bytes of a body of " + std::to_string(range.total);
             result.discard = true;
             return result;
         }
         const bool alreadyComplete = status == 416 && st.resumedFrom > 0;
-        if (rc != CURLE_OK && !alreadyComplete) {
+        if (rc != CURLE_OK && !alreadyComplete)
+        {
             result.error = curl_easy_strerror(rc);
             return result;
         }
-        if (status != 200 && status != 206 && !alreadyComplete) {
+        if (status != 200 && status != 206 && !alreadyComplete)
+        {
             result.error = "server answered with status " + std::to_string(status);
             return result;
         }
         // A range that ends before the body does leaves the file short.
-        if (status == 206 && range.valid && range.total >= 0 && st.resumedFrom + st.received != range.total) {
+        if (status == 206 && range.valid && range.total >= 0 && st.resumedFrom + st.received != range.total)
+        {
             result.error = "download holds " + std::to_string(st.resumedFrom + st.received) + " of " +
                            std::to_string(range.total) + " bytes";
             result.discard = st.resumedFrom + st.received > range.total;
@@ -474,15 +530,18 @@ DownloadResult HttpClient::download(const std::string& url, const std::vector<st
         // No body to a range request that reaches the end of the server's file: the
         // partial file is whole already.
         const bool wholeAlready = st.resumedFrom > 0 && size == st.resumedFrom;
-        if (status == 200 && st.fd < 0 && !wholeAlready) {
+        if (status == 200 && st.fd < 0 && !wholeAlready)
+        {
             // An empty body: make the (empty) file so that the check sees it.
-            const int fd = ::open(st.partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+            const int fd =
+                ::open(st.partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
             if (fd >= 0)
                 ::close(fd);
         }
         const std::string finalName = safeFileName(st.dispositionName);
         const std::filesystem::path target = folder / (finalName.empty() ? baseName : finalName);
-        if (::rename(st.partial.c_str(), target.c_str()) != 0) {
+        if (::rename(st.partial.c_str(), target.c_str()) != 0)
+        {
             result.error = "rename " + target.string() + ": " + std::strerror(errno);
             return result;
         }
@@ -492,4 +551,4 @@ DownloadResult HttpClient::download(const std::string& url, const std::vector<st
     }
 }
 
-}  // namespace launcher_tasks
+} // namespace launcher_tasks

@@ -7,15 +7,17 @@
 #include <cstdlib>
 #include <utility>
 
-namespace launcher_tasks {
-namespace {
+namespace launcher_tasks
+{
+namespace
+{
 
 bool endsWith(const std::string& s, const std::string& suffix)
 {
     return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-}  // namespace
+} // namespace
 
 bool verifyLauncher2Installation(TaskContext& ctx)
 {
@@ -28,15 +30,19 @@ bool verifyLauncher2Installation(TaskContext& ctx)
 std::string getKelvoryVersion(TaskContext& ctx)
 {
     std::string version;
-    if (verifyLauncher2Installation(ctx)) {
+    if (verifyLauncher2Installation(ctx))
+    {
         if (auto v = ctx.installValue(ctx.launcher2InstallerId, "DisplayVersion", nullptr))
             version = *v;
         else
             ctx.log("Error get to Launcher registry entry.", Error);
-    } else {
+    }
+    else
+    {
         ctx.log("Launcher 2.0 is not installed. Launcher 2.0 version not found.", Warning);
     }
-    if (version.empty()) {
+    if (version.empty())
+    {
         if (auto v = ctx.installValue(ctx.serviceInstallerId, "DisplayVersion", nullptr))
             version = *v;
         else
@@ -66,22 +72,29 @@ bool parseNotificationReply(const std::string& text, bool& available, std::strin
 
 void toolNotificationCall(TaskContext& ctx)
 {
-    if (!ctx.hasArgument("-notification")) {
+    if (!ctx.hasArgument("-notification"))
+    {
         ctx.log("Tool notification parameter not found", Info);
         return;
     }
     std::string featureId, suiteVersion;
     const std::size_t count = ctx.argumentCount();
-    for (std::size_t i = 1; i < ctx.args.size(); ++i) {
+    for (std::size_t i = 1; i < ctx.args.size(); ++i)
+    {
         const std::string arg = lowerAscii(ctx.args[i]);
-        if (arg == "-featureid") {
-            if (count < 3 || i + 1 == ctx.args.size()) {
+        if (arg == "-featureid")
+        {
+            if (count < 3 || i + 1 == ctx.args.size())
+            {
                 ctx.log("Insufficient command line argument parameter passed for tool feature ID.", Error);
                 return;
             }
             featureId = ctx.args[i + 1];
-        } else if (arg == "-kelvoryversion") {
-            if (count < 5 || i + 1 == ctx.args.size()) {
+        }
+        else if (arg == "-kelvoryversion")
+        {
+            if (count < 5 || i + 1 == ctx.args.size())
+            {
                 ctx.log("Kelvory version not passed in command line argument", Error);
                 return;
             }
@@ -97,13 +110,15 @@ void toolNotificationCall(TaskContext& ctx)
     const std::string url = ctx.settings.notificationEndpoint + "/notification/" + urlEncode(featureId) +
                             ".feature.feature.jar/notification.json";
     std::string agent = "Quendrix Kelvory Launcher/" + suiteVersion + "/" + uuid + "/64 Bit/windows";
-    if (!parseUrl(url) || agent.find_first_of("\r\n") != std::string::npos) {
+    if (!parseUrl(url) || agent.find_first_of("\r\n") != std::string::npos)
+    {
         ctx.log("GET request to tool notification failed", Error);
         return;
     }
     HttpResponse reply;
     std::string error;
-    if (!ctx.http->get(url, {"User-Agent: " + agent}, reply, error)) {
+    if (!ctx.http->get(url, {"User-Agent: " + agent}, reply, error))
+    {
         ctx.log("Request to get notification.json file for tool failed.", Error);
         return;
     }
@@ -111,7 +126,8 @@ void toolNotificationCall(TaskContext& ctx)
         ctx.log("Connection success for tool notification.json", Info);
     bool available = false;
     std::string message;
-    if (!parseNotificationReply(reply.body, available, message)) {
+    if (!parseNotificationReply(reply.body, available, message))
+    {
         ctx.log("Reading failed the notification.json file of tool from URL.", Error);
         return;
     }
@@ -119,4 +135,4 @@ void toolNotificationCall(TaskContext& ctx)
         showToast(ctx, "Tool Notification", message, true);
 }
 
-}  // namespace launcher_tasks
+} // namespace launcher_tasks

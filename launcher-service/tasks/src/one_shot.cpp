@@ -19,10 +19,13 @@
 #include <sys/stat.h>
 #include <thread>
 
-namespace launcher_tasks {
-namespace {
+namespace launcher_tasks
+{
+namespace
+{
 
-struct ProcessTasks {
+struct ProcessTasks
+{
     TaskContext ctx;
     platform::TaskPlatform platform;
     std::unique_ptr<HttpClient> http;
@@ -32,63 +35,71 @@ ProcessTasks& processTasks(launcher::ServiceContext& rt)
 {
     static std::once_flag once;
     static ProcessTasks tasks;
-    std::call_once(once, [&rt] {
-        TaskContext& c = tasks.ctx;
-        c.args = rt.flags.args;
-        c.settings = TaskSettings::fromEnvironment();
-        c.resourceFolderPath = rt.paths.resourceFolderPath;
-        c.userLauncherServiceCentralPath = rt.paths.userLauncherServiceCentralPath;
-        c.privacyPolicyJSONFile = rt.paths.privacyPolicyJSONFile;
-        c.kelvoryRegistryPath = rt.paths.kelvoryRegistryPath;
-        c.launcherService2Version = rt.launcherService2Version;
-        c.serviceInstallerId = rt.settings.serviceInstallerId;
-        c.launcher2InstallerId = rt.settings.launcher2InstallerId;
-        c.log = [](const std::string& message, int level) { launcher::addLogInfo(message, level); };
-        const launcher::ServicePaths paths = rt.paths;
-        c.loadToolDetails = [paths](std::vector<ToolRecord>& out, std::string& error) {
-            return launcher::getListOfInstalledQKV2Tools(paths, out, &error);
-        };
-        launcher::platform::InstallRecords* records = rt.installRecords;
-        c.installValue = [records](const std::string& id, const std::string& name, std::string* error) {
-            return records ? records->value(id, name, error) : std::nullopt;
-        };
-        c.installRecordExists = [records](const std::string& id) { return records && records->exists(id); };
-        launcher::platform::ProcessInfo* info = rt.processInfo;
-        c.userName = [info] { return info ? info->userName() : std::string(); };
-        c.exitLauncherService = [] { launcher::exitLauncherService(); };
-        c.endProcess = [](int code) { launcher::endProcess(code); };
-        tasks.platform = platform::makeTaskPlatform(rt.knownFolders ? rt.knownFolders->userConfigHome()
-                                                                   : std::filesystem::path(".config"));
-        HttpLimits limits;
-        limits.caBundle = c.settings.caBundle;
-        limits.requestTimeout = c.settings.requestTimeout;
-        tasks.http = std::make_unique<HttpClient>(limits);
-        c.platform = &tasks.platform;
-        c.http = tasks.http.get();
-    });
+    std::call_once(
+        once,
+        [&rt]
+        {
+            TaskContext& c = tasks.ctx;
+            c.args = rt.flags.args;
+            c.settings = TaskSettings::fromEnvironment();
+            c.resourceFolderPath = rt.paths.resourceFolderPath;
+            c.userLauncherServiceCentralPath = rt.paths.userLauncherServiceCentralPath;
+            c.privacyPolicyJSONFile = rt.paths.privacyPolicyJSONFile;
+            c.kelvoryRegistryPath = rt.paths.kelvoryRegistryPath;
+            c.launcherService2Version = rt.launcherService2Version;
+            c.serviceInstallerId = rt.settings.serviceInstallerId;
+            c.launcher2InstallerId = rt.settings.launcher2InstallerId;
+            c.log = [](const std::string& message, int level) { launcher::addLogInfo(message, level); };
+            const launcher::ServicePaths paths = rt.paths;
+            c.loadToolDetails = [paths](std::vector<ToolRecord>& out, std::string& error)
+            { return launcher::getListOfInstalledQKV2Tools(paths, out, &error); };
+            launcher::platform::InstallRecords* records = rt.installRecords;
+            c.installValue = [records](const std::string& id, const std::string& name, std::string* error)
+            { return records ? records->value(id, name, error) : std::nullopt; };
+            c.installRecordExists = [records](const std::string& id)
+            { return records && records->exists(id); };
+            launcher::platform::ProcessInfo* info = rt.processInfo;
+            c.userName = [info] { return info ? info->userName() : std::string(); };
+            c.exitLauncherService = [] { launcher::exitLauncherService(); };
+            c.endProcess = [](int code) { launcher::endProcess(code); };
+            tasks.platform = platform::makeTaskPlatform(rt.knownFolders ? rt.knownFolders->userConfigHome()
+                                                                        : std::filesystem::path(".config"));
+            HttpLimits limits;
+            limits.caBundle = c.settings.caBundle;
+            limits.requestTimeout = c.settings.requestTimeout;
+            tasks.http = std::make_unique<HttpClient>(limits);
+            c.platform = &tasks.platform;
+            c.http = tasks.http.get();
+        });
     return tasks;
 }
 
 // Runs body on a task of its own, counted in the wait group.
-template <class Body>
-void startTask(launcher::ServiceContext& rt, Body body)
+template <class Body> void startTask(launcher::ServiceContext& rt, Body body)
 {
     rt.wg.add(1);
-    std::thread([&rt, body] {
-        body();
-        rt.wg.done();
-    }).detach();
+    std::thread(
+        [&rt, body]
+        {
+            body();
+            rt.wg.done();
+        })
+        .detach();
 }
 
-}  // namespace
+} // namespace
 
-TaskContext& taskContext(launcher::ServiceContext& rt) { return processTasks(rt).ctx; }
+TaskContext& taskContext(launcher::ServiceContext& rt)
+{
+    return processTasks(rt).ctx;
+}
 
 void uuidOperation(launcher::ServiceContext& rt)
 {
     TaskContext& ctx = taskContext(rt);
     std::error_code ec;
-    if (!std::filesystem::exists(rt.paths.resourceFolderPath, ec)) {
+    if (!std::filesystem::exists(rt.paths.resourceFolderPath, ec))
+    {
         launcher::makeFolders(rt.paths.resourceFolderPath);
         setUUIDInEnviron(ctx);
         return;
@@ -96,19 +107,24 @@ void uuidOperation(launcher::ServiceContext& rt)
     startTask(rt, [&ctx] { setUUIDInEnviron(ctx); });
 }
 
-void privacyPolicyOperation(launcher::ServiceContext& rt) { launcher_tasks::privacyPolicyOperation(taskContext(rt)); }
+void privacyPolicyOperation(launcher::ServiceContext& rt)
+{
+    launcher_tasks::privacyPolicyOperation(taskContext(rt));
+}
 
 void startOneShotTasks(launcher::ServiceContext& rt)
 {
     TaskContext& ctx = taskContext(rt);
-    startTask(rt, [&ctx] {
-        // showProductReleaseVersion
-        if (!ctx.hasArgument("-v") && !ctx.hasArgument("-version"))
-            return;
-        showToast(ctx, "Release Version", "QKV Launcher Service release version: " + ctx.launcherService2Version,
-                  true);
-        ctx.exitLauncherService();
-    });
+    startTask(rt,
+              [&ctx]
+              {
+                  // showProductReleaseVersion
+                  if (!ctx.hasArgument("-v") && !ctx.hasArgument("-version"))
+                      return;
+                  showToast(ctx, "Release Version",
+                            "QKV Launcher Service release version: " + ctx.launcherService2Version, true);
+                  ctx.exitLauncherService();
+              });
     DispatcherSwitches switches;
     switches.packet = rt.flags.dispatcher.packet;
     switches.verbose = rt.flags.dispatcher.verbose;
@@ -133,4 +149,4 @@ bool showLauncherPortNumber(launcher::ServiceContext& rt, const std::string& por
     return true;
 }
 
-}  // namespace launcher_tasks
+} // namespace launcher_tasks

@@ -5,27 +5,31 @@
 #include <openssl/evp.h>
 #include <openssl/sha.h>
 
-namespace launcher_tasks {
+namespace launcher_tasks
+{
 
 std::string base64UrlNoPadding(const unsigned char* data, std::size_t size)
 {
-    static const char table[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    static const char table[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
     std::string out;
     out.reserve((size * 4 + 2) / 3);
     std::size_t i = 0;
-    for (; i + 3 <= size; i += 3) {
+    for (; i + 3 <= size; i += 3)
+    {
         const unsigned v = (data[i] << 16) | (data[i + 1] << 8) | data[i + 2];
         out += table[(v >> 18) & 63];
         out += table[(v >> 12) & 63];
         out += table[(v >> 6) & 63];
         out += table[v & 63];
     }
-    if (size - i == 1) {
+    if (size - i == 1)
+    {
         const unsigned v = data[i] << 16;
         out += table[(v >> 18) & 63];
         out += table[(v >> 12) & 63];
-    } else if (size - i == 2) {
+    }
+    else if (size - i == 2)
+    {
         const unsigned v = (data[i] << 16) | (data[i + 1] << 8);
         out += table[(v >> 18) & 63];
         out += table[(v >> 12) & 63];
@@ -63,4 +67,4 @@ bool makeStateToken(std::string& out)
     return true;
 }
 
-}  // namespace launcher_tasks
+} // namespace launcher_tasks

@@ -14,13 +14,16 @@
 #include <mutex>
 #include <thread>
 
-namespace launcher_tasks {
-namespace {
+namespace launcher_tasks
+{
+namespace
+{
 
 const char* kCallbackPath = "/quendrix-kelvory/oidc/callback";
 
 // Outcome of the first callback request, shared with the waiting sign-on.
-struct CallbackOutcome {
+struct CallbackOutcome
+{
     std::mutex mutex;
     std::condition_variable done;
     bool finished = false;
@@ -28,36 +31,40 @@ struct CallbackOutcome {
     std::string token;
 };
 
-}  // namespace
+} // namespace
 
 std::string authorizationUrl(const TaskSettings& s, const PkcePair& pkce, const std::string& state)
 {
     return s.signOnServer + "/as/authorization.oauth2?client_id=" + urlEncode(s.clientId) +
            "&redirect_uri=" + urlEncode(s.redirectUri) + "&response_type=code&scope=" + urlEncode(s.scope) +
-           "&code_challenge=" + urlEncode(pkce.challenge) + "&code_challenge_method=S256&state=" + urlEncode(state);
+           "&code_challenge=" + urlEncode(pkce.challenge) +
+           "&code_challenge_method=S256&state=" + urlEncode(state);
 }
 
-bool getAccessToken(TaskContext& ctx, const std::string& verifier, const std::string& code, std::string& token,
-                    std::string& error)
+bool getAccessToken(TaskContext& ctx, const std::string& verifier, const std::string& code,
+                    std::string& token, std::string& error)
 {
     const std::string tokenUrl = ctx.settings.signOnServer + "/as/token.oauth2";
     const std::string body = "client_id=" + urlEncode(ctx.settings.clientId) + "&code=" + urlEncode(code) +
                              "&redirect_uri=" + urlEncode(ctx.settings.redirectUri) +
                              "&code_verifier=" + urlEncode(verifier) + "&grant_type=authorization_code";
     HttpResponse reply;
-    if (!ctx.http->postForm(tokenUrl, body, reply, error)) {
+    if (!ctx.http->postForm(tokenUrl, body, reply, error))
+    {
         ctx.log("Failed to call token request URL: " + urlForLog(tokenUrl), Error);
         return false;
     }
     const auto doc = nlohmann::json::parse(reply.body, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) {
+    if (doc.is_discarded() || !doc.is_object())
+    {
         error = doc.is_discarded() ? "invalid character in token reply" : "token reply is not a JSON object";
         std::printf("JSON error: %s\n", error.c_str());
         ctx.log("Unable to unmarshal token response", Error);
         return false;
     }
     const auto it = doc.find("access_token");
-    if (it == doc.end() || !it->is_string() || it->get<std::string>().empty()) {
+    if (it == doc.end() || !it->is_string() || it->get<std::string>().empty())
+    {
         error = "access_token missing from the token reply";
         return false;
     }
@@ -69,7 +76,8 @@ bool AuthorizeUser(TaskContext& ctx, std::string& accessToken)
 {
     PkcePair pkce;
     std::string state;
-    if (!makePkcePair(pkce) || !makeStateToken(state)) {
+    if (!makePkcePair(pkce) || !makeStateToken(state))
+    {
         ctx.log("Failed to retrieve access token", Error);
         ctx.exitLauncherService();
         return false;
@@ -78,13 +86,15 @@ bool AuthorizeUser(TaskContext& ctx, std::string& accessToken)
 
     HttpResponse ignored;
     std::string error;
-    if (!ctx.http->get(authUrl, {}, ignored, error)) {
+    if (!ctx.http->get(authUrl, {}, ignored, error))
+    {
         std::printf("%s\n", error.c_str());
         ctx.log("Failed to execute authorization URL", Error);
     }
 
     const auto redirect = parseUrl(ctx.settings.redirectUri);
-    if (!redirect) {
+    if (!redirect)
+    {
         ctx.log("Bad redirect URL: " + ctx.settings.redirectUri + "\n", Error);
         ctx.exitLauncherService();
         return false;
@@ -92,30 +102,41 @@ bool AuthorizeUser(TaskContext& ctx, std::string& accessToken)
 
     auto outcome = std::make_shared<CallbackOutcome>();
     httplib::Server v4, v6;
-    auto handler = [&ctx, &pkce, &state, outcome](const httplib::Request& req, httplib::Response& res) {
+    auto handler = [&ctx, &pkce, &state, outcome](const httplib::Request& req, httplib::Response& res)
+    {
         std::unique_lock<std::mutex> lock(outcome->mutex);
-        if (outcome->finished) {
+        if (outcome->finished)
+        {
             res.set_content("Error: sign-on already finished\n", "text/plain");
             return;
         }
         const std::string code = req.has_param("code") ? req.get_param_value("code") : "";
-        if (code.empty()) {
+        if (code.empty())
+        {
             ctx.log("Url Param 'code' is missing", Error);
             res.set_content("Error: could not find 'code' URL parameter\n", "text/plain");
-        } else if (!req.has_param("state") || req.get_param_value("state") != state) {
+        }
+        else if (!req.has_param("state") || req.get_param_value("state") != state)
+        {
             // Not the answer to this sign-on (a stale or forged request).
             ctx.log("Url Param 'state' does not match the sign-on request", Error);
             res.set_content("Error: invalid 'state' URL parameter\n", "text/plain");
-        } else {
+        }
+        else
+        {
             std::string token, tokenError;
-            if (getAccessToken(ctx, pkce.verifier, code, token, tokenError)) {
+            if (getAccessToken(ctx, pkce.verifier, code, token, tokenError))
+            {
                 outcome->success = true;
                 outcome->token = token;
-                ctx.log("Log in successfull. Download of your tool started. Close this tab and continue", Info);
-                res.set_content(
-                    "Success: Log in successfull. Download of your tool started. Close this tab and continue\n",
-                    "text/plain");
-            } else {
+                ctx.log("Log in successfull. Download of your tool started. Close this tab and continue",
+                        Info);
+                res.set_content("Success: Log in successfull. Download of your tool started. Close this tab "
+                                "and continue\n",
+                                "text/plain");
+            }
+            else
+            {
                 ctx.log("Failed to retrieve access token", Error);
                 res.set_content("Error: Failed to retrieve access token. Try again\n", "text/plain");
             }
@@ -123,13 +144,16 @@ bool AuthorizeUser(TaskContext& ctx, std::string& accessToken)
         outcome->finished = true;
         outcome->done.notify_all();
     };
-    for (httplib::Server* server : {&v4, &v6}) {
+    for (httplib::Server* server : {&v4, &v6})
+    {
         // Address reuse only: a shared port (SO_REUSEPORT, the library's default)
         // would let another program take the callback, and hide a busy port.
-        server->set_socket_options([](socket_t sock) {
-            int yes = 1;
-            ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        });
+        server->set_socket_options(
+            [](socket_t sock)
+            {
+                int yes = 1;
+                ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+            });
         server->set_keep_alive_max_count(1);
         server->set_payload_max_length(64 * 1024);
         server->set_read_timeout(10, 0);
@@ -137,7 +161,8 @@ bool AuthorizeUser(TaskContext& ctx, std::string& accessToken)
         server->Get(kCallbackPath, handler);
     }
     const int port = ctx.settings.callbackPort;
-    if (!v4.bind_to_port("127.0.0.1", port)) {
+    if (!v4.bind_to_port("127.0.0.1", port))
+    {
         ctx.log("Can't listen to port: :" + std::to_string(port) + "\n", Error);
         ctx.exitLauncherService();
         return false;
@@ -157,7 +182,8 @@ bool AuthorizeUser(TaskContext& ctx, std::string& accessToken)
            std::chrono::steady_clock::now() - starting < std::chrono::seconds(5))
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
-    if (!ctx.platform->opener->open(authUrl, error)) {
+    if (!ctx.platform->opener->open(authUrl, error))
+    {
         v4.stop();
         v6.stop();
         t4.join();
@@ -179,7 +205,8 @@ bool AuthorizeUser(TaskContext& ctx, std::string& accessToken)
     t4.join();
     if (t6.joinable())
         t6.join();
-    if (!outcome->success) {
+    if (!outcome->success)
+    {
         ctx.exitLauncherService();
         return false;
     }
@@ -187,4 +214,4 @@ bool AuthorizeUser(TaskContext& ctx, std::string& accessToken)
     return true;
 }
 
-}  // namespace launcher_tasks
+} // namespace launcher_tasks

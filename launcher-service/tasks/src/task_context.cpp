@@ -3,7 +3,8 @@
 #include <cctype>
 #include <cstdio>
 
-namespace launcher_tasks {
+namespace launcher_tasks
+{
 
 std::string lowerAscii(std::string text)
 {
@@ -35,11 +36,12 @@ bool showToast(TaskContext& ctx, const std::string& title, const std::string& me
     std::string error;
     if (ctx.platform->toaster->show({kToastAppId, title, message, buttons}, error))
         return true;
-    if (fatal) {
+    if (fatal)
+    {
         std::fprintf(stderr, "%s\n", error.c_str());
         ctx.endProcess(1);
     }
     return false;
 }
 
-}  // namespace launcher_tasks
+} // namespace launcher_tasks

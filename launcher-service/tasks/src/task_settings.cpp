@@ -2,8 +2,10 @@
 
 #include <cstdlib>
 
-namespace launcher_tasks {
-namespace {
+namespace launcher_tasks
+{
+namespace
+{
 
 void text(const char* name, std::string& out)
 {
@@ -11,8 +13,7 @@ void text(const char* name, std::string& out)
         out = v;
 }
 
-template <class Duration>
-void duration(const char* name, Duration& out)
+template <class Duration> void duration(const char* name, Duration& out)
 {
     const char* v = std::getenv(name);
     if (!v || !*v)
@@ -23,7 +24,7 @@ void duration(const char* name, Duration& out)
         out = Duration(n);
 }
 
-}  // namespace
+} // namespace
 
 TaskSettings TaskSettings::fromEnvironment()
 {
@@ -43,4 +44,4 @@ TaskSettings TaskSettings::fromEnvironment()
     return s;
 }
 
-}  // namespace launcher_tasks
+} // namespace launcher_tasks

@@ -2,15 +2,16 @@
 
 #include <cstdio>
 
-namespace launcher_tasks {
-namespace {
+namespace launcher_tasks
+{
+namespace
+{
 
 bool isPage(const std::string& path)
 {
     const std::string lower = lowerAscii(path);
-    auto endsWith = [&](const std::string& s) {
-        return lower.size() >= s.size() && lower.compare(lower.size() - s.size(), s.size(), s) == 0;
-    };
+    auto endsWith = [&](const std::string& s)
+    { return lower.size() >= s.size() && lower.compare(lower.size() - s.size(), s.size(), s) == 0; };
     return endsWith("html") || endsWith("htm");
 }
 
@@ -33,7 +34,7 @@ const ToolRecord* newest(const std::vector<const ToolRecord*>& collected)
     return best;
 }
 
-}  // namespace
+} // namespace
 
 bool openbrowser(TaskContext& ctx, const std::string& target)
 {
@@ -51,8 +52,10 @@ void openTool(TaskContext& ctx, const std::vector<ToolRecord>& details, const st
     bool found = false;
     std::vector<const ToolRecord*> collected;
     std::vector<const ToolRecord*> started;
-    for (const ToolRecord& record : details) {
-        if (record.featureId == featureId && record.version == version) {
+    for (const ToolRecord& record : details)
+    {
+        if (record.featureId == featureId && record.version == version)
+        {
             found = true;
             started.push_back(&record);
             if (!startRecord(ctx, record, argumentText) && !isPage(record.path))
@@ -61,7 +64,8 @@ void openTool(TaskContext& ctx, const std::vector<ToolRecord>& details, const st
         if (version.empty() && record.featureId == featureId)
             collected.push_back(&record);
     }
-    if (const ToolRecord* best = newest(collected)) {
+    if (const ToolRecord* best = newest(collected))
+    {
         found = true;
         // A record with an empty version may already have been started above.
         bool already = false;
@@ -70,7 +74,8 @@ void openTool(TaskContext& ctx, const std::vector<ToolRecord>& details, const st
         if (!already && !startRecord(ctx, *best, argumentText) && !isPage(best->path))
             showToast(ctx, "Error", "Failed to open the tool: " + best->title, false);
     }
-    if (!found) {
+    if (!found)
+    {
         std::printf("FeatureId or Version not found\n");
         showToast(ctx, "Not Found", "Feature ID or Version not found to open the tool", false);
     }
@@ -79,8 +84,10 @@ void openTool(TaskContext& ctx, const std::vector<ToolRecord>& details, const st
 void openHelp(TaskContext& ctx, const std::vector<ToolRecord>& details, const std::string& featureId,
               const std::string& version)
 {
-    auto openRecordHelp = [&](const ToolRecord& record) {
-        if (record.help.empty()) {
+    auto openRecordHelp = [&](const ToolRecord& record)
+    {
+        if (record.help.empty())
+        {
             std::printf("FeatureId or Version does not have any help documentation\n");
             showToast(ctx, "Not Found", "Help document not found of this tool: " + record.title, false);
             return;
@@ -90,8 +97,10 @@ void openHelp(TaskContext& ctx, const std::vector<ToolRecord>& details, const st
     bool found = false;
     std::vector<const ToolRecord*> collected;
     std::vector<const ToolRecord*> opened;
-    for (const ToolRecord& record : details) {
-        if (record.featureId == featureId && record.version == version) {
+    for (const ToolRecord& record : details)
+    {
+        if (record.featureId == featureId && record.version == version)
+        {
             found = true;
             opened.push_back(&record);
             openRecordHelp(record);
@@ -99,7 +108,8 @@ void openHelp(TaskContext& ctx, const std::vector<ToolRecord>& details, const st
         if (version.empty() && record.featureId == featureId)
             collected.push_back(&record);
     }
-    if (const ToolRecord* best = newest(collected)) {
+    if (const ToolRecord* best = newest(collected))
+    {
         found = true;
         bool already = false;
         for (const ToolRecord* o : opened)
@@ -107,10 +117,11 @@ void openHelp(TaskContext& ctx, const std::vector<ToolRecord>& details, const st
         if (!already)
             openRecordHelp(*best);
     }
-    if (!found) {
+    if (!found)
+    {
         std::printf("FeatureId or Version not found\n");
         showToast(ctx, "Not Found", "Feature ID or Version not found to open Help document", false);
     }
 }
 
-}  // namespace launcher_tasks
+} // namespace launcher_tasks

@@ -8,28 +8,35 @@
 #include <regex>
 #include <thread>
 
-namespace launcher_tasks {
+namespace launcher_tasks
+{
 
 UpdateSiteChoice getFeatureIDsAndUpdatesiteURL(const TaskContext& ctx, const std::vector<std::string>& tokens)
 {
     UpdateSiteChoice choice;
     const std::regex pattern(ctx.settings.featureIdPattern);
     std::string site;
-    for (const auto& token : tokens) {
+    for (const auto& token : tokens)
+    {
         if (std::regex_search(token, pattern))
             choice.featureIds.push_back(token);
-        if (site.empty() && token.size() >= 5 && token.rfind("https", 0) == 0) {
+        if (site.empty() && token.size() >= 5 && token.rfind("https", 0) == 0)
+        {
             site = token;
-            if (!parseUrl(token)) {
+            if (!parseUrl(token))
+            {
                 std::printf("Invalid URL:%s\n", token.c_str());
                 choice.error = "error: invalid update site url";
-            } else if (!isTrustedUrl(token, ctx.settings.trustedDomain)) {
+            }
+            else if (!isTrustedUrl(token, ctx.settings.trustedDomain))
+            {
                 std::printf("Untrusted URL:%s\n", token.c_str());
                 choice.error = "error: untrusted update site url";
             }
         }
     }
-    if (!choice.error.empty()) {
+    if (!choice.error.empty())
+    {
         choice.featureIds.clear();
         return choice;
     }
@@ -41,12 +48,14 @@ void runCheckUpdateCommand(TaskContext& ctx, const std::vector<ToolRecord>& deta
                            const std::vector<std::string>& tokens, bool verbose)
 {
     const UpdateSiteChoice choice = getFeatureIDsAndUpdatesiteURL(ctx, tokens);
-    if (!choice.error.empty()) {
+    if (!choice.error.empty())
+    {
         std::printf("Untrusted updatesite URL\n");
         showToast(ctx, "ERROR", "Update unsuccessful. Untrusted updatesite URL", true);
         return;
     }
-    for (const auto& token : choice.featureIds) {
+    for (const auto& token : choice.featureIds)
+    {
         const ToolToken id = parseToolToken(token);
         checkUpdate(ctx, details, id.featureId, choice.updateSite, verbose);
         std::this_thread::sleep_for(ctx.settings.updatePause);
@@ -59,7 +68,8 @@ void checkUpdate(TaskContext& ctx, const std::vector<ToolRecord>& details, const
     const char* unreachable = "Update unsuccessful. Update Site URL is invalid or unreachable";
     HttpResponse reply;
     std::string error;
-    if (!ctx.http->get(catalogueUrl, {}, reply, error)) {
+    if (!ctx.http->get(catalogueUrl, {}, reply, error))
+    {
         if (!verbose)
             return;
         showToast(ctx, "ERROR", unreachable, true);
@@ -68,10 +78,13 @@ void checkUpdate(TaskContext& ctx, const std::vector<ToolRecord>& details, const
         return;
     }
     std::vector<Stagedetails> catalogue;
-    if (reply.status != 200) {
+    if (reply.status != 200)
+    {
         if (verbose)
             showToast(ctx, "ERROR", unreachable, true);
-    } else if (!parseCatalogue(reply.body, catalogue, error)) {
+    }
+    else if (!parseCatalogue(reply.body, catalogue, error))
+    {
         std::fprintf(stderr, "%s\n", error.c_str());
         ctx.endProcess(1);
         return;
@@ -79,7 +92,8 @@ void checkUpdate(TaskContext& ctx, const std::vector<ToolRecord>& details, const
 
     long long installed = 0;
     std::string title;
-    for (const auto& record : details) {
+    for (const auto& record : details)
+    {
         if (record.featureId != featureId)
             continue;
         installed = std::max(installed, record.versionNumeric);
@@ -87,7 +101,8 @@ void checkUpdate(TaskContext& ctx, const std::vector<ToolRecord>& details, const
     }
 
     const Stagedetails* entry = findCatalogueEntry(catalogue, featureId);
-    if (!entry) {
+    if (!entry)
+    {
         std::printf("Tool's featureId not found for update.\n");
         if (verbose)
             showToast(ctx, featureId, "FeatureId not found for update", true);
@@ -95,27 +110,34 @@ void checkUpdate(TaskContext& ctx, const std::vector<ToolRecord>& details, const
     }
     const LatestDownload latest = pickLatestDownload(*entry);
     const bool offer = (installed == 0 && !latest.latestVersion.empty()) || installed < latest.highestNumber;
-    if (offer && !isTrustedUrl(latest.downloadUrl, ctx.settings.trustedDomain)) {
+    if (offer && !isTrustedUrl(latest.downloadUrl, ctx.settings.trustedDomain))
+    {
         // The Download button would hand this URL to the system; only trusted https ones are offered.
         std::printf("Untrusted URL:%s\n", latest.downloadUrl.c_str());
         ctx.log("Update offer withheld for " + featureId + ": untrusted download URL", Error);
         return;
     }
     const std::vector<platform::ToastButton> buttons = {{"Download", latest.downloadUrl}, {"Not Now", ""}};
-    if (installed == 0 && !latest.latestVersion.empty()) {
-        std::printf("Tool currently not installed but latest version found: %s\n", latest.latestVersion.c_str());
+    if (installed == 0 && !latest.latestVersion.empty())
+    {
+        std::printf("Tool currently not installed but latest version found: %s\n",
+                    latest.latestVersion.c_str());
         showToast(ctx, title,
                   "Tool not installed. Available latest version: " + latest.latestVersion +
                       ". Do you want to download now?",
                   true, buttons);
-    } else if (installed < latest.highestNumber) {
+    }
+    else if (installed < latest.highestNumber)
+    {
         std::printf("Update is available for feature ID: %s\n", featureId.c_str());
         showToast(ctx, title, "A newer version is available", true, buttons);
-    } else {
+    }
+    else
+    {
         std::printf("Update is not available for feature ID %s\n", featureId.c_str());
         if (verbose)
             showToast(ctx, title, "Update is not available for feature ID", true);
     }
 }
 
-}  // namespace launcher_tasks
+} // namespace launcher_tasks

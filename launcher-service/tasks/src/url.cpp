@@ -4,10 +4,15 @@
 
 #include <cctype>
 
-namespace launcher_tasks {
-namespace {
+namespace launcher_tasks
+{
+namespace
+{
 
-bool isHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+bool isHex(char c)
+{
+    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+}
 
 std::string lower(std::string s)
 {
@@ -16,11 +21,12 @@ std::string lower(std::string s)
     return s;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<ParsedUrl> parseUrl(const std::string& text)
 {
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    for (std::size_t i = 0; i < text.size(); ++i)
+    {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c <= 0x20 || c == 0x7f)
             return std::nullopt;
@@ -53,7 +59,8 @@ std::optional<ParsedUrl> parseUrl(const std::string& text)
     if (authority.empty())
         return std::nullopt;
     std::string host = authority;
-    if (host[0] == '[') {
+    if (host[0] == '[')
+    {
         const auto close = host.find(']');
         if (close == std::string::npos)
             return std::nullopt;
@@ -65,9 +72,12 @@ std::optional<ParsedUrl> parseUrl(const std::string& text)
                 if (!std::isdigit(static_cast<unsigned char>(c)))
                     return std::nullopt;
         host = host.substr(0, close + 1);
-    } else {
+    }
+    else
+    {
         const auto portColon = host.find(':');
-        if (portColon != std::string::npos) {
+        if (portColon != std::string::npos)
+        {
             const std::string port = host.substr(portColon + 1);
             for (char c : port)
                 if (!std::isdigit(static_cast<unsigned char>(c)))
@@ -79,7 +89,8 @@ std::optional<ParsedUrl> parseUrl(const std::string& text)
         if (host.empty())
             return std::nullopt;
         for (char c : host)
-            if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_' || c == '%'))
+            if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_' ||
+                  c == '%'))
                 return std::nullopt;
     }
     url.authority = authority;
@@ -89,7 +100,8 @@ std::optional<ParsedUrl> parseUrl(const std::string& text)
     if (hash != std::string::npos)
         rest = rest.substr(0, hash);
     const auto question = rest.find('?');
-    if (question != std::string::npos) {
+    if (question != std::string::npos)
+    {
         url.query = rest.substr(question + 1);
         rest = rest.substr(0, question);
     }
@@ -113,10 +125,14 @@ std::string urlEncode(const std::string& text)
 {
     static const char hex[] = "0123456789ABCDEF";
     std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+    for (unsigned char c : text)
+    {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~')
+        {
             out += static_cast<char>(c);
-        } else {
+        }
+        else
+        {
             out += '%';
             out += hex[c >> 4];
             out += hex[c & 15];
@@ -130,4 +146,4 @@ std::string urlForLog(const std::string& text)
     return launcher::withoutUrlUserInfo(text);
 }
 
-}  // namespace launcher_tasks
+} // namespace launcher_tasks

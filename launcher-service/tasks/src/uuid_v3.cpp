@@ -2,7 +2,8 @@
 
 #include <uuid/uuid.h>
 
-namespace launcher_tasks {
+namespace launcher_tasks
+{
 
 std::string uuidV3Dns(const std::string& name)
 {
@@ -17,16 +18,20 @@ bool isCanonicalUuid(const std::string& text)
 {
     if (text.size() != 36)
         return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    for (std::size_t i = 0; i < text.size(); ++i)
+    {
         const char c = text[i];
-        if (i == 8 || i == 13 || i == 18 || i == 23) {
+        if (i == 8 || i == 13 || i == 18 || i == 23)
+        {
             if (c != '-')
                 return false;
-        } else if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) {
+        }
+        else if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+        {
             return false;
         }
     }
     return true;
 }
 
-}  // namespace launcher_tasks
+} // namespace launcher_tasks

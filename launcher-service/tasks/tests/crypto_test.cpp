@@ -47,12 +47,14 @@ TEST(InstallationUuid, IsVersion3OfAccountAndUtcTime)
     EXPECT_EQ(uuidName("someone@corp", t), "someone@corp20240305130709.042000");
     EXPECT_NE(uuidV3Dns(uuidName("a", t)), uuidV3Dns(uuidName("a", t + std::chrono::seconds(1))));
     EXPECT_TRUE(isCanonicalUuid("8d459eb3-8351-302c-9f15-9ebb3167618b"));
-    for (const char* bad : {"", "8D459EB3-8351-302C-9F15-9EBB3167618B", "8d459eb3-8351-302c-9f15-9ebb3167618b\nX: y",
-                            "8d459eb3x8351-302c-9f15-9ebb3167618b"})
+    for (const char* bad :
+         {"", "8D459EB3-8351-302C-9F15-9EBB3167618B", "8d459eb3-8351-302c-9f15-9ebb3167618b\nX: y",
+          "8d459eb3x8351-302c-9f15-9ebb3167618b"})
         EXPECT_FALSE(isCanonicalUuid(bad)) << bad;
 }
 
-class Signatures : public ::testing::Test {
+class Signatures : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -69,7 +71,8 @@ protected:
         const fs::path file = dir_ / "installer";
         std::ofstream(file, std::ios::binary) << content;
         const int fd = ::open(file.c_str(), O_RDONLY);
-        const bool ok = platform::CodeSignatureVerifier(trust.empty() ? dir_ / "trust" : trust).verify(fd, signature, reason);
+        const bool ok = platform::CodeSignatureVerifier(trust.empty() ? dir_ / "trust" : trust)
+                            .verify(fd, signature, reason);
         ::close(fd);
         return ok;
     }
@@ -86,7 +89,8 @@ TEST_F(Signatures, OnlyAnIntactFileSignedByATrustedKeyPasses)
     EXPECT_TRUE(verify(installer, trusted_.sign(installer), reason)) << reason;
     EXPECT_TRUE(verify("", trusted_.sign(""), reason)) << reason;
 
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::string content, signature;
     };
@@ -96,7 +100,8 @@ TEST_F(Signatures, OnlyAnIntactFileSignedByATrustedKeyPasses)
         {"foreign key", installer, stranger.sign(installer)},
         {"garbage signature", installer, std::string(64, 'x')},
     };
-    for (const Case& c : refused) {
+    for (const Case& c : refused)
+    {
         reason.clear();
         EXPECT_FALSE(verify(c.content, c.signature, reason)) << c.name;
         EXPECT_FALSE(reason.empty()) << c.name;

@@ -19,12 +19,13 @@ TEST(DotEnv, ReadsTheUsualSyntax)
 {
     EnvEntries e;
     std::string error;
-    ASSERT_TRUE(parseDotEnv("# comment\n\nA=1\nexport B = two words # note\nC=\"q \\\"x\\\"\\nline\"\nD='raw $x \\n'\n"
-                            "E=\nF=\"multi\nline\"\n",
-                            e, error))
+    ASSERT_TRUE(parseDotEnv(
+        "# comment\n\nA=1\nexport B = two words # note\nC=\"q \\\"x\\\"\\nline\"\nD='raw $x \\n'\n"
+        "E=\nF=\"multi\nline\"\n",
+        e, error))
         << error;
-    const EnvEntries expected = {{"A", "1"}, {"B", "two words"}, {"C", "q \"x\"\nline"}, {"D", "raw $x \\n"},
-                                 {"E", ""}, {"F", "multi\nline"}};
+    const EnvEntries expected = {{"A", "1"},          {"B", "two words"}, {"C", "q \"x\"\nline"},
+                                 {"D", "raw $x \\n"}, {"E", ""},          {"F", "multi\nline"}};
     EXPECT_EQ(e, expected);
     for (const char* bad : {"novalue\n", "=x\n", "A=\"open\n", "A=\"x\" trailing\n"})
         EXPECT_FALSE(parseDotEnv(bad, e, error)) << bad;
@@ -56,7 +57,8 @@ TEST(DotEnv, WritesOneQuotedLineAndLoadingKeepsSetVariables)
 TEST(TrustRule, HttpsAndTheDomainAsWritten)
 {
     const std::string domain = "quendrix.com";
-    struct Case {
+    struct Case
+    {
         const char* url;
         bool trusted;
     };
@@ -65,13 +67,13 @@ TEST(TrustRule, HttpsAndTheDomainAsWritten)
         {"https://kelvory.quendrix.com/api/v1/tools/", true},
         {"https://a.b.quendrix.com", true},
         {"http://quendrix.com/api", false},
-        {"https://evilquendrix.com/api", false},  // ends with the text but no dot before it
-        {"https://quendrix.com:443/api", false},  // the port is part of the host as written
+        {"https://evilquendrix.com/api", false}, // ends with the text but no dot before it
+        {"https://quendrix.com:443/api", false}, // the port is part of the host as written
         {"https://quendrix.com.evil.example/", false},
         {"https://evil.example/?quendrix.com", false},
         {"https://user@evil.example/quendrix.com", false},
         {"https://quendrix.com@evil.example/", false},
-        {"https://evil.example\\@quendrix.com/", false},  // a browser opens evil.example
+        {"https://evil.example\\@quendrix.com/", false}, // a browser opens evil.example
         {"https://evil.example\\.quendrix.com/", false},
         {"https://quendrix.com\\x", false},
         {"https://user@quendrix.com/", false},
@@ -89,10 +91,11 @@ TEST(TrustRule, HttpsAndTheDomainAsWritten)
 
 TEST(Catalogue, WalksWindowsCandidatesInTextOrder)
 {
-    auto version = [](const char* v, int n, const char* os, const char* url) {
-        return std::string("\"") + v + "\":{\"version\":\"" + v + "\",\"versionNumeric\":" + std::to_string(n) +
-               ",\"downloadUrl\":\"https://quendrix.com/d/" + v + "\",\"DownloadURLs\":[{\"os\":\"" + os +
-               "\",\"url\":\"" + url + "\"}]}";
+    auto version = [](const char* v, int n, const char* os, const char* url)
+    {
+        return std::string("\"") + v + "\":{\"version\":\"" + v +
+               "\",\"versionNumeric\":" + std::to_string(n) + ",\"downloadUrl\":\"https://quendrix.com/d/" +
+               v + "\",\"DownloadURLs\":[{\"os\":\"" + os + "\",\"url\":\"" + url + "\"}]}";
     };
     std::vector<Stagedetails> catalogue;
     std::string error;
@@ -132,7 +135,8 @@ TEST(Catalogue, RefusesWhatIsNotAList)
         "[{\"featureId\":\"a\",\"versions\":{\"1\":{\"DownloadURLs\":{}}}}]",
         "",
     };
-    for (const char* body : bad) {
+    for (const char* body : bad)
+    {
         EXPECT_FALSE(parseCatalogue(body, catalogue, error)) << body;
         EXPECT_FALSE(error.empty());
     }
@@ -146,7 +150,8 @@ TEST(CommandPacket, TokensToolTokensAndArgumentText)
     EXPECT_EQ(splitPacket("checkUpdate  a"), (std::vector<std::string>{"checkUpdate", "", "a"}));
     EXPECT_EQ(splitPacket(""), (std::vector<std::string>{""}));
 
-    struct Case {
+    struct Case
+    {
         const char* token;
         const char* id;
         const char* version;
@@ -158,7 +163,8 @@ TEST(CommandPacket, TokensToolTokensAndArgumentText)
         {"com.qdx.a:2.0:extra", "com.qdx.a", "2.0"},
         {"com.qdx.a.feature.feature.jar", "com.qdx.a", ""},
     };
-    for (const Case& c : tokens) {
+    for (const Case& c : tokens)
+    {
         const ToolToken t = parseToolToken(c.token);
         EXPECT_EQ(t.featureId, c.id) << c.token;
         EXPECT_EQ(t.version, c.version) << c.token;
@@ -171,19 +177,27 @@ TEST(CommandPacket, TokensToolTokensAndArgumentText)
 
 TEST(DownloadNames, ServerNamesAreReducedToASafeLastComponent)
 {
-    struct Case {
+    struct Case
+    {
         const char* given;
         const char* safe;
     };
     const Case cases[] = {
-        {"setup.exe", "setup.exe"},   {"../../.profile", ".profile"}, {"/etc/passwd", "passwd"},
-        {"..\\..\\x.exe", "x.exe"},   {"..", ""},                     {"dir/", ""},
-        {"a\nb", ""},                 {"", ""},                       {"trail. ", "trail"},
+        {"setup.exe", "setup.exe"},
+        {"../../.profile", ".profile"},
+        {"/etc/passwd", "passwd"},
+        {"..\\..\\x.exe", "x.exe"},
+        {"..", ""},
+        {"dir/", ""},
+        {"a\nb", ""},
+        {"", ""},
+        {"trail. ", "trail"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(safeFileName(c.given), c.safe) << c.given;
     EXPECT_EQ(contentDispositionFileName("attachment; filename=\"Tool Setup.exe\""), "Tool Setup.exe");
-    EXPECT_EQ(contentDispositionFileName("attachment; filename=a.exe; filename*=UTF-8''b%20c.exe"), "b c.exe");
+    EXPECT_EQ(contentDispositionFileName("attachment; filename=a.exe; filename*=UTF-8''b%20c.exe"),
+              "b c.exe");
     EXPECT_EQ(contentDispositionFileName("inline"), "");
 
     EXPECT_EQ(withNoRedirect("https://h/x.exe"), "https://h/x.exe?noredirect");
@@ -194,7 +208,8 @@ TEST(DownloadNames, ServerNamesAreReducedToASafeLastComponent)
 
 TEST(NotificationReply, ARefusedReplyLeavesNothingSetEvenWhenItsFirstFieldRead)
 {
-    struct Case {
+    struct Case
+    {
         const char* text;
         bool accepted;
         bool available;
@@ -209,7 +224,8 @@ TEST(NotificationReply, ARefusedReplyLeavesNothingSetEvenWhenItsFirstFieldRead)
         {R"([true, "m"])", false, false, ""},
         {"not json", false, false, ""},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.text);
         bool available = !c.available;
         std::string message = "stale";

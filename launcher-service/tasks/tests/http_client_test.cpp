@@ -11,7 +11,8 @@
 namespace fs = std::filesystem;
 using namespace launcher_tasks;
 
-namespace {
+namespace
+{
 
 std::string readFile(const fs::path& p)
 {
@@ -21,7 +22,8 @@ std::string readFile(const fs::path& p)
     return s.str();
 }
 
-class HttpsClient : public ::testing::Test {
+class HttpsClient : public ::testing::Test
+{
 protected:
     static void SetUpTestSuite()
     {
@@ -99,7 +101,8 @@ TEST_F(HttpsClient, ResumesADownloadAfterACut)
     server_->serveFile("/tools/setup.bin", content, cut);
 
     std::int64_t lastReceived = 0, lastExpected = 0;
-    auto progress = [&](std::int64_t got, std::int64_t all) {
+    auto progress = [&](std::int64_t got, std::int64_t all)
+    {
         lastReceived = got;
         lastExpected = all;
     };
@@ -116,7 +119,8 @@ TEST_F(HttpsClient, ResumesADownloadAfterACut)
     EXPECT_EQ(second.status, 206);
     EXPECT_EQ(second.file, downloads_ / "setup.bin");
     EXPECT_TRUE(readFile(second.file) == content);
-    EXPECT_EQ(server_->requestsFor("/tools/setup.bin").back().range, "bytes=" + std::to_string(partial) + "-");
+    EXPECT_EQ(server_->requestsFor("/tools/setup.bin").back().range,
+              "bytes=" + std::to_string(partial) + "-");
     // Progress counts the resumed bytes as well.
     EXPECT_EQ(lastExpected, static_cast<std::int64_t>(content.size()));
     EXPECT_LE(lastReceived, lastExpected);
@@ -136,11 +140,12 @@ TEST_F(HttpsClient, ErrorRepliesAreNotStoredAndServerNamesStayInTheFolder)
     EXPECT_EQ(refused.status, 401);
     EXPECT_FALSE(fs::exists(downloads_ / "x.bin.part"));
 
-    DownloadResult ok = client_->download(server_->url("/dl/x.bin"), {"Authorization: Bearer tok"}, downloads_, {});
+    DownloadResult ok =
+        client_->download(server_->url("/dl/x.bin"), {"Authorization: Bearer tok"}, downloads_, {});
     ASSERT_TRUE(ok.ok) << ok.error;
     EXPECT_EQ(ok.file, downloads_ / "escape.sh");
     EXPECT_EQ(readFile(ok.file), "payload");
     EXPECT_FALSE(fs::exists(downloads_.parent_path().parent_path() / "escape.sh"));
 }
 
-}  // namespace
+} // namespace

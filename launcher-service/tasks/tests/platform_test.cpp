@@ -12,8 +12,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -23,12 +23,14 @@ using namespace launcher_tasks::platform;
 using launcher_tasks::test_support::readText;
 using launcher_tasks::test_support::writeText;
 
-namespace {
+namespace
+{
 
 bool waitFor(const fs::path& file, double seconds = 10)
 {
     const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!fs::exists(file) || readText(file).empty()) {
+    while (!fs::exists(file) || readText(file).empty())
+    {
         if (std::chrono::steady_clock::now() > until)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -38,14 +40,16 @@ bool waitFor(const fs::path& file, double seconds = 10)
 
 // A private session bus, a recording notification server on it, and an
 // xdg-open in PATH that records what it is asked to open.
-class Desktop : public ::testing::Test {
+class Desktop : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
         dir_ = fs::temp_directory_path() / ("ltasks-desktop-" + std::to_string(::getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "bin");
-        writeText(dir_ / "bin" / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" + (dir_ / "opened").string() + "\"\n");
+        writeText(dir_ / "bin" / "xdg-open",
+                  "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" + (dir_ / "opened").string() + "\"\n");
         fs::permissions(dir_ / "bin" / "xdg-open", fs::perms::owner_all);
         oldPath_ = std::getenv("PATH") ? std::getenv("PATH") : "";
         ::setenv("PATH", ((dir_ / "bin").string() + ":" + oldPath_).c_str(), 1);
@@ -54,7 +58,8 @@ protected:
 
         FILE* p = ::popen("dbus-daemon --session --fork --nosyslog --print-address=1 --print-pid=1", "r");
         char address[512] = {0}, pid[32] = {0};
-        if (p && std::fgets(address, sizeof address, p) && std::fgets(pid, sizeof pid, p)) {
+        if (p && std::fgets(address, sizeof address, p) && std::fgets(pid, sizeof pid, p))
+        {
             address[std::strcspn(address, "\n")] = 0;
             busPid_ = std::atoi(pid);
             ::setenv("DBUS_SESSION_BUS_ADDRESS", address, 1);
@@ -65,7 +70,8 @@ protected:
 
     void TearDown() override
     {
-        if (serverPid_ > 0) {
+        if (serverPid_ > 0)
+        {
             ::kill(serverPid_, SIGTERM);
             ::waitpid(serverPid_, nullptr, 0);
         }
@@ -82,10 +88,11 @@ protected:
     bool startNotificationServer(const std::string& pressKey)
     {
         serverPid_ = ::fork();
-        if (serverPid_ == 0) {
+        if (serverPid_ == 0)
+        {
             const std::string log = (dir_ / "notifications").string(), ready = (dir_ / "ready").string();
-            ::execl(FAKE_NOTIFICATION_SERVER, FAKE_NOTIFICATION_SERVER, log.c_str(), ready.c_str(), pressKey.c_str(),
-                    static_cast<char*>(nullptr));
+            ::execl(FAKE_NOTIFICATION_SERVER, FAKE_NOTIFICATION_SERVER, log.c_str(), ready.c_str(),
+                    pressKey.c_str(), static_cast<char*>(nullptr));
             ::_exit(99);
         }
         for (int i = 0; i < 500 && !fs::exists(dir_ / "ready"); ++i)
@@ -104,7 +111,9 @@ TEST_F(Desktop, ToastButtonIsActedOnAfterTheCallerMovedOn)
     ASSERT_TRUE(startNotificationServer("0"));
     auto toaster = makeDesktopToaster(TOAST_HELPER);
     std::string error;
-    ASSERT_TRUE(toaster->show({"Quendrix.Kelvory.Launcher.Service", "Radar GUI", "A newer version is available",
+    ASSERT_TRUE(toaster->show({"Quendrix.Kelvory.Launcher.Service",
+                               "Radar GUI",
+                               "A newer version is available",
                                {{"Download", "https://quendrix.com/dl/setup.exe"}, {"Not Now", ""}}},
                               error))
         << error;
@@ -112,7 +121,8 @@ TEST_F(Desktop, ToastButtonIsActedOnAfterTheCallerMovedOn)
     ASSERT_TRUE(waitFor(dir_ / "opened"));
     EXPECT_EQ(readText(dir_ / "opened"), "https://quendrix.com/dl/setup.exe\n");
     EXPECT_EQ(readText(dir_ / "notifications"),
-              "{\"actions\":[\"0\",\"Download\",\"1\",\"Not Now\"],\"appName\":\"Quendrix.Kelvory.Launcher.Service\","
+              "{\"actions\":[\"0\",\"Download\",\"1\",\"Not "
+              "Now\"],\"appName\":\"Quendrix.Kelvory.Launcher.Service\","
               "\"body\":\"A newer version is available\",\"summary\":\"Radar GUI\"}\n");
 }
 
@@ -121,8 +131,10 @@ TEST_F(Desktop, PlainToastAndEmptyButtonArgumentOpenNothing)
     ASSERT_TRUE(startNotificationServer("1"));
     auto toaster = makeDesktopToaster(TOAST_HELPER);
     std::string error;
-    EXPECT_TRUE(toaster->show({"app", "Port Number", "QKV Launcher Service isn't running.", {}}, error)) << error;
-    EXPECT_TRUE(toaster->show({"app", "T", "M", {{"Download", "https://x/"}, {"Not Now", ""}}}, error)) << error;
+    EXPECT_TRUE(toaster->show({"app", "Port Number", "QKV Launcher Service isn't running.", {}}, error))
+        << error;
+    EXPECT_TRUE(toaster->show({"app", "T", "M", {{"Download", "https://x/"}, {"Not Now", ""}}}, error))
+        << error;
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     EXPECT_FALSE(fs::exists(dir_ / "opened"));
 }
@@ -152,8 +164,11 @@ TEST_F(Desktop, OpenerAndProcesses)
     // none of this process's descriptors (here an inheritable one at 3 or above).
     const int inheritable = ::dup(1);
     ASSERT_GE(inheritable, 3);
-    writeText(dir_ / "tool.sh", "#!/bin/sh\n{ pwd; printf '[%s]' \"$@\"; echo; ls /proc/self/fd | sort -n | tr '\\n' ' '; echo; } > \"" + (dir_ / "tool.out").string() + ".t\"; mv \"" +
-                                    (dir_ / "tool.out").string() + ".t\" \"" + (dir_ / "tool.out").string() + "\"\n");
+    writeText(dir_ / "tool.sh", "#!/bin/sh\n{ pwd; printf '[%s]' \"$@\"; echo; ls /proc/self/fd | sort -n | "
+                                "tr '\\n' ' '; echo; } > \"" +
+                                    (dir_ / "tool.out").string() + ".t\"; mv \"" +
+                                    (dir_ / "tool.out").string() + ".t\" \"" + (dir_ / "tool.out").string() +
+                                    "\"\n");
     fs::permissions(dir_ / "tool.sh", fs::perms::owner_all);
     ASSERT_TRUE(startDetached((dir_ / "tool.sh").string(), {"  -f in.txt"}, dir_ / "bin", error)) << error;
     ASSERT_TRUE(waitFor(dir_ / "tool.out"));
@@ -179,4 +194,4 @@ TEST_F(Desktop, OpenerAndProcesses)
     EXPECT_FALSE(env->persist("QDX_KELVORY_UUID", "a\nEVIL=1", error));
 }
 
-}  // namespace
+} // namespace

@@ -15,10 +15,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <set>
-#include <sys/stat.h>
 #include <netinet/in.h>
+#include <set>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -26,19 +26,25 @@ using nlohmann::json;
 using namespace launcher_tasks;
 using namespace launcher_tasks::test_support;
 
-namespace {
+namespace
+{
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
 
 std::string versionEntry(const std::string& key, int numeric, const std::string& windowsUrl,
                          const std::string& os = "windows")
 {
-    return "\"" + key + "\":{\"tags\":\"\",\"version\":\"" + key + "\",\"versionNumeric\":" + std::to_string(numeric) +
-           ",\"downloadUrl\":\"" + windowsUrl + "?explicit\",\"DownloadURLs\":[{\"uuid\":\"u\",\"url\":\"" + windowsUrl +
-           "\",\"os\":\"" + os + "\",\"architecture\":\"x64\",\"kind\":\"setup\"}]}";
+    return "\"" + key + "\":{\"tags\":\"\",\"version\":\"" + key +
+           "\",\"versionNumeric\":" + std::to_string(numeric) + ",\"downloadUrl\":\"" + windowsUrl +
+           "?explicit\",\"DownloadURLs\":[{\"uuid\":\"u\",\"url\":\"" + windowsUrl + "\",\"os\":\"" + os +
+           "\",\"architecture\":\"x64\",\"kind\":\"setup\"}]}";
 }
 
-class ServiceTasks : public ::testing::Test {
+class ServiceTasks : public ::testing::Test
+{
 protected:
     static void SetUpTestSuite()
     {
@@ -64,7 +70,8 @@ protected:
                 {"QKV_CA_BUNDLE", pki_.caCert.string()}};
     }
 
-    struct Result {
+    struct Result
+    {
         int code;
         std::string out, err;
     };
@@ -88,15 +95,17 @@ protected:
     }
     static json toast(const std::string& title, const std::string& message, json buttons = json::array())
     {
-        return {{"appId", "Quendrix.Kelvory.Launcher.Service"}, {"title", title}, {"message", message},
+        return {{"appId", "Quendrix.Kelvory.Launcher.Service"},
+                {"title", title},
+                {"message", message},
                 {"buttons", buttons}};
     }
 
     void serveCatalogue(const std::string& versions, const std::string& id = "com.qdx.a")
     {
-        server_->answer("GET", "/api/v1/tools/",
-                        200, "[{\"featureId\":\"com.qdx.z\",\"name\":\"Z\",\"versions\":{}},{\"featureId\":\"" + id +
-                                 "\",\"name\":\"Radar Tool\",\"versions\":{" + versions + "}}]");
+        server_->answer("GET", "/api/v1/tools/", 200,
+                        "[{\"featureId\":\"com.qdx.z\",\"name\":\"Z\",\"versions\":{}},{\"featureId\":\"" +
+                            id + "\",\"name\":\"Radar Tool\",\"versions\":{" + versions + "}}]");
     }
 
     // A shell installer signed by the trusted key; it leaves a marker when it runs.
@@ -125,8 +134,9 @@ TEST_F(ServiceTasks, PortAndVersionSwitchesShowTheirToastAndEnd)
     EXPECT_TRUE(contains(r.out, port + "\n")) << r.out;
     r = run({"-V", "-kelvory.service", "checkUpdate com.qdx.a"});
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(toasts(), (std::vector<json>{toast("Port Number", "QKV Launcher Service is running in port number: " + port),
-                                           toast("Release Version", "QKV Launcher Service release version: 2.0.7")}));
+    EXPECT_EQ(toasts(), (std::vector<json>{
+                            toast("Port Number", "QKV Launcher Service is running in port number: " + port),
+                            toast("Release Version", "QKV Launcher Service release version: 2.0.7")}));
 
     // With the stored port free no service runs: the toast says so.
     {
@@ -140,18 +150,22 @@ TEST_F(ServiceTasks, PortAndVersionSwitchesShowTheirToastAndEnd)
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
         ::close(fd);
         writeText(idle.resources() / "launcher.conf",
-                  json{{"launcherPort", std::to_string(ntohs(addr.sin_port))}, {"privacyPolicySentInterval", "24h"},
-                       {"retrySentPrivacyPolicyDataInterval", "5m"}, {"allowedZipFileSize", "102400"}}
+                  json{{"launcherPort", std::to_string(ntohs(addr.sin_port))},
+                       {"privacyPolicySentInterval", "24h"},
+                       {"retrySentPrivacyPolicyDataInterval", "5m"},
+                       {"allowedZipFileSize", "102400"}}
                       .dump(1));
         ServiceRun idleRun(idle, {"-port"}, env());
         EXPECT_EQ(idleRun.wait(), 0);
         EXPECT_TRUE(contains(idleRun.out(), "-1\n")) << idleRun.out();
-        EXPECT_EQ(json::parse(idle.recorded("toasts.jsonl").at(0)), toast("Port Number", "QKV Launcher Service isn't running."));
+        EXPECT_EQ(json::parse(idle.recorded("toasts.jsonl").at(0)),
+                  toast("Port Number", "QKV Launcher Service isn't running."));
     }
 
     // These toasts are fatal: a desktop that refuses them ends the process with 1.
     writeText(home_->desktop() / "toast-fail", "");
-    for (const char* sw : {"-port", "-version"}) {
+    for (const char* sw : {"-port", "-version"})
+    {
         r = run({sw});
         EXPECT_EQ(r.code, 1) << sw;
         EXPECT_TRUE(contains(r.err, "toast refused")) << r.err;
@@ -189,35 +203,62 @@ TEST_F(ServiceTasks, KickoffLineOffersTheNewestWindowsDownloadAndShowsTheNotific
 
 TEST_F(ServiceTasks, UpdateCheckDecisions)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
-        long long installed;  // 0: not installed
+        long long installed; // 0: not installed
         bool verbose;
         std::string versions;
         std::string id;
         std::vector<json> toasts;
     };
     const std::string url = server_->url("/dl/2.0.sh");
-    const json offer = json::array({{{"label", "Download"}, {"argument", url}}, {{"label", "Not Now"}, {"argument", ""}}});
+    const json offer =
+        json::array({{{"label", "Download"}, {"argument", url}}, {{"label", "Not Now"}, {"argument", ""}}});
     const Case cases[] = {
-        {"not installed", 0, false, versionEntry("2.0", 200, url), "com.qdx.a",
-         {toast("", "Tool not installed. Available latest version: 2.0. Do you want to download now?", offer)}},
+        {"not installed",
+         0,
+         false,
+         versionEntry("2.0", 200, url),
+         "com.qdx.a",
+         {toast("", "Tool not installed. Available latest version: 2.0. Do you want to download now?",
+                offer)}},
         {"up to date", 200, false, versionEntry("2.0", 200, url), "com.qdx.a", {}},
-        {"up to date, verbose", 200, true, versionEntry("2.0", 200, url), "com.qdx.a",
+        {"up to date, verbose",
+         200,
+         true,
+         versionEntry("2.0", 200, url),
+         "com.qdx.a",
          {toast("T", "Update is not available for feature ID")}},
-        {"not in catalogue, verbose", 100, true, versionEntry("2.0", 200, url), "com.qdx.other",
+        {"not in catalogue, verbose",
+         100,
+         true,
+         versionEntry("2.0", 200, url),
+         "com.qdx.other",
          {toast("com.qdx.a", "FeatureId not found for update")}},
         {"linux downloads only", 0, false, versionEntry("2.0", 200, url, "linux"), "com.qdx.a", {}},
-        {"untrusted download URL", 100, false, versionEntry("2.0", 200, "https://elsewhere.example/x.sh"),
-         "com.qdx.a", {}},
-        // A backslash (written \\ in the catalogue's JSON) ends the host for a browser.
-        {"backslash before the trusted host", 100, false,
-         versionEntry("2.0", 200, "https://elsewhere.example\\\\@" + server_->authority() + "/x.sh"), "com.qdx.a",
+        {"untrusted download URL",
+         100,
+         false,
+         versionEntry("2.0", 200, "https://elsewhere.example/x.sh"),
+         "com.qdx.a",
          {}},
-        {"user info before the trusted host", 100, false,
-         versionEntry("2.0", 200, "https://elsewhere.example@" + server_->authority() + "/x.sh"), "com.qdx.a", {}},
+        // A backslash (written \\ in the catalogue's JSON) ends the host for a browser.
+        {"backslash before the trusted host",
+         100,
+         false,
+         versionEntry("2.0", 200, "https://elsewhere.example\\\\@" + server_->authority() + "/x.sh"),
+         "com.qdx.a",
+         {}},
+        {"user info before the trusted host",
+         100,
+         false,
+         versionEntry("2.0", 200, "https://elsewhere.example@" + server_->authority() + "/x.sh"),
+         "com.qdx.a",
+         {}},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
         home_ = std::make_unique<TaskHome>();
         if (c.installed)
@@ -234,33 +275,74 @@ TEST_F(ServiceTasks, UpdateCheckDecisions)
 
 TEST_F(ServiceTasks, BadUpdateSitesAndRepliesNeverCrashOrHang)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::vector<std::string> args;
-        int status;        // catalogue answer; 0: the server is not asked
-        std::string body;  // the catalogue body
+        int status;       // catalogue answer; 0: the server is not asked
+        std::string body; // the catalogue body
         int code;
         std::vector<json> toasts;
-        std::string err;   // part of standard error
+        std::string err; // part of standard error
     };
     const json untrusted = toast("ERROR", "Update unsuccessful. Untrusted updatesite URL");
     const json unreachable = toast("ERROR", "Update unsuccessful. Update Site URL is invalid or unreachable");
-    const std::string portal = "<html><head><title>Hotel Wi-Fi</title></head><body>Accept the terms</body></html>";
+    const std::string portal =
+        "<html><head><title>Hotel Wi-Fi</title></head><body>Accept the terms</body></html>";
     const Case cases[] = {
-        {"untrusted site", {"-kelvory.service", "checkUpdate com.qdx.a https://evil.example/api"}, 0, "", 0, {untrusted}, ""},
-        {"site only ending with the domain", {"-kelvory.service", "checkUpdate com.qdx.a https://evil" + server_->authority() + "/"},
-         0, "", 0, {untrusted}, ""},
-        {"site that does not parse", {"-kelvory.service", "checkUpdate com.qdx.a https://" + server_->authority() + "/%zz"},
-         0, "", 0, {untrusted}, ""},
-        {"captive portal page", {"-kelvory.service", "checkUpdate com.qdx.a"}, 200, portal, 1, {}, "not JSON"},
+        {"untrusted site",
+         {"-kelvory.service", "checkUpdate com.qdx.a https://evil.example/api"},
+         0,
+         "",
+         0,
+         {untrusted},
+         ""},
+        {"site only ending with the domain",
+         {"-kelvory.service", "checkUpdate com.qdx.a https://evil" + server_->authority() + "/"},
+         0,
+         "",
+         0,
+         {untrusted},
+         ""},
+        {"site that does not parse",
+         {"-kelvory.service", "checkUpdate com.qdx.a https://" + server_->authority() + "/%zz"},
+         0,
+         "",
+         0,
+         {untrusted},
+         ""},
+        {"captive portal page",
+         {"-kelvory.service", "checkUpdate com.qdx.a"},
+         200,
+         portal,
+         1,
+         {},
+         "not JSON"},
         // The catalogue then counts as empty, so the tool is not found in it either.
-        {"error status, verbose", {"-verbose", "-kelvory.service", "checkUpdate com.qdx.a"}, 503, "busy", 0,
-         {unreachable, toast("com.qdx.a", "FeatureId not found for update")}, ""},
-        {"huge reply", {"-kelvory.service", "checkUpdate com.qdx.a"}, 200, std::string(9u << 20, '['), 0, {}, ""},
-        {"huge reply, verbose", {"-kelvory.service", "-verbose", "checkUpdate com.qdx.a"}, 200, std::string(9u << 20, '['), 1,
-         {unreachable}, "larger"},
+        {"error status, verbose",
+         {"-verbose", "-kelvory.service", "checkUpdate com.qdx.a"},
+         503,
+         "busy",
+         0,
+         {unreachable, toast("com.qdx.a", "FeatureId not found for update")},
+         ""},
+        {"huge reply",
+         {"-kelvory.service", "checkUpdate com.qdx.a"},
+         200,
+         std::string(9u << 20, '['),
+         0,
+         {},
+         ""},
+        {"huge reply, verbose",
+         {"-kelvory.service", "-verbose", "checkUpdate com.qdx.a"},
+         200,
+         std::string(9u << 20, '['),
+         1,
+         {unreachable},
+         "larger"},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
         home_ = std::make_unique<TaskHome>();
         server_->answer("GET", "/api/v1/tools/", c.status ? c.status : 500, c.body);
@@ -285,19 +367,23 @@ TEST_F(ServiceTasks, NotificationFailuresAreLoggedAndShowNothing)
                     "<html>Not Found</html>", "text/html");
     server_->answer("GET", "/notification/com.qdx.b.feature.feature.jar/notification.json", 200,
                     "{\"available\":false,\"message\":\"hidden\"}");
-    struct Case {
+    struct Case
+    {
         std::vector<std::string> args;
         std::string logLine;
     };
     const Case cases[] = {
-        {{"-featureid", "com.qdx.a", "-notification"}, "Reading failed the notification.json file of tool from URL."},
-        {{"-notification", "-featureid"}, "Insufficient command line argument parameter passed for tool feature ID."},
+        {{"-featureid", "com.qdx.a", "-notification"},
+         "Reading failed the notification.json file of tool from URL."},
+        {{"-notification", "-featureid"},
+         "Insufficient command line argument parameter passed for tool feature ID."},
         {{"-notification", "-kelvoryversion", "1.0"}, "Kelvory version not passed in command line argument"},
         {{"-featureid", "com.qdx.a"}, "Tool notification parameter not found"},
         {{"-featureid", "com.qdx.b", "-notification", "-kelvoryversion", "9.9.9"},
          "Connection success for tool notification.json"},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         home_ = std::make_unique<TaskHome>();
         Result r = run(c.args);
         EXPECT_EQ(r.code, 0);
@@ -317,7 +403,8 @@ TEST_F(ServiceTasks, StartToolOpenHelpAndUnknownCommands)
     home_->installTool("com.qdx.p", "1", 1, "/opt/p/index.HTM", "");
     fs::create_directories("/tmp");
 
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::vector<std::string> args;
         std::vector<json> started, opened, toasts;
@@ -336,19 +423,36 @@ TEST_F(ServiceTasks, StartToolOpenHelpAndUnknownCommands)
          {}},
         {"page", {"-kelvory.service", "doStartTool com.qdx.p:1"}, {}, {{{"target", "/opt/p/index.HTM"}}}, {}},
         {"unknown version", {"-kelvory.service", "doStartTool com.qdx.a:9"}, {}, {}, {notFoundTool}},
-        {"help of the newest", {"-kelvory.service", "openHelp com.qdx.a"}, {}, {{{"target", "https://help.example/a7"}}}, {}},
-        {"no help", {"-kelvory.service", "openHelp com.qdx.p"}, {}, {},
+        {"help of the newest",
+         {"-kelvory.service", "openHelp com.qdx.a"},
+         {},
+         {{{"target", "https://help.example/a7"}}},
+         {}},
+        {"no help",
+         {"-kelvory.service", "openHelp com.qdx.p"},
+         {},
+         {},
          {toast("Not Found", "Help document not found of this tool: Tool com.qdx.p")}},
-        {"help not found", {"-kelvory.service", "openHelp com.qdx.q"}, {}, {},
+        {"help not found",
+         {"-kelvory.service", "openHelp com.qdx.q"},
+         {},
+         {},
          {toast("Not Found", "Feature ID or Version not found to open Help document")}},
-        {"command compares case", {"-kelvory.service", "DoStartTool com.qdx.a"}, {}, {},
+        {"command compares case",
+         {"-kelvory.service", "DoStartTool com.qdx.a"},
+         {},
+         {},
          {toast("Invalid Argument", "Invalid command line argument passed.")}},
         {"packet is a switch", {"-kelvory.service", "-notification", "x"}, {}, {}, {}},
         {"unknown switch first", {"-port2", "-kelvory.service", "DoStartTool"}, {}, {}, {}},
-        {"packet twice", {"-kelvory.service", "openHelp com.qdx.a:3", "-KELVORY.SERVICE"}, {},
-         {{{"target", "https://help.example/a3"}}, {{"target", "https://help.example/a3"}}}, {}},
+        {"packet twice",
+         {"-kelvory.service", "openHelp com.qdx.a:3", "-KELVORY.SERVICE"},
+         {},
+         {{{"target", "https://help.example/a3"}}, {{"target", "https://help.example/a3"}}},
+         {}},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
         for (const char* f : {"started.jsonl", "opened.jsonl", "toasts.jsonl"})
             fs::remove(home_->desktop() / f);
@@ -362,9 +466,11 @@ TEST_F(ServiceTasks, StartToolOpenHelpAndUnknownCommands)
 
 TEST_F(ServiceTasks, DownloadFromTheArtifactHostRunsTheSignedInstaller)
 {
-    const std::string url = "https://artifacts.localhost:" + std::to_string(server_->port()) + "/dl/tool-setup.sh";
+    const std::string url =
+        "https://artifacts.localhost:" + std::to_string(server_->port()) + "/dl/tool-setup.sh";
     serveCatalogue(versionEntry("2.0", 200, url));
-    struct Case {
+    struct Case
+    {
         int installerExit;
         json toast;
     };
@@ -373,7 +479,8 @@ TEST_F(ServiceTasks, DownloadFromTheArtifactHostRunsTheSignedInstaller)
         {2, toast("Cancelled", "Tool installation cancelled by user.")},
         {1, toast("Error", "Not able to launch the tool setup installation wizard.")},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.installerExit);
         home_ = std::make_unique<TaskHome>();
         signer_.writePublicKey(home_->trustFolder(), "suite");
@@ -394,9 +501,11 @@ TEST_F(ServiceTasks, DownloadFromTheArtifactHostRunsTheSignedInstaller)
         const fs::path file = home_->downloadFolder() / "Radar Tool Setup.sh";
         EXPECT_TRUE(fs::exists(file));
         EXPECT_EQ(fs::status(home_->downloadFolder()).permissions() & fs::perms::all, fs::perms::owner_all);
-        EXPECT_EQ(lines("started.jsonl"),
-                  (std::vector<json>{{{"program", file.string()}, {"arguments", json::array()}, {"wait", true}}}));
-        EXPECT_TRUE(contains(r.out, "Download of Latest version started for feature ID using downloadURL: \n" + url));
+        EXPECT_EQ(
+            lines("started.jsonl"),
+            (std::vector<json>{{{"program", file.string()}, {"arguments", json::array()}, {"wait", true}}}));
+        EXPECT_TRUE(
+            contains(r.out, "Download of Latest version started for feature ID using downloadURL: \n" + url));
     }
     // No sign-on for the artifact host.
     for (const auto& req : server_->requests())
@@ -409,8 +518,15 @@ TEST_F(ServiceTasks, TamperedUnsignedOrCutInstallersAreNeverRun)
     serveCatalogue(versionEntry("2.0", 200, url));
     const json failed = toast("Error", "Not able to launch the tool setup installation wizard.");
     SigningKey stranger;
-    enum Kind { Tampered, Unsigned, ForeignKey, Refused };
-    struct Case {
+    enum Kind
+    {
+        Tampered,
+        Unsigned,
+        ForeignKey,
+        Refused
+    };
+    struct Case
+    {
         const char* name;
         Kind kind;
         std::string logPart;
@@ -421,7 +537,8 @@ TEST_F(ServiceTasks, TamperedUnsignedOrCutInstallersAreNeverRun)
         {"foreign key", ForeignKey, "signature"},
         {"download refused with 401", Refused, "status 401"},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
         home_ = std::make_unique<TaskHome>();
         signer_.writePublicKey(home_->trustFolder(), "suite");
@@ -432,7 +549,8 @@ TEST_F(ServiceTasks, TamperedUnsignedOrCutInstallersAreNeverRun)
         if (c.kind == Unsigned)
             server_->answer("GET", "/dl/setup.sh.sig", 404, "<html>no</html>", "text/html");
         else
-            server_->answer("GET", "/dl/setup.sh.sig", 200, (c.kind == ForeignKey ? stranger : signer_).sign(good),
+            server_->answer("GET", "/dl/setup.sh.sig", 200,
+                            (c.kind == ForeignKey ? stranger : signer_).sign(good),
                             "application/octet-stream");
         Result r = run({"-kelvory.service", "downloadTool com.qdx.a"});
         EXPECT_EQ(r.code, 0);
@@ -475,11 +593,18 @@ TEST_F(ServiceTasks, PartialDownloadsThatCannotBeContinuedStartAfresh)
 {
     const std::string url = "https://artifacts.localhost:" + std::to_string(server_->port()) + "/dl/setup.sh";
     serveCatalogue(versionEntry("2.0", 200, url));
-    enum Kind { IgnoresRanges, OtherRange, LongerPartial, ForeignStart };
-    struct Case {
+    enum Kind
+    {
+        IgnoresRanges,
+        OtherRange,
+        LongerPartial,
+        ForeignStart
+    };
+    struct Case
+    {
         const char* name;
         Kind kind;
-        bool runsAtOnce;  // the same download starts again; else the next one does
+        bool runsAtOnce; // the same download starts again; else the next one does
     };
     const Case cases[] = {
         {"a server that ignores ranges", IgnoresRanges, true},
@@ -487,7 +612,8 @@ TEST_F(ServiceTasks, PartialDownloadsThatCannotBeContinuedStartAfresh)
         {"a partial file longer than the server's", LongerPartial, false},
         {"a bad signature once continued", ForeignStart, false},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
         home_ = std::make_unique<TaskHome>();
         signer_.writePublicKey(home_->trustFolder(), "suite");
@@ -504,15 +630,19 @@ TEST_F(ServiceTasks, PartialDownloadsThatCannotBeContinuedStartAfresh)
         std::ofstream(partialFile, std::ios::binary) << partial;
         server_->serveFile("/dl/setup.sh", good);
         // Chunked, so that the server library applies no range of its own.
-        auto whole = [good](int status, std::string range) {
-            return [good, status, range](const httplib::Request&, httplib::Response& res) {
+        auto whole = [good](int status, std::string range)
+        {
+            return [good, status, range](const httplib::Request&, httplib::Response& res)
+            {
                 res.status = status;
                 if (!range.empty())
                     res.set_header("Content-Range", range);
                 res.set_chunked_content_provider("application/octet-stream",
-                                                 [good](size_t offset, httplib::DataSink& sink) {
+                                                 [good](size_t offset, httplib::DataSink& sink)
+                                                 {
                                                      if (offset < good.size())
-                                                         sink.write(good.data() + offset, good.size() - offset);
+                                                         sink.write(good.data() + offset,
+                                                                    good.size() - offset);
                                                      else
                                                          sink.done();
                                                      return true;
@@ -522,12 +652,15 @@ TEST_F(ServiceTasks, PartialDownloadsThatCannotBeContinuedStartAfresh)
         if (c.kind == IgnoresRanges)
             server_->on("GET", "/dl/setup.sh", whole(200, ""));
         if (c.kind == OtherRange)
-            server_->on("GET", "/dl/setup.sh", whole(206, "bytes 0-" + std::to_string(good.size() - 1) + "/" + total));
+            server_->on("GET", "/dl/setup.sh",
+                        whole(206, "bytes 0-" + std::to_string(good.size() - 1) + "/" + total));
         if (c.kind == LongerPartial)
-            server_->on("GET", "/dl/setup.sh", [total](const httplib::Request&, httplib::Response& res) {
-                res.status = 416;
-                res.set_header("Content-Range", "bytes */" + total);
-            });
+            server_->on("GET", "/dl/setup.sh",
+                        [total](const httplib::Request&, httplib::Response& res)
+                        {
+                            res.status = 416;
+                            res.set_header("Content-Range", "bytes */" + total);
+                        });
         server_->answer("GET", "/dl/setup.sh.sig", 200, signer_.sign(good), "application/octet-stream");
         const size_t before = server_->requestsFor("/dl/setup.sh").size();
         Result r = run({"-kelvory.service", "downloadTool com.qdx.a"});
@@ -536,7 +669,8 @@ TEST_F(ServiceTasks, PartialDownloadsThatCannotBeContinuedStartAfresh)
         ASSERT_GT(asked.size(), before);
         EXPECT_EQ(asked[before].range, "bytes=" + std::to_string(partial.size()) + "-");
         EXPECT_FALSE(fs::exists(partialFile)) << home_->log();
-        if (c.runsAtOnce) {
+        if (c.runsAtOnce)
+        {
             EXPECT_TRUE(installerRan()) << home_->log() << r.out;
             ASSERT_EQ(asked.size(), before + 2);
             EXPECT_EQ(asked.back().range, "");
@@ -556,7 +690,8 @@ TEST_F(ServiceTasks, DownloadChoosesOrOpensTheVersion)
     const std::string url = "https://artifacts.localhost:" + std::to_string(server_->port()) + "/dl/setup.sh";
     serveCatalogue(versionEntry("1.0", 100, url) + "," + versionEntry("2.0", 200, url));
     home_->installTool("com.qdx.a", "2.0", 200, "/bin/true");
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::string packet;
         std::vector<json> toasts;
@@ -564,19 +699,40 @@ TEST_F(ServiceTasks, DownloadChoosesOrOpensTheVersion)
         bool started;
     };
     const Case cases[] = {
-        {"installed version", "downloadTool com.qdx.a:2.0",
-         {toast("Radar Tool", "The tool is already downloaded. Opening the tool")}, "", "com.qdx.a2.0\n", true},
-        {"installed newest", "downloadTool com.qdx.a",
-         {toast("Radar Tool", "The tool is already downloaded. Opening the tool")}, "", "", true},
-        {"unknown version", "downloadTool com.qdx.a:9.9", {}, "Radar Tool: Version is not available", "", false},
-        {"unknown tool", "downloadTool com.qdx.nothing",
-         {toast("", "Download unsuccessful. Verify FeatureID or Version or Update Site URL")}, "",
-         "FeatureId or Version not found", false},
-        {"untrusted catalogue", "downloadTool com.qdx.a https://evil.example/api", {}, "", "Untrusted updatesite URL",
+        {"installed version",
+         "downloadTool com.qdx.a:2.0",
+         {toast("Radar Tool", "The tool is already downloaded. Opening the tool")},
+         "",
+         "com.qdx.a2.0\n",
+         true},
+        {"installed newest",
+         "downloadTool com.qdx.a",
+         {toast("Radar Tool", "The tool is already downloaded. Opening the tool")},
+         "",
+         "",
+         true},
+        {"unknown version",
+         "downloadTool com.qdx.a:9.9",
+         {},
+         "Radar Tool: Version is not available",
+         "",
+         false},
+        {"unknown tool",
+         "downloadTool com.qdx.nothing",
+         {toast("", "Download unsuccessful. Verify FeatureID or Version or Update Site URL")},
+         "",
+         "FeatureId or Version not found",
+         false},
+        {"untrusted catalogue",
+         "downloadTool com.qdx.a https://evil.example/api",
+         {},
+         "",
+         "Untrusted updatesite URL",
          false},
         {"invalid catalogue", "downloadTool com.qdx.a https://%zz", {}, "", "Invalid URL:https://%zz", false},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
         for (const char* f : {"started.jsonl", "toasts.jsonl"})
             fs::remove(home_->desktop() / f);
@@ -587,7 +743,8 @@ TEST_F(ServiceTasks, DownloadChoosesOrOpensTheVersion)
         EXPECT_TRUE(contains(r.out, c.out)) << r.out;
         const auto started = lines("started.jsonl");
         EXPECT_EQ(!started.empty(), c.started);
-        if (c.started) {
+        if (c.started)
+        {
             EXPECT_EQ(started[0]["arguments"], json::array({" "}));
         }
     }
@@ -609,20 +766,26 @@ TEST_F(ServiceTasks, CaptivePortalCatalogueEndsADownloadWithOne)
     server_->answer("GET", "/api/v1/tools/", 502, "bad gateway");
     r = run({"-kelvory.service", "downloadTool com.qdx.a"});
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(toasts(), (std::vector<json>{toast("ERROR", "Download unsuccessful. Update Site URL is invalid or unreachable"),
-                                          toast("", "Download unsuccessful. Verify FeatureID or Version or Update Site URL")}));
+    EXPECT_EQ(toasts(),
+              (std::vector<json>{
+                  toast("ERROR", "Download unsuccessful. Update Site URL is invalid or unreachable"),
+                  toast("", "Download unsuccessful. Verify FeatureID or Version or Update Site URL")}));
 }
 
-}  // namespace
+} // namespace
 
-namespace {
+namespace
+{
 
 std::vector<json> consentRecords(const TaskHome& home)
 {
     return json::parse(readText(home.privacyPolicyFile())).get<std::vector<json>>();
 }
 
-std::string envLine(const TaskHome& home) { return readText(home.resources() / ".env"); }
+std::string envLine(const TaskHome& home)
+{
+    return readText(home.resources() / ".env");
+}
 
 std::string uuidOf(const std::string& line)
 {
@@ -701,7 +864,6 @@ TEST_F(ServiceTasks, ConsentRecordAndInstallationUuid)
     EXPECT_EQ(envLine(*home_), "QDX_KELVORY_UUID=\"" + given + "\"\n");
 }
 
-
 TEST_F(ServiceTasks, ConsentRecordsOfInstancesStartedTogetherAreAllKept)
 {
     // The first start makes the consent file; ten instances started at once
@@ -735,14 +897,15 @@ TEST_F(ServiceTasks, FoldersGetTheirOwnModesWhateverTheUmask)
     EXPECT_EQ(consent.code, 0) << consent.err;
     EXPECT_EQ(download.code, 0) << download.err;
     ASSERT_TRUE(installerRan()) << download.out;
-    const auto mode = [](const fs::path& p) { return static_cast<unsigned>(fs::status(p).permissions() & fs::perms::all); };
+    const auto mode = [](const fs::path& p)
+    { return static_cast<unsigned>(fs::status(p).permissions() & fs::perms::all); };
     // The service's own folders: the user's alone.
-    for (const fs::path& own : {home_->toolDetailsFolder(), home_->downloadFolder(), home_->logFile().parent_path(),
-                                home_->privacyPolicyFile().parent_path()})
+    for (const fs::path& own : {home_->toolDetailsFolder(), home_->downloadFolder(),
+                                home_->logFile().parent_path(), home_->privacyPolicyFile().parent_path()})
         EXPECT_EQ(mode(own), 0700u) << own;
     // Shared folders: nobody but the user writes them.
     for (const fs::path& shared : {home_->home() / ".config", home_->home() / ".config/environment.d"})
         EXPECT_EQ(mode(shared), 0755u) << shared;
 }
 
-}  // namespace
+} // namespace

@@ -23,9 +23,13 @@ using nlohmann::json;
 using namespace launcher_tasks;
 using namespace launcher_tasks::test_support;
 
-namespace {
+namespace
+{
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
 
 std::string challengeOf(const std::string& verifier)
 {
@@ -34,7 +38,8 @@ std::string challengeOf(const std::string& verifier)
     return base64UrlNoPadding(digest, sizeof digest);
 }
 
-class SignOn : public ::testing::Test {
+class SignOn : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -45,7 +50,8 @@ protected:
         signer_.writePublicKey(home_->trustFolder(), "suite");
         url_ = server_->url("/dl/setup.sh");
         server_->answer("GET", "/api/v1/tools/", 200,
-                        "[{\"featureId\":\"com.qdx.a\",\"name\":\"Radar Tool\",\"versions\":{\"2.0\":{\"version\":\"2.0\","
+                        "[{\"featureId\":\"com.qdx.a\",\"name\":\"Radar "
+                        "Tool\",\"versions\":{\"2.0\":{\"version\":\"2.0\","
                         "\"versionNumeric\":200,\"DownloadURLs\":[{\"os\":\"windows\",\"url\":\"" +
                             url_ + "\"}]}}}]");
         server_->answer("GET", "/as/authorization.oauth2", 200, "<html>sign in</html>", "text/html");
@@ -56,18 +62,26 @@ protected:
         server_->serveFile("/dl/setup.sh", installer_, guarded);
         server_->serveFile("/dl/setup.sh.sig", signer_.sign(installer_), guarded);
         // The token endpoint checks the PKCE pair against the authorization request.
-        server_->on("POST", "/as/token.oauth2", [this](const httplib::Request& req, httplib::Response& res) {
-            const auto auth = server_->requestsFor("/as/authorization.oauth2");
-            const bool pairOk = !auth.empty() && req.get_param_value("code_verifier").size() == 43 &&
-                                challengeOf(req.get_param_value("code_verifier")) == auth.back().params.at("code_challenge");
-            if (tokenReply_.empty() && pairOk && req.get_param_value("code") == "the-code" &&
-                req.get_param_value("grant_type") == "authorization_code" && req.get_param_value("client_id") == "kelvory") {
-                res.set_content("{\"access_token\":\"token-123\",\"token_type\":\"Bearer\"}", "application/json");
-                return;
-            }
-            res.status = 400;
-            res.set_content(tokenReply_.empty() ? "{\"error\":\"invalid_grant\"}" : tokenReply_, "application/json");
-        });
+        server_->on("POST", "/as/token.oauth2",
+                    [this](const httplib::Request& req, httplib::Response& res)
+                    {
+                        const auto auth = server_->requestsFor("/as/authorization.oauth2");
+                        const bool pairOk = !auth.empty() &&
+                                            req.get_param_value("code_verifier").size() == 43 &&
+                                            challengeOf(req.get_param_value("code_verifier")) ==
+                                                auth.back().params.at("code_challenge");
+                        if (tokenReply_.empty() && pairOk && req.get_param_value("code") == "the-code" &&
+                            req.get_param_value("grant_type") == "authorization_code" &&
+                            req.get_param_value("client_id") == "kelvory")
+                        {
+                            res.set_content("{\"access_token\":\"token-123\",\"token_type\":\"Bearer\"}",
+                                            "application/json");
+                            return;
+                        }
+                        res.status = 400;
+                        res.set_content(tokenReply_.empty() ? "{\"error\":\"invalid_grant\"}" : tokenReply_,
+                                        "application/json");
+                    });
     }
     void TearDown() override { fs::remove_all(pkiDir_); }
 
@@ -84,8 +98,10 @@ protected:
     // Waits for the authorization page that the program opened in the "browser".
     std::string openedAuthorizationUrl()
     {
-        for (int i = 0; i < 1000; ++i) {
-            for (const auto& line : home_->recorded("opened.jsonl")) {
+        for (int i = 0; i < 1000; ++i)
+        {
+            for (const auto& line : home_->recorded("opened.jsonl"))
+            {
                 const std::string target = json::parse(line)["target"];
                 if (contains(target, "/as/authorization.oauth2?"))
                     return target;
@@ -126,9 +142,10 @@ TEST_F(SignOn, CodeAndStateGiveATokenThatFetchesTheInstaller)
     ServiceRun run(*home_, {"-kelvory.service", "downloadTool com.qdx.a"}, env());
     const std::string auth = openedAuthorizationUrl();
     ASSERT_FALSE(auth.empty()) << run.out() << run.err();
-    const std::string prefix = server_->url("/as/authorization.oauth2") +
-                               "?client_id=kelvory&redirect_uri=http%3A%2F%2Flocalhost%3A45210%2Fquendrix-kelvory%2Foidc%2Fcallback"
-                               "&response_type=code&scope=openid%20profile%20email&code_challenge=";
+    const std::string prefix =
+        server_->url("/as/authorization.oauth2") +
+        "?client_id=kelvory&redirect_uri=http%3A%2F%2Flocalhost%3A45210%2Fquendrix-kelvory%2Foidc%2Fcallback"
+        "&response_type=code&scope=openid%20profile%20email&code_challenge=";
     EXPECT_EQ(auth.rfind(prefix, 0), 0u) << auth;
     EXPECT_TRUE(contains(auth, "&code_challenge_method=S256&state="));
     const std::string state = stateOf(auth);
@@ -152,15 +169,18 @@ TEST_F(SignOn, CodeAndStateGiveATokenThatFetchesTheInstaller)
 
 TEST_F(SignOn, BadCallbacksEndTheProcessWithoutRunningAnything)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::string query;
         std::string tokenReply;
         std::string answer, logLine;
     };
     const Case cases[] = {
-        {"no code", "?state=", "", "Error: could not find 'code' URL parameter\n", "Url Param 'code' is missing"},
-        {"empty code", "?code=&state=", "", "Error: could not find 'code' URL parameter\n", "Url Param 'code' is missing"},
+        {"no code", "?state=", "", "Error: could not find 'code' URL parameter\n",
+         "Url Param 'code' is missing"},
+        {"empty code", "?code=&state=", "", "Error: could not find 'code' URL parameter\n",
+         "Url Param 'code' is missing"},
         {"wrong state", "?code=the-code&state=forged", "", "Error: invalid 'state' URL parameter\n",
          "Url Param 'state' does not match the sign-on request"},
         {"token reply not JSON", "?code=the-code&state=", "<html>portal</html>",
@@ -168,7 +188,8 @@ TEST_F(SignOn, BadCallbacksEndTheProcessWithoutRunningAnything)
         {"token refused", "?code=the-code&state=", "{\"error\":\"invalid_grant\"}",
          "Error: Failed to retrieve access token. Try again\n", "Failed to retrieve access token"},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
         home_ = std::make_unique<TaskHome>();
         signer_.writePublicKey(home_->trustFolder(), "suite");
@@ -207,4 +228,4 @@ TEST_F(SignOn, BusyCallbackPortEndsTheDownload)
     EXPECT_FALSE(installerRan());
 }
 
-}  // namespace
+} // namespace

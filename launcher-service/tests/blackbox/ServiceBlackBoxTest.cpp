@@ -24,7 +24,6 @@ using nlohmann::json;
 
 const std::string kBase = "/kelvory-service/";
 
-
 bool waitFor(const std::function<bool()>& condition, double seconds = 5)
 {
     auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -163,15 +162,17 @@ TEST(ServiceBlackBox, RegistrationsAndStatesSurviveARestart)
         ServiceProcess service(home, {{}, false, {}, ""}); // headless
         ASSERT_TRUE(service.waitServing());
         auto c = service.client();
-        ASSERT_EQ(c->Put(kBase + "register", registerRequestBody("com.qdx.a", "61001"), "application/json")->status,
-                  200);
-        ASSERT_EQ(c->Put(kBase + "register", registerRequestBody("com.qdx.b", "61002"), "application/json")->status,
-                  200);
+        ASSERT_EQ(
+            c->Put(kBase + "register", registerRequestBody("com.qdx.a", "61001"), "application/json")->status,
+            200);
+        ASSERT_EQ(
+            c->Put(kBase + "register", registerRequestBody("com.qdx.b", "61002"), "application/json")->status,
+            200);
         for (int i = 0; i < 3; ++i)
-            ASSERT_EQ(
-                c->Post(kBase + "state/com.qdx.a", saveRequestBody("s" + std::to_string(i), "p"), "application/json")
-                    ->status,
-                200);
+            ASSERT_EQ(c->Post(kBase + "state/com.qdx.a", saveRequestBody("s" + std::to_string(i), "p"),
+                              "application/json")
+                          ->status,
+                      200);
         conf = readText(home.resources() / "launcher.conf");
         service.signal(SIGTERM); // the headless quit
         EXPECT_EQ(service.wait(), 0);
@@ -191,8 +192,9 @@ TEST(ServiceBlackBox, RegistrationsAndStatesSurviveARestart)
     EXPECT_EQ(current["currentState"]["state"], "s2");
     EXPECT_EQ(json::parse(c->Get(kBase + "state/com.qdx.a/history")->body)["history"].size(), 3u);
     // The loaded port map still guards the restored ports.
-    EXPECT_EQ(c->Put(kBase + "register", registerRequestBody("com.qdx.a", "61002"), "application/json")->status,
-              412);
+    EXPECT_EQ(
+        c->Put(kBase + "register", registerRequestBody("com.qdx.a", "61002"), "application/json")->status,
+        412);
 }
 
 TEST(ServiceBlackBox, QuitItemAsksAndOnlyYesEndsTheService)
@@ -287,8 +289,9 @@ TEST(ServiceBlackBox, BadInputGetsErrorRepliesAndWritesNothingOutside)
     ServiceProcess service(home);
     ASSERT_TRUE(service.waitServing());
     auto c = service.client();
-    ASSERT_EQ(c->Put(kBase + "register", registerRequestBody("com.qdx.a", "61001"), "application/json")->status,
-              200);
+    ASSERT_EQ(
+        c->Put(kBase + "register", registerRequestBody("com.qdx.a", "61001"), "application/json")->status,
+        200);
 
     struct Bad
     {

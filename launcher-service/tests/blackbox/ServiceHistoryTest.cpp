@@ -103,12 +103,14 @@ TEST_F(ServiceHistory, ReadersOfALongHistoryHoldLittleOfIt)
     std::vector<std::thread> readers;
     std::vector<std::string> bodies(4);
     for (size_t i = 0; i < bodies.size(); ++i)
-        readers.emplace_back([&, i] {
-            auto client = service->client();
-            client->set_read_timeout(120);
-            if (auto res = client->Get(kBase + "state/com.qdx.long/history"))
-                bodies[i] = res->body;
-        });
+        readers.emplace_back(
+            [&, i]
+            {
+                auto client = service->client();
+                client->set_read_timeout(120);
+                if (auto res = client->Get(kBase + "state/com.qdx.long/history"))
+                    bodies[i] = res->body;
+            });
     for (auto& r : readers)
         r.join();
     const json reply = json::parse(bodies[0], nullptr, false);
@@ -159,7 +161,8 @@ TEST_F(ServiceHistory, AHistoryPastItsLimitKeepsTheNewestSaves)
     std::vector<std::string> states;
     const std::string key = "{\"state\":\"";
     for (size_t at = res->body.find(key); at != std::string::npos; at = res->body.find(key, at + 1))
-        states.push_back(res->body.substr(at + key.size(), res->body.find('"', at + key.size()) - at - key.size()));
+        states.push_back(
+            res->body.substr(at + key.size(), res->body.find('"', at + key.size()) - at - key.size()));
     ASSERT_GT(states.size(), 8u);
     ASSERT_LT(states.size(), static_cast<size_t>(saves));
     for (size_t n = 0; n < states.size(); ++n)

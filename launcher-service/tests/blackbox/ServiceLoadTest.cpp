@@ -191,20 +191,21 @@ TEST(ServiceLoad, ThirtyTwoClientsLoseNothing)
                         note("register", o);
 
                     const int n = static_cast<int>(acks.size());
-                    auto [save, saveTook] =
-                        timed([&] { return c->Post(kBase + "state/" + id, saveBody(n), "application/json"); });
+                    auto [save, saveTook] = timed(
+                        [&] { return c->Post(kBase + "state/" + id, saveBody(n), "application/json"); });
                     const Outcome saved = classify(save, saveTook);
                     acks.push_back(saved.kind == Outcome::Answered);
                     if (saved.kind != Outcome::Answered)
                         note("save", saved);
 
-                    auto [history, historyTook] = timed([&] { return c->Get(kBase + "state/" + id + "/history"); });
+                    auto [history, historyTook] =
+                        timed([&] { return c->Get(kBase + "state/" + id + "/history"); });
                     Outcome read = classify(history, historyTook);
                     if (read.kind == Outcome::Answered)
                     {
                         auto body = json::parse(history->body, nullptr, false);
-                        auto matches = historyMatches(body.is_object() ? body.value("history", json()) : json(),
-                                                      acks);
+                        auto matches =
+                            historyMatches(body.is_object() ? body.value("history", json()) : json(), acks);
                         if (!matches)
                             read = {Outcome::Lost, matches.message()};
                     }
@@ -230,8 +231,8 @@ TEST(ServiceLoad, ThirtyTwoClientsLoseNothing)
     EXPECT_EQ(json::parse(all->body, nullptr, false).size(), static_cast<size_t>(kClients)) << all->body;
     for (int i = 0; i < kClients; ++i)
     {
-        auto file = json::parse(readText(home.resources() / "tool_workspace" / toolId(i) / "state.json"), nullptr,
-                                false);
+        auto file = json::parse(readText(home.resources() / "tool_workspace" / toolId(i) / "state.json"),
+                                nullptr, false);
         ASSERT_TRUE(file.is_object()) << toolId(i);
         EXPECT_TRUE(historyMatches(file.value("history", json()), acknowledged[i])) << toolId(i);
     }

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
-#include <sstream>
 #include <spawn.h>
+#include <sstream>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -23,13 +23,15 @@ namespace fs = std::filesystem;
 
 std::string registerRequestBody(const std::string& featureId, const std::string& port)
 {
-    return nlohmann::json{{"request", "registerToolPort"}, {"requestingToolFeatureID", featureId}, {"port", port}}
+    return nlohmann::json{
+        {"request", "registerToolPort"}, {"requestingToolFeatureID", featureId}, {"port", port}}
         .dump();
 }
 
 std::string saveRequestBody(const std::string& state, const std::string& payload)
 {
-    return nlohmann::json{{"request", "saveState"}, {"currentState", {{"state", state}, {"payload", payload}}}}
+    return nlohmann::json{{"request", "saveState"},
+                          {"currentState", {{"state", state}, {"payload", payload}}}}
         .dump();
 }
 
@@ -50,8 +52,8 @@ bool listenerOwnedBy(pid_t pid, int port)
         {
             std::istringstream fields(line);
             std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
-            if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >>
-                  inode))
+            if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
+                  timeout >> inode))
                 continue;
             const size_t colon = local.rfind(':');
             if (state != "0A" || colon == std::string::npos ||
@@ -155,7 +157,8 @@ ServiceProcess::ServiceProcess(const ServiceHome& home, Options options) : home_
     std::vector<std::string> args = {LAUNCHER_SERVICE_BINARY};
     if (options.openFileLimit > 0)
         // The shell sets both limits and becomes the service: same process.
-        args = {"/bin/sh", "-c", "ulimit -n " + std::to_string(options.openFileLimit) + " && exec \"$0\" \"$@\"",
+        args = {"/bin/sh", "-c",
+                "ulimit -n " + std::to_string(options.openFileLimit) + " && exec \"$0\" \"$@\"",
                 LAUNCHER_SERVICE_BINARY};
     args.insert(args.end(), options.args.begin(), options.args.end());
     std::vector<char*> argv;

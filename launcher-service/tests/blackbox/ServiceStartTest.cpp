@@ -7,9 +7,9 @@
 
 #include <chrono>
 #include <csignal>
-#include <thread>
 #include <ctime>
 #include <sys/stat.h>
+#include <thread>
 #include <utime.h>
 
 namespace launcher::test
@@ -42,11 +42,12 @@ TEST(ServiceStart, EveryWrittenFileAndFolderIsTheUsersAlone)
         ServiceProcess service(home, {{"-createuuid"}, true, {}, ""});
         ASSERT_TRUE(service.waitServing(30)) << service.err();
         auto c = service.client();
-        ASSERT_EQ(c->Put(kBase + "register",
-                         R"({"request":"registerToolPort","requestingToolFeatureID":"com.qdx.a","port":"61001"})",
-                         "application/json")
-                      ->status,
-                  200);
+        ASSERT_EQ(
+            c->Put(kBase + "register",
+                   R"({"request":"registerToolPort","requestingToolFeatureID":"com.qdx.a","port":"61001"})",
+                   "application/json")
+                ->status,
+            200);
         ASSERT_EQ(c->Post(kBase + "state/com.qdx.a",
                           R"({"request":"s","currentState":{"state":"a","payload":"p"}})", "application/json")
                       ->status,
@@ -78,15 +79,17 @@ TEST(ServiceStart, EveryWrittenFileAndFolderIsTheUsersAlone)
     // What the test itself made or the desktop double writes.
     auto isFixture = [](const std::string& rel)
     {
-        for (const char* prefix : {"out", "err", "desktop", "home/.local/share/Quendrix_Technologies_AG/install-records",
-                                   "home/.local/share/Quendrix_Technologies_AG/Quendrix-Kelvory"})
+        for (const char* prefix :
+             {"out", "err", "desktop", "home/.local/share/Quendrix_Technologies_AG/install-records",
+              "home/.local/share/Quendrix_Technologies_AG/Quendrix-Kelvory"})
             if (rel.rfind(prefix, 0) == 0)
                 return true;
         return rel == "home" || rel == "home/.local" || rel == "home/.local/share" ||
                rel == "home/.local/share/Quendrix_Technologies_AG";
     };
     std::map<std::string, unsigned> found;
-    for (auto it = fs::recursive_directory_iterator(home.root()); it != fs::recursive_directory_iterator(); ++it)
+    for (auto it = fs::recursive_directory_iterator(home.root()); it != fs::recursive_directory_iterator();
+         ++it)
     {
         const std::string rel = fs::relative(it->path(), home.root()).string();
         struct stat st
@@ -104,7 +107,8 @@ TEST(ServiceStart, StartLineKeepsNoPasswordOfAUrl)
     ServiceHome home;
     // The second URL is malformed: its password runs on past a "/".
     ServiceProcess service(
-        home, {{"https://name:s3cret@127.0.0.1:1/catalogue", "https://user:Sec/ret@127.0.0.1:2/"}, true, {}, ""});
+        home,
+        {{"https://name:s3cret@127.0.0.1:1/catalogue", "https://user:Sec/ret@127.0.0.1:2/"}, true, {}, ""});
     ASSERT_TRUE(service.waitServing(30)) << service.err();
     const std::string log = readText(home.logFile());
     EXPECT_NE(log.find("Started with [" LAUNCHER_SERVICE_BINARY

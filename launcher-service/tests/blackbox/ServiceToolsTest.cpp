@@ -36,10 +36,12 @@ protected:
         service = std::make_unique<ServiceProcess>(home);
         ASSERT_TRUE(service->waitServing(30)) << service->err();
         c = service->client();
-        ASSERT_EQ(c->Put(kBase + "register", registerRequestBody("com.qdx.slow", "61001"), "application/json")->status,
+        ASSERT_EQ(c->Put(kBase + "register", registerRequestBody("com.qdx.slow", "61001"), "application/json")
+                      ->status,
                   200);
-        ASSERT_EQ(c->Put(kBase + "register", registerRequestBody("com.qdx.b", "61002"), "application/json")->status,
-                  200);
+        ASSERT_EQ(
+            c->Put(kBase + "register", registerRequestBody("com.qdx.b", "61002"), "application/json")->status,
+            200);
         const fs::path folder = home.resources() / "tool_workspace" / "com.qdx.slow";
         fs::create_directories(folder);
         stateFile = folder / "state.json";
@@ -67,10 +69,11 @@ TEST_F(ServiceTools, AFifoAsAToolsStateFileIsAReadErrorAndHoldsUpNothing)
             {
                 auto client = service.client();
                 client->set_read_timeout(60, 0);
-                auto res = i % 3 == 0   ? client->Get(kBase + "state/com.qdx.slow/history")
-                           : i % 3 == 1 ? client->Get(kBase + "state/com.qdx.slow/current")
-                                        : client->Post(kBase + "state/com.qdx.slow",
-                                                       saveRequestBody("s" + std::to_string(i)), "application/json");
+                auto res = i % 3 == 0 ? client->Get(kBase + "state/com.qdx.slow/history")
+                           : i % 3 == 1
+                               ? client->Get(kBase + "state/com.qdx.slow/current")
+                               : client->Post(kBase + "state/com.qdx.slow",
+                                              saveRequestBody("s" + std::to_string(i)), "application/json");
                 statuses[i] = res ? res->status : -1;
             });
     // Meanwhile every route of the other tool is served.
@@ -94,9 +97,9 @@ TEST_F(ServiceTools, AFifoAsAToolsStateFileIsAReadErrorAndHoldsUpNothing)
     for (const Call& call : calls)
     {
         SCOPED_TRACE(call.method + " " + call.path);
-        auto res = call.method == "GET"    ? other->Get(kBase + call.path)
-                   : call.method == "PUT"  ? other->Put(kBase + call.path, call.body, "application/json")
-                                           : other->Post(kBase + call.path, call.body, "application/json");
+        auto res = call.method == "GET"   ? other->Get(kBase + call.path)
+                   : call.method == "PUT" ? other->Put(kBase + call.path, call.body, "application/json")
+                                          : other->Post(kBase + call.path, call.body, "application/json");
         ASSERT_TRUE(res) << "held up behind the other tool";
         EXPECT_EQ(res->status, 200) << res->body;
     }
@@ -112,10 +115,12 @@ TEST_F(ServiceTools, AFifoAsAToolsStateFileIsAReadErrorAndHoldsUpNothing)
     EXPECT_TRUE(fs::is_fifo(stateFile)) << "the FIFO was replaced";
 
     // A file put in its place serves again.
-    writeText(stateFile.parent_path() / "state.json.new",
-              R"({"featureID":"com.qdx.slow","history":[{"state":"early","Timestamp":"2024-01-01T00:00:00Z","payload":"p"}]})");
+    writeText(
+        stateFile.parent_path() / "state.json.new",
+        R"({"featureID":"com.qdx.slow","history":[{"state":"early","Timestamp":"2024-01-01T00:00:00Z","payload":"p"}]})");
     fs::rename(stateFile.parent_path() / "state.json.new", stateFile);
-    EXPECT_EQ(c->Post(kBase + "state/com.qdx.slow", saveRequestBody("late"), "application/json")->status, 200);
+    EXPECT_EQ(c->Post(kBase + "state/com.qdx.slow", saveRequestBody("late"), "application/json")->status,
+              200);
     auto saved = json::parse(c->Get(kBase + "state/com.qdx.slow/history")->body);
     ASSERT_EQ(saved["history"].size(), 2u);
     EXPECT_EQ(saved["history"][0]["state"], "early");

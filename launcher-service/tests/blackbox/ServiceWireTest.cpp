@@ -40,7 +40,8 @@ struct RegisteredService
     explicit RegisteredService(std::map<std::string, std::string> env = {})
     {
         home.installTool("com.qdx.a");
-        service = std::make_unique<ServiceProcess>(home, ServiceProcess::Options{{}, true, std::move(env), ""});
+        service =
+            std::make_unique<ServiceProcess>(home, ServiceProcess::Options{{}, true, std::move(env), ""});
         if (!service->waitServing(30))
             return;
         host = "127.0.0.1:" + std::to_string(service->port());
@@ -180,9 +181,8 @@ TEST(ServiceWire, WritesFromAForeignOriginChangeNothing)
         {
             SCOPED_TRACE(origin + " " + w.method + " " + w.path);
             // A form or fetch without preflight sends text/plain.
-            auto reply = s.send(rawRequest(w.method, w.path,
-                                           host + "Origin: " + origin + "\r\nContent-Type: text/plain\r\n",
-                                           w.body));
+            auto reply = s.send(rawRequest(
+                w.method, w.path, host + "Origin: " + origin + "\r\nContent-Type: text/plain\r\n", w.body));
             ASSERT_TRUE(reply);
             EXPECT_EQ(reply->status, 403) << reply->body;
             EXPECT_EQ(reply->head.find("Access-Control-Allow-Origin"), std::string::npos);
@@ -204,8 +204,8 @@ TEST(ServiceWire, WritesFromAForeignOriginChangeNothing)
     auto plain = s.send(rawRequest("POST", "state/com.qdx.a", host, saveRequestBody("third")));
     ASSERT_TRUE(plain);
     EXPECT_EQ(plain->status, 200);
-    EXPECT_EQ(json::parse(s.service->client()->Get(kBase + "state/com.qdx.a/history")->body)["history"].size(),
-              3u);
+    EXPECT_EQ(
+        json::parse(s.service->client()->Get(kBase + "state/com.qdx.a/history")->body)["history"].size(), 3u);
 }
 
 TEST(ServiceWire, BodyFramings)
@@ -223,8 +223,9 @@ TEST(ServiceWire, BodyFramings)
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"no length on POST is an empty body", "POST " + kBase + "state/com.qdx.a HTTP/1.1\r\n" + host + "\r\n",
-         422, "FAILED : JSON data invalid."},
+        {"no length on POST is an empty body",
+         "POST " + kBase + "state/com.qdx.a HTTP/1.1\r\n" + host + "\r\n", 422,
+         "FAILED : JSON data invalid."},
         {"no length on PUT is an empty body", "PUT " + kBase + "register HTTP/1.1\r\n" + host + "\r\n", 422,
          "FAILED: Invalid Request"},
         {"zero length", "PUT " + kBase + "register HTTP/1.1\r\n" + host + "Content-Length: 0\r\n\r\n", 422,
@@ -235,23 +236,27 @@ TEST(ServiceWire, BodyFramings)
              body.substr(body.size() - 5) + "\r\n0\r\n\r\n",
          200, ""},
         {"expect continue",
-         "POST " + kBase + "state/com.qdx.a HTTP/1.1\r\n" + host + "Expect: 100-continue\r\nContent-Length: " +
-             std::to_string(body.size()) + "\r\n\r\n" + body,
+         "POST " + kBase + "state/com.qdx.a HTTP/1.1\r\n" + host +
+             "Expect: 100-continue\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body,
          200, ""},
-        {"two lengths", "POST " + kBase + "state/com.qdx.a HTTP/1.1\r\n" + host +
-                            "Content-Length: 3\r\nContent-Length: 4\r\n\r\nabcd",
+        {"two lengths",
+         "POST " + kBase + "state/com.qdx.a HTTP/1.1\r\n" + host +
+             "Content-Length: 3\r\nContent-Length: 4\r\n\r\nabcd",
          400, ""},
-        {"length and chunked", "POST " + kBase + "state/com.qdx.a HTTP/1.1\r\n" + host +
-                                   "Content-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n",
+        {"length and chunked",
+         "POST " + kBase + "state/com.qdx.a HTTP/1.1\r\n" + host +
+             "Content-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n",
          400, ""},
-        {"bad chunk", "POST " + kBase + "state/com.qdx.a HTTP/1.1\r\n" + host +
-                          "Transfer-Encoding: chunked\r\n\r\nzz\r\n",
+        {"bad chunk",
+         "POST " + kBase + "state/com.qdx.a HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\nzz\r\n",
          400, ""},
-        {"chunks over the limit", "POST " + kBase + "state/com.qdx.a HTTP/1.1\r\n" + host +
-                                      "Transfer-Encoding: chunked\r\n\r\n200000\r\n",
+        {"chunks over the limit",
+         "POST " + kBase + "state/com.qdx.a HTTP/1.1\r\n" + host +
+             "Transfer-Encoding: chunked\r\n\r\n200000\r\n",
          413, "FAILED: Request body too large."},
-        {"head too large", "GET " + kBase + "register/allTools HTTP/1.1\r\n" + host + "X-Pad: " +
-                               std::string(70000, 'a') + "\r\n\r\n",
+        {"head too large",
+         "GET " + kBase + "register/allTools HTTP/1.1\r\n" + host + "X-Pad: " + std::string(70000, 'a') +
+             "\r\n\r\n",
          431, ""},
         {"old version", "GET " + kBase + "register/allTools HTTP/0.9\r\n" + host + "\r\n", 505, ""},
         {"bad request line", "GET  " + kBase + " HTTP/1.1\r\n" + host + "\r\n", 400, ""},

@@ -67,8 +67,8 @@ void WireClient::finishSending()
 
 std::optional<WireClient::Reply> WireClient::read(double seconds)
 {
-    const auto until = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                          std::chrono::duration<double>(seconds));
+    const auto until =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     for (;;)
     {
         size_t headEnd = buffer_.find("\r\n\r\n");
@@ -106,8 +106,8 @@ std::optional<WireClient::Reply> WireClient::read(double seconds)
 
 bool WireClient::closedWithin(double seconds)
 {
-    const auto until = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                          std::chrono::duration<double>(seconds));
+    const auto until =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     while (fd_ >= 0)
     {
         pollfd p{fd_, POLLIN, 0};

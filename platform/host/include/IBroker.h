@@ -52,8 +52,8 @@ public:
     virtual std::shared_ptr<const qdx_Matrix_C_s> velumeFrameMatrix(const SharedVelumeFrame& frame,
                                                                     unsigned int pulse = 0) = 0;
     // Row `row` of a matrix, sharing ownership of the matrix.
-    virtual std::shared_ptr<const qdx_Vector_R_s> matrixRow(const std::shared_ptr<const qdx_Matrix_R_s>& matrix,
-                                                            uint32_t row) = 0;
+    virtual std::shared_ptr<const qdx_Vector_R_s>
+    matrixRow(const std::shared_ptr<const qdx_Matrix_R_s>& matrix, uint32_t row) = 0;
 
     // Copies between SDK vectors and QVector<float>.
     virtual QVector<float> vectorToQVector(const std::shared_ptr<const qdx_Vector_R_s>& vector) = 0;

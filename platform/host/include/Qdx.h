@@ -44,7 +44,8 @@ public:
     // --- attached boards ---
     virtual QdxResult<qdx_Device_List_t*> radarDeviceList() = 0;
     virtual QdxResult<uint32_t> deviceListSize(const qdx_Device_List_t* list) = 0;
-    virtual QdxResult<qdx_Device_List_Entry_t> deviceListEntry(const qdx_Device_List_t* list, uint32_t index) = 0;
+    virtual QdxResult<qdx_Device_List_Entry_t> deviceListEntry(const qdx_Device_List_t* list,
+                                                               uint32_t index) = 0;
     virtual QdxError destroyDeviceList(qdx_Device_List_t* list) = 0;
 
     // --- FMCW board ---
@@ -95,17 +96,21 @@ public:
     virtual QdxResult<bool> cwGetRxAntenna(const qdx_CW_Controller_t* controller, uint32_t antenna) = 0;
     virtual QdxError cwSetTestSignal(qdx_CW_Controller_t* controller,
                                      const qdx_Device_Test_Signal_Generator_t& config) = 0;
-    virtual QdxResult<qdx_Device_Test_Signal_Generator_t> cwGetTestSignal(const qdx_CW_Controller_t* controller) = 0;
+    virtual QdxResult<qdx_Device_Test_Signal_Generator_t>
+    cwGetTestSignal(const qdx_CW_Controller_t* controller) = 0;
     virtual QdxError cwSetNumSamples(qdx_CW_Controller_t* controller, uint32_t samples) = 0;
     virtual QdxResult<uint32_t> cwGetNumSamples(const qdx_CW_Controller_t* controller) = 0;
-    virtual QdxError cwSetAdcConfig(qdx_CW_Controller_t* controller, const qdx_Device_ADC_Config_t& config) = 0;
+    virtual QdxError cwSetAdcConfig(qdx_CW_Controller_t* controller,
+                                    const qdx_Device_ADC_Config_t& config) = 0;
     virtual QdxResult<qdx_Device_ADC_Config_t> cwGetAdcConfig(const qdx_CW_Controller_t* controller) = 0;
     virtual QdxError cwSetBasebandConfig(qdx_CW_Controller_t* controller,
                                          const qdx_Device_Baseband_Config_t& config) = 0;
-    virtual QdxResult<qdx_Device_Baseband_Config_t> cwGetBasebandConfig(const qdx_CW_Controller_t* controller) = 0;
-    virtual QdxError cwDefaultConfig(const qdx_CW_Controller_t* controller, qdx_CW_Default_Config_t& config) = 0;
-    virtual uint32_t cwSamplingRateLimits(const qdx_CW_Controller_t* controller, const qdx_Device_ADC_Config_t& adc,
-                                          float& minHz, float& maxHz) = 0;
+    virtual QdxResult<qdx_Device_Baseband_Config_t>
+    cwGetBasebandConfig(const qdx_CW_Controller_t* controller) = 0;
+    virtual QdxError cwDefaultConfig(const qdx_CW_Controller_t* controller,
+                                     qdx_CW_Default_Config_t& config) = 0;
+    virtual uint32_t cwSamplingRateLimits(const qdx_CW_Controller_t* controller,
+                                          const qdx_Device_ADC_Config_t& adc, float& minHz, float& maxHz) = 0;
     virtual uint32_t cwCaptureFrame(qdx_CW_Controller_t* controller, qdx_Frame_R_t* frame) = 0;
     virtual QdxResult<bool> cwIsEmissionActive(const qdx_CW_Controller_t* controller) = 0;
     virtual QdxError cwStartEmission(qdx_CW_Controller_t* controller) = 0;
@@ -137,28 +142,33 @@ public:
     // --- axes (scale 1 gives metres, metres per second and hertz) ---
     virtual QdxResult<qdx_Math_Axis_Spec_s> rangeAxis(float scale, uint32_t fftSize, uint32_t samplesPerChirp,
                                                       float bandwidthHz) = 0;
-    virtual QdxResult<qdx_Math_Axis_Spec_s> frequencyAxis(float scale, uint32_t fftSize, float samplingRateHz) = 0;
-    virtual QdxResult<qdx_Math_Axis_Spec_s> speedAxis(float scale, uint32_t dopplerFftSize, float centerFrequencyHz,
-                                                      float pulseRepetitionTimeS) = 0;
+    virtual QdxResult<qdx_Math_Axis_Spec_s> frequencyAxis(float scale, uint32_t fftSize,
+                                                          float samplingRateHz) = 0;
+    virtual QdxResult<qdx_Math_Axis_Spec_s>
+    speedAxis(float scale, uint32_t dopplerFftSize, float centerFrequencyHz, float pulseRepetitionTimeS) = 0;
 
     // --- range spectrum ---
     virtual QdxResult<qdx_RS_s*> createRangeSpectrum(const qdx_RS_Config_t& config) = 0;
     virtual QdxError destroyRangeSpectrum(qdx_RS_s* handle) = 0;
-    virtual QdxError runRangeSpectrum(qdx_RS_s* handle, const qdx_Matrix_R_s* input, qdx_Vector_R_s* output) = 0;
+    virtual QdxError runRangeSpectrum(qdx_RS_s* handle, const qdx_Matrix_R_s* input,
+                                      qdx_Vector_R_s* output) = 0;
     virtual QdxError runRangeSpectrumComplex(qdx_RS_s* handle, const qdx_Matrix_C_s* input,
                                              qdx_Vector_R_s* output) = 0;
 
     // --- range-Doppler map ---
     virtual QdxResult<qdx_RDM_s*> createRangeDopplerMap(const qdx_RDM_Config_t& config) = 0;
     virtual QdxError destroyRangeDopplerMap(qdx_RDM_s* handle) = 0;
-    virtual QdxError runRangeDopplerMap(qdx_RDM_s* handle, const qdx_Matrix_R_s* input, qdx_Matrix_R_s* output) = 0;
+    virtual QdxError runRangeDopplerMap(qdx_RDM_s* handle, const qdx_Matrix_R_s* input,
+                                        qdx_Matrix_R_s* output) = 0;
 
     // --- presence sensing ---
     // Defaults for a chip; a zero-filled device record selects the chip's
     // presence-sensing device configuration.
-    virtual QdxError presenceSensingDefaultConfig(uint32_t deviceType, const qdx_Device_Config_t& deviceRecord,
+    virtual QdxError presenceSensingDefaultConfig(uint32_t deviceType,
+                                                  const qdx_Device_Config_t& deviceRecord,
                                                   qdx_PresenceSensing_Config_t& config) = 0;
-    virtual QdxResult<qdx_PresenceSensing_s*> createPresenceSensing(const qdx_PresenceSensing_Config_t& config) = 0;
+    virtual QdxResult<qdx_PresenceSensing_s*>
+    createPresenceSensing(const qdx_PresenceSensing_Config_t& config) = 0;
     virtual QdxError destroyPresenceSensing(qdx_PresenceSensing_s* handle) = 0;
     virtual QdxError runPresenceSensing(qdx_PresenceSensing_s* handle, const qdx_Matrix_R_s* firstAntenna,
                                         qdx_PresenceSensing_Result_t& result) = 0;
@@ -172,8 +182,8 @@ public:
     virtual QdxError destroySegmentation(qdx_Segmentation_s* handle) = 0;
     // frame: chirps x samples x Rx antennas; segments: one value per
     // segment; tracks: rows of [track id + 1, range m, angle deg, speed m/s].
-    virtual QdxError runSegmentation(qdx_Segmentation_s* handle, const qdx_Cube_R_s* frame, qdx_Vector_R_s* segments,
-                                     qdx_Matrix_R_s* tracks) = 0;
+    virtual QdxError runSegmentation(qdx_Segmentation_s* handle, const qdx_Cube_R_s* frame,
+                                     qdx_Vector_R_s* segments, qdx_Matrix_R_s* tracks) = 0;
 
     // --- vectors, matrices, cubes ---
     virtual QdxResult<qdx_Vector_R_s*> createVector(uint32_t length) = 0;
@@ -181,7 +191,8 @@ public:
     virtual QdxResult<qdx_Matrix_R_s> cubeSlice(const qdx_Cube_R_s* cube, uint32_t slice) = 0;
     virtual QdxResult<qdx_Vector_R_s> matrixRowView(const qdx_Matrix_R_s* matrix, uint32_t row) = 0;
     virtual QdxResult<float> vectorMean(const qdx_Vector_R_s* vector) = 0;
-    virtual QdxError vectorSubtractScalar(const qdx_Vector_R_s* input, float scalar, qdx_Vector_R_s* output) = 0;
+    virtual QdxError vectorSubtractScalar(const qdx_Vector_R_s* input, float scalar,
+                                          qdx_Vector_R_s* output) = 0;
     virtual QdxError copyMatrix(const qdx_Matrix_R_s* source, qdx_Matrix_R_s* destination) = 0;
 };
 

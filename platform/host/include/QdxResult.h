@@ -9,16 +9,14 @@
 
 using QdxError = const char*;
 
-template <typename T>
-struct QdxResult
+template <typename T> struct QdxResult
 {
     QdxError error = nullptr;
     T value{};
     bool ok() const { return error == nullptr; }
 };
 
-template <typename T>
-struct QdxCoded
+template <typename T> struct QdxCoded
 {
     uint32_t code = 0;
     T value{};

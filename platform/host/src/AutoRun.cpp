@@ -12,13 +12,15 @@
 
 #include <algorithm>
 
-namespace {
+namespace
+{
 
 constexpr int kScanIntervalMs = 100;
 
 bool hasPoints(const SeriesPlot& plot)
 {
-    for (int s = 0; s < plot.seriesCount(); ++s) {
+    for (int s = 0; s < plot.seriesCount(); ++s)
+    {
         if (plot.pointCount(s) > 0)
             return true;
     }
@@ -33,7 +35,8 @@ std::unique_ptr<AutoRun> AutoRun::fromEnvironment(Host& host)
         return nullptr;
     bool ok = false;
     const int readings = qEnvironmentVariable("SORVAN_HOST_AUTORUN").toInt(&ok);
-    if (!ok || readings < 1) {
+    if (!ok || readings < 1)
+    {
         qCritical().noquote() << "SORVAN_HOST_AUTORUN must be a positive number of chart readings, not"
                               << qEnvironmentVariable("SORVAN_HOST_AUTORUN");
         return nullptr;
@@ -64,12 +67,14 @@ void AutoRun::connectFirstDevice()
 void AutoRun::watchCharts()
 {
     Workspace* workspace = m_host.workspace();
-    for (const QString& id : workspace->viewTypes()) {
+    for (const QString& id : workspace->viewTypes())
+    {
         QQuickItem* view = workspace->isOpen(id) ? workspace->view(id) : nullptr;
         if (!view)
             continue;
         QList<QQuickItem*> pending{view};
-        while (!pending.isEmpty()) {
+        while (!pending.isEmpty())
+        {
             QQuickItem* item = pending.takeFirst();
             pending.append(item->childItems());
             auto* plot = qobject_cast<SeriesPlot*>(item);
@@ -88,7 +93,8 @@ void AutoRun::onChartRead(const QString& viewId, SeriesPlot* plot)
         return;
     ++m_fed[viewId];
     // Every watched view's chart has data, and one of them n times.
-    for (const QString& watchedView : m_watched) {
+    for (const QString& watchedView : m_watched)
+    {
         if (m_fed.value(watchedView) == 0)
             return;
     }

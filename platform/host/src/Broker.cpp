@@ -8,12 +8,12 @@
 
 #include <cstring>
 
-namespace {
+namespace
+{
 
 // A shared pointer that owns the kit object through its destroy function;
 // null when the kit could not create it.
-template <typename T, typename Destroy>
-std::shared_ptr<T> own(T* object, Destroy destroy)
+template <typename T, typename Destroy> std::shared_ptr<T> own(T* object, Destroy destroy)
 {
     if (!object)
         return {};
@@ -96,7 +96,8 @@ std::shared_ptr<const qdx_Cube_R_s> Broker::frameCube(const SharedFrame& frame)
     return viewOf(cube, frame);
 }
 
-std::shared_ptr<const qdx_Matrix_C_s> Broker::velumeFrameMatrix(const SharedVelumeFrame& frame, unsigned int pulse)
+std::shared_ptr<const qdx_Matrix_C_s> Broker::velumeFrameMatrix(const SharedVelumeFrame& frame,
+                                                                unsigned int pulse)
 {
     if (!frame || !frame->mat || pulse >= frame->num_pulses)
         return {};

@@ -13,7 +13,8 @@ public:
     Qdx* sdk() override { return m_sdk; }
 
     std::shared_ptr<qdx_Frame_R_t> createFrame(uint8_t matrices, uint32_t rows, uint32_t cols) override;
-    std::shared_ptr<qdx_Velume_Frame_C_t> createVelumeFrame(uint8_t pulses, uint32_t rows, uint32_t cols) override;
+    std::shared_ptr<qdx_Velume_Frame_C_t> createVelumeFrame(uint8_t pulses, uint32_t rows,
+                                                            uint32_t cols) override;
     std::shared_ptr<qdx_Velume_Frame_C_t> createVelumeFrame(const qdx_Velume_Device_t* device) override;
     std::shared_ptr<qdx_Vector_R_s> createVector(uint32_t length) override;
     std::shared_ptr<qdx_Vector_C_s> createComplexVector(uint32_t length) override;
@@ -21,7 +22,8 @@ public:
     std::shared_ptr<qdx_Matrix_C_s> createComplexMatrix(uint32_t rows, uint32_t cols) override;
     std::shared_ptr<qdx_Cube_R_s> createCube(uint32_t rows, uint32_t cols, uint32_t slices) override;
 
-    std::shared_ptr<const qdx_Matrix_R_s> antennaMatrix(const SharedFrame& frame, unsigned int index) override;
+    std::shared_ptr<const qdx_Matrix_R_s> antennaMatrix(const SharedFrame& frame,
+                                                        unsigned int index) override;
     std::shared_ptr<const qdx_Cube_R_s> frameCube(const SharedFrame& frame) override;
     std::shared_ptr<const qdx_Matrix_C_s> velumeFrameMatrix(const SharedVelumeFrame& frame,
                                                             unsigned int pulse) override;

@@ -10,13 +10,16 @@ DeviceRegister::~DeviceRegister() = default;
 
 void DeviceRegister::registerDevice(std::shared_ptr<IDevice> device)
 {
-    if (!device) {
+    if (!device)
+    {
         qWarning() << "Null device not registered";
         return;
     }
     const QString name = device->name();
-    for (auto& known : m_devices) {
-        if (known->name() == name) {
+    for (auto& known : m_devices)
+    {
+        if (known->name() == name)
+        {
             qInfo() << "Device" << name << "registered again; the new one replaces it";
             if (m_connected == name)
                 disconnectDevice();
@@ -42,7 +45,8 @@ void DeviceRegister::registerDevice(std::shared_ptr<IDevice> device)
 
 void DeviceRegister::unregisterDevice(QString name)
 {
-    for (auto it = m_devices.begin(); it != m_devices.end(); ++it) {
+    for (auto it = m_devices.begin(); it != m_devices.end(); ++it)
+    {
         if ((*it)->name() != name)
             continue;
         // Keep the device alive while it is disconnected.
@@ -67,7 +71,8 @@ QStringList DeviceRegister::names() const
 
 IDevice* DeviceRegister::device(const QString& name) const
 {
-    for (const auto& device : m_devices) {
+    for (const auto& device : m_devices)
+    {
         if (device->name() == name)
             return device.get();
     }
@@ -83,7 +88,8 @@ bool DeviceRegister::isAcquisitionActive() const
 bool DeviceRegister::connectDevice(const QString& name)
 {
     IDevice* target = device(name);
-    if (!target) {
+    if (!target)
+    {
         qWarning() << "No device named" << name;
         return false;
     }
@@ -91,7 +97,8 @@ bool DeviceRegister::connectDevice(const QString& name)
         return true;
     // Called from inside another connect or disconnect (by a handler of its
     // signals), the two would leave the list and the open board apart.
-    if (m_changing > 0) {
+    if (m_changing > 0)
+    {
         qWarning() << "Connecting to" << name << "refused while another device changes its state";
         return false;
     }
@@ -105,7 +112,8 @@ bool DeviceRegister::connectDevice(const QString& name)
         const Changing changing(m_changing);
         connected = target->connect();
     }
-    if (!connected) {
+    if (!connected)
+    {
         qWarning() << "Connecting to" << name << "failed";
         return false;
     }
@@ -159,8 +167,7 @@ void DeviceRegister::watch(IDevice* device)
 {
     QObject::connect(device, &IDevice::isConnectedChanged, this,
                      [this, device](bool connected) { onConnectedChanged(device, connected); });
-    QObject::connect(device, &IDevice::isAcquisitionActiveChanged, this,
-                     &DeviceRegister::acquisitionChanged);
+    QObject::connect(device, &IDevice::isAcquisitionActiveChanged, this, &DeviceRegister::acquisitionChanged);
 }
 
 void DeviceRegister::onConnectedChanged(IDevice* device, bool connected)
@@ -196,7 +203,8 @@ QString DeviceRegister::nameOfUuid(const QString& uuid) const
 {
     if (uuid.isEmpty())
         return {};
-    for (const auto& known : m_devices) {
+    for (const auto& known : m_devices)
+    {
         if (known->property("uuid").toString() == uuid)
             return known->name();
     }
@@ -206,17 +214,20 @@ QString DeviceRegister::nameOfUuid(const QString& uuid) const
 DeviceListModel::DeviceListModel(DeviceRegister* devices, QObject* parent)
     : QAbstractListModel(parent), m_devices(devices), m_names(devices->names())
 {
-    auto refresh = [this] {
+    auto refresh = [this]
+    {
         beginResetModel();
         m_names = m_devices->names();
         endResetModel();
         emit countChanged();
     };
     connect(devices, &DeviceRegister::devicesChanged, this, refresh);
-    connect(devices, &DeviceRegister::acquisitionChanged, this, [this] {
-        if (!m_names.isEmpty())
-            emit dataChanged(index(0), index(int(m_names.size()) - 1), {AcquiringRole});
-    });
+    connect(devices, &DeviceRegister::acquisitionChanged, this,
+            [this]
+            {
+                if (!m_names.isEmpty())
+                    emit dataChanged(index(0), index(int(m_names.size()) - 1), {AcquiringRole});
+            });
 }
 
 int DeviceListModel::rowCount(const QModelIndex& parent) const
@@ -229,19 +240,25 @@ QVariant DeviceListModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= m_names.size())
         return {};
     const QString& name = m_names[index.row()];
-    switch (role) {
+    switch (role)
+    {
     case Qt::DisplayRole:
-    case NameRole: return name;
-    case ConnectedRole: return m_devices->connectedName() == name;
-    case AcquiringRole: return m_devices->connectedName() == name && m_devices->isAcquisitionActive();
-    case UuidRole: return m_devices->uuidOf(name);
+    case NameRole:
+        return name;
+    case ConnectedRole:
+        return m_devices->connectedName() == name;
+    case AcquiringRole:
+        return m_devices->connectedName() == name && m_devices->isAcquisitionActive();
+    case UuidRole:
+        return m_devices->uuidOf(name);
     }
     return {};
 }
 
 QHash<int, QByteArray> DeviceListModel::roleNames() const
 {
-    return {{NameRole, "name"}, {ConnectedRole, "connected"}, {AcquiringRole, "acquiring"}, {UuidRole, "uuid"}};
+    return {
+        {NameRole, "name"}, {ConnectedRole, "connected"}, {AcquiringRole, "acquiring"}, {UuidRole, "uuid"}};
 }
 
 QString DeviceListModel::nameAt(int row) const

@@ -74,7 +74,13 @@ class DeviceListModel : public QAbstractListModel
 public:
     explicit DeviceListModel(DeviceRegister* devices, QObject* parent = nullptr);
 
-    enum Role { NameRole = Qt::UserRole + 1, ConnectedRole, AcquiringRole, UuidRole };
+    enum Role
+    {
+        NameRole = Qt::UserRole + 1,
+        ConnectedRole,
+        AcquiringRole,
+        UuidRole
+    };
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;

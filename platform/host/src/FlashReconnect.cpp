@@ -10,14 +10,18 @@ FlashReconnect::FlashReconnect(DeviceRegister* devices, QObject* parent) : QObje
 {
     m_expiry.setSingleShot(true);
     m_expiry.setInterval(kReturnWaitMs);
-    connect(&m_expiry, &QTimer::timeout, this, [this] {
-        if (m_state == State::Waiting)
-            forget("it was not listed again in time");
-    });
-    connect(m_devices, &DeviceRegister::devicesChanged, this, [this] {
-        if (m_state == State::Waiting)
-            scheduleReconnect();
-    });
+    connect(&m_expiry, &QTimer::timeout, this,
+            [this]
+            {
+                if (m_state == State::Waiting)
+                    forget("it was not listed again in time");
+            });
+    connect(m_devices, &DeviceRegister::devicesChanged, this,
+            [this]
+            {
+                if (m_state == State::Waiting)
+                    scheduleReconnect();
+            });
     connect(m_devices, &DeviceRegister::connectedChanged, this, &FlashReconnect::onConnectedChanged);
 }
 
@@ -40,7 +44,8 @@ void FlashReconnect::onStatusChanged()
 {
     // The run has begun, so the image was accepted; the board is released
     // before the run touches it.
-    if (m_state != State::Flashing || m_released || !m_flasher || m_flasher->status() != FlasherStatus::STARTED)
+    if (m_state != State::Flashing || m_released || !m_flasher ||
+        m_flasher->status() != FlasherStatus::STARTED)
         return;
     m_released = true;
     if (m_devices->connectedName() != m_device)
@@ -58,7 +63,8 @@ void FlashReconnect::onFinished()
     const bool written = m_flasher->status() == FlasherStatus::FINISHED_SUCCESS;
     m_flasher->QObject::disconnect(this);
     m_flasher.clear();
-    if (!written || !m_released) {
+    if (!written || !m_released)
+    {
         m_state = State::Idle;
         return;
     }
@@ -90,7 +96,8 @@ void FlashReconnect::reconnect()
     m_scheduled = false;
     if (m_state != State::Waiting || m_devices->isChanging() || !m_devices->names().contains(m_device))
         return;
-    if (!m_devices->connectedName().isEmpty()) {
+    if (!m_devices->connectedName().isEmpty())
+    {
         forget("another device is connected");
         return;
     }
@@ -106,7 +113,8 @@ void FlashReconnect::reconnect()
 
 void FlashReconnect::forget(const char* why)
 {
-    qInfo().noquote() << QStringLiteral("%1 is not connected again after its flash: %2").arg(m_device, QLatin1String(why));
+    qInfo().noquote()
+        << QStringLiteral("%1 is not connected again after its flash: %2").arg(m_device, QLatin1String(why));
     if (m_flasher)
         m_flasher->QObject::disconnect(this);
     m_flasher.clear();

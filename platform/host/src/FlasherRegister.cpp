@@ -14,7 +14,8 @@ FlasherRegister::~FlasherRegister()
 
 void FlasherRegister::registerFlasher(std::shared_ptr<IFlasher> flasher)
 {
-    if (!flasher) {
+    if (!flasher)
+    {
         qWarning() << "Null flasher not registered";
         return;
     }
@@ -35,7 +36,8 @@ void FlasherRegister::unregisterFlasher(std::string name)
     m_flashers.erase(std::remove_if(m_flashers.begin(), m_flashers.end(),
                                     [&](const auto& known) { return known->name() == name; }),
                      m_flashers.end());
-    if (m_flashers.size() != before) {
+    if (m_flashers.size() != before)
+    {
         qInfo() << "Flasher unregistered:" << QString::fromStdString(name);
         emit flashersChanged();
     }
@@ -57,24 +59,30 @@ QObject* FlasherRegister::flasher(const QString& name) const
 bool FlasherRegister::flash(const QString& name, const QUrl& file)
 {
     const std::shared_ptr<IFlasher> flasher = find(name);
-    if (!flasher || !file.isLocalFile()) {
+    if (!flasher || !file.isLocalFile())
+    {
         qWarning() << "Cannot flash" << file << "with" << name;
         return false;
     }
-    if (std::find(m_running.begin(), m_running.end(), flasher) == m_running.end()) {
+    if (std::find(m_running.begin(), m_running.end(), flasher) == m_running.end())
+    {
         m_running.push_back(flasher);
         IFlasher* raw = flasher.get();
-        connect(raw, &IFlasher::finished, this, [this, raw] {
-            raw->QObject::disconnect(this);
-            // Released after the signal has been delivered everywhere.
-            auto it = std::find_if(m_running.begin(), m_running.end(),
-                                   [raw](const auto& held) { return held.get() == raw; });
-            if (it != m_running.end()) {
-                std::shared_ptr<IFlasher> keep = *it;
-                m_running.erase(it);
-                QMetaObject::invokeMethod(this, [keep] {}, Qt::QueuedConnection);
-            }
-        });
+        connect(raw, &IFlasher::finished, this,
+                [this, raw]
+                {
+                    raw->QObject::disconnect(this);
+                    // Released after the signal has been delivered everywhere.
+                    auto it = std::find_if(m_running.begin(), m_running.end(),
+                                           [raw](const auto& held) { return held.get() == raw; });
+                    if (it != m_running.end())
+                    {
+                        std::shared_ptr<IFlasher> keep = *it;
+                        m_running.erase(it);
+                        QMetaObject::invokeMethod(
+                            this, [keep] {}, Qt::QueuedConnection);
+                    }
+                });
     }
     qInfo() << "Flashing" << file.toLocalFile() << "with" << name;
     emit flashStarting(flasher.get(), name);
@@ -106,7 +114,8 @@ QStringList FlasherRegister::names() const
 std::shared_ptr<IFlasher> FlasherRegister::find(const QString& name) const
 {
     const std::string key = name.toStdString();
-    for (const auto& flasher : m_flashers) {
+    for (const auto& flasher : m_flashers)
+    {
         if (flasher->name() == key)
             return flasher;
     }

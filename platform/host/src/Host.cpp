@@ -44,7 +44,8 @@
 
 #include <dlfcn.h>
 
-namespace {
+namespace
+{
 
 // The folder of libFramework.so itself: modules live below it.
 QString frameworkFolder()
@@ -71,8 +72,8 @@ HostOptions HostOptions::defaults()
     const QString fromEnvironment = qEnvironmentVariable("SORVAN_USER_SETTINGS");
     options.settingsPath = !fromEnvironment.isEmpty()
                                ? fromEnvironment
-                               : QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
-                                     + QStringLiteral("/user_settings.json");
+                               : QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
+                                     QStringLiteral("/user_settings.json");
     options.pluginFolder = frameworkFolder() + QStringLiteral("/plugins");
     return options;
 }
@@ -99,14 +100,19 @@ Host::Host(HostOptions options, QObject* parent) : QObject(parent), m_options(st
     m_viewManager = std::make_unique<ViewManager>(m_devices.get(), m_playbacks.get(), m_coreView.get());
     m_simulation = std::make_unique<Simulation>();
     m_flashReconnect = std::make_unique<FlashReconnect>(m_devices.get());
-    connect(m_flashers.get(), &FlasherRegister::flashStarting, this, [this](IFlasher* flasher, const QString& name) {
-        if (!m_devices->connectedName().isEmpty() && m_simulation->isPortBoardOpen(FlasherRegister::portOf(name)))
-            m_flashReconnect->watch(flasher, m_devices->connectedName());
-    });
-    connect(m_flashReconnect.get(), &FlashReconnect::reconnectFailed, this, [this](const QString& name) {
-        userMessage(Constants::UserMessageType::Error, tr("Cannot connect to %1").arg(name),
-                    tr("It was to be connected again after its flash."));
-    });
+    connect(m_flashers.get(), &FlasherRegister::flashStarting, this,
+            [this](IFlasher* flasher, const QString& name)
+            {
+                if (!m_devices->connectedName().isEmpty() &&
+                    m_simulation->isPortBoardOpen(FlasherRegister::portOf(name)))
+                    m_flashReconnect->watch(flasher, m_devices->connectedName());
+            });
+    connect(m_flashReconnect.get(), &FlashReconnect::reconnectFailed, this,
+            [this](const QString& name)
+            {
+                userMessage(Constants::UserMessageType::Error, tr("Cannot connect to %1").arg(name),
+                            tr("It was to be connected again after its flash."));
+            });
     connect(m_simulation.get(), &Simulation::boardsChanged, this, &Host::notifyDeviceChange);
 
     setService<IBroker>(m_registry, m_broker.get());
@@ -148,13 +154,14 @@ void Host::registerHostTypes()
     registered = true;
     qmlRegisterUncreatableMetaObject(Constants::staticMetaObject, "cpp.CoreConstants", 1, 0, "CoreConstants",
                                      QStringLiteral("Error: only enums"));
-    qmlRegisterUncreatableMetaObject(FlasherStatus::staticMetaObject, "cpp.CoreConstants", 1, 0, "FlasherStatus",
-                                     QStringLiteral("Error: only enums"));
+    qmlRegisterUncreatableMetaObject(FlasherStatus::staticMetaObject, "cpp.CoreConstants", 1, 0,
+                                     "FlasherStatus", QStringLiteral("Error: only enums"));
     qRegisterMetaType<UserMessage>("UserMessage");
     qRegisterMetaType<ISeriesChartData*>("ISeriesChartData*");
     qRegisterMetaType<FlasherStatus::Status>("FlasherStatus::Status");
     qmlRegisterType<SeriesPlot>("Core.Private", 1, 0, "SeriesPlot");
-    qmlRegisterUncreatableType<HostAction>("Core.Private", 1, 0, "HostAction", QStringLiteral("Use actions.add"));
+    qmlRegisterUncreatableType<HostAction>("Core.Private", 1, 0, "HostAction",
+                                           QStringLiteral("Use actions.add"));
     qmlRegisterUncreatableType<ReplayFilter>("Core.Private", 1, 0, "ReplayFilter",
                                              QStringLiteral("Use viewManager.addReplayFilter"));
 }
@@ -163,52 +170,65 @@ void Host::buildActionsAndMenus()
 {
     HostActions& a = *m_actions;
     HostAction* connectAction = a.add(QStringLiteral("connect"), {{QStringLiteral("text"), tr("&Connect")}});
-    HostAction* acquisition = a.add(QStringLiteral("acquisition"),
-                                    {{QStringLiteral("text"), tr("Start &Acquisition")},
-                                     {QStringLiteral("enabled"), false}});
+    HostAction* acquisition =
+        a.add(QStringLiteral("acquisition"),
+              {{QStringLiteral("text"), tr("Start &Acquisition")}, {QStringLiteral("enabled"), false}});
     HostAction* rescan = a.add(QStringLiteral("rescan"), {{QStringLiteral("text"), tr("&Rescan")}});
     a.add(QStringLiteral("flash"), {{QStringLiteral("text"), tr("&Flash Firmware...")}});
-    a.add(QStringLiteral("setDefaultPath"), {{QStringLiteral("text"), tr("Set Default Recording &Folder...")}});
+    a.add(QStringLiteral("setDefaultPath"),
+          {{QStringLiteral("text"), tr("Set Default Recording &Folder...")}});
     a.add(QStringLiteral("startPlayback"), {{QStringLiteral("text"), tr("Start &Playback...")}});
-    HostAction* pause = a.add(QStringLiteral("pausePlayback"), {{QStringLiteral("text"), tr("Pa&use Playback")},
-                                                                {QStringLiteral("enabled"), false}});
-    HostAction* stopPlayback = a.add(QStringLiteral("stopPlayback"),
-                                     {{QStringLiteral("text"), tr("St&op Playback")},
-                                      {QStringLiteral("enabled"), false}});
-    a.add(QStringLiteral("forum"), {{QStringLiteral("text"), tr("Support &Forum")}, {QStringLiteral("enabled"), false}});
-    HostAction* quitAction = a.add(QStringLiteral("quit"), {{QStringLiteral("text"), tr("&Quit")},
-                                                            {QStringLiteral("shortcut"), QStringLiteral("Ctrl+Q")}});
+    HostAction* pause =
+        a.add(QStringLiteral("pausePlayback"),
+              {{QStringLiteral("text"), tr("Pa&use Playback")}, {QStringLiteral("enabled"), false}});
+    HostAction* stopPlayback =
+        a.add(QStringLiteral("stopPlayback"),
+              {{QStringLiteral("text"), tr("St&op Playback")}, {QStringLiteral("enabled"), false}});
+    a.add(QStringLiteral("forum"),
+          {{QStringLiteral("text"), tr("Support &Forum")}, {QStringLiteral("enabled"), false}});
+    HostAction* quitAction =
+        a.add(QStringLiteral("quit"), {{QStringLiteral("text"), tr("&Quit")},
+                                       {QStringLiteral("shortcut"), QStringLiteral("Ctrl+Q")}});
 
-    connect(connectAction, &HostAction::triggered, this, [this] {
-        if (m_viewManager->isConnectedToDevice()) {
-            m_viewManager->disconnectDevice();
-            return;
-        }
-        const QString selected = m_window ? m_window->property("selectedDevice").toString() : QString();
-        const QStringList names = m_devices->names();
-        const QString name = names.contains(selected) ? selected : names.value(0);
-        if (name.isEmpty())
-            userMessage(Constants::UserMessageType::Warning, tr("No device to connect to"), {});
-        else if (!m_viewManager->connectDevice(name))
-            userMessage(Constants::UserMessageType::Error, tr("Cannot connect to %1").arg(name), {});
-    });
-    connect(acquisition, &HostAction::triggered, this, [this] {
-        if (m_viewManager->isAcquisitionActive())
-            m_viewManager->stopAcquisition();
-        else
-            m_viewManager->startAcquisition();
-    });
+    connect(connectAction, &HostAction::triggered, this,
+            [this]
+            {
+                if (m_viewManager->isConnectedToDevice())
+                {
+                    m_viewManager->disconnectDevice();
+                    return;
+                }
+                const QString selected =
+                    m_window ? m_window->property("selectedDevice").toString() : QString();
+                const QStringList names = m_devices->names();
+                const QString name = names.contains(selected) ? selected : names.value(0);
+                if (name.isEmpty())
+                    userMessage(Constants::UserMessageType::Warning, tr("No device to connect to"), {});
+                else if (!m_viewManager->connectDevice(name))
+                    userMessage(Constants::UserMessageType::Error, tr("Cannot connect to %1").arg(name), {});
+            });
+    connect(acquisition, &HostAction::triggered, this,
+            [this]
+            {
+                if (m_viewManager->isAcquisitionActive())
+                    m_viewManager->stopAcquisition();
+                else
+                    m_viewManager->startAcquisition();
+            });
     connect(rescan, &HostAction::triggered, this, &Host::notifyDeviceChange);
-    connect(pause, &HostAction::triggered, this, [this] {
-        if (m_viewManager->isPlaybackPaused())
-            m_viewManager->resumePlayback();
-        else
-            m_viewManager->pausePlayback();
-    });
+    connect(pause, &HostAction::triggered, this,
+            [this]
+            {
+                if (m_viewManager->isPlaybackPaused())
+                    m_viewManager->resumePlayback();
+                else
+                    m_viewManager->pausePlayback();
+            });
     connect(stopPlayback, &HostAction::triggered, m_viewManager.get(), &ViewManager::stopPlayback);
     connect(quitAction, &HostAction::triggered, this, &Host::quit);
 
-    auto updateStates = [this, connectAction, acquisition, pause, stopPlayback] {
+    auto updateStates = [this, connectAction, acquisition, pause, stopPlayback]
+    {
         const bool connected = m_viewManager->isConnectedToDevice();
         const bool playing = m_viewManager->isPlaybackActive();
         connectAction->setText(connected ? tr("Dis&connect") : tr("&Connect"));
@@ -248,14 +268,17 @@ void Host::buildActionsAndMenus()
 void Host::rebuildViewsMenu()
 {
     const QString menu = QStringLiteral("views");
-    for (const QString& id : m_menu->children(menu)) {
+    for (const QString& id : m_menu->children(menu))
+    {
         m_menu->remove(id);
         m_actions->remove(id);
     }
-    for (const QString& type : m_workspace->viewTypes()) {
+    for (const QString& type : m_workspace->viewTypes())
+    {
         const QString id = QStringLiteral("openView-") + type;
         HostAction* action = m_actions->add(id, {{QStringLiteral("text"), m_workspace->viewName(type)}});
-        connect(action, &HostAction::triggered, m_workspace.get(), [this, type] { m_workspace->requestOpen(type); });
+        connect(action, &HostAction::triggered, m_workspace.get(),
+                [this, type] { m_workspace->requestOpen(type); });
         m_menu->addAction(menu, id);
     }
 }
@@ -296,9 +319,11 @@ bool Host::loadModule(const QString& path)
     auto library = std::make_unique<ModuleLibrary>(path);
     IModule* module = library->create();
     m_libraries.push_back(std::move(library));
-    if (!module) {
+    if (!module)
+    {
         qCritical().noquote() << m_libraries.back()->error();
-        userMessage(Constants::UserMessageType::Error, tr("A module could not be loaded"), m_libraries.back()->error());
+        userMessage(Constants::UserMessageType::Error, tr("A module could not be loaded"),
+                    m_libraries.back()->error());
         return false;
     }
     qInfo() << "Module created from" << path;
@@ -317,7 +342,8 @@ bool Host::start()
     if (m_started)
         return true;
     m_started = true;
-    for (Module& module : m_modules) {
+    for (Module& module : m_modules)
+    {
         module.module->init(m_registry);
         module.module->registerTypes();
         module.module->initResources();
@@ -329,13 +355,16 @@ bool Host::start()
 
     const UserSettingsStore store(m_options.settingsPath);
     const UserSettingsStore::LoadResult loaded = store.load(*m_settingsRoot);
-    if (!loaded.restoredFrom.isEmpty()) {
+    if (!loaded.restoredFrom.isEmpty())
+    {
         userMessage(Constants::UserMessageType::Warning,
                     tr("The user settings that could not be saved at the last exit were restored."),
                     tr("They were read from %1").arg(loaded.restoredFrom));
     }
-    if (!loaded.error.isEmpty()) {
-        userMessage(Constants::UserMessageType::Warning, tr("The user settings could not be loaded; defaults are used."),
+    if (!loaded.error.isEmpty())
+    {
+        userMessage(Constants::UserMessageType::Warning,
+                    tr("The user settings could not be loaded; defaults are used."),
                     loaded.keptAside.isEmpty()
                         ? loaded.error
                         : tr("%1\nThe file was kept as %2").arg(loaded.error, loaded.keptAside));
@@ -357,14 +386,16 @@ bool Host::createWindow()
 {
     QQmlComponent component(m_engine.get(), QUrl(QStringLiteral("qrc:/Core/private/MainWindow.qml")));
     QObject* window = component.create(m_engine->rootContext());
-    if (!window) {
+    if (!window)
+    {
         qCritical().noquote() << "Cannot create the main window:" << component.errorString();
         return false;
     }
     m_window = window;
-    if (auto* quickWindow = qobject_cast<QQuickWindow*>(window)) {
+    if (auto* quickWindow = qobject_cast<QQuickWindow*>(window))
+    {
         quickWindow->setTitle(QStringLiteral("%1 %2").arg(QCoreApplication::applicationName(),
-                                                         QCoreApplication::applicationVersion()));
+                                                          QCoreApplication::applicationVersion()));
         if (m_options.showWindow)
             quickWindow->show();
     }
@@ -374,14 +405,17 @@ bool Host::createWindow()
 void Host::createModuleView(Module& module)
 {
     QQuickItem* area = windowItem(QStringLiteral("moduleArea"));
-    const QString source = QStringLiteral("import QtQuick 2.12\nimport %1 1.0\n%1Module { anchors.fill: parent }\n")
-                               .arg(module.name);
+    const QString source =
+        QStringLiteral("import QtQuick 2.12\nimport %1 1.0\n%1Module { anchors.fill: parent }\n")
+            .arg(module.name);
     QQmlComponent component(m_engine.get());
     component.setData(source.toUtf8(), QUrl(QStringLiteral("qrc:/host/%1Module.qml").arg(module.name)));
     QObject* view = component.beginCreate(m_engine->rootContext());
-    if (!view) {
+    if (!view)
+    {
         qWarning().noquote() << "Module" << module.name << "has no view:" << component.errorString();
-        userMessage(Constants::UserMessageType::Warning, tr("The view of module %1 could not be created").arg(module.name),
+        userMessage(Constants::UserMessageType::Warning,
+                    tr("The view of module %1 could not be created").arg(module.name),
                     component.errorString());
         return;
     }
@@ -409,7 +443,8 @@ void Host::stop()
         UserSettingsStore(m_options.settingsPath).save(*m_settingsRoot);
     // The modules' devices go before their modules do.
     m_devices->clear();
-    for (Module& module : m_modules) {
+    for (Module& module : m_modules)
+    {
         qInfo() << "Module shutdown:" << module.name;
         module.module->shutdown();
         delete module.module;
@@ -420,7 +455,8 @@ void Host::stop()
 
 bool Host::canClose()
 {
-    for (const Module& module : m_modules) {
+    for (const Module& module : m_modules)
+    {
         if (!module.view)
             continue;
         const QMetaObject* meta = module.view->metaObject();
@@ -436,7 +472,8 @@ bool Host::canClose()
 
 bool Host::saveSettingsBeforeClosing()
 {
-    const UserSettingsStore::SaveResult saved = UserSettingsStore(m_options.settingsPath).save(*m_settingsRoot);
+    const UserSettingsStore::SaveResult saved =
+        UserSettingsStore(m_options.settingsPath).save(*m_settingsRoot);
     m_settingsSaved = saved.error.isEmpty();
     if (m_settingsSaved || m_unsavedSettingsShown)
         return true;
@@ -462,7 +499,8 @@ QQuickItem* Host::windowItem(const QString& objectName) const
     if (!quickWindow)
         return nullptr;
     QList<QQuickItem*> pending{quickWindow->contentItem()};
-    while (!pending.isEmpty()) {
+    while (!pending.isEmpty())
+    {
         QQuickItem* item = pending.takeFirst();
         if (item->objectName() == objectName)
             return item;
@@ -478,7 +516,8 @@ QQuickWindow* Host::window() const
 
 QObject* Host::moduleView(const QString& name) const
 {
-    for (const Module& module : m_modules) {
+    for (const Module& module : m_modules)
+    {
         if (module.name == name)
             return module.view;
     }

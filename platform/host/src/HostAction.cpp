@@ -4,7 +4,6 @@
 
 HostAction::HostAction(const QString& id, QObject* parent) : QObject(parent), m_id(id) {}
 
-
 void HostAction::setText(const QString& value)
 {
     if (m_text == value)
@@ -76,7 +75,8 @@ void HostAction::apply(const QVariantMap& properties)
     // The group first, so that a checked member of a group unchecks the others.
     if (properties.contains(QStringLiteral("group")))
         setGroup(properties.value(QStringLiteral("group")).toString());
-    for (auto it = properties.cbegin(); it != properties.cend(); ++it) {
+    for (auto it = properties.cbegin(); it != properties.cend(); ++it)
+    {
         const QString& key = it.key();
         if (key == QLatin1String("text"))
             setText(it->toString());

@@ -8,11 +8,13 @@ HostActions::HostActions(QObject* parent) : QObject(parent) {}
 
 HostAction* HostActions::add(const QString& id, const QVariantMap& properties)
 {
-    if (id.isEmpty()) {
+    if (id.isEmpty())
+    {
         qWarning() << "An action needs an id";
         return nullptr;
     }
-    if (HostAction* existing = m_actions.value(id)) {
+    if (HostAction* existing = m_actions.value(id))
+    {
         existing->apply(properties);
         return existing;
     }
@@ -59,7 +61,8 @@ QStringList HostActions::ids() const
 
 void HostActions::uncheckOthers(HostAction* checked, const QString& group)
 {
-    for (HostAction* other : qAsConst(m_actions)) {
+    for (HostAction* other : qAsConst(m_actions))
+    {
         if (other != checked && other->group() == group)
             other->setChecked(false);
     }

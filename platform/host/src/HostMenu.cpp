@@ -15,7 +15,8 @@ bool HostMenu::addMenu(const QString& parentId, const QString& id, const QString
 
 bool HostMenu::addAction(const QString& parentId, const QString& actionId, int position)
 {
-    if (parentId.isEmpty()) {
+    if (parentId.isEmpty())
+    {
         qWarning() << "Menu entry" << actionId << "needs a menu";
         return false;
     }
@@ -24,7 +25,8 @@ bool HostMenu::addAction(const QString& parentId, const QString& actionId, int p
 
 bool HostMenu::addSeparator(const QString& parentId, const QString& id, int position)
 {
-    if (parentId.isEmpty()) {
+    if (parentId.isEmpty())
+    {
         qWarning() << "Separator" << id << "needs a menu";
         return false;
     }
@@ -33,14 +35,17 @@ bool HostMenu::addSeparator(const QString& parentId, const QString& id, int posi
 
 bool HostMenu::insert(const QString& parentId, const QString& id, const Entry& entry, int position)
 {
-    if (id.isEmpty() || m_entries.contains(id)) {
+    if (id.isEmpty() || m_entries.contains(id))
+    {
         qWarning() << "Menu entry" << id << "exists already or has no id";
         return false;
     }
     QStringList* siblings = &m_topLevel;
-    if (!parentId.isEmpty()) {
+    if (!parentId.isEmpty())
+    {
         auto parent = m_entries.find(parentId);
-        if (parent == m_entries.end() || parent->kind != QLatin1String("menu")) {
+        if (parent == m_entries.end() || parent->kind != QLatin1String("menu"))
+        {
             qWarning() << "Menu" << parentId << "does not exist; entry" << id << "not added";
             return false;
         }
@@ -79,7 +84,8 @@ bool HostMenu::setVisible(const QString& id, bool visible)
     auto it = m_entries.find(id);
     if (it == m_entries.end())
         return false;
-    if (it->visible != visible) {
+    if (it->visible != visible)
+    {
         it->visible = visible;
         emit changed();
     }
@@ -114,13 +120,15 @@ QString HostMenu::kind(const QString& id) const
 QVariantList HostMenu::entries(const QString& parentId) const
 {
     QVariantList list;
-    for (const QString& id : children(parentId)) {
+    for (const QString& id : children(parentId))
+    {
         const Entry& entry = m_entries[id];
         QVariantMap item{{QStringLiteral("id"), id},
                          {QStringLiteral("kind"), entry.kind},
                          {QStringLiteral("title"), entry.title},
                          {QStringLiteral("visible"), entry.visible}};
-        if (entry.kind == QLatin1String("action")) {
+        if (entry.kind == QLatin1String("action"))
+        {
             HostAction* action = m_actions->get(id);
             if (!action)
                 continue; // an entry of a removed action shows nothing

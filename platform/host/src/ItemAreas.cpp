@@ -11,8 +11,10 @@ ItemAreas::ItemAreas(QObject* parent) : QObject(parent) {}
 
 ItemAreas::~ItemAreas()
 {
-    for (auto& area : m_areas) {
-        for (Placed& placed : area) {
+    for (auto& area : m_areas)
+    {
+        for (Placed& placed : area)
+        {
             if (placed.owned)
                 delete placed.item.data();
         }
@@ -21,7 +23,8 @@ ItemAreas::~ItemAreas()
 
 bool ItemAreas::addItem(int area, QQuickItem* item, int position)
 {
-    if (!item) {
+    if (!item)
+    {
         qWarning() << "No item to add to area" << area;
         return false;
     }
@@ -30,11 +33,13 @@ bool ItemAreas::addItem(int area, QQuickItem* item, int position)
 
 bool ItemAreas::addAction(int area, const QString& actionId, int position)
 {
-    if (!m_engine) {
+    if (!m_engine)
+    {
         qWarning() << "Cannot create a button for" << actionId << "without an engine";
         return false;
     }
-    if (contains(actionId)) {
+    if (contains(actionId))
+    {
         qWarning() << "Toolbar entry" << actionId << "exists already";
         return false;
     }
@@ -43,7 +48,8 @@ bool ItemAreas::addAction(int area, const QString& actionId, int position)
         {{QStringLiteral("actionId"), actionId}, {QStringLiteral("objectName"), actionId}},
         m_engine->rootContext());
     auto* button = qobject_cast<QQuickItem*>(object);
-    if (!button) {
+    if (!button)
+    {
         qWarning() << "Cannot create a button for" << actionId << component.errorString();
         delete object;
         return false;
@@ -53,7 +59,8 @@ bool ItemAreas::addAction(int area, const QString& actionId, int position)
 
 bool ItemAreas::place(int area, const QString& id, QQuickItem* item, bool owned, int position)
 {
-    if (id.isEmpty() || contains(id)) {
+    if (id.isEmpty() || contains(id))
+    {
         qWarning() << "Bar item" << id << "exists already or has no object name";
         if (owned)
             delete item;
@@ -68,12 +75,15 @@ bool ItemAreas::place(int area, const QString& id, QQuickItem* item, bool owned,
 
 bool ItemAreas::remove(const QString& id)
 {
-    for (auto area = m_areas.begin(); area != m_areas.end(); ++area) {
-        for (int i = 0; i < area->size(); ++i) {
+    for (auto area = m_areas.begin(); area != m_areas.end(); ++area)
+    {
+        for (int i = 0; i < area->size(); ++i)
+        {
             if ((*area)[i].id != id)
                 continue;
             Placed placed = area->takeAt(i);
-            if (placed.item) {
+            if (placed.item)
+            {
                 placed.item->disconnect(this);
                 placed.item->setParentItem(nullptr);
                 if (placed.owned)
@@ -108,8 +118,10 @@ bool ItemAreas::contains(const QString& id) const
 
 QQuickItem* ItemAreas::item(const QString& id) const
 {
-    for (const auto& area : m_areas) {
-        for (const Placed& placed : area) {
+    for (const auto& area : m_areas)
+    {
+        for (const Placed& placed : area)
+        {
             if (placed.id == id)
                 return placed.item;
         }
@@ -139,12 +151,15 @@ void ItemAreas::relayout(int area)
     // A Row lays its children out in child order: re-adding them in turn
     // puts them in the order of the list.
     const QVector<Placed>& items = m_areas.value(area);
-    for (const Placed& placed : items) {
+    for (const Placed& placed : items)
+    {
         if (placed.item)
             placed.item->setParentItem(nullptr);
     }
-    for (const Placed& placed : items) {
-        if (placed.item) {
+    for (const Placed& placed : items)
+    {
+        if (placed.item)
+        {
             placed.item->setParentItem(container);
             centreVertically(placed.item, container);
         }
@@ -166,9 +181,12 @@ void ItemAreas::centreVertically(QQuickItem* item, QQuickItem* container)
 
 void ItemAreas::forget(QQuickItem* item)
 {
-    for (auto& area : m_areas) {
-        for (int i = 0; i < area.size(); ++i) {
-            if (area[i].item == item || area[i].item.isNull()) {
+    for (auto& area : m_areas)
+    {
+        for (int i = 0; i < area.size(); ++i)
+        {
+            if (area[i].item == item || area[i].item.isNull())
+            {
                 area.removeAt(i);
                 --i;
             }

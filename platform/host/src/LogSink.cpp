@@ -7,16 +7,23 @@
 
 #include <cstdio>
 
-namespace {
+namespace
+{
 
 const char* levelName(QtMsgType type)
 {
-    switch (type) {
-    case QtDebugMsg: return "debug";
-    case QtInfoMsg: return "info";
-    case QtWarningMsg: return "warning";
-    case QtCriticalMsg: return "critical";
-    case QtFatalMsg: return "fatal";
+    switch (type)
+    {
+    case QtDebugMsg:
+        return "debug";
+    case QtInfoMsg:
+        return "info";
+    case QtWarningMsg:
+        return "warning";
+    case QtCriticalMsg:
+        return "critical";
+    case QtFatalMsg:
+        return "fatal";
     }
     return "?";
 }
@@ -39,7 +46,8 @@ void LogSink::open(const QString& folder, const QString& stem)
         QStringLiteral("%1_%2.log").arg(stem, QDate::currentDate().toString(QStringLiteral("yyyyMMdd")))));
     if (!m_file.open(QIODevice::Append | QIODevice::Text))
         std::fprintf(stderr, "Cannot open the log file %s\n", qPrintable(m_file.fileName()));
-    if (!m_installed) {
+    if (!m_installed)
+    {
         m_previous = qInstallMessageHandler(&LogSink::handler);
         m_installed = true;
     }
@@ -48,7 +56,8 @@ void LogSink::open(const QString& folder, const QString& stem)
 void LogSink::close()
 {
     QMutexLocker lock(&m_mutex);
-    if (m_installed) {
+    if (m_installed)
+    {
         qInstallMessageHandler(m_previous);
         m_installed = false;
     }
@@ -93,7 +102,8 @@ void LogSink::write(QtMsgType type, const QMessageLogContext& context, const QSt
     {
         QMutexLocker lock(&m_mutex);
         m_lines.append(line);
-        if (m_file.isOpen()) {
+        if (m_file.isOpen())
+        {
             m_file.write(line.toUtf8());
             m_file.write("\n");
             m_file.flush();

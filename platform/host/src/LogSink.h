@@ -5,7 +5,6 @@
 #include <QStringList>
 #include <QtGlobal>
 
-
 // The process's Qt message handler: one line per record, with level, source
 // file, line and function, into <folder>/<stem>_yyyyMMdd.log, also to stderr,
 // and kept in memory for the test harness.

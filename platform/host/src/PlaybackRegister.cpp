@@ -24,7 +24,8 @@ void PlaybackRegister::unregisterPlayback(IPlayback* playback)
 
 IPlayback* PlaybackRegister::active() const
 {
-    for (IPlayback* playback : m_playbacks) {
+    for (IPlayback* playback : m_playbacks)
+    {
         if (playback->isActive())
             return playback;
     }
@@ -33,7 +34,8 @@ IPlayback* PlaybackRegister::active() const
 
 IPlayback* PlaybackRegister::sourceFor(const QString& path) const
 {
-    for (IPlayback* playback : m_playbacks) {
+    for (IPlayback* playback : m_playbacks)
+    {
         if (playback->isSupportedFile(path))
             return playback;
     }

@@ -2,7 +2,8 @@
 
 #include "qdx/radar_segmentation.h"
 
-namespace {
+namespace
+{
 
 QdxError textOf(uint32_t code)
 {
@@ -10,16 +11,14 @@ QdxError textOf(uint32_t code)
 }
 
 // For kit functions that report failures only through the error state.
-template <typename Call>
-QdxError checked(Call call)
+template <typename Call> QdxError checked(Call call)
 {
     qdx_error_get_and_clear();
     call();
     return textOf(qdx_error_get_and_clear());
 }
 
-template <typename T, typename Call>
-QdxResult<T> value(Call call)
+template <typename T, typename Call> QdxResult<T> value(Call call)
 {
     QdxResult<T> result;
     result.error = textOf(call(result.value));
@@ -47,8 +46,8 @@ QdxResult<uint32_t> QdxKit::deviceListSize(const qdx_Device_List_t* list)
 
 QdxResult<qdx_Device_List_Entry_t> QdxKit::deviceListEntry(const qdx_Device_List_t* list, uint32_t index)
 {
-    return value<qdx_Device_List_Entry_t>(
-        [list, index](qdx_Device_List_Entry_t& entry) { return qdx_device_list_entry(list, index, &entry); });
+    return value<qdx_Device_List_Entry_t>([list, index](qdx_Device_List_Entry_t& entry)
+                                          { return qdx_device_list_entry(list, index, &entry); });
 }
 
 QdxError QdxKit::destroyDeviceList(qdx_Device_List_t* list)
@@ -86,13 +85,14 @@ QdxResult<uint32_t> QdxKit::numTxAntennas(const qdx_Device_t* device)
 
 QdxResult<qdx_Device_Info_t> QdxKit::deviceInfo(const qdx_Device_t* device)
 {
-    return value<qdx_Device_Info_t>([device](qdx_Device_Info_t& info) { return qdx_device_get_info(device, &info); });
+    return value<qdx_Device_Info_t>([device](qdx_Device_Info_t& info)
+                                    { return qdx_device_get_info(device, &info); });
 }
 
 QdxResult<qdx_Firmware_Info_t> QdxKit::firmwareInfo(const qdx_Device_t* device)
 {
-    return value<qdx_Firmware_Info_t>(
-        [device](qdx_Firmware_Info_t& info) { return qdx_device_get_firmware_info(device, &info); });
+    return value<qdx_Firmware_Info_t>([device](qdx_Firmware_Info_t& info)
+                                      { return qdx_device_get_firmware_info(device, &info); });
 }
 
 QdxResult<uint32_t> QdxKit::deviceType(const qdx_Device_t* device)
@@ -125,8 +125,8 @@ QdxError QdxKit::setDeviceConfig(qdx_Device_t* device, const qdx_Device_Config_t
 
 QdxResult<qdx_Device_Config_t> QdxKit::deviceConfig(const qdx_Device_t* device)
 {
-    return value<qdx_Device_Config_t>(
-        [device](qdx_Device_Config_t& config) { return qdx_device_get_config(device, &config); });
+    return value<qdx_Device_Config_t>([device](qdx_Device_Config_t& config)
+                                      { return qdx_device_get_config(device, &config); });
 }
 
 QdxResult<float> QdxKit::chirpTime(const qdx_Device_t* device, const qdx_Device_Config_t& config)
@@ -136,7 +136,8 @@ QdxResult<float> QdxKit::chirpTime(const qdx_Device_t* device, const qdx_Device_
 
 QdxResult<float> QdxKit::pulseRepetitionTime(const qdx_Device_Config_t& config)
 {
-    return value<float>([&](float& seconds) { return qdx_devconf_get_pulse_repetition_time(&config, &seconds); });
+    return value<float>([&](float& seconds)
+                        { return qdx_devconf_get_pulse_repetition_time(&config, &seconds); });
 }
 
 QdxResult<float> QdxKit::bandwidth(const qdx_Device_Config_t& config)
@@ -160,12 +161,14 @@ uint32_t QdxKit::nextFrameTimeout(qdx_Device_t* device, qdx_Frame_R_t* frame, ui
 
 QdxResult<bool> QdxKit::stopAcquisition(qdx_Device_t* device)
 {
-    return value<bool>([device](bool& stopped) {
-        int flag = 0;
-        const uint32_t code = qdx_device_stop_acquisition(device, &flag);
-        stopped = flag != 0;
-        return code;
-    });
+    return value<bool>(
+        [device](bool& stopped)
+        {
+            int flag = 0;
+            const uint32_t code = qdx_device_stop_acquisition(device, &flag);
+            stopped = flag != 0;
+            return code;
+        });
 }
 
 uint32_t QdxKit::temperature(const qdx_Device_t* device, float& celsius)
@@ -178,7 +181,8 @@ QdxResult<float> QdxKit::txPower(const qdx_Device_t* device, uint32_t antenna)
     return value<float>([&](float& dbm) { return qdx_device_get_tx_power(device, antenna, &dbm); });
 }
 
-QdxError QdxKit::defaultApplicationConfig(uint32_t deviceType, uint32_t application, qdx_Device_Config_t& config)
+QdxError QdxKit::defaultApplicationConfig(uint32_t deviceType, uint32_t application,
+                                          qdx_Device_Config_t& config)
 {
     return textOf(qdx_device_get_default_application_config(deviceType, application, &config));
 }
@@ -251,12 +255,14 @@ QdxError QdxKit::cwSetTxAntenna(qdx_CW_Controller_t* controller, uint32_t antenn
 
 QdxResult<bool> QdxKit::cwGetTxAntenna(const qdx_CW_Controller_t* controller, uint32_t antenna)
 {
-    return value<bool>([&](bool& enabled) {
-        int flag = 0;
-        const uint32_t code = qdx_cw_get_tx_antenna(controller, antenna, &flag);
-        enabled = flag != 0;
-        return code;
-    });
+    return value<bool>(
+        [&](bool& enabled)
+        {
+            int flag = 0;
+            const uint32_t code = qdx_cw_get_tx_antenna(controller, antenna, &flag);
+            enabled = flag != 0;
+            return code;
+        });
 }
 
 QdxError QdxKit::cwSetRxAntenna(qdx_CW_Controller_t* controller, uint32_t antenna, bool enabled)
@@ -266,23 +272,26 @@ QdxError QdxKit::cwSetRxAntenna(qdx_CW_Controller_t* controller, uint32_t antenn
 
 QdxResult<bool> QdxKit::cwGetRxAntenna(const qdx_CW_Controller_t* controller, uint32_t antenna)
 {
-    return value<bool>([&](bool& enabled) {
-        int flag = 0;
-        const uint32_t code = qdx_cw_get_rx_antenna(controller, antenna, &flag);
-        enabled = flag != 0;
-        return code;
-    });
+    return value<bool>(
+        [&](bool& enabled)
+        {
+            int flag = 0;
+            const uint32_t code = qdx_cw_get_rx_antenna(controller, antenna, &flag);
+            enabled = flag != 0;
+            return code;
+        });
 }
 
-QdxError QdxKit::cwSetTestSignal(qdx_CW_Controller_t* controller, const qdx_Device_Test_Signal_Generator_t& config)
+QdxError QdxKit::cwSetTestSignal(qdx_CW_Controller_t* controller,
+                                 const qdx_Device_Test_Signal_Generator_t& config)
 {
     return textOf(qdx_cw_set_test_signal(controller, &config));
 }
 
 QdxResult<qdx_Device_Test_Signal_Generator_t> QdxKit::cwGetTestSignal(const qdx_CW_Controller_t* controller)
 {
-    return value<qdx_Device_Test_Signal_Generator_t>(
-        [controller](qdx_Device_Test_Signal_Generator_t& config) { return qdx_cw_get_test_signal(controller, &config); });
+    return value<qdx_Device_Test_Signal_Generator_t>([controller](qdx_Device_Test_Signal_Generator_t& config)
+                                                     { return qdx_cw_get_test_signal(controller, &config); });
 }
 
 QdxError QdxKit::cwSetNumSamples(qdx_CW_Controller_t* controller, uint32_t samples)
@@ -292,7 +301,8 @@ QdxError QdxKit::cwSetNumSamples(qdx_CW_Controller_t* controller, uint32_t sampl
 
 QdxResult<uint32_t> QdxKit::cwGetNumSamples(const qdx_CW_Controller_t* controller)
 {
-    return value<uint32_t>([controller](uint32_t& samples) { return qdx_cw_get_num_samples(controller, &samples); });
+    return value<uint32_t>([controller](uint32_t& samples)
+                           { return qdx_cw_get_num_samples(controller, &samples); });
 }
 
 QdxError QdxKit::cwSetAdcConfig(qdx_CW_Controller_t* controller, const qdx_Device_ADC_Config_t& config)
@@ -302,19 +312,20 @@ QdxError QdxKit::cwSetAdcConfig(qdx_CW_Controller_t* controller, const qdx_Devic
 
 QdxResult<qdx_Device_ADC_Config_t> QdxKit::cwGetAdcConfig(const qdx_CW_Controller_t* controller)
 {
-    return value<qdx_Device_ADC_Config_t>(
-        [controller](qdx_Device_ADC_Config_t& config) { return qdx_cw_get_adc_config(controller, &config); });
+    return value<qdx_Device_ADC_Config_t>([controller](qdx_Device_ADC_Config_t& config)
+                                          { return qdx_cw_get_adc_config(controller, &config); });
 }
 
-QdxError QdxKit::cwSetBasebandConfig(qdx_CW_Controller_t* controller, const qdx_Device_Baseband_Config_t& config)
+QdxError QdxKit::cwSetBasebandConfig(qdx_CW_Controller_t* controller,
+                                     const qdx_Device_Baseband_Config_t& config)
 {
     return textOf(qdx_cw_set_baseband_config(controller, &config));
 }
 
 QdxResult<qdx_Device_Baseband_Config_t> QdxKit::cwGetBasebandConfig(const qdx_CW_Controller_t* controller)
 {
-    return value<qdx_Device_Baseband_Config_t>(
-        [controller](qdx_Device_Baseband_Config_t& config) { return qdx_cw_get_baseband_config(controller, &config); });
+    return value<qdx_Device_Baseband_Config_t>([controller](qdx_Device_Baseband_Config_t& config)
+                                               { return qdx_cw_get_baseband_config(controller, &config); });
 }
 
 QdxError QdxKit::cwDefaultConfig(const qdx_CW_Controller_t* controller, qdx_CW_Default_Config_t& config)
@@ -322,8 +333,8 @@ QdxError QdxKit::cwDefaultConfig(const qdx_CW_Controller_t* controller, qdx_CW_D
     return textOf(qdx_cw_get_default_config(controller, &config));
 }
 
-uint32_t QdxKit::cwSamplingRateLimits(const qdx_CW_Controller_t* controller, const qdx_Device_ADC_Config_t& adc,
-                                      float& minHz, float& maxHz)
+uint32_t QdxKit::cwSamplingRateLimits(const qdx_CW_Controller_t* controller,
+                                      const qdx_Device_ADC_Config_t& adc, float& minHz, float& maxHz)
 {
     return qdx_cw_get_sampling_rate_limits(controller, &adc, &minHz, &maxHz);
 }
@@ -335,12 +346,14 @@ uint32_t QdxKit::cwCaptureFrame(qdx_CW_Controller_t* controller, qdx_Frame_R_t* 
 
 QdxResult<bool> QdxKit::cwIsEmissionActive(const qdx_CW_Controller_t* controller)
 {
-    return value<bool>([controller](bool& active) {
-        int flag = 0;
-        const uint32_t code = qdx_cw_is_emission_active(controller, &flag);
-        active = flag != 0;
-        return code;
-    });
+    return value<bool>(
+        [controller](bool& active)
+        {
+            int flag = 0;
+            const uint32_t code = qdx_cw_is_emission_active(controller, &flag);
+            active = flag != 0;
+            return code;
+        });
 }
 
 QdxError QdxKit::cwStartEmission(qdx_CW_Controller_t* controller)
@@ -383,7 +396,8 @@ QdxError QdxKit::velumeDestroy(qdx_Velume_Device_t* device)
 
 QdxResult<qdx_Device_Info_t> QdxKit::velumeDeviceInfo(const qdx_Velume_Device_t* device)
 {
-    return value<qdx_Device_Info_t>([device](qdx_Device_Info_t& info) { return qdx_velume_get_info(device, &info); });
+    return value<qdx_Device_Info_t>([device](qdx_Device_Info_t& info)
+                                    { return qdx_velume_get_info(device, &info); });
 }
 
 uint32_t QdxKit::velumeSetConfig(qdx_Velume_Device_t* device, const qdx_Velume_Config_t& config)
@@ -404,18 +418,20 @@ uint32_t QdxKit::velumeDefaultConfig(const qdx_Velume_Device_t* device, qdx_Velu
 QdxResult<bool> QdxKit::velumeLimits(const qdx_Velume_Device_t* device, const qdx_Velume_Config_t& config,
                                      qdx_Velume_Limits_t& limits)
 {
-    return value<bool>([&](bool& valid) {
-        int flag = 0;
-        const uint32_t code = qdx_velume_get_limits(device, &config, &limits, &flag);
-        valid = flag != 0;
-        return code;
-    });
+    return value<bool>(
+        [&](bool& valid)
+        {
+            int flag = 0;
+            const uint32_t code = qdx_velume_get_limits(device, &config, &limits, &flag);
+            valid = flag != 0;
+            return code;
+        });
 }
 
 QdxResult<Qdx::FrameSize> QdxKit::velumeFrameSize(const qdx_Velume_Device_t* device)
 {
-    return value<FrameSize>(
-        [device](FrameSize& size) { return qdx_velume_get_frame_size(device, &size.pulses, &size.samples); });
+    return value<FrameSize>([device](FrameSize& size)
+                            { return qdx_velume_get_frame_size(device, &size.pulses, &size.samples); });
 }
 
 uint32_t QdxKit::velumeNextFrame(qdx_Velume_Device_t* device, qdx_Velume_Frame_C_t* frame)
@@ -439,24 +455,28 @@ QdxResult<qdx_Math_Axis_Spec_s> QdxKit::rangeAxis(float scale, uint32_t fftSize,
                                                   float bandwidthHz)
 {
     QdxResult<qdx_Math_Axis_Spec_s> result;
-    result.error = checked([&] { qdx_math_get_range_axis(scale, fftSize, samplesPerChirp, bandwidthHz, &result.value); });
+    result.error = checked(
+        [&] { qdx_math_get_range_axis(scale, fftSize, samplesPerChirp, bandwidthHz, &result.value); });
     return result;
 }
 
 QdxResult<qdx_Math_Axis_Spec_s> QdxKit::frequencyAxis(float scale, uint32_t fftSize, float samplingRateHz)
 {
     QdxResult<qdx_Math_Axis_Spec_s> result;
-    result.error = checked([&] { qdx_math_get_frequency_axis(scale, fftSize, samplingRateHz, &result.value); });
+    result.error =
+        checked([&] { qdx_math_get_frequency_axis(scale, fftSize, samplingRateHz, &result.value); });
     return result;
 }
 
-QdxResult<qdx_Math_Axis_Spec_s> QdxKit::speedAxis(float scale, uint32_t dopplerFftSize, float centerFrequencyHz,
-                                                  float pulseRepetitionTimeS)
+QdxResult<qdx_Math_Axis_Spec_s> QdxKit::speedAxis(float scale, uint32_t dopplerFftSize,
+                                                  float centerFrequencyHz, float pulseRepetitionTimeS)
 {
     QdxResult<qdx_Math_Axis_Spec_s> result;
-    result.error = checked([&] {
-        qdx_math_get_speed_axis(scale, dopplerFftSize, centerFrequencyHz, pulseRepetitionTimeS, &result.value);
-    });
+    result.error = checked(
+        [&] {
+            qdx_math_get_speed_axis(scale, dopplerFftSize, centerFrequencyHz, pulseRepetitionTimeS,
+                                    &result.value);
+        });
     return result;
 }
 
@@ -482,7 +502,8 @@ QdxError QdxKit::runRangeSpectrum(qdx_RS_s* handle, const qdx_Matrix_R_s* input,
     return checked([&] { qdx_rangespectrum_run_r(handle, input, output); });
 }
 
-QdxError QdxKit::runRangeSpectrumComplex(qdx_RS_s* handle, const qdx_Matrix_C_s* input, qdx_Vector_R_s* output)
+QdxError QdxKit::runRangeSpectrumComplex(qdx_RS_s* handle, const qdx_Matrix_C_s* input,
+                                         qdx_Vector_R_s* output)
 {
     return checked([&] { qdx_rangespectrum_run_c(handle, input, output); });
 }
@@ -576,9 +597,12 @@ QdxError QdxKit::runPresenceSensing(qdx_PresenceSensing_s* handle, const qdx_Mat
 QdxError QdxKit::segmentationDefaultConfig(uint32_t deviceType, qdx_Device_Config_t& deviceRecord,
                                            qdx_Segmentation_Config_t& config)
 {
-    return checked([&] {
-        qdx_segmentation_config_get_defaults(static_cast<qdx_Device_Type_t>(deviceType), &deviceRecord, &config);
-    });
+    return checked(
+        [&]
+        {
+            qdx_segmentation_config_get_defaults(static_cast<qdx_Device_Type_t>(deviceType), &deviceRecord,
+                                                 &config);
+        });
 }
 
 QdxResult<qdx_Segmentation_s*> QdxKit::createSegmentation(const qdx_Segmentation_Config_t& config)
@@ -596,12 +620,11 @@ QdxError QdxKit::destroySegmentation(qdx_Segmentation_s* handle)
     return nullptr;
 }
 
-QdxError QdxKit::runSegmentation(qdx_Segmentation_s* handle, const qdx_Cube_R_s* frame, qdx_Vector_R_s* segments,
-                                 qdx_Matrix_R_s* tracks)
+QdxError QdxKit::runSegmentation(qdx_Segmentation_s* handle, const qdx_Cube_R_s* frame,
+                                 qdx_Vector_R_s* segments, qdx_Matrix_R_s* tracks)
 {
     return checked([&] { qdx_segmentation_run(handle, frame, segments, tracks); });
 }
-
 
 QdxResult<qdx_Vector_R_s*> QdxKit::createVector(uint32_t length)
 {

@@ -14,7 +14,8 @@ class ReplayFilter : public QObject
 public:
     ReplayFilter(const QString& name, const QString& patterns, QObject* parent = nullptr)
         : QObject(parent), m_name(name), m_patterns(patterns)
-    {}
+    {
+    }
     QString name() const { return m_name; }
     QString patterns() const { return m_patterns; }
     bool enabled() const { return m_enabled; }

@@ -8,7 +8,8 @@
 
 #include <memory>
 
-namespace {
+namespace
+{
 
 constexpr double kLeft = 70, kRight = 12, kTop = 34, kBottom = 48;
 
@@ -60,10 +61,12 @@ void SeriesPlot::refresh()
 {
     m_series.clear();
     auto* data = m_chartData.value<ISeriesChartData*>();
-    if (data && data->isValid()) {
+    if (data && data->isValid())
+    {
         const int count = data->seriesCount();
         m_series.resize(qMax(0, count));
-        for (int s = 0; s < count; ++s) {
+        for (int s = 0; s < count; ++s)
+        {
             std::unique_ptr<ISeriesChartData::Iterator> it(data->iterator(s));
             if (!it)
                 continue;
@@ -92,7 +95,8 @@ void SeriesPlot::zoom(double factor, double atX, double atY)
         return;
     const QPointF at = toValue(QPointF(atX, atY));
     const double minWidth = m_xZoomLimit > 0 ? (m_xMax - m_xMin) / m_xZoomLimit : 0;
-    const double width = qBound(qMin(minWidth, m_xMax - m_xMin), (m_viewX1 - m_viewX0) * factor, m_xMax - m_xMin);
+    const double width =
+        qBound(qMin(minWidth, m_xMax - m_xMin), (m_viewX1 - m_viewX0) * factor, m_xMax - m_xMin);
     const double height = qMax((m_viewY1 - m_viewY0) * factor, m_yZoomLimit);
     const double fx = (at.x() - m_viewX0) / qMax(1e-12, m_viewX1 - m_viewX0);
     const double fy = (at.y() - m_viewY0) / qMax(1e-12, m_viewY1 - m_viewY0);
@@ -123,7 +127,9 @@ QString SeriesPlot::valueAt(double itemX, double itemY) const
     if (!plotArea().contains(QPointF(itemX, itemY)))
         return {};
     const QPointF v = toValue(QPointF(itemX, itemY));
-    return QStringLiteral("%1, %2").arg(v.x() * m_xScale, 0, 'f', m_xDecimals).arg(v.y(), 0, 'f', m_yDecimals);
+    return QStringLiteral("%1, %2")
+        .arg(v.x() * m_xScale, 0, 'f', m_xDecimals)
+        .arg(v.y(), 0, 'f', m_yDecimals);
 }
 
 int SeriesPlot::pointCount(int series) const
@@ -135,11 +141,14 @@ QColor SeriesPlot::seriesColor(int series) const
 {
     if (series >= m_names.size() && !m_names.isEmpty())
         return m_markerColor;
-    if (m_colors.canConvert<QVector<QColor>>() && m_colors.userType() == qMetaTypeId<QVector<QColor>>()) {
+    if (m_colors.canConvert<QVector<QColor>>() && m_colors.userType() == qMetaTypeId<QVector<QColor>>())
+    {
         const auto colors = m_colors.value<QVector<QColor>>();
         if (!colors.isEmpty())
             return colors[series % colors.size()];
-    } else {
+    }
+    else
+    {
         const QVariantList colors = m_colors.toList();
         if (!colors.isEmpty())
             return colors[series % colors.size()].value<QColor>();
@@ -151,7 +160,8 @@ QPointF SeriesPlot::toItem(const QPointF& value) const
 {
     const QRectF area = plotArea();
     const double x = area.left() + (value.x() - m_viewX0) / qMax(1e-12, m_viewX1 - m_viewX0) * area.width();
-    const double y = area.bottom() - (value.y() - m_viewY0) / qMax(1e-12, m_viewY1 - m_viewY0) * area.height();
+    const double y =
+        area.bottom() - (value.y() - m_viewY0) / qMax(1e-12, m_viewY1 - m_viewY0) * area.height();
     return {x, y};
 }
 
@@ -159,7 +169,8 @@ QPointF SeriesPlot::toValue(const QPointF& item) const
 {
     const QRectF area = plotArea();
     const double x = m_viewX0 + (item.x() - area.left()) / qMax(1e-12, area.width()) * (m_viewX1 - m_viewX0);
-    const double y = m_viewY0 + (area.bottom() - item.y()) / qMax(1e-12, area.height()) * (m_viewY1 - m_viewY0);
+    const double y =
+        m_viewY0 + (area.bottom() - item.y()) / qMax(1e-12, area.height()) * (m_viewY1 - m_viewY0);
     return {x, y};
 }
 
@@ -167,8 +178,10 @@ QVector<SeriesPlot::Tick> SeriesPlot::yAxisTicks() const
 {
     QVector<Tick> result;
     const double low = qMin(m_viewY0, m_viewY1), high = qMax(m_viewY0, m_viewY1);
-    if (!m_yLabels.isEmpty()) {
-        for (const QVariant& entry : m_yLabels) {
+    if (!m_yLabels.isEmpty())
+    {
+        for (const QVariant& entry : m_yLabels)
+        {
             const QVariantMap named = entry.toMap();
             const double value = named.value(QStringLiteral("value")).toDouble();
             if (value >= low && value <= high)
@@ -176,7 +189,8 @@ QVector<SeriesPlot::Tick> SeriesPlot::yAxisTicks() const
         }
         return result;
     }
-    for (int i = 0; i < m_yTicks; ++i) {
+    for (int i = 0; i < m_yTicks; ++i)
+    {
         const double f = m_yTicks > 1 ? double(i) / (m_yTicks - 1) : 0;
         const double value = m_viewY0 + f * (m_viewY1 - m_viewY0);
         result.append({value, QString::number(value, 'f', m_yDecimals)});
@@ -204,33 +218,38 @@ void SeriesPlot::paint(QPainter* painter)
     painter->setFont(font);
     painter->setPen(QColor(0xd0, 0xd0, 0xd0));
     const QFontMetrics ticks(font);
-    for (int i = 0; i < m_xTicks; ++i) {
+    for (int i = 0; i < m_xTicks; ++i)
+    {
         const double f = m_xTicks > 1 ? double(i) / (m_xTicks - 1) : 0;
         const double x = area.left() + f * area.width();
         painter->setPen(QColor(0xe0, 0xe0, 0xe0));
         painter->drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
         painter->setPen(Qt::black);
-        const QString label = QString::number((m_viewX0 + f * (m_viewX1 - m_viewX0)) * m_xScale, 'f', m_xDecimals);
+        const QString label =
+            QString::number((m_viewX0 + f * (m_viewX1 - m_viewX0)) * m_xScale, 'f', m_xDecimals);
         // Centred under its tick, but kept inside the item: the last label
         // would otherwise be cut at the right edge.
         const double labelWidth = ticks.horizontalAdvance(label);
         const double left = qBound(0.0, x - labelWidth / 2.0, qMax(0.0, width() - labelWidth));
         painter->drawText(QPointF(left, area.bottom() + ticks.height()), label);
     }
-    for (const Tick& tick : yAxisTicks()) {
+    for (const Tick& tick : yAxisTicks())
+    {
         const double y = toItem(QPointF(m_viewX0, tick.value)).y();
         painter->setPen(QColor(0xe0, 0xe0, 0xe0));
         painter->drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
         painter->setPen(Qt::black);
-        painter->drawText(QPointF(area.left() - 6 - ticks.horizontalAdvance(tick.label), y + ticks.ascent() / 2.0),
-                          tick.label);
+        painter->drawText(
+            QPointF(area.left() - 6 - ticks.horizontalAdvance(tick.label), y + ticks.ascent() / 2.0),
+            tick.label);
     }
     painter->setPen(Qt::black);
     painter->drawRect(area);
 
     painter->save();
     painter->setClipRect(area);
-    for (int s = 0; s < m_series.size(); ++s) {
+    for (int s = 0; s < m_series.size(); ++s)
+    {
         const QPolygonF& points = m_series[s];
         if (points.isEmpty())
             continue;
@@ -240,7 +259,8 @@ void SeriesPlot::paint(QPainter* painter)
             line.append(toItem(p));
         const QColor color = seriesColor(s);
         painter->setPen(QPen(color, m_lineWidth));
-        if (m_polygon) {
+        if (m_polygon)
+        {
             QPolygonF filled = line;
             filled.append(QPointF(line.last().x(), area.bottom()));
             filled.append(QPointF(line.first().x(), area.bottom()));
@@ -249,7 +269,9 @@ void SeriesPlot::paint(QPainter* painter)
             painter->setBrush(fill);
             painter->drawPolygon(filled);
             painter->setBrush(Qt::NoBrush);
-        } else {
+        }
+        else
+        {
             painter->drawPolyline(line);
         }
     }
@@ -274,7 +296,8 @@ void SeriesPlot::paint(QPainter* painter)
     painter->setFont(font);
     const QFontMetrics legend(font);
     double y = area.top() + 6;
-    for (int s = 0; s < m_series.size() && s < m_names.size(); ++s) {
+    for (int s = 0; s < m_series.size() && s < m_names.size(); ++s)
+    {
         const QString text = m_prefix + m_names[s];
         const double x = area.right() - 24 - legend.horizontalAdvance(text);
         painter->fillRect(QRectF(x, y + 3, 14, legend.height() - 6), seriesColor(s));

@@ -8,7 +8,8 @@ SideToolbar::SideToolbar(QObject* parent) : QObject(parent) {}
 
 bool SideToolbar::addPanel(const QString& id, const QString& name, QQmlComponent* panel, int position)
 {
-    if (id.isEmpty() || !panel || indexOf(id) >= 0) {
+    if (id.isEmpty() || !panel || indexOf(id) >= 0)
+    {
         qWarning() << "Panel" << id << "exists already or has no id or component";
         return false;
     }
@@ -53,7 +54,8 @@ bool SideToolbar::closePanel(const QString& id)
 void SideToolbar::closeAllPanels()
 {
     bool changed = false;
-    for (Panel& panel : m_panels) {
+    for (Panel& panel : m_panels)
+    {
         changed = changed || panel.open;
         panel.open = false;
     }
@@ -72,7 +74,8 @@ bool SideToolbar::setOpen(const QString& id, bool open)
     const int index = indexOf(id);
     if (index < 0)
         return false;
-    if (m_panels[index].open != open) {
+    if (m_panels[index].open != open)
+    {
         m_panels[index].open = open;
         emit panelsChanged();
     }
@@ -81,7 +84,8 @@ bool SideToolbar::setOpen(const QString& id, bool open)
 
 bool SideToolbar::addActionTool(const QString& actionId, int position)
 {
-    if (actionId.isEmpty() || m_actionTools.contains(actionId)) {
+    if (actionId.isEmpty() || m_actionTools.contains(actionId))
+    {
         qWarning() << "Action tool" << actionId << "exists already or has no id";
         return false;
     }
@@ -117,21 +121,23 @@ void SideToolbar::setStatusMessage(const QString& message)
 QVariantList SideToolbar::panels() const
 {
     QVariantList list;
-    for (const Panel& panel : m_panels) {
+    for (const Panel& panel : m_panels)
+    {
         if (!panel.component)
             continue;
-        list.append(QVariantMap{{QStringLiteral("id"), panel.id},
-                                {QStringLiteral("name"), panel.name},
-                                {QStringLiteral("component"),
-                                 QVariant::fromValue(static_cast<QObject*>(panel.component.data()))},
-                                {QStringLiteral("open"), panel.open}});
+        list.append(QVariantMap{
+            {QStringLiteral("id"), panel.id},
+            {QStringLiteral("name"), panel.name},
+            {QStringLiteral("component"), QVariant::fromValue(static_cast<QObject*>(panel.component.data()))},
+            {QStringLiteral("open"), panel.open}});
     }
     return list;
 }
 
 int SideToolbar::indexOf(const QString& id) const
 {
-    for (int i = 0; i < m_panels.size(); ++i) {
+    for (int i = 0; i < m_panels.size(); ++i)
+    {
         if (m_panels[i].id == id)
             return i;
     }

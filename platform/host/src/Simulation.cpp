@@ -11,15 +11,21 @@
 #include <QDebug>
 #include <QMetaObject>
 
-namespace {
+namespace
+{
 
 QString kindName(int shieldType)
 {
-    switch (shieldType) {
-    case QDX_SHIELD_TYPE_ZR4310: return QStringLiteral("ZR4310");
-    case QDX_SHIELD_TYPE_ZR4311P: return QStringLiteral("ZR4311P");
-    case QDX_SHIELD_TYPE_ZR4330: return QStringLiteral("ZR4330");
-    case QDX_SHIELD_TYPE_ZD5200: return QStringLiteral("ZD5200");
+    switch (shieldType)
+    {
+    case QDX_SHIELD_TYPE_ZR4310:
+        return QStringLiteral("ZR4310");
+    case QDX_SHIELD_TYPE_ZR4311P:
+        return QStringLiteral("ZR4311P");
+    case QDX_SHIELD_TYPE_ZR4330:
+        return QStringLiteral("ZR4330");
+    case QDX_SHIELD_TYPE_ZD5200:
+        return QStringLiteral("ZD5200");
     }
     return QStringLiteral("shield %1").arg(shieldType);
 }
@@ -42,14 +48,17 @@ Simulation::~Simulation()
 void Simulation::onKitChange(void* user)
 {
     // Called on the thread that made the change.
-    QMetaObject::invokeMethod(static_cast<Simulation*>(user), &Simulation::boardsChanged, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(static_cast<Simulation*>(user), &Simulation::boardsChanged,
+                              Qt::QueuedConnection);
 }
 
 QVariantList Simulation::boardKinds()
 {
     QVariantList kinds;
-    for (int shield : {QDX_SHIELD_TYPE_ZR4310, QDX_SHIELD_TYPE_ZR4311P, QDX_SHIELD_TYPE_ZR4330, QDX_SHIELD_TYPE_ZD5200})
-        kinds.append(QVariantMap{{QStringLiteral("shieldType"), shield}, {QStringLiteral("name"), kindName(shield)}});
+    for (int shield :
+         {QDX_SHIELD_TYPE_ZR4310, QDX_SHIELD_TYPE_ZR4311P, QDX_SHIELD_TYPE_ZR4330, QDX_SHIELD_TYPE_ZD5200})
+        kinds.append(
+            QVariantMap{{QStringLiteral("shieldType"), shield}, {QStringLiteral("name"), kindName(shield)}});
     return kinds;
 }
 
@@ -57,7 +66,8 @@ QString Simulation::plug(int shieldType)
 {
     char uuid[QDX_DEVICE_UUID_SIZE] = {};
     const uint32_t code = qdx_sim_plug(uint32_t(shieldType), nullptr, uuid);
-    if (code != 0) {
+    if (code != 0)
+    {
         qWarning() << "Cannot plug a simulated" << kindName(shieldType) << "board:" << qdx_error_text(code);
         return {};
     }
@@ -69,7 +79,8 @@ QString Simulation::plug(int shieldType)
 bool Simulation::unplug(const QString& uuid)
 {
     const uint32_t code = qdx_sim_unplug(uuid.toLatin1().constData());
-    if (code != 0) {
+    if (code != 0)
+    {
         qWarning() << "Cannot unplug simulated board" << uuid << ":" << qdx_error_text(code);
         return false;
     }
@@ -90,8 +101,10 @@ QVariantList Simulation::boards() const
     if (qdx_device_list_create(&devices) != 0)
         return list;
     uint32_t size = 0;
-    if (qdx_device_list_size(devices, &size) == 0) {
-        for (uint32_t i = 0; i < size; ++i) {
+    if (qdx_device_list_size(devices, &size) == 0)
+    {
+        for (uint32_t i = 0; i < size; ++i)
+        {
             qdx_Device_List_Entry_t entry{};
             if (qdx_device_list_entry(devices, i, &entry) != 0)
                 break;
@@ -142,18 +155,21 @@ void Simulation::buildMenu(HostActions* actions, HostMenu* menu, const QString& 
 {
     m_actions = actions;
     m_menu = menu;
-    for (const QVariant& kind : boardKinds()) {
+    for (const QVariant& kind : boardKinds())
+    {
         const QVariantMap map = kind.toMap();
         const int shield = map.value(QStringLiteral("shieldType")).toInt();
         const QString id = QStringLiteral("simPlug%1").arg(shield);
         HostAction* action =
-            actions->add(id, {{QStringLiteral("text"), tr("Plug %1 Board").arg(map.value(QStringLiteral("name")).toString())}});
+            actions->add(id, {{QStringLiteral("text"),
+                               tr("Plug %1 Board").arg(map.value(QStringLiteral("name")).toString())}});
         connect(action, &HostAction::triggered, this, [this, shield] { plug(shield); });
         menu->addAction(parentId, id);
     }
     menu->addSeparator(parentId, QStringLiteral("simSeparator"));
     menu->addMenu(parentId, kUnplugMenu, tr("&Unplug"));
-    HostAction* all = actions->add(QStringLiteral("simUnplugAll"), {{QStringLiteral("text"), tr("Unplug &All Boards")}});
+    HostAction* all =
+        actions->add(QStringLiteral("simUnplugAll"), {{QStringLiteral("text"), tr("Unplug &All Boards")}});
     connect(all, &HostAction::triggered, this, &Simulation::unplugAll);
     menu->addAction(parentId, QStringLiteral("simUnplugAll"));
     rebuildUnplugMenu();
@@ -163,33 +179,40 @@ void Simulation::rebuildUnplugMenu()
 {
     if (!m_actions || !m_menu)
         return;
-    if (m_listing) {
+    if (m_listing)
+    {
         m_listAgain = true;
         return;
     }
     m_listing = true;
-    m_pool.start([this] {
-        const QVariantList list = boards();
-        QMetaObject::invokeMethod(this, [this, list] { applyBoards(list); }, Qt::QueuedConnection);
-    });
+    m_pool.start(
+        [this]
+        {
+            const QVariantList list = boards();
+            QMetaObject::invokeMethod(
+                this, [this, list] { applyBoards(list); }, Qt::QueuedConnection);
+        });
 }
 
 void Simulation::applyBoards(const QVariantList& list)
 {
     m_listing = false;
-    if (m_listAgain) {
+    if (m_listAgain)
+    {
         m_listAgain = false;
         rebuildUnplugMenu();
         return;
     }
     if (!m_actions || !m_menu)
         return;
-    for (const QString& id : qAsConst(m_unplugEntries)) {
+    for (const QString& id : qAsConst(m_unplugEntries))
+    {
         m_menu->remove(id);
         m_actions->remove(id);
     }
     m_unplugEntries.clear();
-    for (const QVariant& board : list) {
+    for (const QVariant& board : list)
+    {
         const QVariantMap map = board.toMap();
         const QString uuid = map.value(QStringLiteral("uuid")).toString();
         const QString id = QStringLiteral("simUnplug-") + uuid;

@@ -21,11 +21,12 @@ QString UserSettingsStore::moveAside(const QString& document) const
     // Through a link the refused file itself goes aside; the link stays and
     // the next save creates the file it points to.
     const QString path = FileReplacement::finalTarget(document);
-    QString aside = path + QStringLiteral(".invalid-")
-                    + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = path + QStringLiteral(".invalid-") +
+                    QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     for (int n = 1; QFileInfo::exists(aside); ++n)
         aside = aside.section(QLatin1Char('~'), 0, 0) + QStringLiteral("~%1").arg(n);
-    if (!QFile::rename(path, aside)) {
+    if (!QFile::rename(path, aside))
+    {
         qCritical() << "Cannot move the refused user settings aside:" << path;
         return {};
     }
@@ -38,20 +39,24 @@ UserSettingsStore::LoadResult UserSettingsStore::load(JSONConfigurationObject& r
     FileReplacement::removeLeftovers(m_path);
     FileReplacement::removeLeftovers(keptPath());
     const QString kept = keptPath();
-    if (QFileInfo::exists(kept)) {
+    if (QFileInfo::exists(kept))
+    {
         const QString error = root.loadFromFile(kept);
-        if (error.isEmpty()) {
+        if (error.isEmpty())
+        {
             qInfo() << "User settings restored from" << kept;
             return {{}, {}, kept};
         }
         qWarning() << "The kept user settings do not load:" << error << "kept as" << moveAside(kept);
     }
-    if (!QFileInfo::exists(m_path)) {
+    if (!QFileInfo::exists(m_path))
+    {
         qInfo() << "No user settings yet at" << m_path;
         return {};
     }
     const QString error = root.loadFromFile(m_path);
-    if (error.isEmpty()) {
+    if (error.isEmpty())
+    {
         qInfo() << "User settings loaded from" << m_path;
         return {};
     }
@@ -64,7 +69,8 @@ UserSettingsStore::SaveResult UserSettingsStore::save(const JSONConfigurationObj
 {
     QDir().mkpath(QFileInfo(m_path).absolutePath());
     QString reason;
-    if (root.saveToFile(m_path, &reason)) {
+    if (root.saveToFile(m_path, &reason))
+    {
         qInfo() << "User settings saved to" << m_path;
         // What was kept from an earlier failure is now part of the document.
         if (QFileInfo::exists(keptPath()))
@@ -76,7 +82,8 @@ UserSettingsStore::SaveResult UserSettingsStore::save(const JSONConfigurationObj
     if (root.saveToFile(keptPath(), &keptReason))
         result.keptAs = keptPath();
     qCritical().noquote() << "Cannot save the user settings:" << result.error
-                          << (result.keptAs.isEmpty() ? QStringLiteral("; not kept either: %1").arg(keptReason)
-                                                      : QStringLiteral("; kept as %1").arg(result.keptAs));
+                          << (result.keptAs.isEmpty()
+                                  ? QStringLiteral("; not kept either: %1").arg(keptReason)
+                                  : QStringLiteral("; kept as %1").arg(result.keptAs));
     return result;
 }

@@ -15,17 +15,22 @@ ViewManager::ViewManager(DeviceRegister* devices, PlaybackRegister* playbacks, C
                          QObject* parent)
     : QObject(parent), m_devices(devices), m_playbacks(playbacks), m_coreView(coreView)
 {
-    connect(devices, &DeviceRegister::connectedChanged, this, [this] {
-        emit isConnectedToDeviceChanged();
-        emit forumChanged();
-    });
-    connect(devices, &DeviceRegister::acquisitionChanged, this, [this] {
-        const bool active = m_devices->isAcquisitionActive();
-        if (active != m_acquisitionActive) {
-            m_acquisitionActive = active;
-            emit isAcquisitionActiveChanged();
-        }
-    });
+    connect(devices, &DeviceRegister::connectedChanged, this,
+            [this]
+            {
+                emit isConnectedToDeviceChanged();
+                emit forumChanged();
+            });
+    connect(devices, &DeviceRegister::acquisitionChanged, this,
+            [this]
+            {
+                const bool active = m_devices->isAcquisitionActive();
+                if (active != m_acquisitionActive)
+                {
+                    m_acquisitionActive = active;
+                    emit isAcquisitionActiveChanged();
+                }
+            });
     connect(playbacks, &PlaybackRegister::stateChanged, this, &ViewManager::onPlaybackStateChanged);
 }
 
@@ -82,7 +87,8 @@ void ViewManager::setForumWithDevice(const QString& address, bool show)
 
 bool ViewManager::connectDevice(const QString& name)
 {
-    if (m_playbackActive) {
+    if (m_playbackActive)
+    {
         qWarning() << "No connection while a playback runs";
         return false;
     }
@@ -111,8 +117,10 @@ QStringList ViewManager::devices() const
 
 ReplayFilter* ViewManager::addReplayFilter(const QString& name, const QString& patterns)
 {
-    for (ReplayFilter* filter : qAsConst(m_filters)) {
-        if (filter->name() == name) {
+    for (ReplayFilter* filter : qAsConst(m_filters))
+    {
+        if (filter->name() == name)
+        {
             qWarning() << "Replay filter" << name << "exists already";
             return filter;
         }
@@ -126,8 +134,10 @@ ReplayFilter* ViewManager::addReplayFilter(const QString& name, const QString& p
 
 bool ViewManager::removeReplayFilter(const QString& name)
 {
-    for (int i = 0; i < m_filters.size(); ++i) {
-        if (m_filters[i]->name() == name) {
+    for (int i = 0; i < m_filters.size(); ++i)
+    {
+        if (m_filters[i]->name() == name)
+        {
             m_filters.takeAt(i)->deleteLater();
             emit replayFiltersChanged();
             return true;
@@ -144,7 +154,8 @@ bool ViewManager::replayAvailable() const
 QStringList ViewManager::replayNameFilters() const
 {
     QStringList list;
-    for (const ReplayFilter* filter : m_filters) {
+    for (const ReplayFilter* filter : m_filters)
+    {
         if (filter->enabled())
             list.append(filter->nameFilter());
     }
@@ -155,8 +166,10 @@ bool ViewManager::startPlayback(const QUrl& file)
 {
     const QString path = file.isLocalFile() ? file.toLocalFile() : file.toString();
     IPlayback* source = m_playbacks->sourceFor(path);
-    if (!source) {
-        m_coreView->enqueueUserMessage(Constants::UserMessageType::Warning, tr("File cannot be replayed"), path);
+    if (!source)
+    {
+        m_coreView->enqueueUserMessage(Constants::UserMessageType::Warning, tr("File cannot be replayed"),
+                                       path);
         return false;
     }
     if (IPlayback* running = m_playbacks->active())
@@ -201,16 +214,19 @@ void ViewManager::checkFirmwareUpdate(QObject* view, bool automatic)
         return;
     QString newer;
     if (!QMetaObject::invokeMethod(view, "checkIfNewFirmwareIsAvailable", Qt::DirectConnection,
-                                   Q_RETURN_ARG(QString, newer))) {
+                                   Q_RETURN_ARG(QString, newer)))
+    {
         qWarning() << "The view offers no firmware check";
         return;
     }
     if (!newer.isEmpty())
-        m_coreView->enqueueUserMessage(Constants::UserMessageType::Info, tr("New firmware is available: ") + newer, {});
+        m_coreView->enqueueUserMessage(Constants::UserMessageType::Info,
+                                       tr("New firmware is available: ") + newer, {});
     else if (!automatic)
         m_coreView->enqueueUserMessage(Constants::UserMessageType::Info,
-                                       knowsFirmwareVersion(view) ? tr("The firmware is up to date")
-                                                                  : tr("No firmware update is offered for this board"),
+                                       knowsFirmwareVersion(view)
+                                           ? tr("The firmware is up to date")
+                                           : tr("No firmware update is offered for this board"),
                                        {});
 }
 
@@ -220,7 +236,8 @@ bool ViewManager::knowsFirmwareVersion(QObject* view)
     // a view that offers no firmware for its board has no such version.
     QString version;
     if (view->metaObject()->indexOfMethod("firmwareVersion()") < 0 ||
-        !QMetaObject::invokeMethod(view, "firmwareVersion", Qt::DirectConnection, Q_RETURN_ARG(QString, version)))
+        !QMetaObject::invokeMethod(view, "firmwareVersion", Qt::DirectConnection,
+                                   Q_RETURN_ARG(QString, version)))
         return false;
     return !version.isEmpty() && version != QLatin1String("N/A");
 }
@@ -230,11 +247,13 @@ void ViewManager::onPlaybackStateChanged()
     IPlayback* running = m_playbacks->active();
     const bool active = running != nullptr;
     const bool paused = running && running->isPaused();
-    if (active != m_playbackActive) {
+    if (active != m_playbackActive)
+    {
         m_playbackActive = active;
         emit isPlaybackActiveChanged();
     }
-    if (paused != m_playbackPaused) {
+    if (paused != m_playbackPaused)
+    {
         m_playbackPaused = paused;
         emit isPlaybackPausedChanged();
     }

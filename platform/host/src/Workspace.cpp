@@ -7,7 +7,8 @@ Workspace::Workspace(QObject* parent) : QObject(parent) {}
 bool Workspace::addViewType(const QString& id, const QString& name, QQmlComponent* view,
                             const QVariantMap& properties, bool interceptOpen)
 {
-    if (id.isEmpty() || !view || m_types.contains(id)) {
+    if (id.isEmpty() || !view || m_types.contains(id))
+    {
         qWarning() << "View type" << id << "exists already or has no id or component";
         return false;
     }
@@ -55,12 +56,14 @@ QVariantMap Workspace::viewProperties(const QString& id) const
 
 bool Workspace::open(const QString& id)
 {
-    if (!m_types.contains(id)) {
+    if (!m_types.contains(id))
+    {
         qWarning() << "No view type" << id;
         return false;
     }
     int index = stackOf(id);
-    if (index < 0) {
+    if (index < 0)
+    {
         if (m_stacks.isEmpty())
             m_stacks.append(Stack{});
         m_currentStack = qBound(0, m_currentStack, int(m_stacks.size()) - 1);
@@ -77,7 +80,8 @@ bool Workspace::open(const QString& id)
 bool Workspace::split(const QString& id, const QString& besideId)
 {
     const int beside = stackOf(besideId);
-    if (!m_types.contains(id) || beside < 0) {
+    if (!m_types.contains(id) || beside < 0)
+    {
         qWarning() << "Cannot split" << id << "beside" << besideId;
         return false;
     }
@@ -97,11 +101,13 @@ bool Workspace::split(const QString& id, const QString& besideId)
 
 bool Workspace::stack(const QString& id, const QString& ontoId)
 {
-    if (!m_types.contains(id) || stackOf(ontoId) < 0) {
+    if (!m_types.contains(id) || stackOf(ontoId) < 0)
+    {
         qWarning() << "Cannot stack" << id << "onto" << ontoId;
         return false;
     }
-    if (stackOf(id) != stackOf(ontoId)) {
+    if (stackOf(id) != stackOf(ontoId))
+    {
         if (stackOf(id) >= 0)
             closeView(id, false, true);
         else
@@ -132,7 +138,8 @@ bool Workspace::closeView(const QString& id, bool byUser, bool moving)
         m_stacks.removeAt(index);
     else
         stack.current = qBound(0, stack.current, int(stack.views.size()) - 1);
-    if (!moving) {
+    if (!moving)
+    {
         m_views.remove(id);
         m_instances.remove(id);
     }
@@ -172,7 +179,8 @@ void Workspace::noteOpened(const QString& id)
 
 bool Workspace::addArrangement(const QString& name, const QJSValue& steps)
 {
-    if (name.isEmpty() || !steps.isCallable() || m_arrangements.contains(name)) {
+    if (name.isEmpty() || !steps.isCallable() || m_arrangements.contains(name))
+    {
         qWarning() << "Arrangement" << name << "exists already or is not a function";
         return false;
     }
@@ -188,13 +196,15 @@ bool Workspace::removeArrangement(const QString& name)
 bool Workspace::runArrangement(const QString& name)
 {
     auto it = m_arrangements.find(name);
-    if (it == m_arrangements.end()) {
+    if (it == m_arrangements.end())
+    {
         qWarning() << "No arrangement" << name;
         return false;
     }
     QJSValue steps = *it; // the function may remove its own arrangement
     const QJSValue result = steps.call();
-    if (result.isError()) {
+    if (result.isError())
+    {
         qWarning() << "Arrangement" << name << "failed:" << result.toString();
         return false;
     }
@@ -205,7 +215,8 @@ void Workspace::clear()
 {
     m_arrangements.clear();
     closeAll();
-    if (!m_types.isEmpty()) {
+    if (!m_types.isEmpty())
+    {
         m_types.clear();
         m_typeOrder.clear();
         emit viewTypesChanged();
@@ -239,7 +250,8 @@ void Workspace::setCurrent(int stackIndex, int viewIndex)
     if (viewIndex < 0 || viewIndex >= stack.views.size())
         return;
     m_currentStack = stackIndex;
-    if (stack.current != viewIndex) {
+    if (stack.current != viewIndex)
+    {
         stack.current = viewIndex;
         emit stacksChanged();
     }
@@ -249,14 +261,15 @@ QVariantList Workspace::stacks() const
 {
     QVariantList list;
     for (const Stack& stack : m_stacks)
-        list.append(QVariantMap{{QStringLiteral("views"), stack.views},
-                                {QStringLiteral("current"), stack.current}});
+        list.append(
+            QVariantMap{{QStringLiteral("views"), stack.views}, {QStringLiteral("current"), stack.current}});
     return list;
 }
 
 int Workspace::stackOf(const QString& id) const
 {
-    for (int i = 0; i < m_stacks.size(); ++i) {
+    for (int i = 0; i < m_stacks.size(); ++i)
+    {
         if (m_stacks[i].views.contains(id))
             return i;
     }

@@ -22,7 +22,8 @@
 
 HostHarness::HostHarness(HostOptions options) : m_options(std::move(options))
 {
-    if (m_options.applicationFolder.isEmpty()) {
+    if (m_options.applicationFolder.isEmpty())
+    {
         m_folder = std::make_unique<QTemporaryDir>();
         m_options.applicationFolder = m_folder->path();
     }
@@ -30,14 +31,17 @@ HostHarness::HostHarness(HostOptions options) : m_options(std::move(options))
         m_options.settingsPath = m_options.applicationFolder + QStringLiteral("/user_settings.json");
     if (m_options.pluginFolder.isEmpty())
         m_options.pluginFolder = m_options.applicationFolder + QStringLiteral("/plugins");
-    LogSink::instance().open(m_options.applicationFolder + QStringLiteral("/logs"), QStringLiteral("HostHarness"));
+    LogSink::instance().open(m_options.applicationFolder + QStringLiteral("/logs"),
+                             QStringLiteral("HostHarness"));
     LogSink::instance().clearLines();
     registerCoreMetaTypes();
     m_host = std::make_unique<Host>(m_options);
-    QObject::connect(m_host->engine(), &QQmlEngine::warnings, [this](const QList<QQmlError>& warnings) {
-        for (const QQmlError& warning : warnings)
-            m_qmlWarnings.append(warning.toString());
-    });
+    QObject::connect(m_host->engine(), &QQmlEngine::warnings,
+                     [this](const QList<QQmlError>& warnings)
+                     {
+                         for (const QQmlError& warning : warnings)
+                             m_qmlWarnings.append(warning.toString());
+                     });
 }
 
 HostHarness::~HostHarness()
@@ -140,7 +144,8 @@ bool HostHarness::triggerAction(const QString& id)
 QList<UserMessage> HostHarness::userMessages()
 {
     CoreView* view = m_host->coreView();
-    for (;;) {
+    for (;;)
+    {
         const UserMessage head = view->userMessage();
         if (head.message().isEmpty() && head.details().isEmpty())
             break;
@@ -165,7 +170,8 @@ QStringList HostHarness::logLines() const
 
 bool HostHarness::logContains(const QString& text) const
 {
-    for (const QString& line : logLines()) {
+    for (const QString& line : logLines())
+    {
         if (line.contains(text))
             return true;
     }
@@ -187,13 +193,15 @@ QObject* HostHarness::createQml(const QUrl& url, const QVariantMap& properties)
 
 QObject* HostHarness::finishCreate(QQmlComponent& component, const QVariantMap& properties)
 {
-    if (component.isError()) {
+    if (component.isError())
+    {
         for (const QQmlError& error : component.errors())
             m_qmlWarnings.append(error.toString());
         return nullptr;
     }
     QObject* object = component.beginCreate(m_host->engine()->rootContext());
-    if (!object) {
+    if (!object)
+    {
         for (const QQmlError& error : component.errors())
             m_qmlWarnings.append(error.toString());
         return nullptr;
@@ -223,7 +231,8 @@ QQuickItem* HostHarness::findItem(const QString& objectName) const
     while (root->parentItem())
         root = root->parentItem();
     QList<QQuickItem*> pending{root};
-    while (!pending.isEmpty()) {
+    while (!pending.isEmpty())
+    {
         QQuickItem* item = pending.takeFirst();
         if (item->objectName() == objectName)
             return item;
@@ -256,8 +265,8 @@ QImage HostHarness::grab(QQuickItem* item)
     QImage image;
     // The result may come after the wait gave up: the connection to this
     // function's image ends with the wait.
-    const QMetaObject::Connection ready = QObject::connect(
-        result.data(), &QQuickItemGrabResult::ready, [&image, result] { image = result->image(); });
+    const QMetaObject::Connection ready = QObject::connect(result.data(), &QQuickItemGrabResult::ready,
+                                                           [&image, result] { image = result->image(); });
     waitFor([&image] { return !image.isNull(); }, 30000);
     QObject::disconnect(ready);
     if (image.isNull())
@@ -274,7 +283,8 @@ void HostHarness::processEvents(int milliseconds)
 {
     QElapsedTimer timer;
     timer.start();
-    do {
+    do
+    {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     } while (timer.elapsed() < milliseconds);
@@ -284,7 +294,8 @@ bool HostHarness::waitFor(const std::function<bool()>& condition, int timeoutMs)
 {
     QElapsedTimer timer;
     timer.start();
-    while (!condition()) {
+    while (!condition())
+    {
         if (timer.elapsed() > timeoutMs)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

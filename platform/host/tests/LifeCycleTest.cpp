@@ -16,12 +16,14 @@
 
 #include "qdx/sim.h"
 
-namespace {
+namespace
+{
 
 QStringList callsWithoutKeys()
 {
     QStringList calls;
-    for (const QString& call : testprobe::calls()) {
+    for (const QString& call : testprobe::calls())
+    {
         if (!call.startsWith(QLatin1String("keys:")))
             calls.append(call);
     }
@@ -48,7 +50,8 @@ TEST_F(LifeCycle, ModuleGoesThroughEveryStepInOrderWithTheSevenHostServices)
         ASSERT_TRUE(harness.start());
         // The first device-change notice comes from the event loop, after
         // every module has registered its types.
-        ASSERT_TRUE(harness.waitFor([] { return testprobe::calls().contains(QStringLiteral("deviceChange")); }));
+        ASSERT_TRUE(
+            harness.waitFor([] { return testprobe::calls().contains(QStringLiteral("deviceChange")); }));
         harness.stop();
         EXPECT_TRUE(harness.qmlWarnings().isEmpty()) << harness.qmlWarnings().join('\n').toStdString();
     }
@@ -56,8 +59,9 @@ TEST_F(LifeCycle, ModuleGoesThroughEveryStepInOrderWithTheSevenHostServices)
               (QStringList{"create", "init", "registerTypes", "initResources", "setContextProperties",
                            "userSettings", "deviceChange", "shutdown", "delete"}));
     const QString keys = testprobe::calls().filter(QStringLiteral("keys:")).value(0);
-    EXPECT_EQ(keys, QStringLiteral("keys:class IBroker,class ICoreConfiguration,class IDeviceChangeNotifier,"
-                                   "class IDeviceRegister,class IFlasherRegister,class IPlaybackRegister,class Qdx"));
+    EXPECT_EQ(keys, QStringLiteral(
+                        "keys:class IBroker,class ICoreConfiguration,class IDeviceChangeNotifier,"
+                        "class IDeviceRegister,class IFlasherRegister,class IPlaybackRegister,class Qdx"));
 }
 
 TEST_F(LifeCycle, LibrariesThatAreNoFittingModuleAreRefusedWithAMessage)
@@ -68,10 +72,12 @@ TEST_F(LifeCycle, LibrariesThatAreNoFittingModuleAreRefusedWithAMessage)
         QString logText;
     };
     const Case cases[] = {
-        {QStringLiteral(HOST_TEST_MODULE_OLD_CORE), QStringLiteral("needs Core version 0.9, the host offers 1.0")},
+        {QStringLiteral(HOST_TEST_MODULE_OLD_CORE),
+         QStringLiteral("needs Core version 0.9, the host offers 1.0")},
         {QStringLiteral("/nonexistent/libNothing.so"), QStringLiteral("Cannot load module")},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         testprobe::clearCalls();
         HostHarness harness;
         EXPECT_FALSE(harness.loadModule(c.path));
@@ -112,7 +118,8 @@ TEST_F(LifeCycle, RescanAsksTheModulesToLookAgain)
     HostHarness harness;
     ASSERT_TRUE(harness.loadModule(QStringLiteral(HOST_TEST_MODULE)));
     ASSERT_TRUE(harness.start());
-    ASSERT_TRUE(harness.waitFor([] { return testprobe::calls().count(QStringLiteral("deviceChange")) == 1; }));
+    ASSERT_TRUE(
+        harness.waitFor([] { return testprobe::calls().count(QStringLiteral("deviceChange")) == 1; }));
     EXPECT_TRUE(harness.triggerAction(QStringLiteral("rescan")));
     EXPECT_EQ(testprobe::calls().count(QStringLiteral("deviceChange")), 2);
 }
@@ -144,13 +151,19 @@ TEST_F(LifeCycle, UserSettingsAreSavedWholeAndLoadedAtTheNextStart)
     EXPECT_TRUE(again.userMessages().isEmpty());
 }
 
-namespace {
+namespace
+{
 int savedGreeting(const QString& path)
 {
     QFile saved(path);
     if (!saved.open(QIODevice::ReadOnly))
         return -1;
-    return QJsonDocument::fromJson(saved.readAll()).object().value("host_test").toObject().value("greeting").toInt(-1);
+    return QJsonDocument::fromJson(saved.readAll())
+        .object()
+        .value("host_test")
+        .toObject()
+        .value("greeting")
+        .toInt(-1);
 }
 } // namespace
 
@@ -254,8 +267,8 @@ TEST_F(LifeCycle, SettingsBehindALinkIntoAReadOnlyFileSystemAreAnErrorAtTheClose
     const QList<UserMessage> messages = harness.userMessages();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages[0].type(), Constants::UserMessageType::Error);
-    EXPECT_TRUE(
-        messages[0].details().startsWith(options.settingsPath + ": " + QString::fromLocal8Bit(std::strerror(EROFS))))
+    EXPECT_TRUE(messages[0].details().startsWith(options.settingsPath + ": " +
+                                                 QString::fromLocal8Bit(std::strerror(EROFS))))
         << messages[0].details().toStdString();
     EXPECT_TRUE(harness.host().canClose());
     harness.stop();
@@ -317,7 +330,8 @@ TEST_F(LifeCycle, ADocumentThatDoesNotLoadIsReportedAndKeptAside)
         {"{ not json", QStringLiteral("JSON parser error")},
         {R"({"core": 5})", QStringLiteral("Field core is not an JSON object")},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("user_settings.json"));
         QFile file(path);
@@ -333,7 +347,8 @@ TEST_F(LifeCycle, ADocumentThatDoesNotLoadIsReportedAndKeptAside)
         EXPECT_EQ(messages[0].type(), Constants::UserMessageType::Warning);
         EXPECT_TRUE(messages[0].details().contains(c.error)) << messages[0].details().toStdString();
         // The refused document is kept whole beside the new one.
-        const QStringList aside = QDir(folder.path()).entryList({QStringLiteral("user_settings.json.invalid-*")});
+        const QStringList aside =
+            QDir(folder.path()).entryList({QStringLiteral("user_settings.json.invalid-*")});
         ASSERT_EQ(aside.size(), 1);
         QFile kept(folder.filePath(aside[0]));
         ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
@@ -393,7 +408,8 @@ TEST_F(LifeCycle, TheLogCarriesFileLineAndFunctionIntoTheLogsFolder)
     const QString line = harness.logLines().filter(QStringLiteral("a line for the log test")).value(0);
     EXPECT_TRUE(line.contains(QStringLiteral("LifeCycleTest.cpp:"))) << line.toStdString();
     EXPECT_TRUE(line.contains(QStringLiteral("TestBody"))) << line.toStdString();
-    const QStringList files = QDir(harness.applicationFolder() + QStringLiteral("/logs")).entryList({"*.log"});
+    const QStringList files =
+        QDir(harness.applicationFolder() + QStringLiteral("/logs")).entryList({"*.log"});
     ASSERT_EQ(files.size(), 1);
     QFile file(harness.applicationFolder() + QStringLiteral("/logs/") + files[0]);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

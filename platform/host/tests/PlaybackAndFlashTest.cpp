@@ -12,12 +12,16 @@
 
 #include <QQuickItem>
 
-namespace {
+namespace
+{
 
 class FakePlayback : public IPlayback
 {
 public:
-    bool isSupportedFile(const QString& path) const override { return path.endsWith(QLatin1String(".raw.bin")); }
+    bool isSupportedFile(const QString& path) const override
+    {
+        return path.endsWith(QLatin1String(".raw.bin"));
+    }
     bool load(const QUrl& url) override
     {
         loaded = url;
@@ -107,7 +111,8 @@ public:
     // The messages a run that failed ends with.
     void fail(const QString& error)
     {
-        for (const QString& text : {error, QStringLiteral("EXIT: failure")}) {
+        for (const QString& text : {error, QStringLiteral("EXIT: failure")})
+        {
             m_message = text;
             emit messageChanged();
         }
@@ -134,7 +139,8 @@ TEST(Flashing, TheDialogShowsProgressStatusAndMessageOfTheChosenFlasher)
     QObject* dialog = harness.findObject("flashDialog");
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->property("visible").toBool());
-    ASSERT_TRUE(harness.host().flashers()->flash("/dev/ttyACM7", QUrl::fromLocalFile("/tmp/RadarBaseboard_v2.bin")));
+    ASSERT_TRUE(
+        harness.host().flashers()->flash("/dev/ttyACM7", QUrl::fromLocalFile("/tmp/RadarBaseboard_v2.bin")));
     harness.processEvents(20);
     EXPECT_EQ(harness.findItem("flashProgress")->property("value").toInt(), 40);
     EXPECT_EQ(harness.findItem("flashStatus")->property("text").toString(), QStringLiteral("Flashing"));

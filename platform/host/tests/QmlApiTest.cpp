@@ -25,7 +25,8 @@
 #include <functional>
 #include <memory>
 
-namespace {
+namespace
+{
 
 // Two series: a rising line and a constant.
 class LineData : public ISeriesChartData
@@ -47,7 +48,8 @@ public:
     {
         auto rising = std::make_shared<QVector<QPointF>>();
         auto flat = std::make_shared<QVector<QPointF>>();
-        for (int i = 0; i < 50; ++i) {
+        for (int i = 0; i < 50; ++i)
+        {
             rising->append(QPointF(i, i / 50.0));
             flat->append(QPointF(i, 0.25));
         }
@@ -82,24 +84,42 @@ protected:
 TEST_F(QmlApi, EveryComponentOfCoreAndSorvanLoadsWithoutWarnings)
 {
     const char* components[] = {
-        "ModuleBase {}", "DockingItem { title: 'x' }", "DockingAction {}", "SeriesChart { width: 300; height: 200 }",
-        "GradientLegend { height: 200; stops: [{position: 0, color: 'black'}, {position: 1, color: 'red'}]; marks: [-10, -20] }",
-        "OptionsWindow { title: 'Options' }", "ValidationErrorDialog { text: 'bad' }",
-        "QuestionDialog { title: 'Q'; text: 'sure?' }", "WarningDialog { text: 'careful' }",
-        "JsonSaveDialog { suggestedName: 'a.json' }", "JsonOpenDialog {}", "FileOpenDialog { nameFilters: ['*.bin'] }",
-        "FolderDialog {}", "PathChooser { width: 200 }", "PlaybackButton {}",
-        "RecordingButton { mainAction: 'connect'; secondaryAction: 'rescan' }", "ActionButton { actionId: 'rescan' }",
+        "ModuleBase {}",
+        "DockingItem { title: 'x' }",
+        "DockingAction {}",
+        "SeriesChart { width: 300; height: 200 }",
+        "GradientLegend { height: 200; stops: [{position: 0, color: 'black'}, {position: 1, color: 'red'}]; "
+        "marks: [-10, -20] }",
+        "OptionsWindow { title: 'Options' }",
+        "ValidationErrorDialog { text: 'bad' }",
+        "QuestionDialog { title: 'Q'; text: 'sure?' }",
+        "WarningDialog { text: 'careful' }",
+        "JsonSaveDialog { suggestedName: 'a.json' }",
+        "JsonOpenDialog {}",
+        "FileOpenDialog { nameFilters: ['*.bin'] }",
+        "FolderDialog {}",
+        "PathChooser { width: 200 }",
+        "PlaybackButton {}",
+        "RecordingButton { mainAction: 'connect'; secondaryAction: 'rescan' }",
+        "ActionButton { actionId: 'rescan' }",
         "ValueSlider { label: 'Gain'; from: 1; to: 1000; value: 10; logarithmic: true; decimals: 1 }",
         "CoreTextField { validate: function(t) { return t === '' ? 'Value cannot be empty' : '' } }",
-        "CoreRadioButton { text: 'a' }", "CoreCheckBox { text: 'b' }", "CoreComboBox { model: ['a', 'b'] }",
-        "ConfigurationGroupBox { title: 'Group'; modified: true }", "ModifiedHighlight { active: true }",
-        "UnitsPanel {}", "RecordingOptionsWindow {}",
+        "CoreRadioButton { text: 'a' }",
+        "CoreCheckBox { text: 'b' }",
+        "CoreComboBox { model: ['a', 'b'] }",
+        "ConfigurationGroupBox { title: 'Group'; modified: true }",
+        "ModifiedHighlight { active: true }",
+        "UnitsPanel {}",
+        "RecordingOptionsWindow {}",
         "Item { Text { text: Style.textMuted + Style.invalid } }",
-        "Item { property int a: CoreConstants.UserMessageType.Warning + CoreConstants.Chart.Segmentation + CoreConstants.Info + FlasherStatus.TIMEOUT }",
+        "Item { property int a: CoreConstants.UserMessageType.Warning + CoreConstants.Chart.Segmentation + "
+        "CoreConstants.Info + FlasherStatus.TIMEOUT }",
     };
-    for (const char* body : components) {
+    for (const char* body : components)
+    {
         const QByteArray source = QByteArray("import QtQuick 2.12\nimport Core 1.0\nimport Sorvan 1.0\n"
-                                             "import cpp.CoreConstants 1.0\n") + body;
+                                             "import cpp.CoreConstants 1.0\n") +
+                                  body;
         EXPECT_NE(harness.createQml(source), nullptr) << body;
     }
     // Windows and dialogs open too.
@@ -108,7 +128,8 @@ TEST_F(QmlApi, EveryComponentOfCoreAndSorvanLoadsWithoutWarnings)
     QMetaObject::invokeMethod(options, "open");
     harness.processEvents(20);
     EXPECT_TRUE(options->property("visible").toBool());
-    QMetaObject::invokeMethod(options, "showValidationError", Q_ARG(QVariant, QStringLiteral("Value cannot be empty")));
+    QMetaObject::invokeMethod(options, "showValidationError",
+                              Q_ARG(QVariant, QStringLiteral("Value cannot be empty")));
     harness.processEvents(20);
     QMetaObject::invokeMethod(options, "close");
 }
@@ -116,9 +137,10 @@ TEST_F(QmlApi, EveryComponentOfCoreAndSorvanLoadsWithoutWarnings)
 TEST_F(QmlApi, SeriesChartDrawsTheSeriesOfItsChartData)
 {
     LineData data;
-    QObject* chart = harness.createQml(QByteArray("import Core 1.0\nSeriesChart { objectName: 'chart'; width: 400; "
-                                                  "height: 300; xMax: 50; seriesNames: ['Tx1Rx1']; "
-                                                  "seriesPrefix: 'Antenna ' }"));
+    QObject* chart =
+        harness.createQml(QByteArray("import Core 1.0\nSeriesChart { objectName: 'chart'; width: 400; "
+                                     "height: 300; xMax: 50; seriesNames: ['Tx1Rx1']; "
+                                     "seriesPrefix: 'Antenna ' }"));
     ASSERT_NE(chart, nullptr);
     chart->setProperty("chartData", QVariant::fromValue(static_cast<ISeriesChartData*>(&data)));
     QMetaObject::invokeMethod(chart, "refresh");
@@ -131,8 +153,10 @@ TEST_F(QmlApi, SeriesChartDrawsTheSeriesOfItsChartData)
     const QImage image = harness.grab(qobject_cast<QQuickItem*>(chart));
     ASSERT_FALSE(image.isNull());
     int red = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
+    for (int y = 0; y < image.height(); ++y)
+    {
+        for (int x = 0; x < image.width(); ++x)
+        {
             const QColor c = image.pixelColor(x, y);
             red += (c.red() > 200 && c.green() < 80 && c.blue() < 80) ? 1 : 0;
         }
@@ -141,16 +165,19 @@ TEST_F(QmlApi, SeriesChartDrawsTheSeriesOfItsChartData)
 
     // The read-out shows x in the chosen unit: centimetres for data in metres.
     QVariant plain;
-    QMetaObject::invokeMethod(chart, "valueAt", Q_RETURN_ARG(QVariant, plain), Q_ARG(QVariant, 200), Q_ARG(QVariant, 150));
+    QMetaObject::invokeMethod(chart, "valueAt", Q_RETURN_ARG(QVariant, plain), Q_ARG(QVariant, 200),
+                              Q_ARG(QVariant, 150));
     chart->setProperty("xScale", 100.0);
     QVariant scaled;
-    QMetaObject::invokeMethod(chart, "valueAt", Q_RETURN_ARG(QVariant, scaled), Q_ARG(QVariant, 200), Q_ARG(QVariant, 150));
+    QMetaObject::invokeMethod(chart, "valueAt", Q_RETURN_ARG(QVariant, scaled), Q_ARG(QVariant, 200),
+                              Q_ARG(QVariant, 150));
     const double x = plain.toString().section(',', 0, 0).toDouble();
     EXPECT_GT(x, 1.0);
     EXPECT_NEAR(scaled.toString().section(',', 0, 0).toDouble(), 100.0 * x, 100.0);
 
     // The y axis shows yTicks numbers, or the named values inside the view.
-    auto yLabels = [chart] {
+    auto yLabels = [chart]
+    {
         QVariant labels;
         QMetaObject::invokeMethod(chart, "yTickLabels", Q_RETURN_ARG(QVariant, labels));
         return labels.toStringList();
@@ -173,8 +200,9 @@ TEST_F(QmlApi, SeriesChartDrawsTheSeriesOfItsChartData)
 TEST_F(QmlApi, SeriesChartKeepsItsTextsWholeAndOffTheData)
 {
     LineData data;
-    QObject* chart = harness.createQml(QByteArray("import Core 1.0\nSeriesChart { width: 400; height: 300; "
-                                                  "xMin: 0; xMax: 123456; xTicks: 4; infoText: 'About\\nthis chart' }"));
+    QObject* chart =
+        harness.createQml(QByteArray("import Core 1.0\nSeriesChart { width: 400; height: 300; "
+                                     "xMin: 0; xMax: 123456; xTicks: 4; infoText: 'About\\nthis chart' }"));
     ASSERT_NE(chart, nullptr);
     chart->setProperty("chartData", QVariant::fromValue(static_cast<ISeriesChartData*>(&data)));
     QMetaObject::invokeMethod(chart, "refresh");
@@ -188,8 +216,10 @@ TEST_F(QmlApi, SeriesChartKeepsItsTextsWholeAndOffTheData)
     // The row of x tick labels, below the plot area.
     const int top = int((area.bottom() + 2) * scale);
     const int bottom = int((area.bottom() + 20) * scale);
-    auto dark = [&](int x) {
-        for (int y = top; y < qMin(bottom, image.height()); ++y) {
+    auto dark = [&](int x)
+    {
+        for (int y = top; y < qMin(bottom, image.height()); ++y)
+        {
             if (qGray(image.pixel(x, y)) < 100)
                 return true;
         }
@@ -220,7 +250,8 @@ Row {
     ASSERT_NE(row, nullptr);
     harness.processEvents(20);
     QQuickItem* root = qobject_cast<QQuickItem*>(row);
-    auto middle = [&](const char* name) {
+    auto middle = [&](const char* name)
+    {
         QQuickItem* item = row->findChild<QQuickItem*>(QLatin1String(name));
         return item ? item->mapToItem(root, QPointF(0, item->height() / 2)).y() : -1.0;
     };
@@ -293,7 +324,8 @@ TEST_F(QmlApi, FolderDialogReturnsTheFolderTheUserChose)
     QTemporaryDir dir;
     ASSERT_TRUE(QDir(dir.path()).mkpath("records/today"));
 
-    struct Case {
+    struct Case
+    {
         const char* what;
         std::function<bool(QFileDialog*)> choose;
         QString expected;
@@ -302,14 +334,16 @@ TEST_F(QmlApi, FolderDialogReturnsTheFolderTheUserChose)
     const Case cases[] = {
         // The folder can be highlighted once the dialog has listed it.
         {"highlighted",
-         [](QFileDialog* d) {
+         [](QFileDialog* d)
+         {
              d->selectFile("records");
              return d->findChild<QLineEdit*>("fileNameEdit")->text() == "records";
          },
          records},
         // Typing takes its time: the dialog follows the text before Choose.
         {"typed",
-         [&, typed = false](QFileDialog* d) mutable {
+         [&, typed = false](QFileDialog* d) mutable
+         {
              if (typed)
                  return true;
              d->findChild<QLineEdit*>("fileNameEdit")->setText(records + "/today");
@@ -319,24 +353,32 @@ TEST_F(QmlApi, FolderDialogReturnsTheFolderTheUserChose)
          records + "/today"},
     };
     // The dialog shown, once it lists the folder it was opened in.
-    auto openedDialog = [&]() -> QFileDialog* {
+    auto openedDialog = [&]() -> QFileDialog*
+    {
         QFileDialog* dialog = nullptr;
-        harness.waitFor([&] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible())
-                    dialog = d;
-            return dialog != nullptr;
-        }, 10000);
-        if (dialog) {
+        harness.waitFor(
+            [&]
+            {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible())
+                        dialog = d;
+                return dialog != nullptr;
+            },
+            10000);
+        if (dialog)
+        {
             EXPECT_TRUE(harness.waitFor(
-                [&] { return QDir(dialog->directory()).canonicalPath() == QDir(dir.path()).canonicalPath(); }, 10000))
+                [&] { return QDir(dialog->directory()).canonicalPath() == QDir(dir.path()).canonicalPath(); },
+                10000))
                 << "opens in the chooser's folder, not in " << dialog->directory().path().toStdString();
         }
         return dialog;
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.what);
-        QObject* chooser = harness.createQml(QByteArray("import Core 1.0\nFolderDialog { title: 'Recording folder' }"));
+        QObject* chooser =
+            harness.createQml(QByteArray("import Core 1.0\nFolderDialog { title: 'Recording folder' }"));
         ASSERT_NE(chooser, nullptr);
         QSignalSpy chosen(chooser, SIGNAL(chosen(QUrl)));
         chooser->setProperty("folder", QUrl::fromLocalFile(dir.path()));
@@ -360,7 +402,11 @@ TEST_F(QmlApi, FolderDialogReturnsTheFolderTheUserChose)
     harness.processEvents(50);
     QMetaObject::invokeMethod(dialog, "accept");
     EXPECT_TRUE(harness.waitFor(
-        [&] { return QDir(recording->defaultRecordingPath().toLocalFile()).canonicalPath() == QDir(records).canonicalPath(); },
+        [&]
+        {
+            return QDir(recording->defaultRecordingPath().toLocalFile()).canonicalPath() ==
+                   QDir(records).canonicalPath();
+        },
         10000))
         << recording->defaultRecordingPath().toString().toStdString();
 }
@@ -369,15 +415,18 @@ TEST_F(QmlApi, FolderDialogReturnsTheFolderTheUserChose)
 // within the frame, at the size they open with.
 TEST_F(QmlApi, DialogsAndWindowsShowTheirWholeContent)
 {
-    auto within = [](QQuickItem* item, QQuickItem* frame, double width) {
+    auto within = [](QQuickItem* item, QQuickItem* frame, double width)
+    {
         const QRectF r = item->mapRectToItem(frame, QRectF(0, 0, item->width(), item->height()));
         return r.left() >= 0 && r.right() <= width + 0.5;
     };
-    for (const char* type : {"QuestionDialog", "WarningDialog"}) {
+    for (const char* type : {"QuestionDialog", "WarningDialog"})
+    {
         SCOPED_TRACE(type);
         QObject* holder = harness.createQml(
             QByteArray("import QtQuick 2.12\nimport Core 1.0\nItem { property var dialog: d; ") + type +
-            " { id: d; title: 'Switch to new application'; text: 'Are you sure to close current application and "
+            " { id: d; title: 'Switch to new application'; text: 'Are you sure to close current application "
+            "and "
             "switch to new application? Recording is still working. Are you sure you want to quit?' } }");
         ASSERT_NE(holder, nullptr);
         QObject* dialog = holder->property("dialog").value<QObject*>();
@@ -395,15 +444,16 @@ TEST_F(QmlApi, DialogsAndWindowsShowTheirWholeContent)
     }
 
     // A choice longer than the style's width is shown whole.
-    QObject* combo = harness.createQml(QByteArray("import Core 1.0\nCoreComboBox { model: ['Hamming', 'Blackmann Harris']; "
-                                                  "currentIndex: 1 }"));
+    QObject* combo = harness.createQml(
+        QByteArray("import Core 1.0\nCoreComboBox { model: ['Hamming', 'Blackmann Harris']; "
+                   "currentIndex: 1 }"));
     ASSERT_NE(combo, nullptr);
     harness.processEvents(20);
     auto* shown = combo->property("contentItem").value<QQuickItem*>();
     ASSERT_NE(shown, nullptr);
     EXPECT_LE(shown->property("contentWidth").toDouble(),
-              shown->width() - shown->property("leftPadding").toDouble() - shown->property("rightPadding").toDouble() +
-                  0.5);
+              shown->width() - shown->property("leftPadding").toDouble() -
+                  shown->property("rightPadding").toDouble() + 0.5);
 
     // The recording length: every time field and its unit inside the window.
     QObject* recording = harness.createQml(QByteArray("import Core 1.0\nRecordingOptionsWindow {}"));
@@ -413,7 +463,8 @@ TEST_F(QmlApi, DialogsAndWindowsShowTheirWholeContent)
     auto* contentItem = recording->property("contentItem").value<QQuickItem*>();
     ASSERT_NE(contentItem, nullptr);
     for (const char* field : {"recordingFrames", "recordingHours", "recordingMinutes", "recordingSeconds",
-                              "recordingMilliseconds"}) {
+                              "recordingMilliseconds"})
+    {
         auto* item = recording->findChild<QQuickItem*>(field);
         ASSERT_NE(item, nullptr) << field;
         EXPECT_TRUE(within(item, contentItem, contentItem->width() - 10)) << field;
@@ -426,8 +477,9 @@ TEST_F(QmlApi, DialogsAndWindowsShowTheirWholeContent)
     QMetaObject::invokeMethod(recording, "close");
 
     // An options window opens tall enough for its content.
-    QObject* options = harness.createQml(QByteArray("import QtQuick 2.12\nimport Core 1.0\nOptionsWindow { "
-                                                    "Repeater { model: 9; Rectangle { width: 200; height: 40 } } }"));
+    QObject* options =
+        harness.createQml(QByteArray("import QtQuick 2.12\nimport Core 1.0\nOptionsWindow { "
+                                     "Repeater { model: 9; Rectangle { width: 200; height: 40 } } }"));
     ASSERT_NE(options, nullptr);
     QMetaObject::invokeMethod(options, "open");
     harness.processEvents(50);
@@ -461,14 +513,15 @@ ModuleBase {
     Workspace* workspace = harness.host().workspace();
     const int firstOpening = workspace->viewInstance("v");
 
-    for (const char* method : {"replaceWithSecond", "replaceWithFirst"}) {
+    for (const char* method : {"replaceWithSecond", "replaceWithFirst"})
+    {
         QMetaObject::invokeMethod(module, method);
         EXPECT_NE(workspace->viewInstance("v"), firstOpening);
         const char* shown = std::string(method) == "replaceWithSecond" ? "secondBody" : "firstBody";
         const char* gone = std::string(method) == "replaceWithSecond" ? "firstBody" : "secondBody";
-        ASSERT_TRUE(harness.waitFor([&] {
-            return harness.findItem(shown) != nullptr && harness.findItem(gone) == nullptr;
-        })) << method;
+        ASSERT_TRUE(harness.waitFor(
+            [&] { return harness.findItem(shown) != nullptr && harness.findItem(gone) == nullptr; }))
+            << method;
         EXPECT_EQ(workspace->view("v"), harness.findItem(shown));
     }
 

@@ -10,7 +10,8 @@
 
 #include "qdx/sim.h"
 
-namespace {
+namespace
+{
 
 class SdkFacade : public ::testing::Test
 {
@@ -42,7 +43,8 @@ TEST_F(SdkFacade, DeviceListGivesShieldTypeAndUuidOfEveryBoard)
     ASSERT_TRUE(size.ok());
     ASSERT_EQ(size.value, 2u);
     std::map<std::string, uint32_t> found;
-    for (uint32_t i = 0; i < size.value; ++i) {
+    for (uint32_t i = 0; i < size.value; ++i)
+    {
         const auto entry = sdk.deviceListEntry(list.value, i);
         ASSERT_TRUE(entry.ok());
         found[entry.value.uuid] = entry.value.shield_type;
@@ -103,8 +105,8 @@ TEST_F(SdkFacade, AnFmcwBoardOpensConfiguresAndDeliversFrames)
     EXPECT_GT(prt.value, 0.f);
 
     qdx_Frame_R_t* frame = nullptr;
-    const auto created = sdk.createFrame(uint8_t(__builtin_popcount(config.rx_mask)), config.num_chirps_per_frame,
-                                         config.num_samples_per_chirp);
+    const auto created = sdk.createFrame(uint8_t(__builtin_popcount(config.rx_mask)),
+                                         config.num_chirps_per_frame, config.num_samples_per_chirp);
     ASSERT_TRUE(created.ok());
     frame = created.value;
     uint32_t code = QDX_ERROR_FRAME_TIMEOUT;
@@ -127,7 +129,8 @@ TEST_F(SdkFacade, AnFmcwBoardOpensConfiguresAndDeliversFrames)
 
 } // namespace
 
-namespace {
+namespace
+{
 
 TEST_F(SdkFacade, PresenceSensingAndSegmentationRunOnAFrameOfTheBoard)
 {
@@ -156,7 +159,8 @@ TEST_F(SdkFacade, PresenceSensingAndSegmentationRunOnAFrameOfTheBoard)
     ASSERT_TRUE(handle.ok()) << handle.error;
     auto segments = broker.createVector(segmentation.segments_degrees->len);
     auto tracks = broker.createMatrix(segmentation.max_num_tracks & 0xFF, 4);
-    EXPECT_EQ(sdk.runSegmentation(handle.value, broker.frameCube(frame).get(), segments.get(), tracks.get()), nullptr);
+    EXPECT_EQ(sdk.runSegmentation(handle.value, broker.frameCube(frame).get(), segments.get(), tracks.get()),
+              nullptr);
     EXPECT_NE(sdk.runSegmentation(handle.value, nullptr, segments.get(), tracks.get()), nullptr);
     EXPECT_EQ(sdk.destroySegmentation(handle.value), nullptr);
     EXPECT_EQ(sdk.destroyVector(segmentation.segments_degrees), nullptr);

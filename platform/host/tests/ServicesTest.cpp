@@ -23,7 +23,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
-namespace {
+namespace
+{
 
 TEST(HostMenuTest, PositionsCountFromTheFrontOrFromTheEnd)
 {
@@ -33,10 +34,11 @@ TEST(HostMenuTest, PositionsCountFromTheFrontOrFromTheEnd)
         QStringList expected;
     };
     const Case cases[] = {
-        {0, {"new", "a", "b", "c"}},  {1, {"a", "new", "b", "c"}},   {-1, {"a", "b", "c", "new"}},
+        {0, {"new", "a", "b", "c"}},  {1, {"a", "new", "b", "c"}},  {-1, {"a", "b", "c", "new"}},
         {-2, {"a", "b", "new", "c"}}, {99, {"a", "b", "c", "new"}}, {-99, {"new", "a", "b", "c"}},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         HostActions actions;
         HostMenu menu(&actions);
         ASSERT_TRUE(menu.addMenu({}, "m", "&M"));
@@ -279,7 +281,10 @@ TEST(DeviceRegisterTest, OneConnectionAtATimeAndUnregisteringTheConnectedBoardDi
 class FakeFlasher : public IFlasher
 {
 public:
-    explicit FakeFlasher(std::string name, int* alive) : m_name(std::move(name)), m_alive(alive) { ++*m_alive; }
+    explicit FakeFlasher(std::string name, int* alive) : m_name(std::move(name)), m_alive(alive)
+    {
+        ++*m_alive;
+    }
     ~FakeFlasher() override { --*m_alive; }
     const std::string& name() const override { return m_name; }
     int progress() const override { return 0; }
@@ -374,7 +379,8 @@ TEST(CoreSettingsNodeTest, LoadCleansLogsWithTheStoredLimitOnly)
 {
     CoreUserSettings settings;
     Logging* logging = settings.logging();
-    logging->setClearOptions({{QStringLiteral("1 day"), 24 * 3600}, {QStringLiteral("1 month"), 30 * 24 * 3600}});
+    logging->setClearOptions(
+        {{QStringLiteral("1 day"), 24 * 3600}, {QStringLiteral("1 month"), 30 * 24 * 3600}});
     ASSERT_FALSE(logging->clearOptions().contains(logging->clearLimit()));
 
     JSONConfigurationObject root;
@@ -387,8 +393,8 @@ TEST(CoreSettingsNodeTest, LoadCleansLogsWithTheStoredLimitOnly)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     QJsonObject document = QJsonDocument::fromJson(file.readAll()).object();
     QJsonObject core = document.value(QStringLiteral("core")).toObject();
-    core.insert(QStringLiteral("logging"),
-                QJsonObject{{QStringLiteral("auto_clear"), true}, {QStringLiteral("clear_limit"), "1 month"}});
+    core.insert(QStringLiteral("logging"), QJsonObject{{QStringLiteral("auto_clear"), true},
+                                                       {QStringLiteral("clear_limit"), "1 month"}});
     document.insert(QStringLiteral("core"), core);
 
     criticalMessages().clear();

@@ -18,7 +18,8 @@
 
 #include "qdx/sim.h"
 
-namespace {
+namespace
+{
 
 class WindowControls : public ::testing::Test
 {
@@ -39,10 +40,12 @@ protected:
     QQuickItem* waitForItem(const QString& objectName)
     {
         QQuickItem* item = nullptr;
-        harness.waitFor([&] {
-            item = harness.findItem(objectName);
-            return item != nullptr;
-        });
+        harness.waitFor(
+            [&]
+            {
+                item = harness.findItem(objectName);
+                return item != nullptr;
+            });
         return item;
     }
     HostAction* action(const char* id) { return harness.host().actions()->get(QLatin1String(id)); }
@@ -52,11 +55,15 @@ protected:
 int pixelsOf(const QImage& image, QColor colour)
 {
     int count = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
+    for (int y = 0; y < image.height(); ++y)
+    {
+        for (int x = 0; x < image.width(); ++x)
+        {
             const QColor c = image.pixelColor(x, y);
-            count += (std::abs(c.red() - colour.red()) < 8 && std::abs(c.green() - colour.green()) < 8
-                      && std::abs(c.blue() - colour.blue()) < 8) ? 1 : 0;
+            count += (std::abs(c.red() - colour.red()) < 8 && std::abs(c.green() - colour.green()) < 8 &&
+                      std::abs(c.blue() - colour.blue()) < 8)
+                         ? 1
+                         : 0;
         }
     }
     return count;
@@ -71,10 +78,12 @@ TEST_F(WindowControls, ButtonsObeyTheActionsAModuleDisables)
     const QString second = QStringLiteral("Board ") + harness.plugBoard(QDX_SHIELD_TYPE_ZR4311P);
     ASSERT_TRUE(harness.waitFor([&] { return harness.devices().size() == 2; }));
     ASSERT_TRUE(harness.connectDevice(first));
-    QObject* playback = harness.createQml(QByteArray("import Core 1.0\nPlaybackButton { objectName: 'probePlayback' }"));
+    QObject* playback =
+        harness.createQml(QByteArray("import Core 1.0\nPlaybackButton { objectName: 'probePlayback' }"));
     ASSERT_NE(playback, nullptr);
-    ASSERT_NE(harness.host().viewManager()->addReplayFilter(QStringLiteral("Test"), QStringLiteral("*.raw.bin")),
-              nullptr);
+    ASSERT_NE(
+        harness.host().viewManager()->addReplayFilter(QStringLiteral("Test"), QStringLiteral("*.raw.bin")),
+        nullptr);
     harness.processEvents(20);
 
     QQuickItem* disconnectButton = waitForItem(QStringLiteral("connectButton_") + first);
@@ -111,8 +120,8 @@ TEST_F(WindowControls, TheMessageBarShowsARefusalAheadOfANotice)
     ASSERT_NE(text, nullptr);
     ASSERT_NE(close, nullptr);
     CoreView* queue = harness.host().coreView();
-    queue->enqueueUserMessage(Constants::UserMessageType::Info, QStringLiteral("New firmware is available: 2.4.0"),
-                              QString());
+    queue->enqueueUserMessage(Constants::UserMessageType::Info,
+                              QStringLiteral("New firmware is available: 2.4.0"), QString());
     harness.processEvents(20);
     EXPECT_EQ(text->property("text").toString(), QStringLiteral("New firmware is available: 2.4.0"));
 
@@ -136,12 +145,14 @@ TEST_F(WindowControls, TheMessageBarShowsARefusalAheadOfANotice)
 TEST_F(WindowControls, AModifiedSliderShowsItsMark)
 {
     const QColor modified(QStringLiteral("#fff2a8"));
-    QObject* slider = harness.createQml(QByteArray(
-        "import QtQuick 2.12\nimport Core 1.0\nValueSlider { width: 300; label: 'Gain'; from: 1; to: 100; value: 10 }"));
+    QObject* slider =
+        harness.createQml(QByteArray("import QtQuick 2.12\nimport Core 1.0\nValueSlider { width: 300; label: "
+                                     "'Gain'; from: 1; to: 100; value: 10 }"));
     ASSERT_NE(slider, nullptr);
     auto* field = qobject_cast<QQuickItem*>(slider->findChild<QObject*>(QStringLiteral("valueSliderField")));
     ASSERT_NE(field, nullptr);
-    for (const bool isModified : {false, true}) {
+    for (const bool isModified : {false, true})
+    {
         SCOPED_TRACE(isModified ? "modified" : "as on the device");
         slider->setProperty("modified", isModified);
         harness.processEvents(20);
@@ -162,7 +173,8 @@ TEST_F(WindowControls, TabTitlesLeaveRoomForTheirCloseButton)
     auto* title = tab->property("contentItem").value<QQuickItem*>();
     ASSERT_NE(title, nullptr);
     QQuickItem* close = nullptr;
-    for (QQuickItem* child : tab->childItems()) {
+    for (QQuickItem* child : tab->childItems())
+    {
         if (child->property("text").toString() == QStringLiteral("\u00d7"))
             close = child;
     }

@@ -12,12 +12,14 @@
 
 #include "qdx/sim.h"
 
-namespace {
+namespace
+{
 
 int distinctColours(const QImage& image)
 {
     QSet<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 2) {
+    for (int y = 0; y < image.height(); y += 2)
+    {
         for (int x = 0; x < image.width(); x += 2)
             colours.insert(image.pixel(x, y));
     }
@@ -34,7 +36,8 @@ TEST(Window, ShowsTheBoardsAndTheModuleItsViewAndPanel)
     ASSERT_TRUE(harness.start());
     const QString uuid = harness.plugBoard(QDX_SHIELD_TYPE_ZR4311P);
     const QString name = QStringLiteral("Board ") + uuid;
-    ASSERT_TRUE(harness.waitFor([&] { return harness.findItem(QStringLiteral("device_") + name) != nullptr; }));
+    ASSERT_TRUE(
+        harness.waitFor([&] { return harness.findItem(QStringLiteral("device_") + name) != nullptr; }));
 
     const QImage list = harness.grab(QStringLiteral("deviceList"));
     ASSERT_FALSE(list.isNull());
@@ -110,12 +113,14 @@ TEST(Window, TheSimulationMenuPlugsAndUnplugsBoards)
     ASSERT_TRUE(harness.waitFor([&] { return menu->children(QStringLiteral("simUnplug")).size() == 2; }));
     qdx_sim_set_list_delay_ms(0);
     // Each entry names the board as the flash dialog does: chip, serial, port.
-    for (const QString& id : menu->children(QStringLiteral("simUnplug"))) {
+    for (const QString& id : menu->children(QStringLiteral("simUnplug")))
+    {
         const QString uuid = id.mid(QStringLiteral("simUnplug-").size());
         char port[QDX_SIM_PORT_NAME_SIZE] = {};
         ASSERT_EQ(qdx_sim_board_port(uuid.toLatin1().constData(), port), 0u);
         const QString text = harness.host().actions()->get(id)->text();
-        EXPECT_TRUE(text.startsWith(QStringLiteral("ZD5200 ")) || text.startsWith(QStringLiteral("ZR4310 "))) << text.toStdString();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("ZD5200 ")) || text.startsWith(QStringLiteral("ZR4310 ")))
+            << text.toStdString();
         EXPECT_TRUE(text.endsWith(uuid + QStringLiteral(" on ") + QLatin1String(port))) << text.toStdString();
         EXPECT_EQ(harness.host().simulation()->portBoardLabel(QLatin1String(port)), text);
     }
@@ -128,9 +133,10 @@ TEST(Window, TheSimulationMenuPlugsAndUnplugsBoards)
 // toolbar's chooser names the board that is connected now.
 TEST(Window, TheChooserNamesTheBoardConnectedAfterTheFirstWasLost)
 {
-    struct Case {
+    struct Case
+    {
         const char* what;
-        bool byListButton; // the first board is connected from the device list (it becomes the selection)
+        bool byListButton;    // the first board is connected from the device list (it becomes the selection)
         bool otherBoardFirst; // another board is listed before the second one
     };
     const Case cases[] = {
@@ -138,7 +144,8 @@ TEST(Window, TheChooserNamesTheBoardConnectedAfterTheFirstWasLost)
         {"connected from the device list", true, false},
         {"another board listed first", true, true},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.what);
         qdx_sim_reset();
         qdx_sim_unplug_all();
@@ -151,15 +158,20 @@ TEST(Window, TheChooserNamesTheBoardConnectedAfterTheFirstWasLost)
         const QString uuidA = harness.plugBoard(QDX_SHIELD_TYPE_ZR4311P);
         const QString nameA = QStringLiteral("Board ") + uuidA;
         ASSERT_TRUE(harness.waitFor([&] { return harness.devices().contains(nameA); }));
-        if (c.byListButton) {
+        if (c.byListButton)
+        {
             QQuickItem* button = nullptr;
-            ASSERT_TRUE(harness.waitFor([&] {
-                button = harness.findItem(QStringLiteral("connectButton_") + nameA);
-                return button != nullptr;
-            }));
+            ASSERT_TRUE(harness.waitFor(
+                [&]
+                {
+                    button = harness.findItem(QStringLiteral("connectButton_") + nameA);
+                    return button != nullptr;
+                }));
             QMetaObject::invokeMethod(button, "clicked");
             harness.processEvents(20);
-        } else {
+        }
+        else
+        {
             ASSERT_TRUE(harness.connectDevice(nameA));
         }
         ASSERT_TRUE(harness.isConnected(nameA));
@@ -170,7 +182,8 @@ TEST(Window, TheChooserNamesTheBoardConnectedAfterTheFirstWasLost)
         EXPECT_FALSE(harness.isConnected(nameA));
 
         QString other;
-        if (c.otherBoardFirst) {
+        if (c.otherBoardFirst)
+        {
             other = QStringLiteral("Board ") + harness.plugBoard(QDX_SHIELD_TYPE_ZR4310);
             ASSERT_TRUE(harness.waitFor([&] { return harness.devices().contains(other); }));
         }

@@ -6,7 +6,8 @@
 #include <QString>
 #include <QTextStream>
 
-namespace {
+namespace
+{
 
 void record(const QString& line)
 {
@@ -18,25 +19,26 @@ void record(const QString& line)
 
 } // namespace
 
-extern "C" {
+extern "C"
+{
 
 #if defined(FAKE_HAS_INITIALIZE)
-Q_DECL_EXPORT void InitizalizeFramework(int* argc, char** argv, const QString* name,
-                                        const QString* version)
-{
-    record(QStringLiteral("argc=%1").arg(*argc));
-    for (int i = 0; i < *argc; ++i)
-        record(QStringLiteral("argv=%1").arg(QString::fromUtf8(argv[i])));
-    record(QStringLiteral("name=%1").arg(*name));
-    record(QStringLiteral("version=%1").arg(*version));
-}
+    Q_DECL_EXPORT void InitizalizeFramework(int* argc, char** argv, const QString* name,
+                                            const QString* version)
+    {
+        record(QStringLiteral("argc=%1").arg(*argc));
+        for (int i = 0; i < *argc; ++i)
+            record(QStringLiteral("argv=%1").arg(QString::fromUtf8(argv[i])));
+        record(QStringLiteral("name=%1").arg(*name));
+        record(QStringLiteral("version=%1").arg(*version));
+    }
 #endif
 
 #if defined(FAKE_HAS_START)
-Q_DECL_EXPORT int StartFramework()
-{
-    record(QStringLiteral("started"));
-    return 7;
-}
+    Q_DECL_EXPORT int StartFramework()
+    {
+        record(QStringLiteral("started"));
+        return 7;
+    }
 #endif
 }

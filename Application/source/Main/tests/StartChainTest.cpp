@@ -11,7 +11,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-namespace {
+namespace
+{
 
 constexpr int kChartReadings = 5;
 // Generous: start-up, connection and a few frames take seconds; a loaded
@@ -23,7 +24,8 @@ QStringList linesOfLevel(const QStringList& log, const char* level)
 {
     const QString tag = QStringLiteral("[%1]").arg(QLatin1String(level));
     QStringList found;
-    for (const QString& line : log) {
+    for (const QString& line : log)
+    {
         if (line.contains(tag))
             found << line;
     }
@@ -35,7 +37,8 @@ QMap<QString, int> chartsFed(const QStringList& log)
 {
     QMap<QString, int> fed;
     static const QRegularExpression entry(QStringLiteral("(\\w+) (\\d+)"));
-    for (const QString& line : log) {
+    for (const QString& line : log)
+    {
         static const QString marker = QStringLiteral("Autorun: charts fed:");
         const int at = line.indexOf(marker);
         if (at < 0)
@@ -43,7 +46,8 @@ QMap<QString, int> chartsFed(const QStringList& log)
         // The record's source location follows in parentheses.
         const QString list = line.mid(at + marker.size()).section(QLatin1String(" ("), 0, 0);
         auto it = entry.globalMatch(list);
-        while (it.hasNext()) {
+        while (it.hasNext())
+        {
             const auto match = it.next();
             fed[match.captured(1)] = match.captured(2).toInt();
         }
@@ -75,7 +79,8 @@ TEST(StartChain, ConnectsTheSimulatedBoardInTheDefaultModeFeedsItsChartsAndQuits
     program.start(QStringLiteral(STARTER_PATH), QStringList());
     ASSERT_TRUE(program.waitForStarted(30000)) << program.errorString().toStdString();
     const bool finished = program.waitForFinished(kRunBoundMs);
-    if (!finished) {
+    if (!finished)
+    {
         program.kill();
         program.waitForFinished(30000);
     }
@@ -95,11 +100,13 @@ TEST(StartChain, ConnectsTheSimulatedBoardInTheDefaultModeFeedsItsChartsAndQuits
     EXPECT_GT(fed.value(QStringLiteral("frequency")), 0) << errors.toStdString();
     EXPECT_TRUE(errors.contains(QLatin1String("Exit code 0"))) << errors.toStdString();
 
-    EXPECT_TRUE(linesOfLevel(log, "critical").isEmpty()) << linesOfLevel(log, "critical").join('\n').toStdString();
+    EXPECT_TRUE(linesOfLevel(log, "critical").isEmpty())
+        << linesOfLevel(log, "critical").join('\n').toStdString();
     EXPECT_TRUE(linesOfLevel(log, "fatal").isEmpty()) << errors.toStdString();
     // QML reports its warnings with the file they come from.
     QStringList qmlWarnings;
-    for (const QString& line : linesOfLevel(log, "warning")) {
+    for (const QString& line : linesOfLevel(log, "warning"))
+    {
         if (line.contains(QLatin1String(".qml")) || line.contains(QLatin1String("qrc:/")))
             qmlWarnings << line;
     }

@@ -7,7 +7,8 @@
 
 #include <memory>
 
-namespace {
+namespace
+{
 
 // Lays out <tmp>/app/RadarSorvanGUI with <tmp>/app/framework/libFramework.so
 // copied from one of the fake libraries, and runs it from <tmp>/elsewhere.
@@ -22,9 +23,10 @@ protected:
         ASSERT_TRUE(root.mkpath(QStringLiteral("app/framework")));
         ASSERT_TRUE(root.mkpath(QStringLiteral("elsewhere")));
         ASSERT_TRUE(QFile::copy(QStringLiteral(STARTER_PATH), root.filePath("app/RadarSorvanGUI")));
-        if (fakeLibrary) {
-            ASSERT_TRUE(QFile::copy(QString::fromUtf8(fakeLibrary),
-                                    root.filePath("app/framework/libFramework.so")));
+        if (fakeLibrary)
+        {
+            ASSERT_TRUE(
+                QFile::copy(QString::fromUtf8(fakeLibrary), root.filePath("app/framework/libFramework.so")));
         }
     }
 
@@ -60,16 +62,16 @@ TEST_F(StarterRun, FindsFrameworkBesideProgramFromAnotherFolderAndReturnsItsExit
     install(FAKE_FULL);
     const QString elsewhere = root.filePath(QStringLiteral("elsewhere"));
     // Relative path from another working folder, then the absolute path.
-    for (const QString& program : {QStringLiteral("../app/RadarSorvanGUI"),
-                                   root.filePath(QStringLiteral("app/RadarSorvanGUI"))}) {
+    for (const QString& program :
+         {QStringLiteral("../app/RadarSorvanGUI"), root.filePath(QStringLiteral("app/RadarSorvanGUI"))})
+    {
         QFile::remove(recordPath());
         EXPECT_EQ(run(program, elsewhere), 7) << program.toStdString() << errors.toStdString();
         const QStringList lines = recorded();
-        EXPECT_EQ(lines,
-                  (QStringList{QStringLiteral("argc=3"), QStringLiteral("argv=") + program,
-                               QStringLiteral("argv=--flag"), QStringLiteral("argv=wert"),
-                               QStringLiteral("name=Radar Sorvan GUI"),
-                               QStringLiteral("version=3.1.0"), QStringLiteral("started")}));
+        EXPECT_EQ(lines, (QStringList{QStringLiteral("argc=3"), QStringLiteral("argv=") + program,
+                                      QStringLiteral("argv=--flag"), QStringLiteral("argv=wert"),
+                                      QStringLiteral("name=Radar Sorvan GUI"),
+                                      QStringLiteral("version=3.1.0"), QStringLiteral("started")}));
     }
 }
 
@@ -85,7 +87,8 @@ TEST_F(StarterRun, FailuresWriteTheCriticalTextAndExitNonZero)
         {FAKE_NO_INITIALIZE, "Cannot resolve InitizalizeFramework: "},
         {FAKE_NO_START, "Cannot resolve StartFramework: "},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         install(c.library);
         const int code = run(root.filePath(QStringLiteral("app/RadarSorvanGUI")), root.path());
         EXPECT_NE(code, 0) << c.text;

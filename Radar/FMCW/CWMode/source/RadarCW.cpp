@@ -55,10 +55,12 @@ void RadarCW::init(ServiceRegistry& registry)
     RadarCWCoordinator* coordinator = m_coordinator.get();
     // The device tells why a board cannot be opened; without this the user
     // would learn only that the connection failed.
-    QObject::connect(m_device.get(), &RadarDevice::triggerEvent, coordinator, &RadarCWCoordinator::onRadarEvent);
+    QObject::connect(m_device.get(), &RadarDevice::triggerEvent, coordinator,
+                     &RadarCWCoordinator::onRadarEvent);
     QObject::connect(m_controller.get(), &RadarCWController::triggerEvent, coordinator,
                      &RadarCWCoordinator::onRadarEvent);
-    QObject::connect(m_config.get(), &RadarCWConfig::triggerEvent, coordinator, &RadarCWCoordinator::onRadarEvent);
+    QObject::connect(m_config.get(), &RadarCWConfig::triggerEvent, coordinator,
+                     &RadarCWCoordinator::onRadarEvent);
     QObject::connect(m_dataProcessing.get(), &RadarCWDataProcessing::triggerEvent, coordinator,
                      &RadarCWCoordinator::onRadarEvent);
     QObject::connect(m_config.get(), &RadarCWConfig::deviceConfigUpdated, coordinator,

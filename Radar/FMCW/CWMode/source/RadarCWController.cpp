@@ -104,7 +104,10 @@ bool RadarCWController::raiseIfLost(QdxError error, const QString& message)
     return true;
 }
 
-QString RadarCWController::errorText(uint32_t code) const { return QString::fromUtf8(m_sdk->errorText(code)); }
+QString RadarCWController::errorText(uint32_t code) const
+{
+    return QString::fromUtf8(m_sdk->errorText(code));
+}
 
 bool RadarCWController::hasControllerHandle() const
 {
@@ -121,7 +124,8 @@ bool RadarCWController::createControllerHandle(RadarDeviceBase*& deviceHandle)
     const QdxCoded<qdx_CW_Controller_t*> created = m_sdk->cwCreate(deviceHandle);
     if (created.code != 0)
     {
-        raise(RadarEventCode::Error, QStringLiteral("Failed to init to the cw controller"), errorText(created.code));
+        raise(RadarEventCode::Error, QStringLiteral("Failed to init to the cw controller"),
+              errorText(created.code));
         return false;
     }
     if (!created.value)
@@ -319,7 +323,8 @@ std::pair<bool, SharedFrame> RadarCWController::fetchFrame(RadarDeviceCWConfig& 
     if (samples.error)
     {
         if (!raiseIfLost(samples.error, QStringLiteral("Device communication error while fetching frame")))
-            raise(RadarEventCode::Error, QStringLiteral("Failed to get num of samples per antenna for CW mode"),
+            raise(RadarEventCode::Error,
+                  QStringLiteral("Failed to get num of samples per antenna for CW mode"),
                   QString::fromUtf8(samples.error));
         return {false, {}};
     }
@@ -353,7 +358,8 @@ bool RadarCWController::emissionState(bool& active, const QString& lossMessage)
     {
         qCritical() << "Failed to get status of CW emission from cw controller";
         if (!raiseIfLost(result.error, lossMessage))
-            raise(RadarEventCode::Error, QStringLiteral("Failed to get status of CW emission from cw controller"),
+            raise(RadarEventCode::Error,
+                  QStringLiteral("Failed to get status of CW emission from cw controller"),
                   QStringLiteral("SDK reports error"));
         return false;
     }
@@ -439,8 +445,8 @@ float RadarCWController::getTemperature()
         return result.value;
     case QDX_ERROR_TEMPERATURE_NOT_SUPPORTED:
     case QDX_ERROR_CW_TEMPERATURE_NOT_SUPPORTED:
-        raise(RadarEventCode::TemperatureNotSupported, QStringLiteral("Temperature monitoring is not supported"),
-              errorText(result.code));
+        raise(RadarEventCode::TemperatureNotSupported,
+              QStringLiteral("Temperature monitoring is not supported"), errorText(result.code));
         return kNaN;
     case QDX_ERROR_COMMUNICATION_LOST:
         // A single failed read is tolerated; a board that does not answer the
@@ -450,7 +456,8 @@ float RadarCWController::getTemperature()
         {
             temperatureCommunicationErrors = 0;
             raise(RadarEventCode::DeviceCommunicationError,
-                  QStringLiteral("Device communication error while fetching temperature"), errorText(result.code));
+                  QStringLiteral("Device communication error while fetching temperature"),
+                  errorText(result.code));
         }
         return kNaN;
     default:

@@ -307,8 +307,8 @@ RadarCWCoordinator::createTemperatureMonitor(IRadarTemperatureProvider* provider
     return monitor;
 }
 
-std::unique_ptr<IRadarTxPowerMonitor> RadarCWCoordinator::createTxPowerMonitor(IRadarTxPowerProvider* provider,
-                                                                               int intervalMs)
+std::unique_ptr<IRadarTxPowerMonitor>
+RadarCWCoordinator::createTxPowerMonitor(IRadarTxPowerProvider* provider, int intervalMs)
 {
     auto monitor = std::make_unique<RadarTxPowerMonitor>(provider, m_config->deviceInfo());
     monitor->setInterval(intervalMs);

@@ -30,8 +30,8 @@ class RadarCWCoordinator : public IRadarCWCoordinator
 
 public:
     // None of the pointers is owned; all must outlive the coordinator. No parent.
-    RadarCWCoordinator(RadarDevice* device, RadarCWDataProcessing* dataProcessing, RadarCWController* controller,
-                       RadarCWConfig* config);
+    RadarCWCoordinator(RadarDevice* device, RadarCWDataProcessing* dataProcessing,
+                       RadarCWController* controller, RadarCWConfig* config);
     // A board still open is closed with its emission stopped, so that no
     // emission outlives the mode; then the protector and the monitors go.
     ~RadarCWCoordinator() override;
@@ -67,8 +67,8 @@ public slots:
 
 protected:
     // Factories a subclass may override; the monitors are returned unstarted.
-    virtual std::unique_ptr<IRadarTemperatureMonitor> createTemperatureMonitor(IRadarTemperatureProvider* provider,
-                                                                               int intervalMs);
+    virtual std::unique_ptr<IRadarTemperatureMonitor>
+    createTemperatureMonitor(IRadarTemperatureProvider* provider, int intervalMs);
     virtual std::unique_ptr<IRadarTxPowerMonitor> createTxPowerMonitor(IRadarTxPowerProvider* provider,
                                                                        int intervalMs);
     // The period is always 1000 ms; periodMs is not used.

@@ -22,7 +22,8 @@ namespace
 constexpr int kMaxSameSecondExports = 1000;
 } // namespace
 
-RadarCWDataProcessing::RadarCWDataProcessing(IBroker* broker, RadarCWController* controller, RadarCWConfig* config)
+RadarCWDataProcessing::RadarCWDataProcessing(IBroker* broker, RadarCWController* controller,
+                                             RadarCWConfig* config)
     : m_broker(broker), m_controller(controller), m_config(config)
 {
     connect(this, &RadarCWDataProcessing::updateChartsData, this, &RadarCWDataProcessing::onUpdateChartsData);
@@ -40,7 +41,10 @@ SharedFrame RadarCWDataProcessing::latestFrame() const
     return m_latestFrame;
 }
 
-bool RadarCWDataProcessing::hasFrame() const { return latestFrame() != nullptr; }
+bool RadarCWDataProcessing::hasFrame() const
+{
+    return latestFrame() != nullptr;
+}
 
 bool RadarCWDataProcessing::captureFrame()
 {
@@ -125,8 +129,8 @@ void RadarCWDataProcessing::createCalculator()
         return;
     }
     RadarDeviceCWConfig& device = *m_config->deviceConfig();
-    const auto [ok, axis] = m_calculator->calculateFrequencyAxis(static_cast<int>(settings->fftConfig()->size()),
-                                                                 static_cast<float>(device.params()->samplingRate()));
+    const auto [ok, axis] = m_calculator->calculateFrequencyAxis(
+        static_cast<int>(settings->fftConfig()->size()), static_cast<float>(device.params()->samplingRate()));
     if (ok)
     {
         device.frequencyDomainAxis()->copyFrom(&axis);
@@ -138,9 +142,9 @@ void RadarCWDataProcessing::logOneFrame()
 {
     RadarCWFileLogging fileLogging;
     // A file that cannot be written is an Error, with the file and the reason.
-    connect(&fileLogging, &CSVFileLogging::errorDetected, this, [this](const QString& message, const QString& details) {
-        emit triggerEvent(RadarEventCode::Error, message, details);
-    });
+    connect(&fileLogging, &CSVFileLogging::errorDetected, this,
+            [this](const QString& message, const QString& details)
+            { emit triggerEvent(RadarEventCode::Error, message, details); });
 
     LoggingConfiguration& logging = *m_config->userSettings()->loggingConfiguration();
     if (!logging.checkIfLoggingPathIsValid())

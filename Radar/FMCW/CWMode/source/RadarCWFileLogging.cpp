@@ -19,7 +19,10 @@
 
 namespace
 {
-void addCell(CSVLoggerBuffer& rows, const QString& cell) { rows.append(QVector<QString>{cell}); }
+void addCell(CSVLoggerBuffer& rows, const QString& cell)
+{
+    rows.append(QVector<QString>{cell});
+}
 
 QString antennaColumnsPrefix(const RadarAntennas& tx)
 {
@@ -35,7 +38,8 @@ void addHeader(CSVLoggerBuffer& rows, RadarCWConfig& config)
     const RadarDeviceCWConfig& device = *config.deviceConfig();
     const RadarCWParams& params = *device.params();
     // English names whatever the user's locale, so files read the same everywhere.
-    const QString now = QLocale::c().toString(QDateTime::currentDateTime(), QStringLiteral("ddd MMM d hh:mm:ss yyyy"));
+    const QString now =
+        QLocale::c().toString(QDateTime::currentDateTime(), QStringLiteral("ddd MMM d hh:mm:ss yyyy"));
     const RadarConstants::RadarType type = info.radarType();
     const bool hasAaf = type != RadarConstants::ZR4330 && type != RadarConstants::ZR4310;
 
@@ -67,12 +71,15 @@ void addHeader(CSVLoggerBuffer& rows, RadarCWConfig& config)
     addCell(rows, QStringLiteral("# Sampling Rate [Hz]: %1").arg(params.samplingRate()));
     addCell(rows, QString());
     addCell(rows, QStringLiteral("## Baseband Parameters"));
-    addCell(rows, QStringLiteral("# Gain of the High Pass Filter: +%1 [dB]").arg(params.basebandGainHighPass()));
     addCell(rows,
-            QStringLiteral("# Cutoff frequency of the High Pass Filter: %1 [kHz]").arg(params.basebandHpCutoffFreq()));
-    addCell(rows, QStringLiteral("# Gain of the Bandpass amplifier: +%1 [dB]").arg(params.basebandGainAmplifier()));
+            QStringLiteral("# Gain of the High Pass Filter: +%1 [dB]").arg(params.basebandGainHighPass()));
+    addCell(rows, QStringLiteral("# Cutoff frequency of the High Pass Filter: %1 [kHz]")
+                      .arg(params.basebandHpCutoffFreq()));
+    addCell(rows,
+            QStringLiteral("# Gain of the Bandpass amplifier: +%1 [dB]").arg(params.basebandGainAmplifier()));
     addCell(rows, QStringLiteral("# Cutoff frequency of the of the Anti-Alias Filter: ") +
-                      (hasAaf ? QStringLiteral("%1 [kHz]").arg(params.basebandAafCutoffFreq()) : QStringLiteral("N/A")));
+                      (hasAaf ? QStringLiteral("%1 [kHz]").arg(params.basebandAafCutoffFreq())
+                              : QStringLiteral("N/A")));
     addCell(rows, QString());
     addCell(rows, QStringLiteral("## ADC Parameters"));
     addCell(rows, QStringLiteral("# Sampling time: %1 [ns]").arg(params.adcSamplingTime()));

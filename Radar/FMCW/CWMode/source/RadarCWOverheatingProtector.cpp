@@ -18,7 +18,10 @@ RadarCWOverheatingProtector::~RadarCWOverheatingProtector()
     m_worker.reset();
 }
 
-void RadarCWOverheatingProtector::setPeriod(uint64_t milliseconds) { m_period = milliseconds; }
+void RadarCWOverheatingProtector::setPeriod(uint64_t milliseconds)
+{
+    m_period = milliseconds;
+}
 
 void RadarCWOverheatingProtector::start()
 {
@@ -42,7 +45,10 @@ void RadarCWOverheatingProtector::stop()
         m_worker->stop();
 }
 
-bool RadarCWOverheatingProtector::isRunning() const { return m_worker && m_worker->isRunning(); }
+bool RadarCWOverheatingProtector::isRunning() const
+{
+    return m_worker && m_worker->isRunning();
+}
 
 void RadarCWOverheatingProtector::requestStop()
 {

@@ -14,12 +14,8 @@
 RadarCWView::RadarCWView(RadarDevice* device, RadarCWConfig* config, RadarCWController* controller,
                          RadarCWDataProcessing* dataProcessing, IRadarCWCoordinator* coordinator,
                          IRadarFirmwareSource* firmwareSource)
-    : m_device(device)
-    , m_config(config)
-    , m_controller(controller)
-    , m_dataProcessing(dataProcessing)
-    , m_coordinator(coordinator)
-    , m_firmwareSource(firmwareSource)
+    : m_device(device), m_config(config), m_controller(controller), m_dataProcessing(dataProcessing),
+      m_coordinator(coordinator), m_firmwareSource(firmwareSource)
 {
     // The panels call RadarAntennas::get and set, whose index is a size_t;
     // QML resolves method parameters by type name.
@@ -30,27 +26,49 @@ RadarCWView::RadarCWView(RadarDevice* device, RadarCWConfig* config, RadarCWCont
 
     RadarDeviceCWConfig* gui = m_config->guiConfig();
     connect(m_config, &RadarCWConfig::deviceConfigUpdated, this, &RadarCWView::changeRevertApplyAvailability);
-    connect(gui->params(), &RadarCWParams::guiParamChanged, this, &RadarCWView::changeRevertApplyAvailability);
-    connect(gui->rxAntennas(), &RadarAntennas::guiParamChanged, this, &RadarCWView::changeRevertApplyAvailability);
-    connect(gui->txAntennas(), &RadarAntennas::guiParamChanged, this, &RadarCWView::changeRevertApplyAvailability);
+    connect(gui->params(), &RadarCWParams::guiParamChanged, this,
+            &RadarCWView::changeRevertApplyAvailability);
+    connect(gui->rxAntennas(), &RadarAntennas::guiParamChanged, this,
+            &RadarCWView::changeRevertApplyAvailability);
+    connect(gui->txAntennas(), &RadarAntennas::guiParamChanged, this,
+            &RadarCWView::changeRevertApplyAvailability);
     connect(m_config, &RadarCWConfig::deviceConfigUpdated, this, &RadarCWView::radarConfigurationUpdated);
-    connect(m_dataProcessing, &RadarCWDataProcessing::chartsDataUpdated, this, &RadarCWView::onChartsDataUpdated);
+    connect(m_dataProcessing, &RadarCWDataProcessing::chartsDataUpdated, this,
+            &RadarCWView::onChartsDataUpdated);
     connect(m_coordinator, &IRadarCWCoordinator::isConnectedChanged, this, &RadarCWView::isConnectedChanged);
     connect(m_coordinator, &IRadarCWCoordinator::enqueueUserMessage, this, &RadarCWView::enqueueUserMessage);
     connect(m_config->deviceInfo(), &DeviceInfo::deviceNameChanged, this, &RadarCWView::radarTypeChanged);
 }
 
-bool RadarCWView::isConnected() const { return m_device->isConnected(); }
+bool RadarCWView::isConnected() const
+{
+    return m_device->isConnected();
+}
 
-RadarCWUserSettings* RadarCWView::userSettings() const { return m_config->userSettings(); }
+RadarCWUserSettings* RadarCWView::userSettings() const
+{
+    return m_config->userSettings();
+}
 
-RadarDeviceCWConfig* RadarCWView::guiConfig() const { return m_config->guiConfig(); }
+RadarDeviceCWConfig* RadarCWView::guiConfig() const
+{
+    return m_config->guiConfig();
+}
 
-RadarDeviceCWConfig* RadarCWView::deviceConfig() const { return m_config->deviceConfig(); }
+RadarDeviceCWConfig* RadarCWView::deviceConfig() const
+{
+    return m_config->deviceConfig();
+}
 
-DeviceInfo* RadarCWView::deviceInfo() const { return m_config->deviceInfo(); }
+DeviceInfo* RadarCWView::deviceInfo() const
+{
+    return m_config->deviceInfo();
+}
 
-RadarConstants::RadarType RadarCWView::radarType() const { return m_config->deviceInfo()->radarType(); }
+RadarConstants::RadarType RadarCWView::radarType() const
+{
+    return m_config->deviceInfo()->radarType();
+}
 
 void RadarCWView::setRevertApplyAvailable(bool value)
 {
@@ -60,15 +78,30 @@ void RadarCWView::setRevertApplyAvailable(bool value)
     emit revertApplyAvailableChanged();
 }
 
-bool RadarCWView::isEmissionActive() const { return m_coordinator->isEmissionActive(); }
+bool RadarCWView::isEmissionActive() const
+{
+    return m_coordinator->isEmissionActive();
+}
 
-bool RadarCWView::applyDefaultConfig() { return m_coordinator->applyDefaultConfig(); }
+bool RadarCWView::applyDefaultConfig()
+{
+    return m_coordinator->applyDefaultConfig();
+}
 
-bool RadarCWView::applyGuiConfig() { return m_coordinator->applyGuiConfig(); }
+bool RadarCWView::applyGuiConfig()
+{
+    return m_coordinator->applyGuiConfig();
+}
 
-void RadarCWView::revertConfig() { m_config->revertConfig(); }
+void RadarCWView::revertConfig()
+{
+    m_config->revertConfig();
+}
 
-bool RadarCWView::saveConfig(const QString& filePath) { return m_config->saveConfig(filePath); }
+bool RadarCWView::saveConfig(const QString& filePath)
+{
+    return m_config->saveConfig(filePath);
+}
 
 bool RadarCWView::loadConfig(const QString& filePath)
 {
@@ -85,13 +118,25 @@ bool RadarCWView::loadConfig(const QString& filePath)
     return false;
 }
 
-void RadarCWView::startEmission() { m_coordinator->startEmission(); }
+void RadarCWView::startEmission()
+{
+    m_coordinator->startEmission();
+}
 
-void RadarCWView::stopEmission() { m_coordinator->stopEmission(); }
+void RadarCWView::stopEmission()
+{
+    m_coordinator->stopEmission();
+}
 
-void RadarCWView::captureFrame() { m_dataProcessing->captureFrame(); }
+void RadarCWView::captureFrame()
+{
+    m_dataProcessing->captureFrame();
+}
 
-void RadarCWView::logOneFrame() { m_dataProcessing->logOneFrame(); }
+void RadarCWView::logOneFrame()
+{
+    m_dataProcessing->logOneFrame();
+}
 
 ISeriesChartData* RadarCWView::getChartData(Constants::Chart chartType)
 {
@@ -105,7 +150,10 @@ QString RadarCWView::suggestGeneralConfigFileName() const
              QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
 }
 
-void RadarCWView::applyRangeSpectrumConfigurationRuntime() { m_config->runtimeUpdate(); }
+void RadarCWView::applyRangeSpectrumConfigurationRuntime()
+{
+    m_config->runtimeUpdate();
+}
 
 QString RadarCWView::checkIfNewFirmwareIsAvailable()
 {

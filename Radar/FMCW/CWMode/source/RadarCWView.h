@@ -12,8 +12,8 @@
 #include <Core/Constants.h>
 
 #include <QObject>
-#include <QUrl>
 #include <QString>
+#include <QUrl>
 
 class IRadarCWCoordinator;
 class IRadarFirmwareSource;

@@ -58,8 +58,8 @@ bool RadarConfigurationUtils::createFrame(const RadarDeviceConfiguration* cfg, q
                           QStringLiteral("Device Configuration is NULL"));
         return false;
     }
-    const uint32_t matrices =
-        countEnabledAntennas(cfg->metrics()->rx()->mask()) * countEnabledAntennas(cfg->metrics()->tx()->mask());
+    const uint32_t matrices = countEnabledAntennas(cfg->metrics()->rx()->mask()) *
+                              countEnabledAntennas(cfg->metrics()->tx()->mask());
     const QdxResult<qdx_Frame_R_t*> made =
         m_sdk->createFrame(static_cast<uint8_t>(matrices), cfg->parameters()->numChirpsPerFrame(),
                            cfg->parameters()->numSamplesPerChirp());
@@ -102,13 +102,15 @@ float RadarConfigurationUtils::getChirpTime(RadarDeviceBase* handle, const qdx_D
     const QdxResult<float> result = m_sdk->chirpTime(handle, record);
     if (!result.ok())
     {
-        emit triggerEvent(RadarEventCode::Error, QStringLiteral("Cannot get chirp time"), textOf(result.error));
+        emit triggerEvent(RadarEventCode::Error, QStringLiteral("Cannot get chirp time"),
+                          textOf(result.error));
         return previous;
     }
     return result.value;
 }
 
-bool RadarConfigurationUtils::convertConfiguration(RadarDeviceBase*& handle, const RadarDeviceConfiguration& cfg,
+bool RadarConfigurationUtils::convertConfiguration(RadarDeviceBase*& handle,
+                                                   const RadarDeviceConfiguration& cfg,
                                                    qdx_Device_Config_t& out)
 {
     qdx_Metrics_t metrics{};
@@ -137,7 +139,8 @@ bool RadarConfigurationUtils::getDefaultSegmentationConfig(RadarDeviceBase*& han
     const QdxError error = m_sdk->segmentationDefaultConfig(cfg.deviceInfo()->deviceType(), device, record);
     // The segment vector the SDK made belongs to the caller: released here
     // once its values are copied.
-    auto release = [this, &record] {
+    auto release = [this, &record]
+    {
         if (record.segments_degrees)
             m_sdk->destroyVector(record.segments_degrees);
         record.segments_degrees = nullptr;
@@ -169,7 +172,8 @@ void RadarConfigurationUtils::getDefaultPresenceSensingConfig(RadarDeviceConfigu
                                                               qdx_PresenceSensing_Config_t& record)
 {
     const qdx_Device_Config_t device{};
-    if (const QdxError error = m_sdk->presenceSensingDefaultConfig(cfg.deviceInfo()->deviceType(), device, record))
+    if (const QdxError error =
+            m_sdk->presenceSensingDefaultConfig(cfg.deviceInfo()->deviceType(), device, record))
     {
         // A failed call leaves the record unfilled; copying it would replace
         // the user's settings with values their own file check refuses.
@@ -200,7 +204,8 @@ void RadarConfigurationUtils::parseDeviceConfig(RadarDeviceParameters* parameter
     QString mimo = mimoModeName(record.mimo_mode);
     if (mimo.isEmpty())
     {
-        qWarning() << "Current mimo mode from SDK configuration does not fit into any defined type by configuration";
+        qWarning()
+            << "Current mimo mode from SDK configuration does not fit into any defined type by configuration";
         mimo = QStringLiteral("off");
     }
     parameters->setMimoMode(mimo);
@@ -215,7 +220,8 @@ void RadarConfigurationUtils::setupSdkPresenceSensingConfiguration(const RadarDe
                                                                    qdx_PresenceSensing_Config_t& out)
 {
     const qdx_Device_Config_t device{};
-    if (const QdxError error = m_sdk->presenceSensingDefaultConfig(cfg.deviceInfo()->deviceType(), device, out))
+    if (const QdxError error =
+            m_sdk->presenceSensingDefaultConfig(cfg.deviceInfo()->deviceType(), device, out))
         emit triggerEvent(RadarEventCode::Error,
                           QStringLiteral("Failed to get default presence sensing configuration from SDK"),
                           textOf(error));

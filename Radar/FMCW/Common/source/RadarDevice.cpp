@@ -143,7 +143,8 @@ bool RadarDevice::createDeviceHandle()
                 event.raise(RadarEventCode::Error,
                             QStringLiteral("No compatible device found - Firmware not supported"), details);
             else
-                event.raise(RadarEventCode::Error, QStringLiteral("Failed to connect to the device"), details);
+                event.raise(RadarEventCode::Error, QStringLiteral("Failed to connect to the device"),
+                            details);
         }
     }
     emitPending(event);
@@ -218,8 +219,8 @@ void RadarDevice::stopAcquisition()
             return;
         const QdxResult<bool> result = m_sdk->stopAcquisition(m_handle);
         if (!result.ok())
-            event.raise(RadarEventCode::DeviceCommunicationError, QStringLiteral("Failed to stop acquisition"),
-                        textOf(result.error));
+            event.raise(RadarEventCode::DeviceCommunicationError,
+                        QStringLiteral("Failed to stop acquisition"), textOf(result.error));
         else if (!result.value)
             qWarning() << "Cannot stop acquisition - returned result is FALSE";
     }
@@ -335,7 +336,8 @@ bool RadarDevice::answers()
         const QdxResult<qdx_Firmware_Info_t> firmware = m_sdk->firmwareInfo(m_handle);
         if (firmware.ok() || !RadarCommunicationLoss::isLoss(*m_sdk, firmware.error))
             return true;
-        event.raise(RadarEventCode::DeviceCommunicationError, kCommunicationFailed, QString::fromUtf8(firmware.error));
+        event.raise(RadarEventCode::DeviceCommunicationError, kCommunicationFailed,
+                    QString::fromUtf8(firmware.error));
     }
     emitPending(event);
     return false;
@@ -379,9 +381,10 @@ std::pair<bool, SharedFrame> RadarDevice::getFrame(RadarDeviceConfiguration& cfg
     if (!frame)
     {
         if (isConnected())
-            emit triggerEvent(RadarEventCode::AcquisitionError,
-                              QStringLiteral("Cannot fetch data from Radar. Please restart acquisition and try again"),
-                              QStringLiteral("Failed to create frame"));
+            emit triggerEvent(
+                RadarEventCode::AcquisitionError,
+                QStringLiteral("Cannot fetch data from Radar. Please restart acquisition and try again"),
+                QStringLiteral("Failed to create frame"));
         return {false, nullptr};
     }
 
@@ -408,12 +411,14 @@ std::pair<bool, SharedFrame> RadarDevice::getFrame(RadarDeviceConfiguration& cfg
             return {true, frame};
         case QDX_ERROR_FRAME_TIMEOUT:
         {
-            const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
+            const std::chrono::duration<double, std::milli> elapsed =
+                std::chrono::steady_clock::now() - start;
             if (elapsed.count() > budgetMs)
             {
-                emit triggerEvent(RadarEventCode::DeviceCommunicationError,
-                                  QStringLiteral("Too many timeouts occurred. Please reconnect device again."),
-                                  QString::fromUtf8(m_sdk->errorText(code)));
+                emit triggerEvent(
+                    RadarEventCode::DeviceCommunicationError,
+                    QStringLiteral("Too many timeouts occurred. Please reconnect device again."),
+                    QString::fromUtf8(m_sdk->errorText(code)));
                 return {false, nullptr};
             }
             if (thread->isInterruptionRequested())
@@ -429,9 +434,10 @@ std::pair<bool, SharedFrame> RadarDevice::getFrame(RadarDeviceConfiguration& cfg
                               QString::fromUtf8(m_sdk->errorText(code)));
             return {false, nullptr};
         default:
-            emit triggerEvent(RadarEventCode::AcquisitionError,
-                              QStringLiteral("Cannot fetch data from Radar. Please restart acquisition and try again"),
-                              QString::fromUtf8(m_sdk->errorText(code)));
+            emit triggerEvent(
+                RadarEventCode::AcquisitionError,
+                QStringLiteral("Cannot fetch data from Radar. Please restart acquisition and try again"),
+                QString::fromUtf8(m_sdk->errorText(code)));
             return {false, nullptr};
         }
     }
@@ -452,10 +458,10 @@ bool RadarDevice::clampMetricsToLimits(Metrics& metrics, MetricsLimits& limits)
         QdxError error = nullptr;
         if (!(error = ask()))
         {
-            record.sample_rate_hz = nearerBound(record.sample_rate_hz, bounds.sample_rate_hz_min,
-                                                bounds.sample_rate_hz_max);
-            record.tx_power_level = nearerBound(record.tx_power_level, bounds.tx_power_level_min,
-                                                bounds.tx_power_level_max);
+            record.sample_rate_hz =
+                nearerBound(record.sample_rate_hz, bounds.sample_rate_hz_min, bounds.sample_rate_hz_max);
+            record.tx_power_level =
+                nearerBound(record.tx_power_level, bounds.tx_power_level_min, bounds.tx_power_level_max);
             record.if_gain_db = nearerBound(record.if_gain_db, bounds.if_gain_db_min, bounds.if_gain_db_max);
             record.range_resolution_m = nearerBound(record.range_resolution_m, bounds.range_resolution_m_min,
                                                     bounds.range_resolution_m_max);
@@ -467,8 +473,9 @@ bool RadarDevice::clampMetricsToLimits(Metrics& metrics, MetricsLimits& limits)
             record.max_speed_m_s =
                 nearerBound(record.max_speed_m_s, bounds.max_speed_m_s_min, bounds.max_speed_m_s_max);
         if (!error && !(error = ask()))
-            record.speed_resolution_m_s = powerOfTwo(record.speed_resolution_m_s, bounds.speed_resolution_m_s_min,
-                                                     bounds.speed_resolution_m_s_max);
+            record.speed_resolution_m_s =
+                powerOfTwo(record.speed_resolution_m_s, bounds.speed_resolution_m_s_min,
+                           bounds.speed_resolution_m_s_max);
         if (!error && !(error = ask()))
             record.frame_repetition_time_s =
                 nearerBound(record.frame_repetition_time_s, bounds.frame_repetition_time_s_min,
@@ -589,9 +596,10 @@ void RadarDevice::getDefaultApplicationConfig(RadarDeviceConfiguration& cfg)
             ok = m_utils->getDefaultSegmentationConfig(m_handle, cfg, cfg.segmentation());
         }
         if (!ok)
-            emit triggerEvent(RadarEventCode::Error,
-                              QStringLiteral("Failed to get default configuration for Segmentation calculations"),
-                              QString());
+            emit triggerEvent(
+                RadarEventCode::Error,
+                QStringLiteral("Failed to get default configuration for Segmentation calculations"),
+                QString());
         break;
     }
     case RadarConstants::None:

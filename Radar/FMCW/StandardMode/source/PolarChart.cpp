@@ -30,8 +30,7 @@ qint8 tickCount(int value)
     return static_cast<qint8>(std::max(-128, std::min(127, value)));
 }
 
-template <typename T>
-bool assign(T& member, const T& value)
+template <typename T> bool assign(T& member, const T& value)
 {
     if (member == value)
         return false;
@@ -41,14 +40,9 @@ bool assign(T& member, const T& value)
 } // namespace
 
 PolarChart::PolarChart(QQuickItem* parent)
-    : QQuickPaintedItem(parent),
-      m_axisLabelFont(boldFont()),
-      m_axisTickFont(boldFont()),
-      m_segmentLabelFont(boldFont(24)),
-      m_targetFont(boldFont(22)),
-      m_legendFont(boldFont()),
-      m_outlinePen(Qt::black, 1),
-      m_gridPen(widePen(QColor(192, 192, 192), 1.0, Qt::DashLine)),
+    : QQuickPaintedItem(parent), m_axisLabelFont(boldFont()), m_axisTickFont(boldFont()),
+      m_segmentLabelFont(boldFont(24)), m_targetFont(boldFont(22)), m_legendFont(boldFont()),
+      m_outlinePen(Qt::black, 1), m_gridPen(widePen(QColor(192, 192, 192), 1.0, Qt::DashLine)),
       m_segmentPen(widePen(Qt::black, 3.0, Qt::SolidLine)),
       m_segments(std::make_shared<std::vector<Segment>>()),
       m_targets(std::make_shared<QVector<TrackedObject>>())
@@ -88,19 +82,58 @@ void PolarChart::setTargets(std::shared_ptr<QVector<TrackedObject>> targets)
     update();
 }
 
-void PolarChart::setAngleTick(double value) { assign(m_angleTick, value); }
-void PolarChart::setAngleLeftTickCount(int value) { assign(m_angleLeftTickCount, tickCount(value)); }
-void PolarChart::setAngleRightTickCount(int value) { assign(m_angleRightTickCount, tickCount(value)); }
-void PolarChart::setDistanceMax(double value) { assign(m_distanceMax, value); }
-void PolarChart::setDistanceTicks(int value) { assign(m_distanceTicks, value); }
-void PolarChart::setAxisLabelFont(const QFont& value) { assign(m_axisLabelFont, value); }
-void PolarChart::setAxisTickFont(const QFont& value) { assign(m_axisTickFont, value); }
-void PolarChart::setSegmentLabelFont(const QFont& value) { assign(m_segmentLabelFont, value); }
-void PolarChart::setTargetFont(const QFont& value) { assign(m_targetFont, value); }
-void PolarChart::setTargetsVisible(bool value) { assign(m_targetsVisible, value); }
-void PolarChart::setUnitFactor(double value) { assign(m_unitFactor, value); }
-void PolarChart::setUnitPrecision(int value) { assign(m_unitPrecision, value); }
-void PolarChart::setLegendFont(const QFont& value) { assign(m_legendFont, value); }
+void PolarChart::setAngleTick(double value)
+{
+    assign(m_angleTick, value);
+}
+void PolarChart::setAngleLeftTickCount(int value)
+{
+    assign(m_angleLeftTickCount, tickCount(value));
+}
+void PolarChart::setAngleRightTickCount(int value)
+{
+    assign(m_angleRightTickCount, tickCount(value));
+}
+void PolarChart::setDistanceMax(double value)
+{
+    assign(m_distanceMax, value);
+}
+void PolarChart::setDistanceTicks(int value)
+{
+    assign(m_distanceTicks, value);
+}
+void PolarChart::setAxisLabelFont(const QFont& value)
+{
+    assign(m_axisLabelFont, value);
+}
+void PolarChart::setAxisTickFont(const QFont& value)
+{
+    assign(m_axisTickFont, value);
+}
+void PolarChart::setSegmentLabelFont(const QFont& value)
+{
+    assign(m_segmentLabelFont, value);
+}
+void PolarChart::setTargetFont(const QFont& value)
+{
+    assign(m_targetFont, value);
+}
+void PolarChart::setTargetsVisible(bool value)
+{
+    assign(m_targetsVisible, value);
+}
+void PolarChart::setUnitFactor(double value)
+{
+    assign(m_unitFactor, value);
+}
+void PolarChart::setUnitPrecision(int value)
+{
+    assign(m_unitPrecision, value);
+}
+void PolarChart::setLegendFont(const QFont& value)
+{
+    assign(m_legendFont, value);
+}
 
 void PolarChart::setAxisLabel(const QString& value)
 {
@@ -131,7 +164,8 @@ void PolarChart::updateGeometry()
     const double w = width();
     const double h = height();
     // A negative radius would mirror the whole chart in a tiny item.
-    const int r = std::max(0, std::min(static_cast<int>((w - left - right) / 2), static_cast<int>(h - top - bottom)));
+    const int r =
+        std::max(0, std::min(static_cast<int>((w - left - right) / 2), static_cast<int>(h - top - bottom)));
     if (r != m_pixelRadius)
     {
         m_pixelRadius = r;
@@ -221,9 +255,9 @@ void PolarChart::drawSegments(QPainter* painter)
         painter->setBrush(segment.active ? m_activeSegmentColour : m_inactiveSegmentColour);
         painter->drawPie(m_bounds, s * 16, -segment.width * 16);
         const QPointF labelCentre = pointAt(90.0 - s + segment.width / 2.0, 0.7 * m_pixelRadius);
-        painter->drawText(
-            QRectF(labelCentre.x() - labelSide, labelCentre.y() - labelSide, 2.0 * labelSide, 2.0 * labelSide),
-            Qt::AlignCenter, segment.label);
+        painter->drawText(QRectF(labelCentre.x() - labelSide, labelCentre.y() - labelSide, 2.0 * labelSide,
+                                 2.0 * labelSide),
+                          Qt::AlignCenter, segment.label);
         s -= segment.width;
     }
 }
@@ -246,13 +280,14 @@ void PolarChart::drawDistanceAxis(QPainter* painter)
         const double fraction = static_cast<double>(k) / m_distanceTicks;
         const double x = fraction * r;
         painter->drawLine(QPointF(x, 0), QPointF(x, m_tickLength));
-        const QString text = QStringLiteral("%1").arg(fraction * m_distanceMax * m_unitFactor, 0, 'f', m_unitPrecision);
-        painter->drawText(QRectF(x - r, m_tickLength, 2 * r, t), Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip,
-                          text);
+        const QString text =
+            QStringLiteral("%1").arg(fraction * m_distanceMax * m_unitFactor, 0, 'f', m_unitPrecision);
+        painter->drawText(QRectF(x - r, m_tickLength, 2 * r, t),
+                          Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip, text);
     }
     painter->setFont(m_axisLabelFont);
-    painter->drawText(QRectF(0, m_tickLength + t + 2, r, l), Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip,
-                      m_axisLabel);
+    painter->drawText(QRectF(0, m_tickLength + t + 2, r, l),
+                      Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip, m_axisLabel);
     painter->restore();
 }
 
@@ -264,8 +299,9 @@ void PolarChart::drawLegend(QPainter* painter)
     int i = 0;
     for (const Segment& segment : *m_segments)
     {
-        painter->drawText(QRectF(20, 20 + i * h, 100, h), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
-                          QStringLiteral("%1: %2°").arg(segment.label).arg(static_cast<double>(segment.width), 0, 'f', 1));
+        painter->drawText(
+            QRectF(20, 20 + i * h, 100, h), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
+            QStringLiteral("%1: %2°").arg(segment.label).arg(static_cast<double>(segment.width), 0, 'f', 1));
         ++i;
     }
 }

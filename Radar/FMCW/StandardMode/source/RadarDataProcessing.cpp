@@ -52,8 +52,9 @@ void copyAxis(const MathAxis& from, MathAxis& to)
 
 RadarDataProcessing::RadarDataProcessing(IBroker* broker, ICoreConfiguration* coreConfiguration,
                                          IRadarConfiguration* configuration, RadarConfigurationUtils* utils)
-    : m_broker(broker), m_coreConfiguration(coreConfiguration), m_configuration(configuration), m_utils(utils),
-      m_refreshTick(coreConfiguration ? coreConfiguration->userSettings() : nullptr), m_timeDomainChartData(true)
+    : m_broker(broker), m_coreConfiguration(coreConfiguration), m_configuration(configuration),
+      m_utils(utils), m_refreshTick(coreConfiguration ? coreConfiguration->userSettings() : nullptr),
+      m_timeDomainChartData(true)
 {
     if (m_configuration && m_configuration->userSettings())
         m_timeDomainChartData.setChirps(&m_configuration->userSettings()->timeDomainChirpsList());
@@ -61,8 +62,10 @@ RadarDataProcessing::RadarDataProcessing(IBroker* broker, ICoreConfiguration* co
                      &RadarDataProcessing::onRadarConfigurationUpdated);
     QObject::connect(m_configuration, &IRadarConfiguration::deviceConfigurationRuntimeUpdated, this,
                      &RadarDataProcessing::onRadarConfigurationRuntimeUpdated);
-    QObject::connect(this, &RadarDataProcessing::updateChartsData, this, &RadarDataProcessing::onUpdateChartsData);
-    QObject::connect(&m_refreshTick, &ChartRefreshTick::refresh, this, &RadarDataProcessing::updateChartsData);
+    QObject::connect(this, &RadarDataProcessing::updateChartsData, this,
+                     &RadarDataProcessing::onUpdateChartsData);
+    QObject::connect(&m_refreshTick, &ChartRefreshTick::refresh, this,
+                     &RadarDataProcessing::updateChartsData);
 }
 
 RadarDataProcessing::~RadarDataProcessing()
@@ -160,7 +163,8 @@ void RadarDataProcessing::processFrame(const SharedFrame& frame, int frameNumber
 
     if (m_presenceSensingCalculator)
     {
-        std::shared_ptr<const qdx_PresenceSensing_Result_t> result = m_presenceSensingCalculator->processData(frame);
+        std::shared_ptr<const qdx_PresenceSensing_Result_t> result =
+            m_presenceSensingCalculator->processData(frame);
         {
             QMutexLocker lock(&m_mutex);
             m_presenceResult = result;
@@ -247,7 +251,8 @@ int RadarDataProcessing::selectedAntennaIndex() const
     const RadarDeviceConfiguration* cfg = m_configuration->deviceConfiguration();
     const RangeDopplerUserSettings* rd = m_configuration->userSettings()->rangeDoppler();
     return virtualChannelIndex(cfg->metrics()->tx()->mask(), cfg->metrics()->rx()->mask(),
-                               cfg->deviceInfo()->numRxAntennas(), rd->currentTxIndex(), rd->currentRxIndex());
+                               cfg->deviceInfo()->numRxAntennas(), rd->currentTxIndex(),
+                               rd->currentRxIndex());
 }
 
 void RadarDataProcessing::updateRangeDopplerChartData(const SharedFrame& frame)
@@ -280,22 +285,25 @@ void RadarDataProcessing::onRadarConfigurationUpdated(RadarDeviceConfiguration* 
     {
     case RadarConstants::PresenceSensing:
         if (m_broker)
-            m_presenceSensingCalculator =
-                RadarPresenceSensingCalculator::createPresenceSensingHandle(*m_broker, configuration, m_utils);
+            m_presenceSensingCalculator = RadarPresenceSensingCalculator::createPresenceSensingHandle(
+                *m_broker, configuration, m_utils);
         if (!m_presenceSensingCalculator)
-            emit triggerEvent(RadarEventCode::Error,
-                              QStringLiteral("Presence Sensing not configured properly. Processing of data will be "
-                                             "continued without this step"),
-                              QStringLiteral("Presence Sensing calculator is NULL"));
+            emit triggerEvent(
+                RadarEventCode::Error,
+                QStringLiteral("Presence Sensing not configured properly. Processing of data will be "
+                               "continued without this step"),
+                QStringLiteral("Presence Sensing calculator is NULL"));
         break;
     case RadarConstants::Segmentation:
         if (m_broker)
-            m_segmentationCalculator = RadarSegmentationCalculator::create(*m_broker, *configuration->segmentation());
+            m_segmentationCalculator =
+                RadarSegmentationCalculator::create(*m_broker, *configuration->segmentation());
         if (!m_segmentationCalculator)
-            emit triggerEvent(RadarEventCode::Error,
-                              QStringLiteral("Segmentation not configured properly. Processing of data will be "
-                                             "continued without this step"),
-                              QStringLiteral("Segmentation calculator is NULL"));
+            emit triggerEvent(
+                RadarEventCode::Error,
+                QStringLiteral("Segmentation not configured properly. Processing of data will be "
+                               "continued without this step"),
+                QStringLiteral("Segmentation calculator is NULL"));
         m_segmentBorders = configuration->segmentation()->segmentsDegrees();
         if (m_polarChart)
             m_polarChart->setSegments(m_segmentBorders);
@@ -311,7 +319,8 @@ void RadarDataProcessing::onRadarConfigurationUpdated(RadarDeviceConfiguration* 
     }
     resetFrameNumber();
     m_frameRepetitionTimeS = configuration->metrics()->frameRepetitionTimeS();
-    const int series = enabledCount(*configuration->metrics()->rx()) * enabledCount(*configuration->metrics()->tx());
+    const int series =
+        enabledCount(*configuration->metrics()->rx()) * enabledCount(*configuration->metrics()->tx());
     m_timeDomainChartData.reset(series);
     m_frequencyDomainChartData.reset(series);
     onRadarConfigurationRuntimeUpdated(configuration);
@@ -330,12 +339,14 @@ void RadarDataProcessing::onRadarConfigurationRuntimeUpdated(RadarDeviceConfigur
     const RadarDeviceParameters* parameters = applied->parameters();
     const uint64_t bandwidth = parameters->upperFrequencyHz() - parameters->lowerFrequencyHz();
     RadarUserSettings* settings = m_configuration->userSettings();
-    settings->rangeSpectrum()->setNumSamples(parameters->numSamplesPerChirp(), parameters->numChirpsPerFrame());
-    settings->rangeDoppler()->setNumSamples(parameters->numSamplesPerChirp(), parameters->numChirpsPerFrame());
+    settings->rangeSpectrum()->setNumSamples(parameters->numSamplesPerChirp(),
+                                             parameters->numChirpsPerFrame());
+    settings->rangeDoppler()->setNumSamples(parameters->numSamplesPerChirp(),
+                                            parameters->numChirpsPerFrame());
     updateRangeSpectrumCalculator(*settings->rangeSpectrum(), applied->frequencyDomainAxis());
-    updateRangeDopplerMapCalculator(*settings->rangeDoppler(), applied->dopplerSpeedAxis(),
-                                    applied->dopplerRangeAxis(), bandwidth, parameters->pulseRepetitionTimeS(),
-                                    applied->metrics()->centerFrequencyHz());
+    updateRangeDopplerMapCalculator(
+        *settings->rangeDoppler(), applied->dopplerSpeedAxis(), applied->dopplerRangeAxis(), bandwidth,
+        parameters->pulseRepetitionTimeS(), applied->metrics()->centerFrequencyHz());
     // The edited copy shows the axes of the charts too, so a revert keeps them.
     if (RadarDeviceConfiguration* gui = m_configuration->guiConfiguration(); gui && gui != applied)
     {
@@ -345,7 +356,8 @@ void RadarDataProcessing::onRadarConfigurationRuntimeUpdated(RadarDeviceConfigur
     }
 }
 
-void RadarDataProcessing::updateRangeSpectrumCalculator(const RangeSpectrumUserSettings& settings, MathAxis* axis)
+void RadarDataProcessing::updateRangeSpectrumCalculator(const RangeSpectrumUserSettings& settings,
+                                                        MathAxis* axis)
 {
     m_rangeSpectrumCalculator.reset();
     if (m_broker)
@@ -378,12 +390,14 @@ void RadarDataProcessing::updateRangeDopplerMapCalculator(const RangeDopplerUser
         m_rangeDopplerCalculator = RadarRangeDopplerMapCalculator::create(
             *m_broker, settings, speedAxis, rangeAxis, bandwidthHz, pulseRepetitionTimeS, centerFrequencyHz);
     if (!m_rangeDopplerCalculator)
-        emit triggerEvent(RadarEventCode::Error,
-                          QStringLiteral("Range Doppler Map not configured properly. Processing of data will be "
-                                         "continued without this step"),
-                          QStringLiteral("Range Doppler calculator is NULL"));
+        emit triggerEvent(
+            RadarEventCode::Error,
+            QStringLiteral("Range Doppler Map not configured properly. Processing of data will be "
+                           "continued without this step"),
+            QStringLiteral("Range Doppler calculator is NULL"));
     m_rangeDopplerChartData.configure(static_cast<int>(settings.dopplerFft()->size()),
-                                      static_cast<int>(settings.rangeFft()->size() / 2), -settings.colorThreshold());
+                                      static_cast<int>(settings.rangeFft()->size() / 2),
+                                      -settings.colorThreshold());
 }
 
 void RadarDataProcessing::releaseProcessing()
@@ -472,21 +486,23 @@ std::unique_ptr<RadarRecorder> RadarDataProcessing::createRecorder(RecordingUser
     return std::make_unique<RadarRecorder>(frames, kRecordingBatchFrames);
 }
 
-std::unique_ptr<RadarFileRecording> RadarDataProcessing::createFileRecording(IRadarConfiguration* configuration,
-                                                                             RadarConfigurationUtils* utils,
-                                                                             QString base)
+std::unique_ptr<RadarFileRecording>
+RadarDataProcessing::createFileRecording(IRadarConfiguration* configuration, RadarConfigurationUtils* utils,
+                                         QString base)
 {
     return std::make_unique<RadarFileRecording>(configuration, utils, base + QStringLiteral(".raw.bin"),
                                                 base + QStringLiteral(".json"));
 }
 
 std::unique_ptr<RadarFileParsing> RadarDataProcessing::createFileParsing(IRadarConfiguration* configuration,
-                                                                         RadarConfigurationUtils* utils, QString base)
+                                                                         RadarConfigurationUtils* utils,
+                                                                         QString base)
 {
     if (!configuration->userSettings()->recording()->txtFile())
         return nullptr;
     return std::make_unique<RadarFileParsing>(configuration, utils, base + QStringLiteral(".raw.bin"),
-                                              base + QStringLiteral(".raw.txt"), base + QStringLiteral(".json"));
+                                              base + QStringLiteral(".raw.txt"),
+                                              base + QStringLiteral(".json"));
 }
 
 std::unique_ptr<RadarPresenceSensingRecorder>
@@ -520,13 +536,14 @@ void RadarDataProcessing::startRecording()
 
     const uint64_t generation = ++m_recordingGeneration;
     RadarFileRecording* file = fileRecording.get();
-    QObject::connect(recorder.get(), &RadarRecorder::bufferReady, file, &RadarFileRecording::collectRadarBuffer);
+    QObject::connect(recorder.get(), &RadarRecorder::bufferReady, file,
+                     &RadarFileRecording::collectRadarBuffer);
     QObject::connect(recorder.get(), &RadarRecorder::finished, file, &RadarFileRecording::collectingStopped);
     // Queued in every case: the recorder may report from the acquisition
     // thread, or from inside its own stop on this thread.
     QObject::connect(
-        recorder.get(), &RadarRecorder::finished, this, [this, generation] { onRecorderFinished(generation); },
-        Qt::QueuedConnection);
+        recorder.get(), &RadarRecorder::finished, this,
+        [this, generation] { onRecorderFinished(generation); }, Qt::QueuedConnection);
     QObject::connect(file, &RadarFileRecording::finished, this, [this, file] { onRecordingFinished(file); });
     QObject::connect(file, &RadarFileRecording::errorDetected, this,
                      [this](QString message, QString details)
@@ -538,8 +555,10 @@ void RadarDataProcessing::startRecording()
     if (conversion)
     {
         RadarFileParsing* parsing = conversion.get();
-        QObject::connect(parsing, &RadarFileParsing::convertingToTxt, this, &RadarDataProcessing::convertingToTxt);
-        QObject::connect(parsing, &RadarFileParsing::errorDetected, this, &RadarDataProcessing::onParserError);
+        QObject::connect(parsing, &RadarFileParsing::convertingToTxt, this,
+                         &RadarDataProcessing::convertingToTxt);
+        QObject::connect(parsing, &RadarFileParsing::errorDetected, this,
+                         &RadarDataProcessing::onParserError);
         QObject::connect(parsing, &RadarFileParsing::finished, this,
                          [this, parsing] { onConversionFinished(parsing); });
     }
@@ -684,5 +703,6 @@ void RadarDataProcessing::retire(std::unique_ptr<QObject> object)
 {
     m_retired.push_back(std::move(object));
     if (m_retired.size() == 1)
-        QMetaObject::invokeMethod(this, [this] { m_retired.clear(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { m_retired.clear(); }, Qt::QueuedConnection);
 }

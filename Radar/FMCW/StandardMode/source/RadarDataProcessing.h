@@ -52,8 +52,8 @@ public:
     using TrackedObject = RadarSegmentationCalculator::TrackedObject;
 
     // None of the four is owned; all must outlive this object. No parent.
-    RadarDataProcessing(IBroker* broker, ICoreConfiguration* coreConfiguration, IRadarConfiguration* configuration,
-                        RadarConfigurationUtils* utils);
+    RadarDataProcessing(IBroker* broker, ICoreConfiguration* coreConfiguration,
+                        IRadarConfiguration* configuration, RadarConfigurationUtils* utils);
     // Stops the acquisition, then finishes a running recording.
     ~RadarDataProcessing() override;
 
@@ -80,11 +80,13 @@ public:
                                                   RadarRecordingUserSettings* recording,
                                                   IRadarConfiguration* configuration) override;
     std::unique_ptr<RadarFileRecording> createFileRecording(IRadarConfiguration* configuration,
-                                                            RadarConfigurationUtils* utils, QString base) override;
+                                                            RadarConfigurationUtils* utils,
+                                                            QString base) override;
     std::unique_ptr<RadarFileParsing> createFileParsing(IRadarConfiguration* configuration,
-                                                        RadarConfigurationUtils* utils, QString base) override;
-    std::unique_ptr<RadarPresenceSensingRecorder> createPresenceSensingRecorder(IRadarConfiguration* configuration,
-                                                                                QString base) override;
+                                                        RadarConfigurationUtils* utils,
+                                                        QString base) override;
+    std::unique_ptr<RadarPresenceSensingRecorder>
+    createPresenceSensingRecorder(IRadarConfiguration* configuration, QString base) override;
 
     // Ends a running recording for good before the mode goes away: the
     // acquisition must be stopped; waits (bounded) until the file recording
@@ -116,8 +118,8 @@ signals:
 private:
     void updateRangeSpectrumCalculator(const RangeSpectrumUserSettings& settings, MathAxis* axis);
     void updateRangeDopplerMapCalculator(const RangeDopplerUserSettings& settings, MathAxis* speedAxis,
-                                         MathAxis* rangeAxis, uint64_t bandwidthHz, float pulseRepetitionTimeS,
-                                         float centerFrequencyHz);
+                                         MathAxis* rangeAxis, uint64_t bandwidthHz,
+                                         float pulseRepetitionTimeS, float centerFrequencyHz);
     void updateRangeDopplerChartData(const SharedFrame& frame);
     // Position of the user's rx/tx pair among the frame's matrices.
     int selectedAntennaIndex() const;

@@ -124,8 +124,9 @@ void RadarFileParsing::start()
     {
         failure = QStringLiteral("Cannot parse to destination file!");
         const QString reason = writer ? writer->errorString() : QString();
-        details = reason.isEmpty() ? QStringLiteral("%1 cannot be created.").arg(m_destinationPath)
-                                   : QStringLiteral("%1 cannot be created: %2").arg(m_destinationPath, reason);
+        details = reason.isEmpty()
+                      ? QStringLiteral("%1 cannot be created.").arg(m_destinationPath)
+                      : QStringLiteral("%1 cannot be created: %2").arg(m_destinationPath, reason);
     }
     if (!failure.isEmpty())
     {
@@ -228,10 +229,11 @@ void RadarFileParsing::convert(const std::shared_ptr<Run>& run)
         QString reason = writer->errorString();
         if (reason.isEmpty())
             reason = QStringLiteral("Unknown error");
-        const QString note =
-            converted > 0
-                ? QStringLiteral("The text file is incomplete: it holds %1 of %2 frames.").arg(converted).arg(frames)
-                : QStringLiteral("The text file was removed.");
+        const QString note = converted > 0
+                                 ? QStringLiteral("The text file is incomplete: it holds %1 of %2 frames.")
+                                       .arg(converted)
+                                       .arg(frames)
+                                 : QStringLiteral("The text file was removed.");
         return QStringLiteral("%1: %2. %3").arg(run->destinationPath, reason, note);
     };
     // Files closed first: whoever reacts to finished finds the text file complete.
@@ -260,7 +262,8 @@ void RadarFileParsing::convert(const std::shared_ptr<Run>& run)
     RadarFileHeader header;
     uint64_t samplesPerFrame = 0;
     // The geometry is checked as well: a corrupted header must not size the frames.
-    if (!reader || !writer || !reader->readHeader(header) || !radarFileSamplesPerFrame(header, samplesPerFrame))
+    if (!reader || !writer || !reader->readHeader(header) ||
+        !radarFileSamplesPerFrame(header, samplesPerFrame))
     {
         reportFailure();
         finish(true);
@@ -328,8 +331,9 @@ void RadarFileParsing::convert(const std::shared_ptr<Run>& run)
     // the configuration applied meanwhile is not written into it.
     QString reason;
     if (!updateRecordingCounter(run->settingsPath, QStringLiteral("parsed_data"), parsed, &reason))
-        run->toOwner([reason](RadarFileParsing& owner)
-                     { emit owner.errorDetected(QStringLiteral("Cannot write to recording file!"), reason); });
+        run->toOwner(
+            [reason](RadarFileParsing& owner)
+            { emit owner.errorDetected(QStringLiteral("Cannot write to recording file!"), reason); });
     run->toOwner(
         [parsed](RadarFileParsing& owner)
         {

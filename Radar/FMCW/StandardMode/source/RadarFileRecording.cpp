@@ -118,8 +118,9 @@ void RadarFileRecording::start()
         const QString reason = writer ? writer->errorString() : QString();
         m_batches->releaseWriter();
         emit errorDetected(QStringLiteral("Cannot write to recording file!"),
-                           reason.isEmpty() ? QStringLiteral("%1 cannot be created.").arg(m_dataPath)
-                                            : QStringLiteral("%1 cannot be created: %2").arg(m_dataPath, reason));
+                           reason.isEmpty()
+                               ? QStringLiteral("%1 cannot be created.").arg(m_dataPath)
+                               : QStringLiteral("%1 cannot be created: %2").arg(m_dataPath, reason));
         return;
     }
     // The settings file describes the frames from the first one on: the
@@ -135,18 +136,26 @@ void RadarFileRecording::start()
         [settingsPath](uint32_t flushed)
         {
             QString reason;
-            updateRecordingCounter(settingsPath, QStringLiteral("recorded_data"), clampedFrameCount(flushed), &reason);
+            updateRecordingCounter(settingsPath, QStringLiteral("recorded_data"), clampedFrameCount(flushed),
+                                   &reason);
             return reason;
         });
     QPointer<RadarFileRecording> self(this);
-    m_worker = std::make_unique<CyclicTaskWorker>(
-        [batches] { return batches->writeTask(); }, std::function<void()>(),
-        [self]
-        {
-            // On the writer thread, once everything queued is written.
-            QMetaObject::invokeMethod(
-                self.data(), [self] { if (self) self->onWriterDone(); }, Qt::QueuedConnection);
-        });
+    m_worker = std::make_unique<CyclicTaskWorker>([batches] { return batches->writeTask(); },
+                                                  std::function<void()>(),
+                                                  [self]
+                                                  {
+                                                      // On the writer thread, once everything queued is
+                                                      // written.
+                                                      QMetaObject::invokeMethod(
+                                                          self.data(),
+                                                          [self]
+                                                          {
+                                                              if (self)
+                                                                  self->onWriterDone();
+                                                          },
+                                                          Qt::QueuedConnection);
+                                                  });
     m_worker->start();
 }
 
@@ -289,7 +298,8 @@ void RadarFileRecording::complete()
     const uint64_t collected = m_batches->collectedFrames();
     if (collected > written)
     {
-        QString lost = QStringLiteral("%1 of %2 frames could not be written").arg(collected - written).arg(collected);
+        QString lost =
+            QStringLiteral("%1 of %2 frames could not be written").arg(collected - written).arg(collected);
         const QString failure = m_batches->flushFailure();
         if (!failure.isEmpty())
             lost += QStringLiteral(" to %1").arg(FileReplacement::describeFailure(m_dataPath, failure));

@@ -28,7 +28,8 @@ std::vector<uint16_t> gaussianKernel(float deviation, int radius)
         sum += kernel[i];
     }
     // Rounding is settled in the centre, so that a flat image stays flat.
-    kernel[static_cast<size_t>(radius)] = static_cast<uint16_t>(kernel[static_cast<size_t>(radius)] + kWeightSum - sum);
+    kernel[static_cast<size_t>(radius)] =
+        static_cast<uint16_t>(kernel[static_cast<size_t>(radius)] + kWeightSum - sum);
     return kernel;
 }
 } // namespace

@@ -35,7 +35,8 @@ void RadarImageResample::configure(int sourceWidth, int sourceHeight, int width,
     sourceHeight = std::max(0, sourceHeight);
     width = std::max(0, width);
     height = std::max(0, height);
-    if (sourceWidth == m_sourceWidth && sourceHeight == m_sourceHeight && width == m_width && height == m_height)
+    if (sourceWidth == m_sourceWidth && sourceHeight == m_sourceHeight && width == m_width &&
+        height == m_height)
         return;
     m_sourceWidth = sourceWidth;
     m_sourceHeight = sourceHeight;

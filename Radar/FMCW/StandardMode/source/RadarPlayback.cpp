@@ -19,8 +19,8 @@
 #include <cstring>
 #include <limits>
 
-RadarPlayback::RadarPlayback(IBroker* broker, IRadarConfiguration* configuration, RadarConfigurationUtils* utils,
-                             QObject* parent)
+RadarPlayback::RadarPlayback(IBroker* broker, IRadarConfiguration* configuration,
+                             RadarConfigurationUtils* utils, QObject* parent)
     : IRadarPlayback(parent), m_broker(broker), m_configuration(configuration), m_utils(utils),
       m_chunkQueue(std::make_shared<ChunkQueue>()), m_pool(QThreadPool::globalInstance()),
       m_clock(std::make_shared<RadarSteadyClock>())
@@ -136,7 +136,8 @@ void RadarPlayback::announceEnd()
     // its own end: whichever of load, stop or this call comes first announces
     // it, once.
     m_endPending = true;
-    QMetaObject::invokeMethod(this, [this] { announcePendingEnd(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { announcePendingEnd(); }, Qt::QueuedConnection);
 }
 
 void RadarPlayback::announcePendingEnd()
@@ -194,8 +195,9 @@ bool RadarPlayback::fail(const QString& message, const QString& details)
 
 std::shared_ptr<IRadarFileReader> RadarPlayback::createReader(const QString& path)
 {
-    RadarRecordingUserSettings* recording =
-        m_configuration && m_configuration->userSettings() ? m_configuration->userSettings()->recording() : nullptr;
+    RadarRecordingUserSettings* recording = m_configuration && m_configuration->userSettings()
+                                                ? m_configuration->userSettings()->recording()
+                                                : nullptr;
     switch (radarFileType(path))
     {
     case RadarFileTypeBin:
@@ -258,8 +260,8 @@ bool RadarPlayback::load(const QUrl& url)
         return fail(QStringLiteral("Cannot read data from file!"), headerFault);
     if (m_configuration->deviceConfiguration())
     {
-        const QString mismatch = RadarReplayChecks::settingsMismatch(header, *m_configuration->deviceConfiguration(),
-                                                                     recordingName, settingsName);
+        const QString mismatch = RadarReplayChecks::settingsMismatch(
+            header, *m_configuration->deviceConfiguration(), recordingName, settingsName);
         if (!mismatch.isEmpty())
             return fail(QStringLiteral("The recording does not match its settings file"), mismatch);
     }
@@ -269,8 +271,9 @@ bool RadarPlayback::load(const QUrl& url)
                           radarFileEnabledAntennas(header.Mask_Rx_Antennas)};
     // Within the boards' limits the product always fits; checked all the same.
     if (!radarFileSamplesPerFrame(header, m_samplesPerFrame))
-        return fail(QStringLiteral("Cannot read data from file!"),
-                    QStringLiteral("The header of %1 describes frames that cannot be sized.").arg(recordingName));
+        return fail(
+            QStringLiteral("Cannot read data from file!"),
+            QStringLiteral("The header of %1 describes frames that cannot be sized.").arg(recordingName));
     if (!boundFrames())
         return false;
 
@@ -311,10 +314,11 @@ bool RadarPlayback::takeFrameCount(uint64_t frames, bool cutShort)
     const QString name = QFileInfo(m_recordingPath).fileName();
     const uint64_t settingsFrames = static_cast<uint64_t>(std::max(0, m_settingsFrames));
     if (frames == 0)
-        return fail(QStringLiteral("Cannot read data from file!"),
-                    cutShort
-                        ? QStringLiteral("%1 holds no whole frame of %2 samples.").arg(name).arg(m_samplesPerFrame)
-                        : QStringLiteral("%1 holds no frames.").arg(name));
+        return fail(
+            QStringLiteral("Cannot read data from file!"),
+            cutShort
+                ? QStringLiteral("%1 holds no whole frame of %2 samples.").arg(name).arg(m_samplesPerFrame)
+                : QStringLiteral("%1 holds no frames.").arg(name));
     if (frames != settingsFrames || cutShort)
     {
         QString details = QStringLiteral("%1 holds %2 frames to replay; its settings file names %3.")
@@ -331,7 +335,8 @@ bool RadarPlayback::takeFrameCount(uint64_t frames, bool cutShort)
 }
 
 bool RadarPlayback::countTextFrames(const QString& path, uint64_t samplesPerFrame,
-                                    RadarReplayChecks::TextFrameCount& count, const std::atomic<bool>& keepGoing)
+                                    RadarReplayChecks::TextFrameCount& count,
+                                    const std::atomic<bool>& keepGoing)
 {
     return RadarReplayChecks::countTextFrames(path, samplesPerFrame, count, &keepGoing);
 }

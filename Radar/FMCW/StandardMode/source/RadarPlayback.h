@@ -127,7 +127,8 @@ public:
     // Counts the whole frames of a text recording, on the reader thread;
     // false when it cannot be read or once keepGoing is false.
     virtual bool countTextFrames(const QString& path, uint64_t samplesPerFrame,
-                                 RadarReplayChecks::TextFrameCount& count, const std::atomic<bool>& keepGoing);
+                                 RadarReplayChecks::TextFrameCount& count,
+                                 const std::atomic<bool>& keepGoing);
 
     std::pair<bool, SharedFrame> getFrame(RadarDeviceConfiguration& cfg) override;
 

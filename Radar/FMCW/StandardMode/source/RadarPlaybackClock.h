@@ -18,8 +18,8 @@ public:
     // given time or until done holds; true when done ended the wait. done is
     // checked at each wake-up of the condition, so a stop that notifies it
     // ends the wait at once, whatever the time.
-    virtual bool waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& condition, TimePoint time,
-                           const std::function<bool()>& done) = 0;
+    virtual bool waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& condition,
+                           TimePoint time, const std::function<bool()>& done) = 0;
 };
 
 class RadarSteadyClock : public IRadarPlaybackClock

@@ -16,7 +16,8 @@ RadarPlaybackProxy::RadarPlaybackProxy(IRadarPlayback* playback, IRadarSCoordina
         connect(m_playback, &IRadarPlayback::isOpeningChanged, this, &IRadarPlayback::isOpeningChanged);
     }
     if (m_coordinator)
-        connect(this, &IPlayback::isActiveChanged, m_coordinator, &IRadarSCoordinator::onPlaybackActiveChanged);
+        connect(this, &IPlayback::isActiveChanged, m_coordinator,
+                &IRadarSCoordinator::onPlaybackActiveChanged);
 }
 
 RadarPlaybackProxy::~RadarPlaybackProxy() = default;

@@ -47,8 +47,8 @@ SharedFrame RadarPlayback::Task::build(const RadarFileFrame& record) const
     const uint64_t cols = m_geometry.samplesPerChirp;
     if (!m_broker || matrices == 0 || matrices > 255 || record.samples.size() < matrices * rows * cols)
         return nullptr;
-    std::shared_ptr<qdx_Frame_R_t> frame =
-        m_broker->createFrame(static_cast<uint8_t>(matrices), static_cast<uint32_t>(rows), static_cast<uint32_t>(cols));
+    std::shared_ptr<qdx_Frame_R_t> frame = m_broker->createFrame(
+        static_cast<uint8_t>(matrices), static_cast<uint32_t>(rows), static_cast<uint32_t>(cols));
     if (!frame || frame->num_rx != matrices || !frame->mat)
         return nullptr;
     const float* source = record.samples.data();

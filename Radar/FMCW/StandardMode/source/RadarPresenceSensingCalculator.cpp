@@ -8,9 +8,8 @@
 
 #include <QDebug>
 
-std::unique_ptr<RadarPresenceSensingCalculator>
-RadarPresenceSensingCalculator::createPresenceSensingHandle(IBroker& broker, RadarDeviceConfiguration* configuration,
-                                                            RadarConfigurationUtils* utils)
+std::unique_ptr<RadarPresenceSensingCalculator> RadarPresenceSensingCalculator::createPresenceSensingHandle(
+    IBroker& broker, RadarDeviceConfiguration* configuration, RadarConfigurationUtils* utils)
 {
     Qdx* sdk = broker.sdk();
     if (!sdk || !configuration || !utils)
@@ -28,24 +27,24 @@ RadarPresenceSensingCalculator::createPresenceSensingHandle(IBroker& broker, Rad
     const auto created = sdk->createPresenceSensing(config);
     if (!created.ok() || !created.value)
     {
-        qCritical() << "Cannot create Presence Sensing handle" << (created.error ? created.error : "no handle");
+        qCritical() << "Cannot create Presence Sensing handle"
+                    << (created.error ? created.error : "no handle");
         return nullptr;
     }
     return std::unique_ptr<RadarPresenceSensingCalculator>(
         new RadarPresenceSensingCalculator(&broker, addSelfDestruct(&broker, created.value)));
 }
 
-std::shared_ptr<qdx_PresenceSensing_s> RadarPresenceSensingCalculator::addSelfDestruct(IBroker* broker,
-                                                                                      qdx_PresenceSensing_s* handle)
+std::shared_ptr<qdx_PresenceSensing_s>
+RadarPresenceSensingCalculator::addSelfDestruct(IBroker* broker, qdx_PresenceSensing_s* handle)
 {
-    return std::shared_ptr<qdx_PresenceSensing_s>(handle,
-                                                  [broker](qdx_PresenceSensing_s* owned)
-                                                  {
-                                                      if (const QdxError error =
-                                                              broker->sdk()->destroyPresenceSensing(owned))
-                                                          qCritical() << "Cannot destroy Presence Sensing handle:"
-                                                                      << error;
-                                                  });
+    return std::shared_ptr<qdx_PresenceSensing_s>(
+        handle,
+        [broker](qdx_PresenceSensing_s* owned)
+        {
+            if (const QdxError error = broker->sdk()->destroyPresenceSensing(owned))
+                qCritical() << "Cannot destroy Presence Sensing handle:" << error;
+        });
 }
 
 RadarPresenceSensingCalculator::RadarPresenceSensingCalculator(IBroker* broker,

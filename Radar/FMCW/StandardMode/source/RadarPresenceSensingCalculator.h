@@ -28,7 +28,8 @@ private:
     RadarPresenceSensingCalculator(IBroker* broker, std::shared_ptr<qdx_PresenceSensing_s> handle);
 
     // The handle's deleter: destroys it through the SDK and logs a failure.
-    static std::shared_ptr<qdx_PresenceSensing_s> addSelfDestruct(IBroker* broker, qdx_PresenceSensing_s* handle);
+    static std::shared_ptr<qdx_PresenceSensing_s> addSelfDestruct(IBroker* broker,
+                                                                  qdx_PresenceSensing_s* handle);
 
     IBroker* m_broker;
     std::shared_ptr<qdx_PresenceSensing_s> m_handle;

@@ -64,8 +64,8 @@ void RadarRangeDopplerChartData::configure(int width, int height, int dynamicRan
         m_height = 0;
     }
 
-    const QByteArray header = QByteArray("P6 ") + QByteArray::number(m_width) + ' ' + QByteArray::number(m_height) +
-                              " 255 ";
+    const QByteArray header =
+        QByteArray("P6 ") + QByteArray::number(m_width) + ' ' + QByteArray::number(m_height) + " 255 ";
     const size_t pixelBytes = static_cast<size_t>(m_width) * m_height * 3;
     m_pixelOffset = header.size();
     m_image.resize(m_pixelOffset + static_cast<int>(pixelBytes));
@@ -77,7 +77,8 @@ void RadarRangeDopplerChartData::configure(int width, int height, int dynamicRan
 void RadarRangeDopplerChartData::setBlur(int radius, const QSize& displaySize)
 {
     const int radiusNow = std::max(0, radius);
-    if (radiusNow == m_blurRadius && displaySize.width() == m_displayWidth && displaySize.height() == m_displayHeight)
+    if (radiusNow == m_blurRadius && displaySize.width() == m_displayWidth &&
+        displaySize.height() == m_displayHeight)
         return;
     m_blurRadius = radiusNow;
     m_displayWidth = displaySize.width();
@@ -155,7 +156,7 @@ void RadarRangeDopplerChartData::updatePixmap(QPixmap* pixmap)
     for (uint32_t row = m_height; row-- > 0; out += static_cast<size_t>(m_width) * 3)
         colour(matrix->data + static_cast<size_t>(row) * matrix->stride, m_width, out);
     // A view of the pixels, no decoding: the pixmap takes its own copy.
-    const QImage view(pixels, static_cast<int>(m_width), static_cast<int>(m_height), static_cast<int>(m_width) * 3,
-                      QImage::Format_RGB888);
+    const QImage view(pixels, static_cast<int>(m_width), static_cast<int>(m_height),
+                      static_cast<int>(m_width) * 3, QImage::Format_RGB888);
     pixmap->convertFromImage(view);
 }

@@ -32,8 +32,8 @@ RadarRangeDopplerMapCalculator::create(IBroker& broker, const RangeDopplerUserSe
     if (!handle || bandwidthHz == 0 || !speedAxis || !rangeAxis)
         return nullptr;
 
-    const auto range = sdk->rangeAxis(1.0f, settings.rangeFft()->size(), settings.rangeFft()->window()->size(),
-                                      static_cast<float>(bandwidthHz));
+    const auto range = sdk->rangeAxis(1.0f, settings.rangeFft()->size(),
+                                      settings.rangeFft()->window()->size(), static_cast<float>(bandwidthHz));
     if (!range.ok())
     {
         qCritical() << "Cannot calculate Range Axis for Doppler Map:" << range.error;
@@ -56,15 +56,17 @@ RadarRangeDopplerMapCalculator::create(IBroker& broker, const RangeDopplerUserSe
 
 std::shared_ptr<qdx_RDM_s> RadarRangeDopplerMapCalculator::addSelfDestruct(IBroker* broker, qdx_RDM_s* handle)
 {
-    return std::shared_ptr<qdx_RDM_s>(handle,
-                                      [broker](qdx_RDM_s* owned)
-                                      {
-                                          if (const QdxError error = broker->sdk()->destroyRangeDopplerMap(owned))
-                                              qCritical() << "Cannot destroy Range Doppler Map handle:" << error;
-                                      });
+    return std::shared_ptr<qdx_RDM_s>(
+        handle,
+        [broker](qdx_RDM_s* owned)
+        {
+            if (const QdxError error = broker->sdk()->destroyRangeDopplerMap(owned))
+                qCritical() << "Cannot destroy Range Doppler Map handle:" << error;
+        });
 }
 
-RadarRangeDopplerMapCalculator::RadarRangeDopplerMapCalculator(IBroker* broker, std::shared_ptr<qdx_RDM_s> handle,
+RadarRangeDopplerMapCalculator::RadarRangeDopplerMapCalculator(IBroker* broker,
+                                                               std::shared_ptr<qdx_RDM_s> handle,
                                                                const qdx_RDM_Config_t& config)
     : m_broker(broker), m_handle(std::move(handle)), m_config(config)
 {
@@ -72,7 +74,8 @@ RadarRangeDopplerMapCalculator::RadarRangeDopplerMapCalculator(IBroker* broker, 
 
 RadarRangeDopplerMapCalculator::~RadarRangeDopplerMapCalculator() = default;
 
-std::shared_ptr<const qdx_Matrix_R_s> RadarRangeDopplerMapCalculator::processData(SharedFrame frame, int antenna)
+std::shared_ptr<const qdx_Matrix_R_s> RadarRangeDopplerMapCalculator::processData(SharedFrame frame,
+                                                                                  int antenna)
 {
     if (!m_handle)
     {

@@ -18,8 +18,8 @@ public:
     // Null when the SDK refuses the settings, the bandwidth is 0, an axis is
     // missing or an axis cannot be calculated.
     static std::unique_ptr<RadarRangeDopplerMapCalculator>
-    create(IBroker& broker, const RangeDopplerUserSettings& settings, MathAxis* speedAxis, MathAxis* rangeAxis,
-           uint64_t bandwidthHz, float pulseRepetitionTimeS, float centerFrequencyHz);
+    create(IBroker& broker, const RangeDopplerUserSettings& settings, MathAxis* speedAxis,
+           MathAxis* rangeAxis, uint64_t bandwidthHz, float pulseRepetitionTimeS, float centerFrequencyHz);
 
     virtual ~RadarRangeDopplerMapCalculator();
     // Map of matrix `antenna` of the frame: range FFT size / 2 rows x

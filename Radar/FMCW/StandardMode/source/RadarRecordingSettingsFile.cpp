@@ -32,7 +32,8 @@ bool updateRecordingCounter(const QString& settingsPath, const QString& counter,
     recording.insert(counter, value);
     top.insert(QStringLiteral("recording"), recording);
     // Written as every configuration file is: indented, keys sorted.
-    const QString failure = FileReplacement::replace(settingsPath, QJsonDocument(top).toJson(QJsonDocument::Indented));
+    const QString failure =
+        FileReplacement::replace(settingsPath, QJsonDocument(top).toJson(QJsonDocument::Indented));
     if (!failure.isEmpty())
         return fail(reason, settingsPath, failure);
     return true;

@@ -86,7 +86,8 @@ QString settingsMismatch(const RadarFileHeader& header, const RadarDeviceConfigu
                                .arg(settingsName);
     if (differences.isEmpty())
         return {};
-    return QStringLiteral("The recording and its settings file disagree: %1.").arg(differences.join(QStringLiteral("; ")));
+    return QStringLiteral("The recording and its settings file disagree: %1.")
+        .arg(differences.join(QStringLiteral("; ")));
 }
 
 bool countTextFrames(const QString& path, uint64_t samplesPerFrame, TextFrameCount& count,
@@ -103,7 +104,7 @@ bool countTextFrames(const QString& path, uint64_t samplesPerFrame, TextFrameCou
     constexpr qint64 kBlock = 4 * 1024 * 1024;
     uint64_t keys = 0;
     uint64_t feedsAfterKey = 0; // the key's own line end included
-    bool textAfterFeed = false;  // a last line without its line end
+    bool textAfterFeed = false; // a last line without its line end
     QByteArray carry;
     QByteArray block;
     QByteArray data;
@@ -147,8 +148,8 @@ bool countTextFrames(const QString& path, uint64_t samplesPerFrame, TextFrameCou
     {
         // Lines after the key's own: the feeds after its line end, and a
         // last line that lacks one.
-        const uint64_t sampleLines = (feedsAfterKey > 0 ? feedsAfterKey - 1 : 0) +
-                                     (feedsAfterKey > 0 && textAfterFeed ? 1 : 0);
+        const uint64_t sampleLines =
+            (feedsAfterKey > 0 ? feedsAfterKey - 1 : 0) + (feedsAfterKey > 0 && textAfterFeed ? 1 : 0);
         if (sampleLines < samplesPerFrame)
         {
             --count.frames;

@@ -55,14 +55,15 @@ void RadarS::init(ServiceRegistry& registry)
 
     m_configurationUtils = std::make_shared<RadarConfigurationUtils>(sdk, broker);
     m_device = std::make_shared<RadarDevice>(sdk, broker, m_configurationUtils.get());
-    m_configuration = std::make_shared<RadarConfiguration>(m_device.get(), m_device.get(), m_configurationUtils.get(),
-                                                           rangeSpectrum, timeDomain);
-    auto playback = std::make_shared<RadarPlayback>(broker, m_configuration.get(), m_configurationUtils.get());
+    m_configuration = std::make_shared<RadarConfiguration>(
+        m_device.get(), m_device.get(), m_configurationUtils.get(), rangeSpectrum, timeDomain);
+    auto playback =
+        std::make_shared<RadarPlayback>(broker, m_configuration.get(), m_configurationUtils.get());
     m_playback = playback;
     m_dataProcessing = std::make_shared<RadarDataProcessing>(broker, coreConfiguration, m_configuration.get(),
                                                              m_configurationUtils.get());
-    m_coordinator = std::make_shared<RadarSCoordinator>(m_dataProcessing.get(), coreConfiguration,
-                                                        m_configuration.get(), m_device.get(), m_playback.get());
+    m_coordinator = std::make_shared<RadarSCoordinator>(
+        m_dataProcessing.get(), coreConfiguration, m_configuration.get(), m_device.get(), m_playback.get());
     RadarSCoordinator* playbackCoordinator = m_coordinator.get();
     m_playbackProxy = std::make_shared<RadarPlaybackProxy>(
         playback.get(), playbackCoordinator,
@@ -76,20 +77,20 @@ void RadarS::init(ServiceRegistry& registry)
     // Queued: an event may be raised inside a monitor's poll, a worker's
     // fetch or a stop that the reaction would undo or delete.
     RadarSCoordinator* coordinator = m_coordinator.get();
-    QObject::connect(m_device.get(), &RadarDevice::triggerEvent, coordinator, &RadarSCoordinator::onRadarEvent,
-                     Qt::QueuedConnection);
+    QObject::connect(m_device.get(), &RadarDevice::triggerEvent, coordinator,
+                     &RadarSCoordinator::onRadarEvent, Qt::QueuedConnection);
     QObject::connect(m_dataProcessing.get(), &IRadarDataProcessing::triggerEvent, coordinator,
                      &RadarSCoordinator::onRadarEvent, Qt::QueuedConnection);
     QObject::connect(m_configuration.get(), &IRadarConfiguration::triggerEvent, coordinator,
                      &RadarSCoordinator::onRadarEvent, Qt::QueuedConnection);
     QObject::connect(m_configurationUtils.get(), &RadarConfigurationUtils::triggerEvent, coordinator,
                      &RadarSCoordinator::onRadarEvent, Qt::QueuedConnection);
-    QObject::connect(m_playback.get(), &IRadarPlayback::triggerEvent, coordinator, &RadarSCoordinator::onRadarEvent,
-                     Qt::QueuedConnection);
+    QObject::connect(m_playback.get(), &IRadarPlayback::triggerEvent, coordinator,
+                     &RadarSCoordinator::onRadarEvent, Qt::QueuedConnection);
     // The proxy passes on only the host's signals; the count of a loaded
     // recording comes from the playback itself.
-    QObject::connect(m_playback.get(), &IRadarPlayback::totalFramesNumberChanged, static_cast<RadarView*>(m_view.get()),
-                     &RadarView::totalFramesNumberChanged);
+    QObject::connect(m_playback.get(), &IRadarPlayback::totalFramesNumberChanged,
+                     static_cast<RadarView*>(m_view.get()), &RadarView::totalFramesNumberChanged);
 }
 
 void RadarS::registerTypes()

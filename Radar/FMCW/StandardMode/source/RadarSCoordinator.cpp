@@ -36,11 +36,12 @@ private:
 };
 } // namespace
 
-RadarSCoordinator::RadarSCoordinator(IRadarDataProcessing* dataProcessing, ICoreConfiguration* coreConfiguration,
+RadarSCoordinator::RadarSCoordinator(IRadarDataProcessing* dataProcessing,
+                                     ICoreConfiguration* coreConfiguration,
                                      IRadarConfiguration* configuration, RadarDevice* device,
                                      IRadarPlayback* playback)
-    : m_dataProcessing(dataProcessing), m_coreConfiguration(coreConfiguration), m_configuration(configuration),
-      m_device(device), m_playback(playback)
+    : m_dataProcessing(dataProcessing), m_coreConfiguration(coreConfiguration),
+      m_configuration(configuration), m_device(device), m_playback(playback)
 {
 }
 
@@ -61,7 +62,9 @@ int RadarSCoordinator::shieldType() const
 
 QList<QPair<int, QString>> RadarSCoordinator::supportedModes() const
 {
-    return {{512, QStringLiteral("Standard")}, {513, QStringLiteral("Standard")}, {514, QStringLiteral("Standard")}};
+    return {{512, QStringLiteral("Standard")},
+            {513, QStringLiteral("Standard")},
+            {514, QStringLiteral("Standard")}};
 }
 
 ViewCustomization* RadarSCoordinator::viewCustomization() const
@@ -296,11 +299,11 @@ void RadarSCoordinator::removeTemperatureMonitor()
         m_temperatureMonitor.reset();
 }
 
-std::unique_ptr<IRadarTemperatureMonitor> RadarSCoordinator::createTemperatureMonitor(IRadarTemperatureProvider* provider,
-                                                                                      int intervalMs)
+std::unique_ptr<IRadarTemperatureMonitor>
+RadarSCoordinator::createTemperatureMonitor(IRadarTemperatureProvider* provider, int intervalMs)
 {
-    auto monitor =
-        std::make_unique<RadarTemperatureMonitor>(provider, m_configuration->deviceConfiguration()->deviceInfo());
+    auto monitor = std::make_unique<RadarTemperatureMonitor>(
+        provider, m_configuration->deviceConfiguration()->deviceInfo());
     monitor->setInterval(intervalMs);
     return monitor;
 }

@@ -57,8 +57,8 @@ public slots:
 
 protected:
     // Returned unstarted; a subclass may hand out another monitor.
-    virtual std::unique_ptr<IRadarTemperatureMonitor> createTemperatureMonitor(IRadarTemperatureProvider* provider,
-                                                                               int intervalMs);
+    virtual std::unique_ptr<IRadarTemperatureMonitor>
+    createTemperatureMonitor(IRadarTemperatureProvider* provider, int intervalMs);
 
 private:
     bool applyWithAcquisitionPaused(const std::function<bool()>& apply);

@@ -17,8 +17,9 @@ RadarSegmentationCalculator::create(IBroker& broker, const SegmentationConfigura
     std::vector<std::shared_ptr<qdx_Vector_R_s>> keepAlive;
     if (!configuration.copyTo(config, keepAlive, &broker))
     {
-        qCritical() << "Received default configuration contains some invalid memory allocation. Processing of "
-                       "data will be continued without this step";
+        qCritical()
+            << "Received default configuration contains some invalid memory allocation. Processing of "
+               "data will be continued without this step";
         return nullptr;
     }
     Qdx* sdk = broker.sdk();
@@ -55,7 +56,8 @@ RadarSegmentationCalculator::~RadarSegmentationCalculator()
         qCritical() << "Failed to release Segmentation calculations handle:" << error;
 }
 
-RadarSegmentationCalculator::ProcessResult RadarSegmentationCalculator::processData(const qdx_Frame_R_t& frame)
+RadarSegmentationCalculator::ProcessResult
+RadarSegmentationCalculator::processData(const qdx_Frame_R_t& frame)
 {
     ProcessResult result;
     processData(frame, result.segmentActivity, result.targets);
@@ -156,7 +158,8 @@ bool RadarSegmentationCalculator::removeChirpMeans(const qdx_Frame_R_t& frame)
     return !failed;
 }
 
-void RadarSegmentationCalculator::readResult(QVector<int>& segmentActivity, QVector<TrackedObject>& targets) const
+void RadarSegmentationCalculator::readResult(QVector<int>& segmentActivity,
+                                             QVector<TrackedObject>& targets) const
 {
     const qdx_Vector_R_s& segments = *m_segments;
     segmentActivity.reserve(static_cast<int>(segments.len));

@@ -19,9 +19,9 @@ public:
     // One tracked target.
     struct TrackedObject
     {
-        int32_t id = 0;     // the tracker's id + 1; never 0 for a real target
-        float range = 0.0f; // metres
-        float angle = 0.0f; // degrees, 0 straight ahead, negative to the left
+        int32_t id = 0;      // the tracker's id + 1; never 0 for a real target
+        float range = 0.0f;  // metres
+        float angle = 0.0f;  // degrees, 0 straight ahead, negative to the left
         float fourth = 0.0f; // the tracker's fourth value, unused by the views
     };
 
@@ -33,8 +33,8 @@ public:
 
     // Null when the configuration cannot be handed to the SDK or the SDK
     // refuses it.
-    static std::unique_ptr<RadarSegmentationCalculator> create(IBroker& broker,
-                                                               const SegmentationConfiguration& configuration);
+    static std::unique_ptr<RadarSegmentationCalculator>
+    create(IBroker& broker, const SegmentationConfiguration& configuration);
 
     // Virtual so that a derived calculator is released completely through
     // the factory's pointer.
@@ -46,7 +46,8 @@ public:
     virtual ProcessResult processData(const qdx_Frame_R_t& frame);
     // The same into the caller's lists (emptied first), whose storage is
     // reused from frame to frame; false on failure.
-    bool processData(const qdx_Frame_R_t& frame, QVector<int>& segmentActivity, QVector<TrackedObject>& targets);
+    bool processData(const qdx_Frame_R_t& frame, QVector<int>& segmentActivity,
+                     QVector<TrackedObject>& targets);
 
     uint32_t maxTracks() const { return m_maxTracks; }
     uint32_t numSegments() const { return m_numSegments; }

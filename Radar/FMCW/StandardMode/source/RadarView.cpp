@@ -74,8 +74,10 @@ RadarView::RadarView(IRadarConfiguration* configuration, RadarDevice* device, IP
         {
             connect(radarPlayback, &IRadarPlayback::totalFramesNumberChanged, this,
                     &RadarView::totalFramesNumberChanged);
-            connect(radarPlayback, &IRadarPlayback::isOpeningChanged, this, &RadarView::playbackOpeningChanged);
-            connect(radarPlayback, &IRadarPlayback::isOpeningChanged, this, &RadarView::totalFramesNumberChanged);
+            connect(radarPlayback, &IRadarPlayback::isOpeningChanged, this,
+                    &RadarView::playbackOpeningChanged);
+            connect(radarPlayback, &IRadarPlayback::isOpeningChanged, this,
+                    &RadarView::totalFramesNumberChanged);
         }
     }
     connect(m_coordinator, &IRadarSCoordinator::isConnectedChanged, this, &RadarView::isConnectedChanged);
@@ -184,11 +186,11 @@ bool RadarView::applyConfiguration(const QString& filePath)
     // settings are checked against a board: none is connected.
     if (isPlaybackActive())
     {
-        emit enqueueUserMessage(Constants::UserMessageType::Warning,
-                                QStringLiteral("Settings cannot be loaded during a replay"),
-                                QStringLiteral("The replay shows the recording with the settings it was made with. "
-                                               "Stop the replay, connect a board, then load %1.")
-                                    .arg(QFileInfo(filePath).fileName()));
+        emit enqueueUserMessage(
+            Constants::UserMessageType::Warning, QStringLiteral("Settings cannot be loaded during a replay"),
+            QStringLiteral("The replay shows the recording with the settings it was made with. "
+                           "Stop the replay, connect a board, then load %1.")
+                .arg(QFileInfo(filePath).fileName()));
         return false;
     }
     // A file is loaded whole or not at all: the panels show the edits of

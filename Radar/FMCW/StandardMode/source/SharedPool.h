@@ -9,8 +9,7 @@
 
 // An entry of the pool that nobody else holds (made on first use), else a
 // new one outside the pool.
-template <typename T, size_t N>
-std::shared_ptr<T> takeFree(std::array<std::shared_ptr<T>, N>& pool)
+template <typename T, size_t N> std::shared_ptr<T> takeFree(std::array<std::shared_ptr<T>, N>& pool)
 {
     for (std::shared_ptr<T>& entry : pool)
     {

@@ -199,7 +199,8 @@ bool writeAll(int fd, std::string_view content)
 
 bool writeFileAtomic(const fs::path& path, const std::string& content, std::string* error, unsigned mode)
 {
-    return writeFileAtomicWith(path, [&](int fd) { return writeAll(fd, content); }, error, mode);
+    return writeFileAtomicWith(
+        path, [&](int fd) { return writeAll(fd, content); }, error, mode);
 }
 
 bool writeFileAtomicWith(const fs::path& path, const std::function<bool(int fd)>& write, std::string* error,
@@ -224,7 +225,8 @@ bool createFileExclusiveAtomic(const fs::path& path, const std::string& content,
                                std::string* error, unsigned mode)
 {
     errExists = false;
-    std::string temp = writeTemp(path, [&](int fd) { return writeAll(fd, content); }, mode, error);
+    std::string temp = writeTemp(
+        path, [&](int fd) { return writeAll(fd, content); }, mode, error);
     if (temp.empty())
         return false;
     // link() refuses an existing target, unlike rename().

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
-#include <fcntl.h>
 #include <sys/types.h>
 
 namespace launcher

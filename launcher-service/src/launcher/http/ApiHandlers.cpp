@@ -232,7 +232,8 @@ Reply ApiHandlers::requestToolUnregister(const std::string& featureId)
         return Reply::error(428, kUnregisterOp, "FAILED: Given Feature ID not yet registered");
     std::vector<ToolRequestRegister> kept = *requests;
     kept.erase(std::find_if(kept.begin(), kept.end(),
-                            [&](const ToolRequestRegister& r) { return r.requestingToolFeatureID == featureId; }));
+                            [&](const ToolRequestRegister& r)
+                            { return r.requestingToolFeatureID == featureId; }));
     if (!registry_.writeToolRegisteredInfoToJSON(kept))
         return Reply::error(424, kUnregisterOp, kNotStored);
     *requests = std::move(kept);
@@ -447,9 +448,10 @@ bool sameRegistrations(const std::optional<std::vector<ToolRequestRegister>>& a,
     if (!a)
         return true;
     return std::equal(a->begin(), a->end(), b->begin(), b->end(),
-                      [](const ToolRequestRegister& x, const ToolRequestRegister& y) {
-                          return x.request == y.request && x.requestingToolFeatureID == y.requestingToolFeatureID &&
-                                 x.port == y.port;
+                      [](const ToolRequestRegister& x, const ToolRequestRegister& y)
+                      {
+                          return x.request == y.request &&
+                                 x.requestingToolFeatureID == y.requestingToolFeatureID && x.port == y.port;
                       });
 }
 

@@ -60,10 +60,9 @@ ApiServer::ApiServer(ToolRegistry& registry, Cors cors) : ApiServer(registry, st
 
 ApiServer::ApiServer(ToolRegistry& registry, Cors cors, Options options)
     : cors_(std::move(cors)), handlers_(registry),
-      transport_(std::make_unique<HttpTransport>([this](const Request& r) { return serve(r); },
-                                                 transportOptions(options, [this](const Request& r) {
-                                                     return placementOf(r, transport_->port());
-                                                 })))
+      transport_(std::make_unique<HttpTransport>(
+          [this](const Request& r) { return serve(r); },
+          transportOptions(options, [this](const Request& r) { return placementOf(r, transport_->port()); })))
 {
     handlers_.useBudget(&transport_->budget());
 }

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <chrono>
 #include <dirent.h>
+#include <linux/sockios.h>
 #include <malloc.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -14,7 +15,6 @@
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
-#include <linux/sockios.h>
 #include <sys/socket.h>
 #include <thread>
 #include <tuple>
@@ -73,25 +73,44 @@ const char* reasonOf(int status)
 {
     switch (status)
     {
-    case 100: return "Continue";
-    case 200: return "OK";
-    case 400: return "Bad Request";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 412: return "Precondition Failed";
-    case 413: return "Payload Too Large";
-    case 415: return "Unsupported Media Type";
-    case 417: return "Expectation Failed";
-    case 421: return "Misdirected Request";
-    case 422: return "Unprocessable Entity";
-    case 424: return "Failed Dependency";
-    case 428: return "Precondition Required";
-    case 431: return "Request Header Fields Too Large";
-    case 500: return "Internal Server Error";
-    case 501: return "Not Implemented";
-    case 505: return "HTTP Version Not Supported";
-    default: return "Unknown";
+    case 100:
+        return "Continue";
+    case 200:
+        return "OK";
+    case 400:
+        return "Bad Request";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 412:
+        return "Precondition Failed";
+    case 413:
+        return "Payload Too Large";
+    case 415:
+        return "Unsupported Media Type";
+    case 417:
+        return "Expectation Failed";
+    case 421:
+        return "Misdirected Request";
+    case 422:
+        return "Unprocessable Entity";
+    case 424:
+        return "Failed Dependency";
+    case 428:
+        return "Precondition Required";
+    case 431:
+        return "Request Header Fields Too Large";
+    case 500:
+        return "Internal Server Error";
+    case 501:
+        return "Not Implemented";
+    case 505:
+        return "HTTP Version Not Supported";
+    default:
+        return "Unknown";
     }
 }
 
@@ -125,8 +144,9 @@ int HttpTransport::loopCountFor(int wanted)
         return wanted;
     cpu_set_t set;
     CPU_ZERO(&set);
-    int cpus = ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set)
-                                                             : static_cast<int>(std::thread::hardware_concurrency());
+    int cpus = ::sched_getaffinity(0, sizeof set, &set) == 0
+                   ? CPU_COUNT(&set)
+                   : static_cast<int>(std::thread::hardware_concurrency());
     return std::clamp(cpus, 1, 4);
 }
 
@@ -580,7 +600,8 @@ void HttpTransport::offload(Loop& loop, std::uint64_t id, Connection& c, Placeme
 {
     c.busy = true;
     const bool head = c.parser.isHead();
-    auto task = [this, loop = &loop, id, request = std::move(c.parser.request()), head, close] {
+    auto task = [this, loop = &loop, id, request = std::move(c.parser.request()), head, close]
+    {
         Done done{id, answer(request, head, close)};
         bool first = false;
         {
@@ -867,8 +888,8 @@ bool HttpTransport::evictIdlestOfAll()
             auto idlest = idlestOf(*loop);
             if (idlest == loop->connections.end())
                 continue;
-            const std::tuple<int, bool, std::int64_t> key{evictionRank(idlest->second, nowMs()),
-                                                          idlest->second.served > 0, idlest->second.lastActive};
+            const std::tuple<int, bool, std::int64_t> key{
+                evictionRank(idlest->second, nowMs()), idlest->second.served > 0, idlest->second.lastActive};
             if (!owner || key < best)
             {
                 owner = loop.get();

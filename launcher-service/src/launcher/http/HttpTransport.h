@@ -100,11 +100,11 @@ private:
         // The rest of the reply in out, and how much of it is still to come.
         std::shared_ptr<BodySource> rest;
         std::uint64_t restLeft = 0;
-        bool busy = false;        // a worker has its request
-        bool closing = false;     // close once out is written
-        std::uint32_t events = 0; // what the loop waits for
-        bool draining = false;    // reply sent, reading to the end before closing
-        bool peerClosed = false;  // the client has ended its side
+        bool busy = false;         // a worker has its request
+        bool closing = false;      // close once out is written
+        std::uint32_t events = 0;  // what the loop waits for
+        bool draining = false;     // reply sent, reading to the end before closing
+        bool peerClosed = false;   // the client has ended its side
         bool awaitingIdle = false; // the keep-alive time starts when out is written
         size_t served = 0;
         std::int64_t deadline = 0;

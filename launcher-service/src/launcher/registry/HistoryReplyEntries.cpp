@@ -14,7 +14,8 @@ bool HeldHistoryEntries::read(std::string& out, size_t max)
     return true;
 }
 
-StreamedHistoryEntries::StreamedHistoryEntries(int fd, off_t first, off_t end, size_t count, std::uint64_t size)
+StreamedHistoryEntries::StreamedHistoryEntries(int fd, off_t first, off_t end, size_t count,
+                                               std::uint64_t size)
     : fd_(fd), stream_(fd, first, end, count), size_(size)
 {
 }

@@ -46,7 +46,8 @@ bool PlainStateFile::fill(off_t until)
     while (bufferAt_ + static_cast<off_t>(buffer_.size()) < until)
     {
         const off_t end = bufferAt_ + static_cast<off_t>(buffer_.size());
-        const size_t want = static_cast<size_t>(std::min<off_t>(limit_ - end, std::max<off_t>(until - end, kReadPiece)));
+        const size_t want =
+            static_cast<size_t>(std::min<off_t>(limit_ - end, std::max<off_t>(until - end, kReadPiece)));
         const size_t old = buffer_.size();
         buffer_.resize(old + want);
         const ssize_t n = ::pread(fd_, buffer_.data() + old, want, end);
@@ -147,7 +148,8 @@ PlainStateFile::Step PlainStateFile::next(Entry& entry)
     }
     const std::string_view text = from(begin).substr(0, end + kEntryEnd.size());
     size_t at = 0;
-    auto part = [&](std::string_view want) {
+    auto part = [&](std::string_view want)
+    {
         if (text.substr(at, want.size()) != want)
             return false;
         at += want.size();

@@ -74,7 +74,8 @@ void listFolder(DIR* dir, std::vector<Entry>& entries)
 // looked up in the open folder, not walked from the root. Any other entry is
 // opened only when it is a regular file. Should a listed file have become a
 // FIFO or a link since, the open neither waits nor follows it.
-bool readEntry(int dirfd, const fs::path& folder, const Entry& entry, std::string& content, std::string* error)
+bool readEntry(int dirfd, const fs::path& folder, const Entry& entry, std::string& content,
+               std::string* error)
 {
     if (!entry.regular)
         return readWholeFile(folder / entry.name, content, error);

@@ -7,12 +7,12 @@
 #include "launcher/registry/Rfc3339.h"
 
 #include <algorithm>
-#include <string>
-#include <string_view>
 #include <cerrno>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -156,9 +156,9 @@ bool writeAllAt(int fd, const std::string& text, off_t at)
 struct PlainScan
 {
     PlainStateFile::Step step = PlainStateFile::Step::NotPlain; // End when plain
-    off_t first = 0; // the first entry
-    off_t end = 0;   // after the last entry
-    off_t last = 0;  // the last entry
+    off_t first = 0;                                            // the first entry
+    off_t end = 0;                                              // after the last entry
+    off_t last = 0;                                             // the last entry
     size_t count = 0;
     std::uint64_t replyBytes = 0; // compact entries and their commas
 };
@@ -200,7 +200,8 @@ bool copyRange(int from, off_t begin, off_t end, int to)
     std::string buffer(size_t{256} << 10, '\0');
     while (begin < end)
     {
-        const size_t want = static_cast<size_t>(std::min<off_t>(end - begin, static_cast<off_t>(buffer.size())));
+        const size_t want =
+            static_cast<size_t>(std::min<off_t>(end - begin, static_cast<off_t>(buffer.size())));
         const ssize_t n = ::pread(from, buffer.data(), want, begin);
         if (n < 0 && errno == EINTR)
             continue;
@@ -275,8 +276,8 @@ bool endsAsACutAppend(std::string_view content, size_t boundary)
 
 bool ToolWorkspace::sameFile(const Stamp& a, const Stamp& b)
 {
-    return a.device == b.device && a.inode == b.inode && a.size == b.size && sameTime(a.modified, b.modified) &&
-           sameTime(a.changed, b.changed);
+    return a.device == b.device && a.inode == b.inode && a.size == b.size &&
+           sameTime(a.modified, b.modified) && sameTime(a.changed, b.changed);
 }
 
 bool ToolWorkspace::stampOf(int fd, Stamp& stamp)
@@ -294,7 +295,8 @@ bool ToolWorkspace::stampOf(int fd, Stamp& stamp)
     return true;
 }
 
-void ToolWorkspace::remember(const std::string& featureId, int fd, off_t tailBegin, std::string_view tail) const
+void ToolWorkspace::remember(const std::string& featureId, int fd, off_t tailBegin,
+                             std::string_view tail) const
 {
     Stamp stamp;
     std::string read;
@@ -332,15 +334,16 @@ bool ToolWorkspace::unchanged(const std::string& featureId, int fd, off_t& size)
     // that names the tool, and the last entry with the closing.
     const std::string head = headText(featureId);
     std::string bytes;
-    if (static_cast<off_t>(head.size()) > known.tailBegin || !readAt(fd, bytes, 0, static_cast<off_t>(head.size())) ||
-        bytes != head || !readAt(fd, bytes, known.tailBegin, now.size) ||
+    if (static_cast<off_t>(head.size()) > known.tailBegin ||
+        !readAt(fd, bytes, 0, static_cast<off_t>(head.size())) || bytes != head ||
+        !readAt(fd, bytes, known.tailBegin, now.size) ||
         std::hash<std::string_view>{}(bytes) != known.tailHash)
         return false;
     return true;
 }
 
-void ToolWorkspace::rememberWritten(const std::string& featureId, const fs::path& file, const std::string& text,
-                                    size_t lastEntryBytes) const
+void ToolWorkspace::rememberWritten(const std::string& featureId, const fs::path& file,
+                                    const std::string& text, size_t lastEntryBytes) const
 {
     const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
@@ -471,8 +474,8 @@ bool ToolWorkspace::appendInPlace(const SentStateStruct& state, const std::strin
         plain = scan.step == PlainStateFile::Step::End && scan.count > 0;
         const std::string head = headText(featureId);
         std::string bytes;
-        ownHead = plain && scan.first == static_cast<off_t>(head.size()) && readAt(fd, bytes, 0, scan.first) &&
-                  bytes == head;
+        ownHead = plain && scan.first == static_cast<off_t>(head.size()) &&
+                  readAt(fd, bytes, 0, scan.first) && bytes == head;
     }
     const size_t endLength = std::char_traits<char>::length(kEntriesEnd);
     std::string end(endLength, '\0');
@@ -559,7 +562,8 @@ bool ToolWorkspace::replaceKeepingNewest(int fd, off_t size, const SentStateStru
     std::uint64_t written = 0;
     const bool done = writeFileAtomicWith(
         file,
-        [&](int out) {
+        [&](int out)
+        {
             const bool ok = writeAll(out, head) && copyRange(fd, keep, entriesEnd, out) &&
                             (keep == entriesEnd || writeAll(out, between)) && writeAll(out, entry) &&
                             writeAll(out, closing);
@@ -795,8 +799,8 @@ bool ToolWorkspace::readToolAllStatesFromJSONFile(const std::string& featureId,
     return loadWhole(featureId, folder / kStateFile, history, error);
 }
 
-bool ToolWorkspace::openHistoryReply(const std::string& featureId, std::unique_ptr<HistoryReplyEntries>& entries,
-                                     std::string* error) const
+bool ToolWorkspace::openHistoryReply(const std::string& featureId,
+                                     std::unique_ptr<HistoryReplyEntries>& entries, std::string* error) const
 {
     entries.reset();
     fs::path file;
@@ -835,9 +839,10 @@ bool ToolWorkspace::openHistoryReply(const std::string& featureId, std::unique_p
         timespec tick{};
         ::clock_gettime(CLOCK_REALTIME_COARSE, &tick);
         Stamp before;
-        const bool shareable = stampOf(fd, before) && (before.changed.tv_sec < tick.tv_sec ||
-                                                       (before.changed.tv_sec == tick.tv_sec &&
-                                                        before.changed.tv_nsec < tick.tv_nsec));
+        const bool shareable =
+            stampOf(fd, before) &&
+            (before.changed.tv_sec < tick.tv_sec ||
+             (before.changed.tv_sec == tick.tv_sec && before.changed.tv_nsec < tick.tv_nsec));
         std::vector<SentStateStruct> history;
         auto text = std::make_shared<std::string>();
         const int kept = shareable ? ::dup(fd) : -1;

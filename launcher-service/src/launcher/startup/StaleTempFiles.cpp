@@ -68,7 +68,8 @@ void removeStaleTempFiles(const ServicePaths& paths, std::chrono::seconds minAge
     removeIn(paths.resourceFolderPath, before);
     removeIn(paths.privacyPolicyJSONFile.parent_path(), before);
     std::error_code ec;
-    for (fs::directory_iterator it(paths.toolRootWorkspaceFolder, ec), end; !ec && it != end; it.increment(ec))
+    for (fs::directory_iterator it(paths.toolRootWorkspaceFolder, ec), end; !ec && it != end;
+         it.increment(ec))
         if (it->is_directory(ec) && !it->is_symlink(ec))
             removeIn(it->path(), before);
 }

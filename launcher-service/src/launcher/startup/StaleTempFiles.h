@@ -16,7 +16,6 @@ bool isAtomicWriteTempName(const std::string& name);
 // left in the folders the service writes: resources, each tool's workspace
 // and the consent folder. Only files older than minAge go, so that a write
 // of another instance that runs right now keeps its file.
-void removeStaleTempFiles(const ServicePaths& paths,
-                          std::chrono::seconds minAge = std::chrono::seconds(60));
+void removeStaleTempFiles(const ServicePaths& paths, std::chrono::seconds minAge = std::chrono::seconds(60));
 
 } // namespace launcher

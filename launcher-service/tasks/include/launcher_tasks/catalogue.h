@@ -5,14 +5,17 @@
 #include <string>
 #include <vector>
 
-namespace launcher_tasks {
+namespace launcher_tasks
+{
 
-struct DownloadURLMap {
+struct DownloadURLMap
+{
     std::string uuid, url, os, architecture, kind;
     bool isWindows() const;
 };
 
-struct VersionKeys {
+struct VersionKeys
+{
     std::string tags;
     std::string version;
     long long versionNumeric = 0;
@@ -20,22 +23,25 @@ struct VersionKeys {
     std::vector<DownloadURLMap> DownloadURLs;
 };
 
-struct Stagedetails {
+struct Stagedetails
+{
     std::string featureId;
     std::string name;
-    std::map<std::string, VersionKeys> versions;  // VersionObject
+    std::map<std::string, VersionKeys> versions; // VersionObject
 };
 
 // Parses a catalogue reply (a JSON array of Stagedetails). False with an error text
 // on anything else, a captive portal's HTML page included.
 bool parseCatalogue(const std::string& body, std::vector<Stagedetails>& out, std::string& error);
 
-const Stagedetails* findCatalogueEntry(const std::vector<Stagedetails>& catalogue, const std::string& featureId);
+const Stagedetails* findCatalogueEntry(const std::vector<Stagedetails>& catalogue,
+                                       const std::string& featureId);
 
 // Every version key once per Windows download entry, sorted as text.
 std::vector<std::string> candidateKeys(const Stagedetails& entry);
 
-struct LatestDownload {
+struct LatestDownload
+{
     long long highestNumber = 0;
     std::string downloadUrl;
     std::string latestVersion;
@@ -44,4 +50,4 @@ struct LatestDownload {
 // The walk over the candidates that picks the newest Windows download.
 LatestDownload pickLatestDownload(const Stagedetails& entry);
 
-}  // namespace launcher_tasks
+} // namespace launcher_tasks

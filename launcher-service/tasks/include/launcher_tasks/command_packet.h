@@ -3,14 +3,16 @@
 #include <string>
 #include <vector>
 
-namespace launcher_tasks {
+namespace launcher_tasks
+{
 
 // Splits at every single blank; two blanks in a row give an empty token.
 std::vector<std::string> splitPacket(const std::string& packet);
 
-struct ToolToken {
+struct ToolToken
+{
     std::string featureId;
-    std::string version;  // empty when the token names none
+    std::string version; // empty when the token names none
 };
 
 // Removes ".feature.feature.jar"; "id:version[:...]" names a version.
@@ -22,4 +24,4 @@ std::string startToolArgumentText(const std::vector<std::string>& tokens);
 
 std::string removeAll(std::string text, const std::string& what);
 
-}  // namespace launcher_tasks
+} // namespace launcher_tasks

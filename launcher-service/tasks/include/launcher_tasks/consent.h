@@ -6,7 +6,8 @@
 #include <string>
 #include <utility>
 
-namespace launcher_tasks {
+namespace launcher_tasks
+{
 
 constexpr const char* kUuidVariable = "QDX_KELVORY_UUID";
 
@@ -27,4 +28,4 @@ bool createPrivacyPolicyJSONFile(TaskContext& ctx, std::string& error);
 bool appendPrivacyPolicyAcceptance(TaskContext& ctx, const std::string& uuid, std::string& error);
 bool appendPrivacyPolicyDecline(TaskContext& ctx, std::string& error);
 
-}  // namespace launcher_tasks
+} // namespace launcher_tasks

@@ -5,7 +5,8 @@
 #include <utility>
 #include <vector>
 
-namespace launcher_tasks {
+namespace launcher_tasks
+{
 
 using EnvEntries = std::vector<std::pair<std::string, std::string>>;
 
@@ -25,4 +26,4 @@ bool formatDotEnv(const EnvEntries& entries, std::string& text, std::string& err
 // Writes one KEY="value" line per entry, replacing the file atomically.
 bool writeDotEnvFile(const std::filesystem::path& file, const EnvEntries& entries, std::string& error);
 
-}  // namespace launcher_tasks
+} // namespace launcher_tasks

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-namespace launcher_tasks {
+namespace launcher_tasks
+{
 
 // The "downloadTool" command: choose the version, open it when it is already
 // installed, otherwise download and install it.
@@ -20,4 +21,4 @@ std::string signatureUrl(const std::string& downloadUrl);
 // "?noredirect" appended as a query parameter.
 std::string withNoRedirect(const std::string& url);
 
-}  // namespace launcher_tasks
+} // namespace launcher_tasks

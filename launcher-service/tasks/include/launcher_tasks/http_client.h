@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
-namespace launcher_tasks {
+namespace launcher_tasks
+{
 
-struct HttpLimits {
+struct HttpLimits
+{
     std::chrono::seconds connectTimeout{10};
     // A transfer slower than one byte per second for this long is aborted.
     std::chrono::seconds stallTimeout{30};
@@ -21,32 +23,36 @@ struct HttpLimits {
     // Largest file a download may grow to, resumed bytes included; an
     // installer is far smaller, a server that sends more is cut off.
     std::int64_t maxDownloadBytes = std::int64_t{4} << 30;
-    std::string caBundle;  // empty: the system's certificate store
+    std::string caBundle; // empty: the system's certificate store
 };
 
-struct HttpResponse {
+struct HttpResponse
+{
     long status = 0;
     std::string body;
 };
 
-struct DownloadResult {
-    bool ok = false;             // transfer ended without error, status 200/206, file complete
-    std::string error;           // why not
+struct DownloadResult
+{
+    bool ok = false;   // transfer ended without error, status 200/206, file complete
+    std::string error; // why not
     long status = 0;
-    std::filesystem::path file;  // the complete file (ok) or the partial one
+    std::filesystem::path file; // the complete file (ok) or the partial one
     // The partial file is of no use to a later download: the server sent more than the cap,
     // another range than the one asked, or a size that the file does not match. Otherwise a
     // partial file is a true beginning of the body, which the next download continues.
     bool discard = false;
 };
 
-class HttpClient {
+class HttpClient
+{
 public:
     explicit HttpClient(HttpLimits limits);
 
     bool get(const std::string& url, const std::vector<std::string>& headers, HttpResponse& out,
              std::string& error) const;
-    bool postForm(const std::string& url, const std::string& formBody, HttpResponse& out, std::string& error) const;
+    bool postForm(const std::string& url, const std::string& formBody, HttpResponse& out,
+                  std::string& error) const;
 
     // Progress callback: received bytes (resumed ones included) and the expected
     // size, 0 when unknown. Called from the transfer and once at its end.
@@ -72,4 +78,4 @@ std::string safeFileName(const std::string& name);
 // The filename of a Content-Disposition header value, empty when it has none.
 std::string contentDispositionFileName(const std::string& headerValue);
 
-}  // namespace launcher_tasks
+} // namespace launcher_tasks

@@ -4,7 +4,8 @@
 
 #include <string>
 
-namespace launcher_tasks {
+namespace launcher_tasks
+{
 
 bool verifyLauncher2Installation(TaskContext& ctx);
 std::string getKelvoryVersion(TaskContext& ctx);
@@ -16,4 +17,4 @@ void toolNotificationCall(TaskContext& ctx);
 // false when it is anything else.
 bool parseNotificationReply(const std::string& text, bool& available, std::string& message);
 
-}  // namespace launcher_tasks
+} // namespace launcher_tasks

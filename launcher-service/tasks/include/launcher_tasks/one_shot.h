@@ -2,11 +2,13 @@
 // The command-line side of the start sequence of qkv-launcher-service.
 #include <string>
 
-namespace launcher {
+namespace launcher
+{
 struct ServiceContext;
 }
 
-namespace launcher_tasks {
+namespace launcher_tasks
+{
 
 struct TaskContext;
 
@@ -27,4 +29,4 @@ bool showLauncherPortNumber(launcher::ServiceContext& rt, const std::string& por
 // The task context of this process, made on first use from rt.
 TaskContext& taskContext(launcher::ServiceContext& rt);
 
-}  // namespace launcher_tasks
+} // namespace launcher_tasks

@@ -4,11 +4,13 @@
 #include <string>
 #include <vector>
 
-namespace launcher_tasks {
+namespace launcher_tasks
+{
 
-struct PkcePair {
-    std::string verifier;   // base64url of 32 random bytes, no padding (43 characters)
-    std::string challenge;  // base64url of SHA-256(verifier), no padding
+struct PkcePair
+{
+    std::string verifier;  // base64url of 32 random bytes, no padding (43 characters)
+    std::string challenge; // base64url of SHA-256(verifier), no padding
 };
 
 std::string base64UrlNoPadding(const unsigned char* data, std::size_t size);
@@ -22,4 +24,4 @@ bool makePkcePair(PkcePair& out);
 // Random text for the sign-on's state parameter (base64url of 16 bytes).
 bool makeStateToken(std::string& out);
 
-}  // namespace launcher_tasks
+} // namespace launcher_tasks

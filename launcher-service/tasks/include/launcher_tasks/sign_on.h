@@ -6,7 +6,8 @@
 
 #include <string>
 
-namespace launcher_tasks {
+namespace launcher_tasks
+{
 
 // The authorization URL with its query in the fixed order (state last).
 std::string authorizationUrl(const TaskSettings& settings, const PkcePair& pkce, const std::string& state);
@@ -14,7 +15,7 @@ std::string authorizationUrl(const TaskSettings& settings, const PkcePair& pkce,
 // One complete sign-on; returns with the access token, or ends the process.
 bool AuthorizeUser(TaskContext& ctx, std::string& accessToken);
 
-bool getAccessToken(TaskContext& ctx, const std::string& verifier, const std::string& code, std::string& token,
-                    std::string& error);
+bool getAccessToken(TaskContext& ctx, const std::string& verifier, const std::string& code,
+                    std::string& token, std::string& error);
 
-}  // namespace launcher_tasks
+} // namespace launcher_tasks

@@ -2,8 +2,8 @@
 // Everything the one-shot tasks need from the rest of the service, gathered
 // once so that each task is a plain function of it.
 #include "launcher_tasks/http_client.h"
-#include "launcher_tasks/task_settings.h"
 #include "launcher_tasks/platform/task_platform.h"
+#include "launcher_tasks/task_settings.h"
 
 #include "launcher/registry/ToolDetails.h"
 
@@ -14,13 +14,15 @@
 #include <string>
 #include <vector>
 
-namespace launcher_tasks {
+namespace launcher_tasks
+{
 
 // One tool-details record as installers leave it.
 using ToolRecord = launcher::Tooldetails;
 
-struct TaskContext {
-    std::vector<std::string> args;  // program path first
+struct TaskContext
+{
+    std::vector<std::string> args; // program path first
     TaskSettings settings;
 
     std::filesystem::path resourceFolderPath;
@@ -38,19 +40,25 @@ struct TaskContext {
                                              std::string* error)>
         installValue;
     std::function<bool(const std::string& installerId)> installRecordExists;
-    std::function<std::string()> userName;  // empty when unknown
+    std::function<std::string()> userName; // empty when unknown
     // Both end the process and do not return in the service.
-    std::function<void()> exitLauncherService;  // exit code 0
+    std::function<void()> exitLauncherService; // exit code 0
     std::function<void(int code)> endProcess;
 
     platform::TaskPlatform* platform = nullptr;
     HttpClient* http = nullptr;
 
-    bool hasArgument(const std::string& lowerText) const;  // an argument after the program name, lower-cased
+    bool hasArgument(const std::string& lowerText) const; // an argument after the program name, lower-cased
     std::size_t argumentCount() const { return args.empty() ? 0 : args.size() - 1; }
 };
 
-enum Level : int { Info = 0, Warning = 3, Error = 4, Fatal = 5 };
+enum Level : int
+{
+    Info = 0,
+    Warning = 3,
+    Error = 4,
+    Fatal = 5
+};
 
 constexpr const char* kToastAppId = "Quendrix.Kelvory.Launcher.Service";
 
@@ -63,4 +71,4 @@ bool showToast(TaskContext& ctx, const std::string& title, const std::string& me
 std::string lowerAscii(std::string text);
 std::string trimSpace(const std::string& text);
 
-}  // namespace launcher_tasks
+} // namespace launcher_tasks

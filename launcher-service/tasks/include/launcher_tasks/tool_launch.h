@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-namespace launcher_tasks {
+namespace launcher_tasks
+{
 
 // Opens a target with the system's default handler; shows the browser toast
 // when the handler cannot be started.
@@ -17,4 +18,4 @@ void openTool(TaskContext& ctx, const std::vector<ToolRecord>& details, const st
 void openHelp(TaskContext& ctx, const std::vector<ToolRecord>& details, const std::string& featureId,
               const std::string& version);
 
-}  // namespace launcher_tasks
+} // namespace launcher_tasks

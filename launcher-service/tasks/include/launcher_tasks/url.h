@@ -3,14 +3,16 @@
 #include <optional>
 #include <string>
 
-namespace launcher_tasks {
+namespace launcher_tasks
+{
 
-struct ParsedUrl {
-    std::string scheme;     // lower-cased
-    std::string authority;  // host part as written, port included, user info removed
-    std::string host;       // without port, lower-cased
+struct ParsedUrl
+{
+    std::string scheme;    // lower-cased
+    std::string authority; // host part as written, port included, user info removed
+    std::string host;      // without port, lower-cased
     std::string path;
-    std::string query;      // without "?"
+    std::string query; // without "?"
     bool hasUserInfo = false;
 };
 
@@ -28,4 +30,4 @@ std::string urlEncode(const std::string& text);
 // The URL without user info, for log lines.
 std::string urlForLog(const std::string& text);
 
-}  // namespace launcher_tasks
+} // namespace launcher_tasks

@@ -13,8 +13,10 @@
 #include <unistd.h>
 #include <vector>
 
-namespace launcher_tasks::platform {
-namespace {
+namespace launcher_tasks::platform
+{
+namespace
+{
 
 using KeyPtr = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
 using MdCtxPtr = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
@@ -28,7 +30,8 @@ std::vector<KeyPtr> loadTrustedKeys(const std::filesystem::path& folder)
             files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     std::vector<KeyPtr> keys;
-    for (const auto& file : files) {
+    for (const auto& file : files)
+    {
         FILE* f = std::fopen(file.c_str(), "rb");
         if (!f)
             continue;
@@ -41,12 +44,16 @@ std::vector<KeyPtr> loadTrustedKeys(const std::filesystem::path& folder)
 }
 
 // The file's bytes, mapped read-only so that large installers are not copied.
-class MappedFile {
+class MappedFile
+{
 public:
     bool map(int fd, std::string& reason)
     {
-        struct stat st {};
-        if (::fstat(fd, &st) != 0) {
+        struct stat st
+        {
+        };
+        if (::fstat(fd, &st) != 0)
+        {
             reason = std::string("stat: ") + std::strerror(errno);
             return false;
         }
@@ -54,7 +61,8 @@ public:
         if (size_ == 0)
             return true;
         void* p = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
-        if (p == MAP_FAILED) {
+        if (p == MAP_FAILED)
+        {
             reason = std::string("map: ") + std::strerror(errno);
             size_ = 0;
             return false;
@@ -85,11 +93,11 @@ bool keyAccepts(EVP_PKEY* key, const MappedFile& data, const std::string& signat
     const EVP_MD* md = (type == EVP_PKEY_ED25519 || type == EVP_PKEY_ED448) ? nullptr : EVP_sha256();
     if (EVP_DigestVerifyInit(ctx.get(), nullptr, md, nullptr, key) != 1)
         return false;
-    return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
-                            data.data(), data.size()) == 1;
+    return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.data()),
+                            signature.size(), data.data(), data.size()) == 1;
 }
 
-}  // namespace
+} // namespace
 
 CodeSignatureVerifier::CodeSignatureVerifier(std::filesystem::path trustFolder)
     : trustFolder_(std::move(trustFolder))
@@ -98,12 +106,14 @@ CodeSignatureVerifier::CodeSignatureVerifier(std::filesystem::path trustFolder)
 
 bool CodeSignatureVerifier::verify(int fd, const std::string& signature, std::string& reason) const
 {
-    if (signature.empty()) {
+    if (signature.empty())
+    {
         reason = "the file carries no signature";
         return false;
     }
     const auto keys = loadTrustedKeys(trustFolder_);
-    if (keys.empty()) {
+    if (keys.empty())
+    {
         reason = "no trusted signing key in " + trustFolder_.string();
         return false;
     }
@@ -117,4 +127,4 @@ bool CodeSignatureVerifier::verify(int fd, const std::string& signature, std::st
     return false;
 }
 
-}  // namespace launcher_tasks::platform
+} // namespace launcher_tasks::platform

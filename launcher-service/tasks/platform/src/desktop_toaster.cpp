@@ -15,22 +15,29 @@
 
 extern char** environ;
 
-namespace launcher_tasks::platform {
-namespace {
+namespace launcher_tasks::platform
+{
+namespace
+{
 
 // How long the desktop may take to accept a toast before it counts as failed.
 constexpr int kAnswerTimeoutMs = 15000;
 
 void reapInBackground(pid_t pid)
 {
-    std::thread([pid] {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
+    std::thread(
+        [pid]
+        {
+            int status = 0;
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR)
+            {
+            }
+        })
+        .detach();
 }
 
-class DesktopToaster : public Toaster {
+class DesktopToaster : public Toaster
+{
 public:
     explicit DesktopToaster(std::filesystem::path helper) : helper_(std::move(helper)) {}
 
@@ -43,11 +50,13 @@ public:
         const std::string input = request.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 
         int toChild[2], fromChild[2];
-        if (::pipe2(toChild, O_CLOEXEC) != 0) {
+        if (::pipe2(toChild, O_CLOEXEC) != 0)
+        {
             error = std::string("pipe: ") + std::strerror(errno);
             return false;
         }
-        if (::pipe2(fromChild, O_CLOEXEC) != 0) {
+        if (::pipe2(fromChild, O_CLOEXEC) != 0)
+        {
             error = std::string("pipe: ") + std::strerror(errno);
             ::close(toChild[0]);
             ::close(toChild[1]);
@@ -71,7 +80,8 @@ public:
         posix_spawnattr_destroy(&attr);
         ::close(toChild[0]);
         ::close(fromChild[1]);
-        if (rc != 0) {
+        if (rc != 0)
+        {
             ::close(toChild[1]);
             ::close(fromChild[0]);
             error = "cannot start " + program + ": " + std::strerror(rc);
@@ -85,17 +95,20 @@ public:
         pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
         bool brokenPipe = false;
         std::size_t done = 0;
-        while (done < input.size()) {
+        while (done < input.size())
+        {
             const ssize_t n = ::write(toChild[1], input.data() + done, input.size() - done);
             if (n < 0 && errno == EINTR)
                 continue;
-            if (n <= 0) {
+            if (n <= 0)
+            {
                 brokenPipe = errno == EPIPE;
                 break;
             }
             done += static_cast<std::size_t>(n);
         }
-        if (brokenPipe) {
+        if (brokenPipe)
+        {
             const timespec now{0, 0};
             sigtimedwait(&pipeSignal, nullptr, &now);
         }
@@ -105,17 +118,22 @@ public:
         std::string answer;
         const bool answered = readAnswer(fromChild[0], answer);
         ::close(fromChild[0]);
-        if (!answered) {
+        if (!answered)
+        {
             ::kill(pid, SIGTERM);
             reapInBackground(pid);
             error = "the desktop did not answer the notification request";
             return false;
         }
-        if (toast.buttons.empty()) {
+        if (toast.buttons.empty())
+        {
             int status = 0;
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR)
+            {
             }
-        } else {
+        }
+        else
+        {
             reapInBackground(pid);
         }
         if (answer.rfind("ok", 0) == 0)
@@ -131,7 +149,8 @@ private:
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerTimeoutMs);
         char buffer[512];
-        while (line.find('\n') == std::string::npos) {
+        while (line.find('\n') == std::string::npos)
+        {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0)
@@ -158,11 +177,11 @@ private:
     std::filesystem::path helper_;
 };
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<Toaster> makeDesktopToaster(std::filesystem::path helperProgram)
 {
     return std::make_unique<DesktopToaster>(std::move(helperProgram));
 }
 
-}  // namespace launcher_tasks::platform
+} // namespace launcher_tasks::platform

@@ -10,10 +10,13 @@
 
 extern char** environ;
 
-namespace launcher_tasks::platform {
-namespace {
+namespace launcher_tasks::platform
+{
+namespace
+{
 
-class SpawnSetup {
+class SpawnSetup
+{
 public:
     SpawnSetup()
     {
@@ -45,7 +48,8 @@ std::vector<char*> argvOf(const std::string& program, const std::vector<std::str
 bool spawn(const std::string& program, const std::vector<std::string>& arguments,
            const std::filesystem::path& workingFolder, bool detached, pid_t& pid, std::string& error)
 {
-    if (program.empty()) {
+    if (program.empty())
+    {
         error = "no program given";
         return false;
     }
@@ -56,7 +60,8 @@ bool spawn(const std::string& program, const std::vector<std::string>& arguments
     sigfillset(&all);
     posix_spawnattr_setsigmask(&s.attr_, &none);
     posix_spawnattr_setsigdefault(&s.attr_, &all);
-    if (detached) {
+    if (detached)
+    {
         flags |= POSIX_SPAWN_SETSID;
         posix_spawn_file_actions_addopen(&s.actions_, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&s.actions_, 1, "/dev/null", O_WRONLY, 0);
@@ -72,14 +77,15 @@ bool spawn(const std::string& program, const std::vector<std::string>& arguments
     const bool lookup = program.find('/') == std::string::npos;
     const int rc = lookup ? posix_spawnp(&pid, program.c_str(), &s.actions_, &s.attr_, argv.data(), environ)
                           : posix_spawn(&pid, program.c_str(), &s.actions_, &s.attr_, argv.data(), environ);
-    if (rc != 0) {
+    if (rc != 0)
+    {
         error = "exec: \"" + program + "\": " + std::strerror(rc);
         return false;
     }
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool startDetached(const std::string& program, const std::vector<std::string>& arguments,
                    const std::filesystem::path& workingFolder, std::string& error)
@@ -88,11 +94,15 @@ bool startDetached(const std::string& program, const std::vector<std::string>& a
     if (!spawn(program, arguments, workingFolder, true, pid, error))
         return false;
     // Reap the child whenever it ends, so that a long-running caller keeps no zombies.
-    std::thread([pid] {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
+    std::thread(
+        [pid]
+        {
+            int status = 0;
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR)
+            {
+            }
+        })
+        .detach();
     return true;
 }
 
@@ -104,9 +114,11 @@ bool runAndWait(const std::string& program, const std::vector<std::string>& argu
         return false;
     int status = 0;
     pid_t r;
-    while ((r = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+    while ((r = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR)
+    {
     }
-    if (r < 0) {
+    if (r < 0)
+    {
         error = std::string("wait: ") + std::strerror(errno);
         return false;
     }
@@ -121,4 +133,4 @@ std::filesystem::path executableFolder()
     return ec ? std::filesystem::path() : exe.parent_path();
 }
 
-}  // namespace launcher_tasks::platform
+} // namespace launcher_tasks::platform

@@ -8,12 +8,15 @@
 #include <fstream>
 #include <mutex>
 
-namespace launcher_tasks::platform {
-namespace {
+namespace launcher_tasks::platform
+{
+namespace
+{
 
 namespace fs = std::filesystem;
 
-class RealPrograms : public ProgramStarter {
+class RealPrograms : public ProgramStarter
+{
 public:
     bool startDetached(const std::string& program, const std::vector<std::string>& arguments,
                        const fs::path& workingFolder, std::string& error) override
@@ -27,7 +30,8 @@ public:
 };
 
 // Appends one JSON line to a file of the fake folder.
-class Recorder {
+class Recorder
+{
 public:
     explicit Recorder(fs::path file) : file_(std::move(file)) {}
     void append(const nlohmann::json& line)
@@ -42,19 +46,23 @@ private:
     std::mutex mutex_;
 };
 
-class FakeToaster : public Toaster {
+class FakeToaster : public Toaster
+{
 public:
     explicit FakeToaster(fs::path folder) : folder_(folder), recorder_(folder / "toasts.jsonl") {}
     bool show(const Toast& toast, std::string& error) override
     {
-        if (fs::exists(folder_ / "toast-fail")) {
+        if (fs::exists(folder_ / "toast-fail"))
+        {
             error = "toast refused by the desktop";
             return false;
         }
         nlohmann::json buttons = nlohmann::json::array();
         for (const auto& b : toast.buttons)
             buttons.push_back({{"label", b.label}, {"argument", b.argument}});
-        recorder_.append({{"appId", toast.appId}, {"title", toast.title}, {"message", toast.message},
+        recorder_.append({{"appId", toast.appId},
+                          {"title", toast.title},
+                          {"message", toast.message},
                           {"buttons", buttons}});
         return true;
     }
@@ -64,12 +72,14 @@ private:
     Recorder recorder_;
 };
 
-class FakeOpener : public UrlOpener {
+class FakeOpener : public UrlOpener
+{
 public:
     explicit FakeOpener(fs::path folder) : recorder_(folder / "opened.jsonl") {}
     bool open(const std::string& target, std::string& error) override
     {
-        if (target.empty() || target[0] == '-') {
+        if (target.empty() || target[0] == '-')
+        {
             error = "refused to open \"" + target + "\"";
             return false;
         }
@@ -81,18 +91,22 @@ private:
     Recorder recorder_;
 };
 
-class FakePrograms : public ProgramStarter {
+class FakePrograms : public ProgramStarter
+{
 public:
     explicit FakePrograms(fs::path folder) : recorder_(folder / "started.jsonl") {}
     bool startDetached(const std::string& program, const std::vector<std::string>& arguments,
                        const fs::path& workingFolder, std::string& error) override
     {
         std::error_code ec;
-        if (!fs::exists(program, ec)) {
+        if (!fs::exists(program, ec))
+        {
             error = "exec: \"" + program + "\": No such file or directory";
             return false;
         }
-        recorder_.append({{"program", program}, {"arguments", arguments}, {"workingFolder", workingFolder.string()},
+        recorder_.append({{"program", program},
+                          {"arguments", arguments},
+                          {"workingFolder", workingFolder.string()},
                           {"wait", false}});
         return true;
     }
@@ -106,14 +120,15 @@ private:
     Recorder recorder_;
 };
 
-}  // namespace
+} // namespace
 
 TaskPlatform makeTaskPlatform(const fs::path& configHome)
 {
     TaskPlatform p;
     p.userEnvironment = makeEnvironmentDFile(configHome / "environment.d" / "60-quendrix-kelvory.conf");
     const char* kind = std::getenv("QKV_PLATFORM");
-    if (kind && std::string(kind) == "fake") {
+    if (kind && std::string(kind) == "fake")
+    {
         const char* dir = std::getenv("QKV_FAKE_DIR");
         const fs::path folder = dir && *dir ? fs::path(dir) : fs::path(".");
         p.toaster = std::make_unique<FakeToaster>(folder);
@@ -127,4 +142,4 @@ TaskPlatform makeTaskPlatform(const fs::path& configHome)
     return p;
 }
 
-}  // namespace launcher_tasks::platform
+} // namespace launcher_tasks::platform

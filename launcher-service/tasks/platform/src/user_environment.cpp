@@ -5,17 +5,21 @@
 #include <mutex>
 #include <sstream>
 
-namespace launcher_tasks::platform {
-namespace {
+namespace launcher_tasks::platform
+{
+namespace
+{
 
-class EnvironmentDFile : public UserEnvironment {
+class EnvironmentDFile : public UserEnvironment
+{
 public:
     explicit EnvironmentDFile(std::filesystem::path file) : file_(std::move(file)) {}
 
     bool persist(const std::string& name, const std::string& value, std::string& error) override
     {
         if (name.empty() || name.find_first_of("=\n\r") != std::string::npos ||
-            value.find_first_of("\n\r") != std::string::npos) {
+            value.find_first_of("\n\r") != std::string::npos)
+        {
             error = "invalid variable";
             return false;
         }
@@ -31,8 +35,10 @@ public:
         std::string text;
         std::istringstream in(old);
         bool replaced = false;
-        for (std::string line; std::getline(in, line);) {
-            if (line.rfind(name + "=", 0) == 0) {
+        for (std::string line; std::getline(in, line);)
+        {
+            if (line.rfind(name + "=", 0) == 0)
+            {
                 if (!replaced)
                     text += name + "=" + value + "\n";
                 replaced = true;
@@ -50,11 +56,11 @@ private:
     std::mutex mutex_;
 };
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<UserEnvironment> makeEnvironmentDFile(std::filesystem::path file)
 {
     return std::make_unique<EnvironmentDFile>(std::move(file));
 }
 
-}  // namespace launcher_tasks::platform
+} // namespace launcher_tasks::platform

@@ -14,7 +14,8 @@
 #include <iterator>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 void answer(const std::string& line)
 {
@@ -22,7 +23,8 @@ void answer(const std::string& line)
     std::fflush(stdout);
     // Close the answer channel so the caller stops waiting.
     const int null = ::open("/dev/null", O_WRONLY);
-    if (null >= 0) {
+    if (null >= 0)
+    {
         ::dup2(null, 1);
         ::close(null);
     }
@@ -34,13 +36,14 @@ QString text(const nlohmann::json& j, const char* key)
     return it != j.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
     const std::string input((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
     const auto request = nlohmann::json::parse(input, nullptr, false);
-    if (!request.is_object()) {
+    if (!request.is_object())
+    {
         answer("error the toast request is not a JSON object");
         return 1;
     }
@@ -54,10 +57,11 @@ int main(int argc, char** argv)
         waitSeconds = it->get<int>();
 
     QCoreApplication app(argc, argv);
-    NotificationClient client(text(request, "appId"), text(request, "title"), text(request, "message"), buttons,
-                              waitSeconds);
+    NotificationClient client(text(request, "appId"), text(request, "title"), text(request, "message"),
+                              buttons, waitSeconds);
     QString error;
-    if (!client.show(error)) {
+    if (!client.show(error))
+    {
         answer("error " + error.toStdString());
         return 1;
     }

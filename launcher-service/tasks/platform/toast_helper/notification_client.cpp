@@ -7,15 +7,17 @@
 #include <QDBusReply>
 #include <QVariantMap>
 
-namespace {
+namespace
+{
 const char* kService = "org.freedesktop.Notifications";
 const char* kPath = "/org/freedesktop/Notifications";
 const char* kInterface = "org.freedesktop.Notifications";
-}  // namespace
+} // namespace
 
 NotificationClient::NotificationClient(QString appId, QString title, QString message, QList<Button> buttons,
                                        int waitSeconds)
-    : appId_(std::move(appId)), title_(std::move(title)), message_(std::move(message)), buttons_(std::move(buttons))
+    : appId_(std::move(appId)), title_(std::move(title)), message_(std::move(message)),
+      buttons_(std::move(buttons))
 {
     giveUp_.setSingleShot(true);
     giveUp_.setInterval(waitSeconds * 1000);
@@ -25,11 +27,14 @@ NotificationClient::NotificationClient(QString appId, QString title, QString mes
 bool NotificationClient::show(QString& error)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
-        error = bus.lastError().message().isEmpty() ? QStringLiteral("no session bus") : bus.lastError().message();
+    if (!bus.isConnected())
+    {
+        error = bus.lastError().message().isEmpty() ? QStringLiteral("no session bus")
+                                                    : bus.lastError().message();
         return false;
     }
-    if (!buttons_.isEmpty()) {
+    if (!buttons_.isEmpty())
+    {
         // Listen before sending, so that no press can come before the connection.
         bus.connect(kService, kPath, kInterface, "ActionInvoked", this, SLOT(onActionInvoked(uint, QString)));
         bus.connect(kService, kPath, kInterface, "NotificationClosed", this,
@@ -41,7 +46,8 @@ bool NotificationClient::show(QString& error)
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, "Notify");
     call << appId_ << uint(0) << QString() << title_ << message_ << actions << QVariantMap() << int(-1);
     QDBusReply<uint> reply = bus.call(call, QDBus::Block, 10000);
-    if (!reply.isValid()) {
+    if (!reply.isValid())
+    {
         error = reply.error().message().isEmpty() ? reply.error().name() : reply.error().message();
         return false;
     }
@@ -57,7 +63,8 @@ void NotificationClient::onActionInvoked(uint id, const QString& actionKey)
         return;
     bool ok = false;
     const int index = actionKey.toInt(&ok);
-    if (ok && index >= 0 && index < buttons_.size() && !buttons_[index].argument.isEmpty()) {
+    if (ok && index >= 0 && index < buttons_.size() && !buttons_[index].argument.isEmpty())
+    {
         std::string error;
         launcher_tasks::platform::openWithXdg(buttons_[index].argument.toStdString(), error);
     }

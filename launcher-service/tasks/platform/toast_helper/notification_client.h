@@ -4,10 +4,12 @@
 #include <QStringList>
 #include <QTimer>
 
-class NotificationClient : public QObject {
+class NotificationClient : public QObject
+{
     Q_OBJECT
 public:
-    struct Button {
+    struct Button
+    {
         QString label;
         QString argument;
     };

@@ -6,15 +6,17 @@
 #include <QStringList>
 #include <QVariantMap>
 
-class FakeNotificationServer : public QObject {
+class FakeNotificationServer : public QObject
+{
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 public:
     FakeNotificationServer(QString logFile, QString pressKey);
 
 public slots:
-    Q_SCRIPTABLE uint Notify(const QString& appName, uint replacesId, const QString& icon, const QString& summary,
-                             const QString& body, const QStringList& actions, const QVariantMap& hints, int timeout);
+    Q_SCRIPTABLE uint Notify(const QString& appName, uint replacesId, const QString& icon,
+                             const QString& summary, const QString& body, const QStringList& actions,
+                             const QVariantMap& hints, int timeout);
     Q_SCRIPTABLE QStringList GetCapabilities();
     Q_SCRIPTABLE void CloseNotification(uint id);
 

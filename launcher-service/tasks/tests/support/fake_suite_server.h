@@ -14,11 +14,13 @@
 #include <thread>
 #include <vector>
 
-namespace launcher_tasks::test_support {
+namespace launcher_tasks::test_support
+{
 
-struct SeenRequest {
+struct SeenRequest
+{
     std::string method;
-    std::string path;  // without the query
+    std::string path; // without the query
     std::map<std::string, std::string> params;
     std::string authorization;
     std::string userAgent;
@@ -26,14 +28,16 @@ struct SeenRequest {
     std::string body;
 };
 
-struct FileOptions {
-    bool requireBearer = false;      // 401 without "Authorization: Bearer <token>"
-    std::string bearer;              // the token expected
-    std::size_t cutAfter = 0;        // end the connection after this many body bytes (0: never)
-    std::string disposition;         // Content-Disposition value, empty for none
+struct FileOptions
+{
+    bool requireBearer = false; // 401 without "Authorization: Bearer <token>"
+    std::string bearer;         // the token expected
+    std::size_t cutAfter = 0;   // end the connection after this many body bytes (0: never)
+    std::string disposition;    // Content-Disposition value, empty for none
 };
 
-class FakeSuiteServer {
+class FakeSuiteServer
+{
 public:
     using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
 
@@ -65,4 +69,4 @@ private:
     std::vector<SeenRequest> seen_;
 };
 
-}  // namespace launcher_tasks::test_support
+} // namespace launcher_tasks::test_support

@@ -16,7 +16,8 @@
 
 extern char** environ;
 
-namespace launcher_tasks::test_support {
+namespace launcher_tasks::test_support
+{
 
 namespace fs = std::filesystem;
 
@@ -41,7 +42,8 @@ TaskHome::TaskHome()
     fs::create_directories(desktop());
     const fs::path records = home() / ".local/share/Quendrix_Technologies_AG/install-records";
     writeText(records / "QuendrixLauncherService2_is1.json",
-              nlohmann::json{{"InstallLocation", (root_ / "install").string()}, {"DisplayVersion", "2.0.7"}}.dump());
+              nlohmann::json{{"InstallLocation", (root_ / "install").string()}, {"DisplayVersion", "2.0.7"}}
+                  .dump());
     // Another instance holds the stored port, so this one runs no service.
     holder_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
@@ -52,12 +54,11 @@ TaskHome::TaskHome()
     socklen_t len = sizeof addr;
     ::getsockname(holder_, reinterpret_cast<sockaddr*>(&addr), &len);
     heldPort_ = ntohs(addr.sin_port);
-    writeText(resources() / "launcher.conf",
-              nlohmann::json{{"launcherPort", std::to_string(heldPort_)},
-                             {"privacyPolicySentInterval", "24h"},
-                             {"retrySentPrivacyPolicyDataInterval", "5m"},
-                             {"allowedZipFileSize", "102400"}}
-                  .dump(1));
+    writeText(resources() / "launcher.conf", nlohmann::json{{"launcherPort", std::to_string(heldPort_)},
+                                                            {"privacyPolicySentInterval", "24h"},
+                                                            {"retrySentPrivacyPolicyDataInterval", "5m"},
+                                                            {"allowedZipFileSize", "102400"}}
+                                                 .dump(1));
 }
 
 TaskHome::~TaskHome()
@@ -98,9 +99,13 @@ std::vector<std::string> TaskHome::recorded(const std::string& file) const
     return lines;
 }
 
-std::string TaskHome::log() const { return readText(logFile()); }
+std::string TaskHome::log() const
+{
+    return readText(logFile());
+}
 
-ServiceRun::ServiceRun(const TaskHome& home, std::vector<std::string> args, std::map<std::string, std::string> env)
+ServiceRun::ServiceRun(const TaskHome& home, std::vector<std::string> args,
+                       std::map<std::string, std::string> env)
 {
     static int counter = 0;
     ++counter;
@@ -127,7 +132,8 @@ ServiceRun::ServiceRun(const TaskHome& home, std::vector<std::string> args, std:
 
     args.insert(args.begin(), LAUNCHER_SERVICE_PROGRAM);
     pid_ = ::fork();
-    if (pid_ == 0) {
+    if (pid_ == 0)
+    {
         const int out = ::open(outFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = ::open(errFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ::dup2(out, 1);
@@ -159,14 +165,17 @@ int ServiceRun::wait(double seconds)
     if (code_ != -1)
         return code_;
     const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    for (;;) {
+    for (;;)
+    {
         int status = 0;
         const pid_t r = ::waitpid(pid_, &status, WNOHANG);
-        if (r == pid_) {
+        if (r == pid_)
+        {
             code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             return code_;
         }
-        if (std::chrono::steady_clock::now() > until) {
+        if (std::chrono::steady_clock::now() > until)
+        {
             ::kill(pid_, SIGKILL);
             ::waitpid(pid_, &status, 0);
             code_ = -2;
@@ -176,7 +185,13 @@ int ServiceRun::wait(double seconds)
     }
 }
 
-std::string ServiceRun::out() const { return readText(outFile_); }
-std::string ServiceRun::err() const { return readText(errFile_); }
+std::string ServiceRun::out() const
+{
+    return readText(outFile_);
+}
+std::string ServiceRun::err() const
+{
+    return readText(errFile_);
+}
 
-}  // namespace launcher_tasks::test_support
+} // namespace launcher_tasks::test_support

@@ -8,9 +8,11 @@
 #include <sys/types.h>
 #include <vector>
 
-namespace launcher_tasks::test_support {
+namespace launcher_tasks::test_support
+{
 
-class TaskHome {
+class TaskHome
+{
 public:
     TaskHome();
     ~TaskHome();
@@ -41,7 +43,8 @@ private:
     int heldPort_ = 0;
 };
 
-class ServiceRun {
+class ServiceRun
+{
 public:
     ServiceRun(const TaskHome& home, std::vector<std::string> args, std::map<std::string, std::string> env);
     ~ServiceRun();
@@ -60,4 +63,4 @@ private:
 std::string readText(const std::filesystem::path& path);
 void writeText(const std::filesystem::path& path, const std::string& text);
 
-}  // namespace launcher_tasks::test_support
+} // namespace launcher_tasks::test_support

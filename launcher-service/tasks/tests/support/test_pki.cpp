@@ -8,10 +8,15 @@
 #include <cstdio>
 #include <stdexcept>
 
-namespace launcher_tasks::test_support {
-namespace {
+namespace launcher_tasks::test_support
+{
+namespace
+{
 
-EVP_PKEY* ecKey() { return EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"); }
+EVP_PKEY* ecKey()
+{
+    return EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256");
+}
 
 void addExtension(X509* cert, X509* issuer, int nid, const char* value)
 {
@@ -34,14 +39,18 @@ X509* makeCert(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_PKEY* is
     X509_gmtime_adj(X509_getm_notAfter(cert), 86400);
     X509_set_pubkey(cert, key);
     X509_NAME* name = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName), -1, -1,
-                               0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName),
+                               -1, -1, 0);
     X509_set_issuer_name(cert, issuer ? X509_get_subject_name(issuer) : name);
-    if (!issuer) {
+    if (!issuer)
+    {
         addExtension(cert, cert, NID_basic_constraints, "critical,CA:TRUE");
         addExtension(cert, cert, NID_key_usage, "critical,keyCertSign,cRLSign");
-    } else {
-        addExtension(cert, issuer, NID_subject_alt_name, "DNS:localhost,DNS:artifacts.localhost,IP:127.0.0.1");
+    }
+    else
+    {
+        addExtension(cert, issuer, NID_subject_alt_name,
+                     "DNS:localhost,DNS:artifacts.localhost,IP:127.0.0.1");
         addExtension(cert, issuer, NID_ext_key_usage, "serverAuth");
     }
     X509_sign(cert, issuerKey ? issuerKey : key, EVP_sha256());
@@ -55,7 +64,7 @@ void writeCert(const std::filesystem::path& file, X509* cert)
     std::fclose(f);
 }
 
-}  // namespace
+} // namespace
 
 TestPki makeTestPki(const std::filesystem::path& folder)
 {
@@ -79,7 +88,10 @@ TestPki makeTestPki(const std::filesystem::path& folder)
 
 SigningKey::SigningKey() : key_(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519")) {}
 
-SigningKey::~SigningKey() { EVP_PKEY_free(static_cast<EVP_PKEY*>(key_)); }
+SigningKey::~SigningKey()
+{
+    EVP_PKEY_free(static_cast<EVP_PKEY*>(key_));
+}
 
 void SigningKey::writePublicKey(const std::filesystem::path& trustFolder, const std::string& name) const
 {
@@ -103,4 +115,4 @@ std::string SigningKey::sign(const std::string& data) const
     return signature;
 }
 
-}  // namespace launcher_tasks::test_support
+} // namespace launcher_tasks::test_support

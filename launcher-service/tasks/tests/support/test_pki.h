@@ -4,18 +4,21 @@
 #include <filesystem>
 #include <string>
 
-namespace launcher_tasks::test_support {
+namespace launcher_tasks::test_support
+{
 
-struct TestPki {
-    std::filesystem::path caCert;      // PEM
-    std::filesystem::path serverCert;  // PEM, signed by the CA
-    std::filesystem::path serverKey;   // PEM
+struct TestPki
+{
+    std::filesystem::path caCert;     // PEM
+    std::filesystem::path serverCert; // PEM, signed by the CA
+    std::filesystem::path serverKey;  // PEM
 };
 
 // Writes the files into folder; names: localhost, artifacts.localhost, 127.0.0.1.
 TestPki makeTestPki(const std::filesystem::path& folder);
 
-class SigningKey {
+class SigningKey
+{
 public:
     SigningKey();
     ~SigningKey();
@@ -30,4 +33,4 @@ private:
     void* key_;
 };
 
-}  // namespace launcher_tasks::test_support
+} // namespace launcher_tasks::test_support

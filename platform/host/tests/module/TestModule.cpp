@@ -10,10 +10,10 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 
-
 TestDevice::TestDevice(Qdx* sdk, const QString& uuid, const QString& name)
     : m_sdk(sdk), m_uuid(uuid), m_name(name)
-{}
+{
+}
 
 TestDevice::~TestDevice()
 {
@@ -78,13 +78,16 @@ void TestModule::init(ServiceRegistry& registry)
     m_broker = getService<IBroker>(registry);
     m_devices = getService<IDeviceRegister>(registry);
     auto* notifier = getService<IDeviceChangeNotifier>(registry);
-    QObject::connect(notifier, &IDeviceChangeNotifier::deviceChangeNotify, this, [this] {
-        testprobe::record(QStringLiteral("deviceChange"));
-        detect();
-    });
+    QObject::connect(notifier, &IDeviceChangeNotifier::deviceChangeNotify, this,
+                     [this]
+                     {
+                         testprobe::record(QStringLiteral("deviceChange"));
+                         detect();
+                     });
     QStringList keys;
     for (const auto& entry : registry)
-        keys.append(QString::fromStdString(entry.first) + (entry.second ? QString() : QStringLiteral("=null")));
+        keys.append(QString::fromStdString(entry.first) +
+                    (entry.second ? QString() : QStringLiteral("=null")));
     testprobe::record(QStringLiteral("keys:") + keys.join(QLatin1Char(',')));
 }
 
@@ -118,8 +121,8 @@ void TestModule::userSettings(JSONConfigurationObject& root)
     testprobe::record(QStringLiteral("userSettings"));
     auto node = std::make_unique<JSONConfigurationObject>(QStringLiteral("host_test"));
     node->addChild(std::make_unique<JSONConfigurationValue<int>>(
-        QStringLiteral("greeting"), [](const int& v) { testprobe::setGreeting(v); }, [] { return testprobe::greeting(); },
-        [](const int&) { return QString(); }));
+        QStringLiteral("greeting"), [](const int& v) { testprobe::setGreeting(v); },
+        [] { return testprobe::greeting(); }, [](const int&) { return QString(); }));
     root.addChild(std::move(node));
 }
 
@@ -141,35 +144,40 @@ void TestModule::detect()
         return;
     QStringList found;
     const auto size = sdk->deviceListSize(list.value);
-    for (uint32_t i = 0; size.ok() && i < size.value; ++i) {
+    for (uint32_t i = 0; size.ok() && i < size.value; ++i)
+    {
         const auto entry = sdk->deviceListEntry(list.value, i);
         if (entry.ok() && entry.value.shield_type != QDX_SHIELD_TYPE_ZD5200)
             found.append(QString::fromLatin1(entry.value.uuid));
     }
     sdk->destroyDeviceList(list.value);
-    for (const QString& uuid : qAsConst(m_known)) {
+    for (const QString& uuid : qAsConst(m_known))
+    {
         if (!found.contains(uuid))
             m_devices->unregisterDevice(QStringLiteral("Board ") + uuid);
     }
-    for (const QString& uuid : qAsConst(found)) {
+    for (const QString& uuid : qAsConst(found))
+    {
         if (!m_known.contains(uuid))
-            m_devices->registerDevice(std::make_shared<TestDevice>(sdk, uuid, QStringLiteral("Board ") + uuid));
+            m_devices->registerDevice(
+                std::make_shared<TestDevice>(sdk, uuid, QStringLiteral("Board ") + uuid));
     }
     m_known = found;
 }
 
-extern "C" {
-Q_DECL_EXPORT const char* CoreVersion()
+extern "C"
 {
+    Q_DECL_EXPORT const char* CoreVersion()
+    {
 #if defined(TEST_MODULE_CORE_VERSION)
-    return TEST_MODULE_CORE_VERSION;
+        return TEST_MODULE_CORE_VERSION;
 #else
-    return "1.0";
+        return "1.0";
 #endif
-}
+    }
 
-Q_DECL_EXPORT IModule* CreateModule()
-{
-    return new TestModule;
-}
+    Q_DECL_EXPORT IModule* CreateModule()
+    {
+        return new TestModule;
+    }
 }

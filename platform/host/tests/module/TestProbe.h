@@ -6,7 +6,8 @@
 #include <QStringList>
 #include <QVariant>
 
-namespace testprobe {
+namespace testprobe
+{
 
 inline QStringList calls()
 {

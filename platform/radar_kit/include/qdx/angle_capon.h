@@ -18,17 +18,18 @@
 
 #include "qdx/types.h"
 
-typedef struct qdx_AngleCapon_Config_s {
-  uint8_t num_range_bins;       /* offset 0: rows in the covariance estimate (>= 1) */
-  uint8_t include_zero_doppler; /* 1 */
-  uint16_t num_chirps;          /* 2: Doppler columns of the Rx spectrum */
-  float diagonal_loading;       /* 4: relative to the mean diagonal, >= 0 */
-  uint8_t num_antennas;         /* 8: 1 .. 16 */
-  uint8_t num_beams;            /* 9 */
-  float min_angle_deg;          /* 12 */
-  float max_angle_deg;          /* 16 */
-  float antenna_spacing;        /* 20: in wavelengths */
-} qdx_AngleCapon_Config_t;      /* 24 bytes */
+typedef struct qdx_AngleCapon_Config_s
+{
+    uint8_t num_range_bins;       /* offset 0: rows in the covariance estimate (>= 1) */
+    uint8_t include_zero_doppler; /* 1 */
+    uint16_t num_chirps;          /* 2: Doppler columns of the Rx spectrum */
+    float diagonal_loading;       /* 4: relative to the mean diagonal, >= 0 */
+    uint8_t num_antennas;         /* 8: 1 .. 16 */
+    uint8_t num_beams;            /* 9 */
+    float min_angle_deg;          /* 12 */
+    float max_angle_deg;          /* 16 */
+    float antenna_spacing;        /* 20: in wavelengths */
+} qdx_AngleCapon_Config_t;        /* 24 bytes */
 
 typedef struct qdx_AngleCapon_s qdx_AngleCapon_s;
 

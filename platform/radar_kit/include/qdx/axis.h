@@ -21,13 +21,12 @@
 
 QDX_EXTERN_C_BEGIN
 
-QDX_API void qdx_math_get_range_axis(float scale, uint32_t fft_size, uint32_t num_samples,
-                                     float bandwidth_hz, qdx_Math_Axis_Spec_s* axis);
+QDX_API void qdx_math_get_range_axis(float scale, uint32_t fft_size, uint32_t num_samples, float bandwidth_hz,
+                                     qdx_Math_Axis_Spec_s* axis);
 QDX_API void qdx_math_get_frequency_axis(float scale, uint32_t fft_size, float sampling_rate_hz,
                                          qdx_Math_Axis_Spec_s* axis);
-QDX_API void qdx_math_get_speed_axis(float scale, uint32_t doppler_fft_size,
-                                     float center_frequency_hz, float pulse_repetition_time_s,
-                                     qdx_Math_Axis_Spec_s* axis);
+QDX_API void qdx_math_get_speed_axis(float scale, uint32_t doppler_fft_size, float center_frequency_hz,
+                                     float pulse_repetition_time_s, qdx_Math_Axis_Spec_s* axis);
 
 QDX_EXTERN_C_END
 

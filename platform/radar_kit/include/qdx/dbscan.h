@@ -16,12 +16,13 @@
 
 #include "qdx/types.h"
 
-typedef struct qdx_DBSCAN_Config_s {
-  uint8_t min_points; /* offset 0 */
-  float epsilon;      /* 4: neighbourhood radius in grid units */
-  uint8_t reserved0;  /* 8: must be 0 */
-  uint8_t count_self; /* 9 */
-  uint8_t reserved1[2];
+typedef struct qdx_DBSCAN_Config_s
+{
+    uint8_t min_points; /* offset 0 */
+    float epsilon;      /* 4: neighbourhood radius in grid units */
+    uint8_t reserved0;  /* 8: must be 0 */
+    uint8_t count_self; /* 9 */
+    uint8_t reserved1[2];
 } qdx_DBSCAN_Config_t; /* 12 bytes */
 
 typedef struct qdx_DBSCAN_s qdx_DBSCAN_s;
@@ -33,8 +34,7 @@ QDX_EXTERN_C_BEGIN
 QDX_API qdx_DBSCAN_s* qdx_dbscan_create(const qdx_DBSCAN_Config_t* config);
 QDX_API void qdx_dbscan_destroy(qdx_DBSCAN_s* handle);
 /* count 0 is accepted (points and labels may then be null). */
-QDX_API void qdx_dbscan_run(qdx_DBSCAN_s* handle, const int16_t* points, uint16_t count,
-                            uint16_t* labels);
+QDX_API void qdx_dbscan_run(qdx_DBSCAN_s* handle, const int16_t* points, uint16_t count, uint16_t* labels);
 
 QDX_EXTERN_C_END
 

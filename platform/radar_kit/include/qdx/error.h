@@ -62,8 +62,7 @@ QDX_API uint32_t qdx_error_get_and_clear(void);
 
 /* Records code and location for the calling thread. Code 0 clears the state.
  * file and function may be null; they are copied (long texts truncated). */
-QDX_API void qdx_error_set_internal(const char* file, const char* function, uint32_t line,
-                                    uint32_t code);
+QDX_API void qdx_error_set_internal(const char* file, const char* function, uint32_t line, uint32_t code);
 
 /* Stable English text for a code; never null (unknown codes give
  * "Unknown error"). */

@@ -9,7 +9,9 @@
 #endif
 
 #ifdef __cplusplus
-#define QDX_EXTERN_C_BEGIN extern "C" {
+#define QDX_EXTERN_C_BEGIN                                                                                   \
+    extern "C"                                                                                               \
+    {
 #define QDX_EXTERN_C_END }
 #else
 #define QDX_EXTERN_C_BEGIN

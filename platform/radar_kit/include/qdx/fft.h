@@ -27,42 +27,47 @@
 #include "qdx/export.h"
 
 /* Window types (qdx_Window_Config_t.type). */
-typedef enum qdx_Math_Window_Type_e {
-  QDX_MATH_WINDOW_HAMMING = 0,
-  QDX_MATH_WINDOW_HANNING = 1,
-  QDX_MATH_WINDOW_BLACKMAN_HARRIS = 2,
-  QDX_MATH_WINDOW_CHEBYSHEV = 3,
-  QDX_MATH_WINDOW_BLACKMAN = 4
+typedef enum qdx_Math_Window_Type_e
+{
+    QDX_MATH_WINDOW_HAMMING = 0,
+    QDX_MATH_WINDOW_HANNING = 1,
+    QDX_MATH_WINDOW_BLACKMAN_HARRIS = 2,
+    QDX_MATH_WINDOW_CHEBYSHEV = 3,
+    QDX_MATH_WINDOW_BLACKMAN = 4
 } qdx_Math_Window_Type_t;
 
 /* FFT types (qdx_PPFFT_Config_t.fft_type). Real input may use either; a
  * stage whose input is complex needs C2C. */
-typedef enum qdx_Math_FFT_Type_e {
-  QDX_MATH_FFT_TYPE_R2C = 1,
-  QDX_MATH_FFT_TYPE_C2C = 2
+typedef enum qdx_Math_FFT_Type_e
+{
+    QDX_MATH_FFT_TYPE_R2C = 1,
+    QDX_MATH_FFT_TYPE_C2C = 2
 } qdx_Math_FFT_Type_t;
 
 /* Output scales of spectra and maps, applied to the linear magnitude m:
  * linear m, 10 log10(m), 20 log10(m). */
-typedef enum qdx_Math_Scale_Type_e {
-  QDX_MATH_SCALE_TYPE_LINEAR = 0,
-  QDX_MATH_SCALE_TYPE_DECIBEL_10LOG = 10,
-  QDX_MATH_SCALE_TYPE_DECIBEL_20LOG = 20
+typedef enum qdx_Math_Scale_Type_e
+{
+    QDX_MATH_SCALE_TYPE_LINEAR = 0,
+    QDX_MATH_SCALE_TYPE_DECIBEL_10LOG = 10,
+    QDX_MATH_SCALE_TYPE_DECIBEL_20LOG = 20
 } qdx_Math_Scale_Type_t;
 
-typedef struct qdx_Window_Config_s {
-  uint32_t type; /* qdx_Math_Window_Type_t */
-  uint32_t size; /* window length in samples */
-  float attenuation_db; /* side-lobe attenuation of the Chebyshev window */
-  float scale;
+typedef struct qdx_Window_Config_s
+{
+    uint32_t type;        /* qdx_Math_Window_Type_t */
+    uint32_t size;        /* window length in samples */
+    float attenuation_db; /* side-lobe attenuation of the Chebyshev window */
+    float scale;
 } qdx_Window_Config_t;
 
-typedef struct qdx_PPFFT_Config_s {
-  uint32_t fft_type; /* qdx_Math_FFT_Type_t */
-  uint32_t fft_size;
-  uint8_t mean_removal;
-  qdx_Window_Config_t window;
-  uint8_t is_normalized_window;
+typedef struct qdx_PPFFT_Config_s
+{
+    uint32_t fft_type; /* qdx_Math_FFT_Type_t */
+    uint32_t fft_size;
+    uint8_t mean_removal;
+    qdx_Window_Config_t window;
+    uint8_t is_normalized_window;
 } qdx_PPFFT_Config_t;
 
 #endif

@@ -13,14 +13,16 @@
 
 #include "qdx/types.h"
 
-typedef struct qdx_Frame_R_s {
-  uint8_t num_rx;
-  qdx_Matrix_R_s* mat; /* num_rx matrices */
+typedef struct qdx_Frame_R_s
+{
+    uint8_t num_rx;
+    qdx_Matrix_R_s* mat; /* num_rx matrices */
 } qdx_Frame_R_t;
 
-typedef struct qdx_Velume_Frame_C_s {
-  uint8_t num_pulses;
-  qdx_Matrix_C_s* mat; /* num_pulses matrices */
+typedef struct qdx_Velume_Frame_C_s
+{
+    uint8_t num_pulses;
+    qdx_Matrix_C_s* mat; /* num_pulses matrices */
 } qdx_Velume_Frame_C_t;
 
 QDX_EXTERN_C_BEGIN
@@ -39,8 +41,7 @@ QDX_API void qdx_frame_clear_r(qdx_Frame_R_t* frame);
  * all-zero cube. */
 QDX_API qdx_Cube_R_s qdx_frame_get_cube_r(const qdx_Frame_R_t* frame);
 
-QDX_API qdx_Velume_Frame_C_t* qdx_velume_frame_create_c(uint8_t num_pulses, uint32_t rows,
-                                                        uint32_t cols);
+QDX_API qdx_Velume_Frame_C_t* qdx_velume_frame_create_c(uint8_t num_pulses, uint32_t rows, uint32_t cols);
 QDX_API void qdx_velume_frame_destroy_c(qdx_Velume_Frame_C_t* frame);
 QDX_API void qdx_velume_frame_clear_c(qdx_Velume_Frame_C_t* frame);
 

@@ -36,8 +36,7 @@ QDX_API void qdx_mat_copy_c(const qdx_Matrix_C_s* src, qdx_Matrix_C_s* dst);
 
 /* Copies src into dst with its top-left element at (row0, col0); src must
  * fit inside dst. */
-QDX_API void qdx_mat_blit_r(const qdx_Matrix_R_s* src, qdx_Matrix_R_s* dst, uint32_t row0,
-                            uint32_t col0);
+QDX_API void qdx_mat_blit_r(const qdx_Matrix_R_s* src, qdx_Matrix_R_s* dst, uint32_t row0, uint32_t col0);
 
 /* Every element := 0, or := value. */
 QDX_API void qdx_mat_clear_r(qdx_Matrix_R_s* m);
@@ -53,8 +52,7 @@ QDX_API void qdx_mat_scale_r(const qdx_Matrix_R_s* in, float factor, qdx_Matrix_
  * (a: n x k, b: m x k, out: n x m). out must not share storage with a or b
  * (QDX_ERROR_DOMAIN). */
 QDX_API void qdx_mat_mul_r(const qdx_Matrix_R_s* a, const qdx_Matrix_R_s* b, qdx_Matrix_R_s* out);
-QDX_API void qdx_mat_mul_abt_r(const qdx_Matrix_R_s* a, const qdx_Matrix_R_s* b,
-                               qdx_Matrix_R_s* out);
+QDX_API void qdx_mat_mul_abt_r(const qdx_Matrix_R_s* a, const qdx_Matrix_R_s* b, qdx_Matrix_R_s* out);
 
 QDX_EXTERN_C_END
 

@@ -23,13 +23,14 @@
 
 #include "qdx/types.h"
 
-typedef struct qdx_OSCFAR_Config_s {
-  uint8_t num_training_cells; /* offset 0: per side */
-  uint8_t num_guard_cells;    /* 1: per side */
-  float order_statistic;      /* 4: rank as a fraction of the training cells, 0 .. 1 */
-  float min_level;            /* 8 */
-  float threshold_factor;     /* 12 */
-} qdx_OSCFAR_Config_t;        /* 16 bytes */
+typedef struct qdx_OSCFAR_Config_s
+{
+    uint8_t num_training_cells; /* offset 0: per side */
+    uint8_t num_guard_cells;    /* 1: per side */
+    float order_statistic;      /* 4: rank as a fraction of the training cells, 0 .. 1 */
+    float min_level;            /* 8 */
+    float threshold_factor;     /* 12 */
+} qdx_OSCFAR_Config_t;          /* 16 bytes */
 
 typedef struct qdx_OSCFAR_s qdx_OSCFAR_s;
 
@@ -41,8 +42,7 @@ QDX_API qdx_OSCFAR_s* qdx_oscfar_create(const qdx_OSCFAR_Config_t* config);
 QDX_API void qdx_oscfar_destroy(qdx_OSCFAR_s* handle);
 /* map and detections of equal dimensions (QDX_ERROR_NUMERICAL), not
  * overlapping (QDX_ERROR_DOMAIN). */
-QDX_API void qdx_oscfar_run(qdx_OSCFAR_s* handle, const qdx_Matrix_R_s* map,
-                            qdx_Matrix_R_s* detections);
+QDX_API void qdx_oscfar_run(qdx_OSCFAR_s* handle, const qdx_Matrix_R_s* map, qdx_Matrix_R_s* detections);
 
 QDX_EXTERN_C_END
 

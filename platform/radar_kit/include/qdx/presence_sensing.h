@@ -34,27 +34,30 @@
 #define QDX_PRESENCE_SENSING_DEFAULT_MACRO_THRESHOLD_DB 12.0f
 #define QDX_PRESENCE_SENSING_DEFAULT_MICRO_THRESHOLD_DB 12.0f
 
-typedef enum qdx_PresenceSensing_State_e {
-  QDX_PRESENCE_SENSING_STATE_PRESENCE = 0,
-  QDX_PRESENCE_SENSING_STATE_ABSENCE = 1
+typedef enum qdx_PresenceSensing_State_e
+{
+    QDX_PRESENCE_SENSING_STATE_PRESENCE = 0,
+    QDX_PRESENCE_SENSING_STATE_ABSENCE = 1
 } qdx_PresenceSensing_State_t;
 
-typedef struct qdx_PresenceSensing_Config_s {
-  float macro_threshold_db;
-  float micro_threshold_db;
-  float min_detection_range_m;
-  float max_detection_range_m;
-  float range_hysteresis_percentage;
-  uint32_t presence_confirm_count;
-  uint32_t absence_confirm_count;
-  qdx_Device_Config_t device_config;
+typedef struct qdx_PresenceSensing_Config_s
+{
+    float macro_threshold_db;
+    float micro_threshold_db;
+    float min_detection_range_m;
+    float max_detection_range_m;
+    float range_hysteresis_percentage;
+    uint32_t presence_confirm_count;
+    uint32_t absence_confirm_count;
+    qdx_Device_Config_t device_config;
 } qdx_PresenceSensing_Config_t;
 
-typedef struct qdx_PresenceSensing_Result_s {
-  uint32_t state;           /* qdx_PresenceSensing_State_t */
-  uint32_t frame_detection; /* 1 when this frame had a detection in range */
-  float range_m;            /* range of the strongest detected bin in range, 0 without */
-  float motion_db;          /* that bin's motion power above its floor (dB), 0 without */
+typedef struct qdx_PresenceSensing_Result_s
+{
+    uint32_t state;           /* qdx_PresenceSensing_State_t */
+    uint32_t frame_detection; /* 1 when this frame had a detection in range */
+    float range_m;            /* range of the strongest detected bin in range, 0 without */
+    float motion_db;          /* that bin's motion power above its floor (dB), 0 without */
 } qdx_PresenceSensing_Result_t;
 
 typedef struct qdx_PresenceSensing_s qdx_PresenceSensing_s;

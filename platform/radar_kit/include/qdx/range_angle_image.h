@@ -54,17 +54,18 @@
 #include "qdx/range_doppler_map.h"
 #include "qdx/types.h"
 
-typedef struct qdx_RAI_Config_s {
-  qdx_RDM_Config_t rdm_config;        /* offset 0: range and Doppler stages */
-  float static_target_removal_factor; /* 72: clutter update rate, 0 .. 1 */
-  uint8_t num_beams;                  /* 76 */
-  uint8_t num_antennas;               /* 77 */
-  float min_angle_deg;                /* 80 */
-  float max_angle_deg;                /* 84 */
-  float antenna_spacing;              /* 88: in wavelengths */
-  uint32_t num_maps;                  /* 92 */
-  uint32_t doppler_guard_bins;        /* 96: columns around zero Doppler left out of the maps */
-} qdx_RAI_Config_t;                   /* 100 bytes */
+typedef struct qdx_RAI_Config_s
+{
+    qdx_RDM_Config_t rdm_config;        /* offset 0: range and Doppler stages */
+    float static_target_removal_factor; /* 72: clutter update rate, 0 .. 1 */
+    uint8_t num_beams;                  /* 76 */
+    uint8_t num_antennas;               /* 77 */
+    float min_angle_deg;                /* 80 */
+    float max_angle_deg;                /* 84 */
+    float antenna_spacing;              /* 88: in wavelengths */
+    uint32_t num_maps;                  /* 92 */
+    uint32_t doppler_guard_bins;        /* 96: columns around zero Doppler left out of the maps */
+} qdx_RAI_Config_t;                     /* 100 bytes */
 
 typedef struct qdx_RAI_s qdx_RAI_s;
 

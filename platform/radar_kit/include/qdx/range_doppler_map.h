@@ -27,11 +27,12 @@
 #include "qdx/fft.h"
 #include "qdx/types.h"
 
-typedef struct qdx_RDM_Config_s {
-  float threshold;
-  uint32_t output_scale_type; /* qdx_Math_Scale_Type_t */
-  qdx_PPFFT_Config_t range_fft_config;
-  qdx_PPFFT_Config_t doppler_fft_config;
+typedef struct qdx_RDM_Config_s
+{
+    float threshold;
+    uint32_t output_scale_type; /* qdx_Math_Scale_Type_t */
+    qdx_PPFFT_Config_t range_fft_config;
+    qdx_PPFFT_Config_t doppler_fft_config;
 } qdx_RDM_Config_t;
 
 typedef struct qdx_RDM_s qdx_RDM_s;
@@ -40,8 +41,7 @@ QDX_EXTERN_C_BEGIN
 
 QDX_API qdx_RDM_s* qdx_rangedopplermap_create(const qdx_RDM_Config_t* config);
 QDX_API void qdx_rangedopplermap_destroy(qdx_RDM_s* handle);
-QDX_API void qdx_rangedopplermap_run(qdx_RDM_s* handle, const qdx_Matrix_R_s* input,
-                                     qdx_Matrix_R_s* output);
+QDX_API void qdx_rangedopplermap_run(qdx_RDM_s* handle, const qdx_Matrix_R_s* input, qdx_Matrix_R_s* output);
 
 QDX_EXTERN_C_END
 

@@ -24,11 +24,12 @@
 #include "qdx/fft.h"
 #include "qdx/types.h"
 
-typedef struct qdx_RS_Config_s {
-  float threshold;
-  uint32_t output_scale_type; /* qdx_Math_Scale_Type_t */
-  qdx_PPFFT_Config_t fft_config;
-  uint32_t num_chirps; /* rows averaged; 0 = all rows of the input */
+typedef struct qdx_RS_Config_s
+{
+    float threshold;
+    uint32_t output_scale_type; /* qdx_Math_Scale_Type_t */
+    qdx_PPFFT_Config_t fft_config;
+    uint32_t num_chirps; /* rows averaged; 0 = all rows of the input */
 } qdx_RS_Config_t;
 
 typedef struct qdx_RS_s qdx_RS_s;
@@ -42,11 +43,9 @@ QDX_API qdx_RS_s* qdx_rangespectrum_create(const qdx_RS_Config_t* config);
 QDX_API void qdx_rangespectrum_destroy(qdx_RS_s* handle);
 /* Real samples (FMCW and CW boards). Wrong dimensions of input or output:
  * QDX_ERROR_NUMERICAL, output untouched. */
-QDX_API void qdx_rangespectrum_run_r(qdx_RS_s* handle, const qdx_Matrix_R_s* input,
-                                     qdx_Vector_R_s* output);
+QDX_API void qdx_rangespectrum_run_r(qdx_RS_s* handle, const qdx_Matrix_R_s* input, qdx_Vector_R_s* output);
 /* Complex I/Q samples (Doppler board). */
-QDX_API void qdx_rangespectrum_run_c(qdx_RS_s* handle, const qdx_Matrix_C_s* input,
-                                     qdx_Vector_R_s* output);
+QDX_API void qdx_rangespectrum_run_c(qdx_RS_s* handle, const qdx_Matrix_C_s* input, qdx_Vector_R_s* output);
 
 QDX_EXTERN_C_END
 

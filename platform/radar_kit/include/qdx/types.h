@@ -20,67 +20,75 @@
 
 #include "qdx/export.h"
 
-typedef struct qdx_Complex_t {
-  float re;
-  float im;
+typedef struct qdx_Complex_t
+{
+    float re;
+    float im;
 } qdx_Complex_t;
 
-typedef struct qdx_Vector_R_s {
-  float* data;
-  uint32_t len;
-  uint32_t stride; /* in elements */
-  uint8_t owns;
+typedef struct qdx_Vector_R_s
+{
+    float* data;
+    uint32_t len;
+    uint32_t stride; /* in elements */
+    uint8_t owns;
 } qdx_Vector_R_s;
 
-typedef struct qdx_Vector_C_s {
-  qdx_Complex_t* data;
-  uint32_t len;
-  uint32_t stride; /* in elements */
-  uint8_t owns;
+typedef struct qdx_Vector_C_s
+{
+    qdx_Complex_t* data;
+    uint32_t len;
+    uint32_t stride; /* in elements */
+    uint8_t owns;
 } qdx_Vector_C_s;
 
-typedef struct qdx_Matrix_R_s {
-  float* data;
-  uint32_t rows;
-  uint32_t cols;
-  uint32_t stride; /* row stride in elements, >= cols */
-  uint8_t owns;
+typedef struct qdx_Matrix_R_s
+{
+    float* data;
+    uint32_t rows;
+    uint32_t cols;
+    uint32_t stride; /* row stride in elements, >= cols */
+    uint8_t owns;
 } qdx_Matrix_R_s;
 
-typedef struct qdx_Matrix_C_s {
-  qdx_Complex_t* data;
-  uint32_t rows;
-  uint32_t cols;
-  uint32_t stride; /* row stride in elements, >= cols */
-  uint8_t owns;
+typedef struct qdx_Matrix_C_s
+{
+    qdx_Complex_t* data;
+    uint32_t rows;
+    uint32_t cols;
+    uint32_t stride; /* row stride in elements, >= cols */
+    uint8_t owns;
 } qdx_Matrix_C_s;
 
-typedef struct qdx_Cube_R_s {
-  float* data;
-  uint32_t rows;
-  uint32_t cols;
-  uint32_t slices;
-  uint32_t stride;       /* row stride in elements, >= cols */
-  uint32_t slice_stride; /* in elements, >= rows * stride */
-  uint8_t owns;
+typedef struct qdx_Cube_R_s
+{
+    float* data;
+    uint32_t rows;
+    uint32_t cols;
+    uint32_t slices;
+    uint32_t stride;       /* row stride in elements, >= cols */
+    uint32_t slice_stride; /* in elements, >= rows * stride */
+    uint8_t owns;
 } qdx_Cube_R_s;
 
-typedef struct qdx_Cube_C_s {
-  qdx_Complex_t* data;
-  uint32_t rows;
-  uint32_t cols;
-  uint32_t slices;
-  uint32_t stride;       /* row stride in elements, >= cols */
-  uint32_t slice_stride; /* in elements, >= rows * stride */
-  uint8_t owns;
+typedef struct qdx_Cube_C_s
+{
+    qdx_Complex_t* data;
+    uint32_t rows;
+    uint32_t cols;
+    uint32_t slices;
+    uint32_t stride;       /* row stride in elements, >= cols */
+    uint32_t slice_stride; /* in elements, >= rows * stride */
+    uint8_t owns;
 } qdx_Cube_C_s;
 
 /* Axis of a spectrum or map: value of the first bin, of the last bin, and
  * the distance between neighbouring bins. */
-typedef struct qdx_Math_Axis_Spec_s {
-  float min;
-  float max;
-  float step;
+typedef struct qdx_Math_Axis_Spec_s
+{
+    float min;
+    float max;
+    float step;
 } qdx_Math_Axis_Spec_s;
 
 #endif

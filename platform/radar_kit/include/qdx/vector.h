@@ -59,8 +59,8 @@ QDX_API float qdx_vec_maxabs_r(const qdx_Vector_R_s* v, uint32_t* index);
  * v[i] > v[i - 1], v[i] >= v[i + 1] and v[i] > threshold, in increasing
  * index order. Writes at most max_count indices to positions (which may be
  * null only when max_count is 0) and returns how many were written. */
-QDX_API uint32_t qdx_vec_local_maxima(const qdx_Vector_R_s* v, uint32_t max_count,
-                                      uint32_t* positions, float threshold);
+QDX_API uint32_t qdx_vec_local_maxima(const qdx_Vector_R_s* v, uint32_t max_count, uint32_t* positions,
+                                      float threshold);
 
 /* |z| and |z|^2. */
 QDX_API float qdx_complex_abs(qdx_Complex_t z);

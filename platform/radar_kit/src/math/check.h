@@ -5,20 +5,24 @@
 
 #include "qdx/error.h"
 
-#define QDX_REQUIRE(cond, code) \
-  do {                          \
-    if (!(cond)) {              \
-      QDX_ERROR_SET(code);      \
-      return;                   \
-    }                           \
-  } while (0)
+#define QDX_REQUIRE(cond, code)                                                                              \
+    do                                                                                                       \
+    {                                                                                                        \
+        if (!(cond))                                                                                         \
+        {                                                                                                    \
+            QDX_ERROR_SET(code);                                                                             \
+            return;                                                                                          \
+        }                                                                                                    \
+    } while (0)
 
-#define QDX_REQUIRE_OR(cond, code, result) \
-  do {                                     \
-    if (!(cond)) {                         \
-      QDX_ERROR_SET(code);                 \
-      return result;                       \
-    }                                      \
-  } while (0)
+#define QDX_REQUIRE_OR(cond, code, result)                                                                   \
+    do                                                                                                       \
+    {                                                                                                        \
+        if (!(cond))                                                                                         \
+        {                                                                                                    \
+            QDX_ERROR_SET(code);                                                                             \
+            return result;                                                                                   \
+        }                                                                                                    \
+    } while (0)
 
 #endif

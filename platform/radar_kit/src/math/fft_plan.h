@@ -10,39 +10,40 @@
 
 #include "qdx/types.h"
 
-namespace qdx {
+namespace qdx
+{
 
-class FftPlan {
- public:
-  FftPlan() = default;
-  FftPlan(const FftPlan&) = delete;
-  FftPlan& operator=(const FftPlan&) = delete;
-  ~FftPlan();
+class FftPlan
+{
+public:
+    FftPlan() = default;
+    FftPlan(const FftPlan&) = delete;
+    FftPlan& operator=(const FftPlan&) = delete;
+    ~FftPlan();
 
-  // count real-to-complex transforms of n points; transform i reads
-  // in[i * n ..] and writes n / 2 + 1 bins to out[i * (n / 2 + 1) ..].
-  bool makeR2C(uint32_t n, float* in, qdx_Complex_t* out, uint32_t count = 1);
-  // count complex transforms of n points, each n elements after the last;
-  // sign FFTW_FORWARD or FFTW_BACKWARD.
-  bool makeC2C(uint32_t n, qdx_Complex_t* in, qdx_Complex_t* out, int sign, uint32_t count = 1);
+    // count real-to-complex transforms of n points; transform i reads
+    // in[i * n ..] and writes n / 2 + 1 bins to out[i * (n / 2 + 1) ..].
+    bool makeR2C(uint32_t n, float* in, qdx_Complex_t* out, uint32_t count = 1);
+    // count complex transforms of n points, each n elements after the last;
+    // sign FFTW_FORWARD or FFTW_BACKWARD.
+    bool makeC2C(uint32_t n, qdx_Complex_t* in, qdx_Complex_t* out, int sign, uint32_t count = 1);
 
-  // count real-to-complex transforms of n points whose bins are written
-  // with the given stride and distance (complex elements).
-  bool makeR2CStrided(uint32_t n, uint32_t count, float* in, qdx_Complex_t* out,
-                      uint32_t outStride, uint32_t outDist);
-  // count complex transforms of n points with explicit layouts (element
-  // strides and distances between transforms, in complex elements).
-  bool makeC2CStrided(uint32_t n, uint32_t count, qdx_Complex_t* in, uint32_t inStride,
-                      uint32_t inDist, qdx_Complex_t* out, uint32_t outStride, uint32_t outDist,
-                      int sign);
+    // count real-to-complex transforms of n points whose bins are written
+    // with the given stride and distance (complex elements).
+    bool makeR2CStrided(uint32_t n, uint32_t count, float* in, qdx_Complex_t* out, uint32_t outStride,
+                        uint32_t outDist);
+    // count complex transforms of n points with explicit layouts (element
+    // strides and distances between transforms, in complex elements).
+    bool makeC2CStrided(uint32_t n, uint32_t count, qdx_Complex_t* in, uint32_t inStride, uint32_t inDist,
+                        qdx_Complex_t* out, uint32_t outStride, uint32_t outDist, int sign);
 
-  void execute() const { fftwf_execute(plan_); }
+    void execute() const { fftwf_execute(plan_); }
 
- private:
-  bool adopt(fftwf_plan plan);
-  fftwf_plan plan_ = nullptr;
+private:
+    bool adopt(fftwf_plan plan);
+    fftwf_plan plan_ = nullptr;
 };
 
-}  // namespace qdx
+} // namespace qdx
 
 #endif

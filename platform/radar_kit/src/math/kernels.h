@@ -10,43 +10,48 @@
 
 #include "qdx/types.h"
 
-namespace qdx::kernels {
+namespace qdx::kernels
+{
 
-struct Table {
-  // Sum of v[i * stride], i < n.
-  float (*sum)(const float* v, size_t stride, uint32_t n);
-  // dst[i] := (src[i * stride] - mean) * w[i] for i < n, zeros up to padded.
-  void (*windowReal)(const float* src, size_t stride, float mean, const float* w, uint32_t n,
-                     uint32_t padded, float* dst);
-  void (*windowComplex)(const qdx_Complex_t* src, size_t stride, qdx_Complex_t mean,
-                        const float* w, uint32_t n, uint32_t padded, qdx_Complex_t* dst);
-  // acc[i] += |z[i]| for i < n.
-  void (*addMagnitudes)(const qdx_Complex_t* z, uint32_t n, float* acc);
-  // In place, z[i] := (z[i] - mean) * w[i] for i < n; mean is the average
-  // of z[0 .. n) when removeMean, else zero.
-  void (*centreWindow)(qdx_Complex_t* z, const float* w, uint32_t n, bool removeMean);
-  // out[i] := factor * log10(max(|z[i]|^2, lowest)) or sqrt(max(|z[i]|^2,
-  // lowest)), lowest > 0; return the largest |z[i]|^2 and peak.
-  float (*decibelsPeak)(const qdx_Complex_t* z, uint32_t n, float* out, float lowest,
-                        float factor, float peak);
-  float (*rootsPeak)(const qdx_Complex_t* z, uint32_t n, float* out, float lowest, float peak);
-  // row[i] += c and row[i] *= f.
-  void (*offsetRow)(float* row, uint32_t n, float c);
-  void (*scaleRow)(float* row, uint32_t n, float f);
+struct Table
+{
+    // Sum of v[i * stride], i < n.
+    float (*sum)(const float* v, size_t stride, uint32_t n);
+    // dst[i] := (src[i * stride] - mean) * w[i] for i < n, zeros up to padded.
+    void (*windowReal)(const float* src, size_t stride, float mean, const float* w, uint32_t n,
+                       uint32_t padded, float* dst);
+    void (*windowComplex)(const qdx_Complex_t* src, size_t stride, qdx_Complex_t mean, const float* w,
+                          uint32_t n, uint32_t padded, qdx_Complex_t* dst);
+    // acc[i] += |z[i]| for i < n.
+    void (*addMagnitudes)(const qdx_Complex_t* z, uint32_t n, float* acc);
+    // In place, z[i] := (z[i] - mean) * w[i] for i < n; mean is the average
+    // of z[0 .. n) when removeMean, else zero.
+    void (*centreWindow)(qdx_Complex_t* z, const float* w, uint32_t n, bool removeMean);
+    // out[i] := factor * log10(max(|z[i]|^2, lowest)) or sqrt(max(|z[i]|^2,
+    // lowest)), lowest > 0; return the largest |z[i]|^2 and peak.
+    float (*decibelsPeak)(const qdx_Complex_t* z, uint32_t n, float* out, float lowest, float factor,
+                          float peak);
+    float (*rootsPeak)(const qdx_Complex_t* z, uint32_t n, float* out, float lowest, float peak);
+    // row[i] += c and row[i] *= f.
+    void (*offsetRow)(float* row, uint32_t n, float c);
+    void (*scaleRow)(float* row, uint32_t n, float f);
 };
 
 const Table& table();
 
-namespace base {
+namespace base
+{
 extern const Table kTable;
 }
-namespace avx2 {
+namespace avx2
+{
 extern const Table kTable;
 }
-namespace avx512 {
+namespace avx512
+{
 extern const Table kTable;
 }
 
-}  // namespace qdx::kernels
+} // namespace qdx::kernels
 
 #endif

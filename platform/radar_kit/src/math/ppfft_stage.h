@@ -10,30 +10,32 @@
 #include "qdx/fft.h"
 #include "qdx/types.h"
 
-namespace qdx {
+namespace qdx
+{
 
-class PpfftStage {
- public:
-  // Validates the record (QDX_ERROR_INVALID_CONFIG) and builds the window
-  // (QDX_ERROR_ALLOCATION). needComplex: the stage's input is complex.
-  bool init(const qdx_PPFFT_Config_t& config, bool needComplex);
+class PpfftStage
+{
+public:
+    // Validates the record (QDX_ERROR_INVALID_CONFIG) and builds the window
+    // (QDX_ERROR_ALLOCATION). needComplex: the stage's input is complex.
+    bool init(const qdx_PPFFT_Config_t& config, bool needComplex);
 
-  uint32_t fftSize() const { return fftSize_; }
-  uint32_t windowSize() const { return windowSize_; }
-  const float* window() const { return window_.data(); }
-  bool meanRemoval() const { return meanRemoval_; }
+    uint32_t fftSize() const { return fftSize_; }
+    uint32_t windowSize() const { return windowSize_; }
+    const float* window() const { return window_.data(); }
+    bool meanRemoval() const { return meanRemoval_; }
 
-  // dst[0 .. fftSize) := windowed samples src[i * stride], zero padded.
-  void loadReal(const float* src, size_t stride, float* dst) const;
-  void loadComplex(const qdx_Complex_t* src, size_t stride, qdx_Complex_t* dst) const;
+    // dst[0 .. fftSize) := windowed samples src[i * stride], zero padded.
+    void loadReal(const float* src, size_t stride, float* dst) const;
+    void loadComplex(const qdx_Complex_t* src, size_t stride, qdx_Complex_t* dst) const;
 
- private:
-  uint32_t fftSize_ = 0;
-  uint32_t windowSize_ = 0;
-  bool meanRemoval_ = false;
-  Buffer<float> window_;
+private:
+    uint32_t fftSize_ = 0;
+    uint32_t windowSize_ = 0;
+    bool meanRemoval_ = false;
+    Buffer<float> window_;
 };
 
-}  // namespace qdx
+} // namespace qdx
 
 #endif

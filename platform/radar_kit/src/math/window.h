@@ -4,7 +4,8 @@
 
 #include "qdx/fft.h"
 
-namespace qdx {
+namespace qdx
+{
 
 // True when the window record describes a window the kit can build.
 bool windowValid(const qdx_Window_Config_t& config);
@@ -14,6 +15,6 @@ bool windowValid(const qdx_Window_Config_t& config);
 // scratch memory is not available (QDX_ERROR_ALLOCATION set).
 bool fillWindow(const qdx_Window_Config_t& config, bool normalized, float* out);
 
-}  // namespace qdx
+} // namespace qdx
 
 #endif

@@ -11,7 +11,8 @@
 #include "qdx/error.h"
 #include "qdx/test_hooks.h"
 
-namespace qdx_test {
+namespace qdx_test
+{
 
 // Fails the n-th allocation for n = 1, 2, ... until creation succeeds. Each
 // failed creation must report an allocation error and leave no allocation
@@ -19,22 +20,25 @@ namespace qdx_test {
 // whether creation succeeded.
 inline void expectFailedCreatesReleaseEverything(const std::function<bool()>& createAndDestroy,
                                                  const std::string& name = std::string(),
-                                                 uint32_t maxAllocations = 40) {
-  const int64_t live = qdx_test_mem_live_count();
-  bool created = false;
-  for (uint32_t n = 1; n < maxAllocations && !created; ++n) {
-    qdx_error_get_and_clear();
-    qdx_test_mem_fail_nth(n);
-    created = createAndDestroy();
-    if (!created) {
-      EXPECT_EQ(qdx_error_get(), QDX_ERROR_ALLOCATION) << name << " n=" << n;
+                                                 uint32_t maxAllocations = 40)
+{
+    const int64_t live = qdx_test_mem_live_count();
+    bool created = false;
+    for (uint32_t n = 1; n < maxAllocations && !created; ++n)
+    {
+        qdx_error_get_and_clear();
+        qdx_test_mem_fail_nth(n);
+        created = createAndDestroy();
+        if (!created)
+        {
+            EXPECT_EQ(qdx_error_get(), QDX_ERROR_ALLOCATION) << name << " n=" << n;
+        }
+        EXPECT_EQ(qdx_test_mem_live_count(), live) << name << " n=" << n;
     }
-    EXPECT_EQ(qdx_test_mem_live_count(), live) << name << " n=" << n;
-  }
-  qdx_test_mem_fail_nth(0);
-  EXPECT_TRUE(created) << name;
+    qdx_test_mem_fail_nth(0);
+    EXPECT_TRUE(created) << name;
 }
 
-}  // namespace qdx_test
+} // namespace qdx_test
 
 #endif

@@ -32,4 +32,7 @@ _Static_assert(sizeof(qdx_AngleCapon_Config_t) == 24, "Capon record");
 _Static_assert(sizeof(qdx_Complex_t) == 2 * sizeof(float), "complex element");
 
 int qdx_headers_compile_as_c(void);
-int qdx_headers_compile_as_c(void) { return (int)sizeof(qdx_Cube_C_s); }
+int qdx_headers_compile_as_c(void)
+{
+    return (int)sizeof(qdx_Cube_C_s);
+}

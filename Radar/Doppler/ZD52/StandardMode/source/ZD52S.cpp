@@ -47,7 +47,8 @@ void ZD52S::init(ServiceRegistry& registry)
     m_config = std::make_shared<ZD52SConfig>(m_device.get(), rangeSpectrum, m_timeDomain.get());
     m_dataProcessing =
         std::make_shared<ZD52SDataProcessing>(broker, coreConfiguration, m_config.get(), m_device.get());
-    m_coordinator = std::make_shared<ZD52SCoordinator>(m_dataProcessing.get(), m_device.get(), m_config.get());
+    m_coordinator =
+        std::make_shared<ZD52SCoordinator>(m_dataProcessing.get(), m_device.get(), m_config.get());
     m_view = std::make_shared<ZD52SView>(m_config.get(), m_dataProcessing.get(), m_device.get(),
                                          m_coordinator.get());
 

@@ -11,8 +11,8 @@ namespace
 constexpr int kShieldType = 1025;
 }
 
-ZD52SCoordinator::ZD52SCoordinator(ZD52SDataProcessing* dataProcessing, ZD52SDevice* device, ZD52SConfig* config,
-                                   QObject* parent)
+ZD52SCoordinator::ZD52SCoordinator(ZD52SDataProcessing* dataProcessing, ZD52SDevice* device,
+                                   ZD52SConfig* config, QObject* parent)
     : IRadarSubmoduleCoordinator(parent), m_dataProcessing(dataProcessing), m_device(device), m_config(config)
 {
 }
@@ -26,8 +26,9 @@ void ZD52SCoordinator::onRadarEvent(RadarEventCode code, QString message, QStrin
             return;
         m_lossReported = m_connected;
     }
-    const Constants::UserMessageType type =
-        code == RadarEventCode::Warning ? Constants::UserMessageType::Warning : Constants::UserMessageType::Error;
+    const Constants::UserMessageType type = code == RadarEventCode::Warning
+                                                ? Constants::UserMessageType::Warning
+                                                : Constants::UserMessageType::Error;
     emit enqueueUserMessage(type, message, details);
 
     // The device has already closed its handle when it reports a lost

@@ -12,7 +12,6 @@
 #include <QDebug>
 #include <QMutexLocker>
 
-
 namespace
 {
 // The shared settings with the window and FFT sizes fitted to `samples`
@@ -41,8 +40,10 @@ ZD52SDataProcessing::ZD52SDataProcessing(IBroker* broker, ICoreConfiguration* co
     : QObject(parent), m_broker(broker), m_config(config),
       m_refreshTick(coreConfiguration ? coreConfiguration->userSettings() : nullptr), m_device(device)
 {
-    QObject::connect(this, &ZD52SDataProcessing::updateChartsData, this, &ZD52SDataProcessing::onUpdateChartsData);
-    QObject::connect(&m_refreshTick, &ChartRefreshTick::refresh, this, &ZD52SDataProcessing::updateChartsData);
+    QObject::connect(this, &ZD52SDataProcessing::updateChartsData, this,
+                     &ZD52SDataProcessing::onUpdateChartsData);
+    QObject::connect(&m_refreshTick, &ChartRefreshTick::refresh, this,
+                     &ZD52SDataProcessing::updateChartsData);
     QObject::connect(config, &ZD52SConfig::deviceConfigUpdated, this,
                      &ZD52SDataProcessing::onRadarConfigurationUpdated);
     QObject::connect(config, &ZD52SConfig::deviceConfigurationRuntimeUpdated, this,

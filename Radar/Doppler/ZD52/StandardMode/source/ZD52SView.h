@@ -6,8 +6,8 @@
 #include <Core/Constants.h>
 
 #include <QObject>
-#include <QUrl>
 #include <QString>
+#include <QUrl>
 
 class DeviceInfo;
 class ISeriesChartData;

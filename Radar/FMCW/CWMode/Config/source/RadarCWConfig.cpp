@@ -54,7 +54,8 @@ RadarCWConfig::RadarCWConfig(IRadarCWConfigurator* configurator, RangeSpectrumUs
     : m_configurator(configurator), m_userSettings(rangeSpectrum), m_defaultConfig(&m_deviceInfo),
       m_guiConfig(&m_deviceInfo), m_deviceConfig(&m_deviceInfo)
 {
-    connect(m_guiConfig.params(), &RadarCWParams::adcParamsChanged, this, &RadarCWConfig::onGuiAdcParamsChanged);
+    connect(m_guiConfig.params(), &RadarCWParams::adcParamsChanged, this,
+            &RadarCWConfig::onGuiAdcParamsChanged);
 }
 
 RadarDeviceCWConfig* RadarCWConfig::guiConfig()
@@ -71,7 +72,8 @@ bool RadarCWConfig::loadDefaultConfig()
 {
     if (!m_configurator || !m_configurator->getDefaultConfig(m_guiConfig))
     {
-        emit triggerEvent(RadarEventCode::Error, QStringLiteral("Cannot load default config for CW "), QString());
+        emit triggerEvent(RadarEventCode::Error, QStringLiteral("Cannot load default config for CW "),
+                          QString());
         return false;
     }
     return true;

@@ -40,10 +40,12 @@ template <typename T> std::function<QString(const T&)> nonNegative()
 
 template <typename Key> std::function<QString(const Key&)> keyOf(const RadarCWValueTable<Key>& table)
 {
-    return [&table](const Key& v) { return table.contains(v) ? QString() : QStringLiteral("Invalid value: %1").arg(v); };
+    return [&table](const Key& v)
+    { return table.contains(v) ? QString() : QStringLiteral("Invalid value: %1").arg(v); };
 }
 
-template <typename Key> uint32_t codeOrWarn(const RadarCWValueTable<Key>& table, const Key& key, const char* warning)
+template <typename Key>
+uint32_t codeOrWarn(const RadarCWValueTable<Key>& table, const Key& key, const char* warning)
 {
     bool found = false;
     const uint32_t code = table.code(key, &found);
@@ -53,23 +55,23 @@ template <typename Key> uint32_t codeOrWarn(const RadarCWValueTable<Key>& table,
 }
 } // namespace
 
-#define CW_PARAM_SETTER(setter, type, member, signal)                                                                \
-    void RadarCWParams::setter(type value)                                                                           \
-    {                                                                                                                \
-        if (!store(member, value))                                                                                   \
-            return;                                                                                                  \
-        emit signal();                                                                                               \
-        emit guiParamChanged();                                                                                      \
+#define CW_PARAM_SETTER(setter, type, member, signal)                                                        \
+    void RadarCWParams::setter(type value)                                                                   \
+    {                                                                                                        \
+        if (!store(member, value))                                                                           \
+            return;                                                                                          \
+        emit signal();                                                                                       \
+        emit guiParamChanged();                                                                              \
     }
 
-#define CW_ADC_PARAM_SETTER(setter, type, member, signal)                                                            \
-    void RadarCWParams::setter(type value)                                                                           \
-    {                                                                                                                \
-        if (!store(member, value))                                                                                   \
-            return;                                                                                                  \
-        emit signal();                                                                                               \
-        emit guiParamChanged();                                                                                      \
-        emit adcParamsChanged();                                                                                     \
+#define CW_ADC_PARAM_SETTER(setter, type, member, signal)                                                    \
+    void RadarCWParams::setter(type value)                                                                   \
+    {                                                                                                        \
+        if (!store(member, value))                                                                           \
+            return;                                                                                          \
+        emit signal();                                                                                       \
+        emit guiParamChanged();                                                                              \
+        emit adcParamsChanged();                                                                             \
     }
 
 RadarCWParams::RadarCWParams(QObject* parent) : QObject(parent) {}
@@ -127,7 +129,8 @@ bool RadarCWParams::operator!=(const RadarCWParams& other) const
            m_basebandHpCutoffFreq != other.m_basebandHpCutoffFreq ||
            m_basebandAafCutoffFreq != other.m_basebandAafCutoffFreq ||
            m_basebandGainAmplifier != other.m_basebandGainAmplifier ||
-           m_adcSamplingTime != other.m_adcSamplingTime || m_adcNumOfConversions != other.m_adcNumOfConversions ||
+           m_adcSamplingTime != other.m_adcSamplingTime ||
+           m_adcNumOfConversions != other.m_adcNumOfConversions ||
            m_adcOversamplingFactor != other.m_adcOversamplingFactor || m_adcDoubleMSB != other.m_adcDoubleMSB;
 }
 
@@ -139,26 +142,26 @@ void RadarCWParams::copyToAdcConfig(qdx_Device_ADC_Config_t& adc) const
     adc.tracking = codeOrWarn(
         conversions(), m_adcNumOfConversions,
         "Current adc tracking value from configuration does not fit into any value defined by SDK");
-    adc.sample_time =
-        codeOrWarn(samplingTime(), m_adcSamplingTime,
-                   "Current sampling time value from configuration does not fit into any value defined by SDK");
-    adc.oversampling =
-        codeOrWarn(oversampling(), m_adcOversamplingFactor,
-                   "Current oversampling value from configuration does not fit into any value defined by SDK");
+    adc.sample_time = codeOrWarn(
+        samplingTime(), m_adcSamplingTime,
+        "Current sampling time value from configuration does not fit into any value defined by SDK");
+    adc.oversampling = codeOrWarn(
+        oversampling(), m_adcOversamplingFactor,
+        "Current oversampling value from configuration does not fit into any value defined by SDK");
 }
 
 void RadarCWParams::copyToBasebandConfig(qdx_Device_Baseband_Config_t& baseband) const
 {
     using namespace RadarCWValueTables;
-    baseband.vga_gain =
-        codeOrWarn(amplifierGain(), m_basebandGainAmplifier,
-                   "Current gain amplifier value from configuration does not fit into any value defined by SDK");
-    baseband.hp_gain =
-        codeOrWarn(highPassGain(), m_basebandGainHighPass,
-                   "Current gain high pass value from configuration does not fit into any value defined by SDK");
-    baseband.hp_cutoff =
-        codeOrWarn(highPassCutoff(), m_basebandHpCutoffFreq,
-                   "Current high pass cutoff value from configuration does not fit into any value defined by SDK");
+    baseband.vga_gain = codeOrWarn(
+        amplifierGain(), m_basebandGainAmplifier,
+        "Current gain amplifier value from configuration does not fit into any value defined by SDK");
+    baseband.hp_gain = codeOrWarn(
+        highPassGain(), m_basebandGainHighPass,
+        "Current gain high pass value from configuration does not fit into any value defined by SDK");
+    baseband.hp_cutoff = codeOrWarn(
+        highPassCutoff(), m_basebandHpCutoffFreq,
+        "Current high pass cutoff value from configuration does not fit into any value defined by SDK");
     baseband.aaf_cutoff =
         codeOrWarn(antiAliasCutoff(), m_basebandAafCutoffFreq,
                    "Current aaf cutoff value from configuration does not fit into any value defined by SDK");
@@ -206,7 +209,8 @@ std::unique_ptr<JSONConfigurationObject> RadarCWParams::toJsonNode()
     scene->addChild(value<float>(
         QStringLiteral("center_frequency_Hz"), [this](const float& v) { setRfCenterFrequency(v); },
         [this] { return m_rfCenterFrequency; },
-        [](const float& v) { return v > 0.0f ? QString() : QStringLiteral("Value must be greater than 0"); }));
+        [](const float& v)
+        { return v > 0.0f ? QString() : QStringLiteral("Value must be greater than 0"); }));
     scene->addChild(value<unsigned int>(
         QStringLiteral("dac"), [this](const unsigned int& v) { setDac(v); }, [this] { return m_dac; },
         nonNegative<unsigned int>()));
@@ -234,7 +238,8 @@ std::unique_ptr<JSONConfigurationObject> RadarCWParams::toJsonNode()
         QStringLiteral("cutoff_frequency"), [this](const unsigned int& v) { setBasebandHpCutoffFreq(v); },
         [this] { return m_basebandHpCutoffFreq; }, keyOf(highPassCutoff())));
     baseband->addChild(value<unsigned int>(
-        QStringLiteral("aaf_cutoff_frequency"), [this](const unsigned int& v) { setBasebandAafCutoffFreq(v); },
+        QStringLiteral("aaf_cutoff_frequency"),
+        [this](const unsigned int& v) { setBasebandAafCutoffFreq(v); },
         [this] { return m_basebandAafCutoffFreq; }, keyOf(antiAliasCutoff())));
     baseband->addChild(value<unsigned int>(
         QStringLiteral("gain_amplifier"), [this](const unsigned int& v) { setBasebandGainAmplifier(v); },

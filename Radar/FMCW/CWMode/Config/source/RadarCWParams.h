@@ -18,7 +18,8 @@ class RadarCWParams : public QObject
                    rfCenterFrequencyChanged)
     Q_PROPERTY(uint dac READ dac WRITE setDac NOTIFY dacChanged)
     Q_PROPERTY(uint dutyCycle READ dutyCycle WRITE setDutyCycle NOTIFY dutyCycleChanged)
-    Q_PROPERTY(QString testSignalMode READ testSignalMode WRITE setTestSignalMode NOTIFY testSignalModeChanged)
+    Q_PROPERTY(
+        QString testSignalMode READ testSignalMode WRITE setTestSignalMode NOTIFY testSignalModeChanged)
     Q_PROPERTY(float testSignalFrequency READ testSignalFrequency WRITE setTestSignalFrequency NOTIFY
                    testSignalFrequencyChanged)
     Q_PROPERTY(uint rxNumSamples READ rxNumSamples WRITE setRxNumSamples NOTIFY rxNumSamplesChanged)
@@ -31,7 +32,8 @@ class RadarCWParams : public QObject
                    basebandAafCutoffFreqChanged)
     Q_PROPERTY(uint basebandGainAmplifier READ basebandGainAmplifier WRITE setBasebandGainAmplifier NOTIFY
                    basebandGainAmplifierChanged)
-    Q_PROPERTY(uint adcSamplingTime READ adcSamplingTime WRITE setAdcSamplingTime NOTIFY adcSamplingTimeChanged)
+    Q_PROPERTY(
+        uint adcSamplingTime READ adcSamplingTime WRITE setAdcSamplingTime NOTIFY adcSamplingTimeChanged)
     Q_PROPERTY(QString adcNumOfConversions READ adcNumOfConversions WRITE setAdcNumOfConversions NOTIFY
                    adcNumOfConversionsChanged)
     Q_PROPERTY(QString adcOversamplingFactor READ adcOversamplingFactor WRITE setAdcOversamplingFactor NOTIFY

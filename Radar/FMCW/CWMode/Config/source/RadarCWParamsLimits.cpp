@@ -3,13 +3,13 @@
 RadarCWParamsLimits::RadarCWParamsLimits(QObject* parent) : QObject(parent) {}
 
 // Stores value and emits signal only on a change.
-#define CW_LIMIT_SETTER(setter, member, signal)                                                                      \
-    void RadarCWParamsLimits::setter(decltype(member) value)                                                         \
-    {                                                                                                                \
-        if (member == value)                                                                                         \
-            return;                                                                                                  \
-        member = value;                                                                                              \
-        emit signal();                                                                                               \
+#define CW_LIMIT_SETTER(setter, member, signal)                                                              \
+    void RadarCWParamsLimits::setter(decltype(member) value)                                                 \
+    {                                                                                                        \
+        if (member == value)                                                                                 \
+            return;                                                                                          \
+        member = value;                                                                                      \
+        emit signal();                                                                                       \
     }
 
 CW_LIMIT_SETTER(setRfCenterFrequencyMin, m_rfCenterFrequencyMin, rfCenterFrequencyChanged)

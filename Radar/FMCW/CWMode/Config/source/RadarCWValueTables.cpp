@@ -19,8 +19,10 @@ const RadarCWValueTable<QString>& conversions()
 
 const RadarCWValueTable<QString>& oversampling()
 {
-    static const RadarCWValueTable<QString> table{
-        {QStringLiteral("Off"), 0}, {QStringLiteral("2x"), 1}, {QStringLiteral("4x"), 2}, {QStringLiteral("8x"), 3}};
+    static const RadarCWValueTable<QString> table{{QStringLiteral("Off"), 0},
+                                                  {QStringLiteral("2x"), 1},
+                                                  {QStringLiteral("4x"), 2},
+                                                  {QStringLiteral("8x"), 3}};
     return table;
 }
 

@@ -69,7 +69,8 @@ std::bitset<4> Metrics::validateRxMask(std::bitset<4> proposed)
     return proposed;
 }
 
-std::bitset<4> Metrics::validateTxMask(std::bitset<4> proposed, std::bitset<4> current, uint8_t chipTxAntennas)
+std::bitset<4> Metrics::validateTxMask(std::bitset<4> proposed, std::bitset<4> current,
+                                       uint8_t chipTxAntennas)
 {
     if (proposed.none())
         return std::bitset<4>().set(0);

@@ -84,7 +84,8 @@ public:
     // A user's toggle of the Tx antennas: as many on as the chip has (two
     // switch MIMO on), never none; on a chip with fewer the antenna just
     // switched on replaces the others.
-    static std::bitset<4> validateTxMask(std::bitset<4> proposed, std::bitset<4> current, uint8_t chipTxAntennas);
+    static std::bitset<4> validateTxMask(std::bitset<4> proposed, std::bitset<4> current,
+                                         uint8_t chipTxAntennas);
 
 signals:
     void sampleRateHzChanged();

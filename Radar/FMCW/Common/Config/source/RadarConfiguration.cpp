@@ -41,8 +41,10 @@ const QString RadarConfiguration::kDefaultPresenceSensingZR4311P =
 const QString RadarConfiguration::kDefaultSegmentationZR4310 =
     QStringLiteral(":/json/config/defaultConfigSeg_ZR4310.json");
 
-RadarConfiguration::RadarConfiguration(IRadarConfigurator* configurator, IRecalcConfigurationHandler* recalcHandler,
-                                       RadarConfigurationUtils* utils, RangeSpectrumUserSettings* rangeSpectrum,
+RadarConfiguration::RadarConfiguration(IRadarConfigurator* configurator,
+                                       IRecalcConfigurationHandler* recalcHandler,
+                                       RadarConfigurationUtils* utils,
+                                       RangeSpectrumUserSettings* rangeSpectrum,
                                        TimeDomainUserSettings* timeDomain)
     : m_configurator(configurator), m_utils(utils), m_userSettings(rangeSpectrum, timeDomain),
       m_guiConfiguration(recalcHandler), m_deviceConfiguration(recalcHandler)
@@ -82,9 +84,10 @@ QString RadarConfiguration::extendedJsonType(RadarConstants::RadarType type)
 
 uint32_t RadarConfiguration::deviceTypeOfExtendedJsonType(const QString& type)
 {
-    const std::pair<RadarConstants::RadarType, uint32_t> chips[] = {{RadarConstants::ZR4310, QDX_DEVICE_TYPE_ZR4310},
-                                                                    {RadarConstants::ZR4311P, QDX_DEVICE_TYPE_ZR4311P},
-                                                                    {RadarConstants::ZR4330, QDX_DEVICE_TYPE_ZR4330}};
+    const std::pair<RadarConstants::RadarType, uint32_t> chips[] = {
+        {RadarConstants::ZR4310, QDX_DEVICE_TYPE_ZR4310},
+        {RadarConstants::ZR4311P, QDX_DEVICE_TYPE_ZR4311P},
+        {RadarConstants::ZR4330, QDX_DEVICE_TYPE_ZR4330}};
     for (const auto& chip : chips)
         if (extendedJsonType(chip.first) == type)
             return chip.second;
@@ -93,19 +96,23 @@ uint32_t RadarConfiguration::deviceTypeOfExtendedJsonType(const QString& type)
 
 const QMap<QString, QString>& RadarConfiguration::versions()
 {
-    static const QMap<QString, QString> table{
-        {QStringLiteral("ZR4330"), QStringLiteral("1.0")},          {QStringLiteral("ZR4310"), QStringLiteral("1.0")},
-        {QStringLiteral("ZR4311P"), QStringLiteral("1.0")},         {QStringLiteral("ZR4330_Extended"), QStringLiteral("1.0")},
-        {QStringLiteral("ZR4310_Extended"), QStringLiteral("1.0")}, {QStringLiteral("ZR4311P_Extended"), QStringLiteral("1.0")}};
+    static const QMap<QString, QString> table{{QStringLiteral("ZR4330"), QStringLiteral("1.0")},
+                                              {QStringLiteral("ZR4310"), QStringLiteral("1.0")},
+                                              {QStringLiteral("ZR4311P"), QStringLiteral("1.0")},
+                                              {QStringLiteral("ZR4330_Extended"), QStringLiteral("1.0")},
+                                              {QStringLiteral("ZR4310_Extended"), QStringLiteral("1.0")},
+                                              {QStringLiteral("ZR4311P_Extended"), QStringLiteral("1.0")}};
     return table;
 }
 
-QString RadarConfiguration::defaultFile(RadarConstants::Application application, RadarConstants::RadarType type)
+QString RadarConfiguration::defaultFile(RadarConstants::Application application,
+                                        RadarConstants::RadarType type)
 {
     switch (application)
     {
     case RadarConstants::PresenceSensing:
-        return type == RadarConstants::ZR4311P ? kDefaultPresenceSensingZR4311P : kDefaultPresenceSensingZR4310;
+        return type == RadarConstants::ZR4311P ? kDefaultPresenceSensingZR4311P
+                                               : kDefaultPresenceSensingZR4310;
     case RadarConstants::Segmentation:
         return kDefaultSegmentationZR4310;
     case RadarConstants::None:
@@ -134,7 +141,8 @@ void RadarConfiguration::adaptFftSettings()
     const RadarDeviceParameters* parameters = m_guiConfiguration.parameters();
     if (RangeSpectrumUserSettings* rangeSpectrum = m_userSettings.rangeSpectrum())
         rangeSpectrum->setNumSamples(parameters->numSamplesPerChirp(), parameters->numChirpsPerFrame());
-    m_userSettings.rangeDoppler()->setNumSamples(parameters->numSamplesPerChirp(), parameters->numChirpsPerFrame());
+    m_userSettings.rangeDoppler()->setNumSamples(parameters->numSamplesPerChirp(),
+                                                 parameters->numChirpsPerFrame());
 }
 
 bool RadarConfiguration::applyDefaultConfiguration()
@@ -231,7 +239,8 @@ bool RadarConfiguration::checkApplicationRequirements()
         {
             if (metrics->rx()->getNumberOfEnabled() != 1)
             {
-                raise(RadarEventCode::Error, QStringLiteral("Presence Sensing requires only one active Rx antenna"));
+                raise(RadarEventCode::Error,
+                      QStringLiteral("Presence Sensing requires only one active Rx antenna"));
                 return false;
             }
             m_guiConfiguration.setOptimalAppConfig(
@@ -263,15 +272,17 @@ bool RadarConfiguration::checkApplicationRequirements()
         if (metrics->maxRangeM() < presence->minDetectionRange())
         {
             raise(RadarEventCode::Error,
-                  QStringLiteral("Min Detection Range of Presence Sensing cannot be higher than Max Theoretical "
-                                 "Range. Check your Presence Sensing settings."));
+                  QStringLiteral(
+                      "Min Detection Range of Presence Sensing cannot be higher than Max Theoretical "
+                      "Range. Check your Presence Sensing settings."));
             return false;
         }
         if (metrics->maxRangeM() < presence->maxDetectionRange())
         {
             raise(RadarEventCode::Error,
-                  QStringLiteral("Max Detection Range of Presence Sensing cannot be higher than Max Theoretical "
-                                 "Range. Check your Presence Sensing settings."));
+                  QStringLiteral(
+                      "Max Detection Range of Presence Sensing cannot be higher than Max Theoretical "
+                      "Range. Check your Presence Sensing settings."));
             return false;
         }
     }
@@ -419,7 +430,8 @@ void RadarConfiguration::applyRangeSpectrumConfigurationRuntime()
 bool RadarConfiguration::applyRangeDopplerMapConfigurationRuntime()
 {
     const RadarDeviceParameters* parameters = m_guiConfiguration.parameters();
-    m_userSettings.rangeDoppler()->setNumSamples(parameters->numSamplesPerChirp(), parameters->numChirpsPerFrame());
+    m_userSettings.rangeDoppler()->setNumSamples(parameters->numSamplesPerChirp(),
+                                                 parameters->numChirpsPerFrame());
     emit deviceConfigurationRuntimeUpdated(&m_guiConfiguration);
     return true;
 }

@@ -46,10 +46,12 @@ QVariantList RadarPlaybackUserSettings::speedList()
 
 std::unique_ptr<JSONConfigurationObject> RadarPlaybackUserSettings::toJsonNode()
 {
-    std::unique_ptr<JSONConfigurationObject> node = std::make_unique<OptionalObject>(QStringLiteral("playback"));
+    std::unique_ptr<JSONConfigurationObject> node =
+        std::make_unique<OptionalObject>(QStringLiteral("playback"));
     node->addChild(ConfigNodes::value<int>(
         QStringLiteral("playback_speed"), [this](const int& v) { setPlaybackSpeed(v); },
         [this] { return m_playbackSpeed; },
-        [](const int& v) { return speeds().contains(v) ? QString() : QStringLiteral("Invalid value: %1").arg(v); }));
+        [](const int& v)
+        { return speeds().contains(v) ? QString() : QStringLiteral("Invalid value: %1").arg(v); }));
     return node;
 }

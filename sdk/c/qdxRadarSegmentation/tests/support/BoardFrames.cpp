@@ -24,7 +24,8 @@ BoardFrames::BoardFrames(const std::string& scene_json, const qdx_Device_Config_
     device_ = device;
     if (qdx_device_set_config(device_, &config) != QDX_ERROR_NONE)
         return;
-    frame_ = qdx_frame_create_r(static_cast<uint8_t>(__builtin_popcount(config.rx_mask)), config.num_chirps_per_frame, config.num_samples_per_chirp);
+    frame_ = qdx_frame_create_r(static_cast<uint8_t>(__builtin_popcount(config.rx_mask)),
+                                config.num_chirps_per_frame, config.num_samples_per_chirp);
 }
 
 BoardFrames::~BoardFrames()

@@ -4,9 +4,11 @@
 #include <filesystem>
 #include <string>
 
-namespace launcher_tasks::platform {
+namespace launcher_tasks::platform
+{
 
-class CodeSignatureVerifier {
+class CodeSignatureVerifier
+{
 public:
     // The folder holds PEM public keys ("*.pem"); Ed25519, RSA and EC keys are
     // taken (RSA and EC signatures are over SHA-256).
@@ -20,4 +22,4 @@ private:
     std::filesystem::path trustFolder_;
 };
 
-}  // namespace launcher_tasks::platform
+} // namespace launcher_tasks::platform

@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-namespace launcher_tasks::platform {
+namespace launcher_tasks::platform
+{
 
 // Starts the program in its own session with standard streams on /dev/null.
 // A program without a slash is looked up in PATH. Only a failure to start is
@@ -20,4 +21,4 @@ bool runAndWait(const std::string& program, const std::vector<std::string>& argu
 // The folder of the running program (from /proc/self/exe).
 std::filesystem::path executableFolder();
 
-}  // namespace launcher_tasks::platform
+} // namespace launcher_tasks::platform

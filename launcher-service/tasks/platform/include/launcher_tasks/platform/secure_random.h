@@ -1,9 +1,10 @@
 #pragma once
 #include <cstddef>
 
-namespace launcher_tasks::platform {
+namespace launcher_tasks::platform
+{
 
 // Fills the buffer from the operating system's cryptographically secure source.
 bool secureRandomBytes(unsigned char* out, std::size_t size);
 
-}  // namespace launcher_tasks::platform
+} // namespace launcher_tasks::platform

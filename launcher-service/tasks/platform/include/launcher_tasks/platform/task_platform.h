@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
-namespace launcher_tasks::platform {
+namespace launcher_tasks::platform
+{
 
-class ProgramStarter {
+class ProgramStarter
+{
 public:
     virtual ~ProgramStarter() = default;
     virtual bool startDetached(const std::string& program, const std::vector<std::string>& arguments,
@@ -19,7 +21,8 @@ public:
     virtual bool runAndWait(const std::string& program, int& exitCode, std::string& error) = 0;
 };
 
-struct TaskPlatform {
+struct TaskPlatform
+{
     std::unique_ptr<Toaster> toaster;
     std::unique_ptr<UrlOpener> opener;
     std::unique_ptr<ProgramStarter> programs;
@@ -34,4 +37,4 @@ struct TaskPlatform {
 // The user environment is always the environment.d file under configHome.
 TaskPlatform makeTaskPlatform(const std::filesystem::path& configHome);
 
-}  // namespace launcher_tasks::platform
+} // namespace launcher_tasks::platform

@@ -6,21 +6,25 @@
 #include <string>
 #include <vector>
 
-namespace launcher_tasks::platform {
+namespace launcher_tasks::platform
+{
 
-struct ToastButton {
+struct ToastButton
+{
     std::string label;
-    std::string argument;  // activation type "protocol": opened when pressed; empty opens nothing
+    std::string argument; // activation type "protocol": opened when pressed; empty opens nothing
 };
 
-struct Toast {
+struct Toast
+{
     std::string appId;
     std::string title;
     std::string message;
     std::vector<ToastButton> buttons;
 };
 
-class Toaster {
+class Toaster
+{
 public:
     virtual ~Toaster() = default;
     // Shows the toast; false with the error when the desktop did not take it.
@@ -32,4 +36,4 @@ public:
 // on a press after the caller has ended.
 std::unique_ptr<Toaster> makeDesktopToaster(std::filesystem::path helperProgram);
 
-}  // namespace launcher_tasks::platform
+} // namespace launcher_tasks::platform

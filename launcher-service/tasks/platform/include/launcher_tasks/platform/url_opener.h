@@ -3,9 +3,11 @@
 #include <memory>
 #include <string>
 
-namespace launcher_tasks::platform {
+namespace launcher_tasks::platform
+{
 
-class UrlOpener {
+class UrlOpener
+{
 public:
     virtual ~UrlOpener() = default;
     // Starts the handler without waiting; false only when it cannot be started.
@@ -18,4 +20,4 @@ std::unique_ptr<UrlOpener> makeXdgOpener();
 
 bool openWithXdg(const std::string& target, std::string& error);
 
-}  // namespace launcher_tasks::platform
+} // namespace launcher_tasks::platform

@@ -4,9 +4,11 @@
 #include <memory>
 #include <string>
 
-namespace launcher_tasks::platform {
+namespace launcher_tasks::platform
+{
 
-class UserEnvironment {
+class UserEnvironment
+{
 public:
     virtual ~UserEnvironment() = default;
     // Stores the variable for the user's future sessions; an empty value clears it.
@@ -17,4 +19,4 @@ public:
 // read by the session manager at login; rewritten atomically.
 std::unique_ptr<UserEnvironment> makeEnvironmentDFile(std::filesystem::path file);
 
-}  // namespace launcher_tasks::platform
+} // namespace launcher_tasks::platform
