@@ -232,6 +232,25 @@ TEST_F(Replay, SettingsLoadedDuringAReplayAreRefusedAndTheReplayCountsOn)
     EXPECT_FALSE(texts.join('\n').contains("metric limits")) << texts.join('\n').toStdString();
 }
 
+TEST_F(Replay, TheCoordinatorAppliesNothingDuringAReplayAndTheReplayCountsOn)
+{
+    ASSERT_NO_FATAL_FAILURE(recordBoard());
+    ASSERT_TRUE(replay(path(".raw.bin")));
+    ASSERT_TRUE(runUntil([&] { return pipeline()->frameNumber() >= 3; }));
+    // Panels edited away from the recording's settings, applied by a caller
+    // that does not ask the view first.
+    const uint32_t chirps = applied()->parameters()->numChirpsPerFrame();
+    edited()->parameters()->setNumChirpsPerFrame(chirps * 2);
+    const size_t switches = m_acquisition.size();
+    EXPECT_FALSE(coordinator()->applyGuiConfiguration());
+    EXPECT_FALSE(coordinator()->applyDefaultConfiguration());
+    EXPECT_EQ(m_acquisition.size(), switches) << "the acquisition was paused for an apply";
+    EXPECT_TRUE(coordinator()->isAcquisitionActive());
+    EXPECT_EQ(applied()->parameters()->numChirpsPerFrame(), chirps);
+    ASSERT_TRUE(runUntil([&] { return !m_acquisition.back(); }));
+    EXPECT_EQ(m_framesSeen, kRecordedFrames);
+}
+
 TEST_F(Replay, ClosingTheModuleDuringAReplayReleasesEverything)
 {
     ASSERT_NO_FATAL_FAILURE(recordBoard());
