@@ -235,8 +235,13 @@ TEST_F(Replay, SettingsLoadedDuringAReplayAreRefusedAndTheReplayCountsOn)
 TEST_F(Replay, TheCoordinatorAppliesNothingDuringAReplayAndTheReplayCountsOn)
 {
     ASSERT_NO_FATAL_FAILURE(recordBoard());
-    ASSERT_TRUE(replay(path(".raw.bin")));
-    ASSERT_TRUE(runUntil([&] { return pipeline()->frameNumber() >= 3; }));
+    // Loaded, the replay provides the frames and holds them until resumed.
+    IPlayback* playback = hostPlaybackFor(path(".raw.bin"));
+    ASSERT_NE(playback, nullptr);
+    ASSERT_TRUE(playback->load(QUrl::fromLocalFile(path(".raw.bin"))));
+    m_framesSeen = 0;
+    ASSERT_TRUE(runUntil([&] { return coordinator()->isAcquisitionActive(); }));
+    ASSERT_NE(pipeline()->dataProvider(), nullptr);
     // Panels edited away from the recording's settings, applied by a caller
     // that does not ask the view first.
     const uint32_t chirps = applied()->parameters()->numChirpsPerFrame();
@@ -247,6 +252,7 @@ TEST_F(Replay, TheCoordinatorAppliesNothingDuringAReplayAndTheReplayCountsOn)
     EXPECT_EQ(m_acquisition.size(), switches) << "the acquisition was paused for an apply";
     EXPECT_TRUE(coordinator()->isAcquisitionActive());
     EXPECT_EQ(applied()->parameters()->numChirpsPerFrame(), chirps);
+    playback->resume();
     ASSERT_TRUE(runUntil([&] { return !m_acquisition.back(); }));
     EXPECT_EQ(m_framesSeen, kRecordedFrames);
 }
