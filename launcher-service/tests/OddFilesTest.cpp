@@ -1,7 +1,9 @@
 // Files that other programs leave or change in the service's folders: a FIFO
-// stalls nothing, and a state file edited in place (its time put back) or
-// copied from another tool is checked before a save writes into it.
+// stalls nothing, and a state file edited in place (its time put back, or
+// within one tick of the file clock) or copied from another tool is checked
+// before a save writes into it.
 #include "RegistryPaths.h"
+#include "StillFileClock.h"
 #include "TempDir.h"
 
 #include "launcher/files/FileUtil.h"
@@ -36,6 +38,7 @@ namespace
 
 namespace fs = std::filesystem;
 using test::readFile;
+using test::StillFileClock;
 using test::TempDir;
 using test::writeFile;
 
@@ -265,6 +268,74 @@ TEST_F(EditedStateFile, AFileOfAnotherToolIsSavedUnderThisToolsName)
     ASSERT_TRUE(ws.writeSaveCurrentStateToFile({"t4", "2024-03-05T13:07:09Z", "p"}, "t", nullptr));
     saved.push_back({"t4", "2024-03-05T13:07:09Z", "p"});
     EXPECT_EQ(readFile(stateFile("t")), ToolWorkspace::formatStateFile("t", saved));
+}
+
+TEST_F(EditedStateFile, AnEditWithinOneTickOfTheFileClockIsSeenInTheHeadAndTheLastEntry)
+{
+    // Times, size and inode as the last save left them: only the bytes that
+    // an append keeps or overwrites can tell the edit.
+    const std::string whole = readFile(stateFile("t"));
+    const SentStateStruct s4{"s4", "2024-03-05T13:07:09Z", "p"};
+    const SentStateStruct s5{"s5", "2024-03-05T13:07:09Z", "p"};
+    const struct
+    {
+        const char* name;
+        const char* find;
+        std::string bytes;
+        bool refused; // else saved under this tool's name
+    } edits[] = {
+        {"the head broken", "{", "[", true},
+        {"the last entry broken", "\"s4\"", "[", true},
+        {"the head naming another tool", "\"t\"", "\"v\"", false},
+    };
+    for (const auto& edit : edits)
+    {
+        SCOPED_TRACE(edit.name);
+        writeFile(stateFile("t"), whole);
+        std::vector<SentStateStruct> history;
+        ASSERT_TRUE(ws.readToolAllStatesFromJSONFile("t", history, nullptr));
+        const StillFileClock still(stateFile("t"));
+        ASSERT_TRUE(still.holding());
+        ASSERT_TRUE(ws.writeSaveCurrentStateToFile(s4, "t", nullptr));
+        const std::string known = readFile(stateFile("t"));
+        const size_t at = known.find(edit.find);
+        ASSERT_NE(at, std::string::npos);
+        const int fd = ::open(stateFile("t").c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        struct stat before
+        {
+        };
+        struct stat after
+        {
+        };
+        ASSERT_EQ(::fstat(fd, &before), 0);
+        ASSERT_EQ(::pwrite(fd, edit.bytes.data(), edit.bytes.size(), static_cast<off_t>(at)),
+                  static_cast<ssize_t>(edit.bytes.size()));
+        ASSERT_EQ(::fstat(fd, &after), 0);
+        ::close(fd);
+        ASSERT_TRUE(before.st_ctim.tv_sec == after.st_ctim.tv_sec &&
+                    before.st_ctim.tv_nsec == after.st_ctim.tv_nsec &&
+                    before.st_mtim.tv_sec == after.st_mtim.tv_sec &&
+                    before.st_mtim.tv_nsec == after.st_mtim.tv_nsec)
+            << "the edit shows in the times";
+        const std::string edited = readFile(stateFile("t"));
+        ASSERT_EQ(edited.size(), known.size());
+
+        const bool accepted = ws.writeSaveCurrentStateToFile(s5, "t", nullptr);
+        if (edit.refused)
+        {
+            EXPECT_FALSE(accepted);
+            EXPECT_EQ(readFile(stateFile("t")), edited);
+        }
+        else
+        {
+            EXPECT_TRUE(accepted);
+            std::vector<SentStateStruct> expected = saved;
+            expected.push_back(s4);
+            expected.push_back(s5);
+            EXPECT_EQ(readFile(stateFile("t")), ToolWorkspace::formatStateFile("t", expected));
+        }
+    }
 }
 
 // Waits (bounded) until the clock that stamps files has moved past the

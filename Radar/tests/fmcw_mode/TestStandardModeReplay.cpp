@@ -232,6 +232,31 @@ TEST_F(Replay, SettingsLoadedDuringAReplayAreRefusedAndTheReplayCountsOn)
     EXPECT_FALSE(texts.join('\n').contains("metric limits")) << texts.join('\n').toStdString();
 }
 
+TEST_F(Replay, TheCoordinatorAppliesNothingDuringAReplayAndTheReplayCountsOn)
+{
+    ASSERT_NO_FATAL_FAILURE(recordBoard());
+    // Loaded, the replay provides the frames and holds them until resumed.
+    IPlayback* playback = hostPlaybackFor(path(".raw.bin"));
+    ASSERT_NE(playback, nullptr);
+    ASSERT_TRUE(playback->load(QUrl::fromLocalFile(path(".raw.bin"))));
+    m_framesSeen = 0;
+    ASSERT_TRUE(runUntil([&] { return coordinator()->isAcquisitionActive(); }));
+    ASSERT_NE(pipeline()->dataProvider(), nullptr);
+    // Panels edited away from the recording's settings, applied by a caller
+    // that does not ask the view first.
+    const uint32_t chirps = applied()->parameters()->numChirpsPerFrame();
+    edited()->parameters()->setNumChirpsPerFrame(chirps * 2);
+    const size_t switches = m_acquisition.size();
+    EXPECT_FALSE(coordinator()->applyGuiConfiguration());
+    EXPECT_FALSE(coordinator()->applyDefaultConfiguration());
+    EXPECT_EQ(m_acquisition.size(), switches) << "the acquisition was paused for an apply";
+    EXPECT_TRUE(coordinator()->isAcquisitionActive());
+    EXPECT_EQ(applied()->parameters()->numChirpsPerFrame(), chirps);
+    playback->resume();
+    ASSERT_TRUE(runUntil([&] { return !m_acquisition.back(); }));
+    EXPECT_EQ(m_framesSeen, kRecordedFrames);
+}
+
 TEST_F(Replay, ClosingTheModuleDuringAReplayReleasesEverything)
 {
     ASSERT_NO_FATAL_FAILURE(recordBoard());

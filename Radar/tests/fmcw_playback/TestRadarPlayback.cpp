@@ -393,6 +393,14 @@ TEST_F(Playback, LoadFailuresAreReportedWithWhatIsWrongInWhichFile)
     noSamples.Mask_Rx_Antennas = 0;
     RadarFileHeader wrongTotal = playbackHeader();
     wrongTotal.Samples_per_Frame = 6;
+    // An antenna or a chirp beyond the boards, in a header that agrees with
+    // itself and with its settings file.
+    RadarFileHeader moreTx = playbackHeader();
+    moreTx.Mask_Tx_Antennas = 0x7;
+    moreTx.Samples_per_Frame = 3 * 2 * 2 * 3;
+    RadarFileHeader moreChirps = playbackHeader();
+    moreChirps.Chirps_per_Frame = 513;
+    moreChirps.Samples_per_Frame = 1 * 2 * 513 * 3;
     auto bin = [&](const RadarFileHeader& h = playbackHeader(), int frames = 2)
     {
         writeBin(path("a.raw.bin"), frames, h);
@@ -460,6 +468,21 @@ TEST_F(Playback, LoadFailuresAreReportedWithWhatIsWrongInWhichFile)
          "without samples"},
         {"binary frames beyond the boards", [&] { bin(huge); }, "a.raw.bin", "Cannot read data from file!",
          "65536 samples per chirp; the radar boards make at most 1024"},
+        {"binary with more Tx antennas than the boards",
+         [&]
+         {
+             bin(moreTx);
+             configuration.setGeometry({1, 2, 3}, {1, 3}, 2, 3);
+         },
+         "a.raw.bin", "Cannot read data from file!", "3 Tx antennas; the radar boards make at most 2"},
+        {"binary with more chirps than the boards",
+         [&]
+         {
+             bin(moreChirps);
+             configuration.setGeometry({1}, {1, 3}, 513, 3);
+         },
+         "a.raw.bin", "Cannot read data from file!",
+         "513 chirps per frame; the radar boards make at most 512"},
         {"text frames beyond the boards",
          [&]
          {
@@ -479,6 +502,15 @@ TEST_F(Playback, LoadFailuresAreReportedWithWhatIsWrongInWhichFile)
          },
          "a.raw.bin", "The recording does not match its settings file",
          "Rx antenna mask 5 in a.raw.bin, 3 in a.json; samples per chirp 3 in a.raw.bin, 4 in a.json"},
+        // As many Rx antennas, other ones: frames of the same size.
+        {"settings file of other Rx antennas",
+         [&]
+         {
+             bin();
+             configuration.setGeometry({1}, {1, 2}, 2, 3);
+         },
+         "a.raw.bin", "The recording does not match its settings file",
+         "disagree: Rx antenna mask 5 in a.raw.bin, 3 in a.json."},
         {"binary without frames", [&] { bin(playbackHeader(), 0); }, "a.raw.bin",
          "Cannot read data from file!", "a.raw.bin holds no frames"},
     };

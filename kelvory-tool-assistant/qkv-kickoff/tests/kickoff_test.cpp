@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -81,7 +84,9 @@ protected:
     fs::path pathDir() const { return root_ / "path"; }
     fs::path workDir() const { return root_ / "work"; }
 
-    // Runs the wrapper from the work folder; returns its exit code.
+    // Runs the wrapper from the work folder; returns its exit code, or -1
+    // when it was killed after waiting longer than any start takes on a
+    // busy machine.
     int run()
     {
         const pid_t pid = ::fork();
@@ -94,8 +99,18 @@ protected:
             ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
             ::_exit(98);
         }
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         int status = 0;
-        ::waitpid(pid, &status, 0);
+        while (::waitpid(pid, &status, WNOHANG) == 0)
+        {
+            if (std::chrono::steady_clock::now() > until)
+            {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+                return -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
@@ -136,6 +151,9 @@ TEST_F(KickoffRun, BadToolDetailsAreLoggedInTheCurrentFolderAndNothingStarts)
         const char* name;
         std::string content; // empty: no file at all
         std::string log;
+        // A FIFO holding content, its writer gone: a reader that opened it
+        // without waiting would read a whole document.
+        bool fifo = false;
     };
     const std::string missing =
         "Details missing in tool-details.json. Kindly Update the required information and re-try.";
@@ -151,15 +169,34 @@ TEST_F(KickoffRun, BadToolDetailsAreLoggedInTheCurrentFolderAndNothingStarts)
          missing + "\nEntryPoint is not/incorrectly set in tool-details.json. Unable to run the Tool "},
         {"no version", "{\"title\":\"T\",\"featureId\":\"a\",\"path\":\"bin/tool\"}",
          missing + "\nVersion is not/incorrectly set in tool-details.json. Unable to run the Tool "},
+        {"FIFO", "{\"title\":\"T\",\"featureId\":\"a\",\"version\":\"1\",\"path\":\"bin/tool\"}",
+         "Error reading tool details from JSON file.", true},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
+        const fs::path details = toolDir() / "tool-details.json";
         fs::remove(workDir() / "qkv-kickoff.log");
-        fs::remove(toolDir() / "tool-details.json");
-        if (!c.content.empty())
-            writeFile(toolDir() / "tool-details.json", c.content);
+        fs::remove(details);
+        int fifoReader = -1;
+        if (c.fifo)
+        {
+            ASSERT_EQ(::mkfifo(details.c_str(), 0600), 0);
+            // The test's reading end keeps what was written, and a blocking
+            // open would wait for a writer that never comes.
+            fifoReader = ::open(details.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            ASSERT_GE(fifoReader, 0);
+            const int writer = ::open(details.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            ASSERT_GE(writer, 0);
+            ASSERT_EQ(::write(writer, c.content.data(), c.content.size()),
+                      static_cast<ssize_t>(c.content.size()));
+            ::close(writer);
+        }
+        else if (!c.content.empty())
+            writeFile(details, c.content);
         EXPECT_EQ(run(), 1);
+        if (fifoReader >= 0)
+            ::close(fifoReader);
         // Each line: "YYYY/MM/DD hh:mm:ss <message>".
         std::istringstream log(readFile(workDir() / "qkv-kickoff.log"));
         std::string messages, line;
