@@ -398,6 +398,11 @@ TEST_F(Playback, LoadFailuresAreReportedWithWhatIsWrongInWhichFile)
     RadarFileHeader moreTx = playbackHeader();
     moreTx.Mask_Tx_Antennas = 0x7;
     moreTx.Samples_per_Frame = 3 * 2 * 2 * 3;
+    RadarFileHeader moreRx = playbackHeader();
+    moreRx.Mask_Rx_Antennas = 0x1F;
+    moreRx.Samples_per_Frame = 1 * 4 * 2 * 3;
+    RadarFileHeader rxBeyondTheBoards = playbackHeader();
+    rxBeyondTheBoards.Mask_Rx_Antennas = 0x15;
     RadarFileHeader moreChirps = playbackHeader();
     moreChirps.Chirps_per_Frame = 513;
     moreChirps.Samples_per_Frame = 1 * 2 * 513 * 3;
@@ -475,6 +480,21 @@ TEST_F(Playback, LoadFailuresAreReportedWithWhatIsWrongInWhichFile)
              configuration.setGeometry({1, 2, 3}, {1, 3}, 2, 3);
          },
          "a.raw.bin", "Cannot read data from file!", "3 Tx antennas; the radar boards make at most 2"},
+        {"binary with more Rx antennas than the boards",
+         [&]
+         {
+             bin(moreRx);
+             configuration.setGeometry({1}, {1, 2, 3, 4}, 2, 3);
+         },
+         "a.raw.bin", "Cannot read data from file!", "5 Rx antennas; the radar boards make at most 4"},
+        {"binary with an Rx antenna the boards do not have",
+         [&]
+         {
+             bin(rxBeyondTheBoards);
+             configuration.setGeometry({1}, {1, 3}, 2, 3);
+         },
+         "a.raw.bin", "Cannot read data from file!",
+         "Rx antenna mask 21; the radar boards have Rx antennas 1 to 4 only"},
         {"binary with more chirps than the boards",
          [&]
          {

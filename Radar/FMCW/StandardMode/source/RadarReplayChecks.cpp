@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <bitset>
 #include <cstring>
 
 namespace RadarReplayChecks
@@ -38,10 +39,21 @@ QString headerFault(const RadarFileHeader& header, const QString& fileName)
             .arg(header.Mask_Rx_Antennas)
             .arg(header.Chirps_per_Frame)
             .arg(header.Samples_per_Chirp);
-    if (tx > kMaxTxAntennas)
-        return beyond(fileName, tx, "Tx antennas", kMaxTxAntennas);
-    if (rx > kMaxRxAntennas)
-        return beyond(fileName, rx, "Rx antennas", kMaxRxAntennas);
+    // The limits count every bit of a mask: the frame size counts only the
+    // boards' own antennas, so a bit beyond them must refuse the file, not be
+    // read as an antenna less.
+    const auto allBits = [](uint32_t mask) { return static_cast<uint32_t>(std::bitset<32>(mask).count()); };
+    if (allBits(header.Mask_Tx_Antennas) > kMaxTxAntennas)
+        return beyond(fileName, allBits(header.Mask_Tx_Antennas), "Tx antennas", kMaxTxAntennas);
+    if (allBits(header.Mask_Rx_Antennas) > kMaxRxAntennas)
+        return beyond(fileName, allBits(header.Mask_Rx_Antennas), "Rx antennas", kMaxRxAntennas);
+    if (header.Mask_Rx_Antennas > 0xFu)
+        return QStringLiteral(
+                   "The header of %1 gives the Rx antenna mask %2; the radar boards have Rx antennas "
+                   "1 to %3 only.")
+            .arg(fileName)
+            .arg(header.Mask_Rx_Antennas)
+            .arg(kMaxRxAntennas);
     if (header.Samples_per_Chirp > kMaxSamplesPerChirp)
         return beyond(fileName, header.Samples_per_Chirp, "samples per chirp", kMaxSamplesPerChirp);
     if (header.Chirps_per_Frame > kMaxChirpsPerFrame)
