@@ -26,12 +26,4 @@ const QMap<QString, uint32_t>& outputScaleTypes()
                                                {QStringLiteral("SCALE_TYPE_DECIBEL_20LOG"), 20u}};
     return table;
 }
-
-const QStringList& windowTypeNames()
-{
-    static const QStringList names{QStringLiteral("Hamming"), QStringLiteral("Hanning"),
-                                   QStringLiteral("Blackmann Harris"), QStringLiteral("Chebyshev"),
-                                   QStringLiteral("Blackman")};
-    return names;
-}
 } // namespace SpectrumTypeTables

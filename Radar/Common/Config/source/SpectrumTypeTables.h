@@ -4,7 +4,6 @@
 
 #include <QMap>
 #include <QString>
-#include <QStringList>
 #include <cstdint>
 
 namespace SpectrumTypeTables
@@ -12,6 +11,4 @@ namespace SpectrumTypeTables
 const QMap<QString, uint32_t>& windowTypes();
 const QMap<QString, uint32_t>& fftTypes();
 const QMap<QString, uint32_t>& outputScaleTypes();
-// The window texts in the order the choosers show them.
-const QStringList& windowTypeNames();
 } // namespace SpectrumTypeTables

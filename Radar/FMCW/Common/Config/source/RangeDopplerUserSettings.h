@@ -35,7 +35,6 @@ public:
 
     // 0-based indexes of the antennas of the applied configuration.
     const QVector<int>& activeRxIndexes() const { return m_activeRxIndexes; }
-    const QVector<int>& activeTxIndexes() const { return m_activeTxIndexes; }
     uint32_t numSamples() const { return m_numSamples; }
     uint32_t numChirps() const { return m_numChirps; }
     float threshold() const { return m_threshold; }
