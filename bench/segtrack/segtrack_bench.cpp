@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@
 #include "SceneSynth.h"
 #include "ScoreCard.h"
 #include "Segmentation.h"
+#include "SegtrackLibrary.h"
+#include "SideBySide.h"
 #include "qdx/cube.h"
 #include "qdx/error.h"
 #include "qdx/matrix.h"
@@ -43,6 +46,11 @@ struct Rig
     qdx_Segmentation_Config_t config{};
     qdx_Device_Config_t device{};
     RadarParams radar;
+    // The builds measured: this one first, then any loaded for comparison.
+    std::vector<SegtrackLibrary> builds{SegtrackLibrary::linked()};
+    SideBySide side_by_side{{"this build"}};
+    // A scene that could not run (its board or frames failed, nothing scored).
+    bool failed = false;
     Rig()
     {
         qdx_segmentation_config_get_defaults(QDX_DEVICE_TYPE_ZR4310, &device, &config);
@@ -51,6 +59,11 @@ struct Rig
         radar.chirp_time_s = config.chirp_repetition_time_s;
     }
     ~Rig() { qdx_vec_destroy_r(config.segments_degrees); }
+    void fail(const std::string& what)
+    {
+        std::printf("cannot run: %s\n", what.c_str());
+        failed = true;
+    }
 };
 
 // The strict matcher: a track is the person's only within 0.5 m and 15
@@ -65,6 +78,8 @@ struct SceneResult
     uint32_t sitting_frames = 0, sitting_kept = 0;
     uint32_t longest_unmeasured = 0; // frames a confirmed track went without a measurement of its own
     uint32_t outside_view = 0;       // reported rows outside the field of view
+    int64_t still_frames = 0, still_tracked = 0; // frames of people at rest (strict matcher)
+    uint32_t frames = 0;                         // frames scored
 };
 
 // Apart: at least 0.6 m in range or one beam width (about 50 degrees for two
@@ -160,117 +175,202 @@ private:
     uint32_t frames_;
 };
 
-// Runs one scene; for people who stop, also follows whether their track stays.
+// One build's handle and outputs in a scene, and what is scored of it.
+struct BuildRun
+{
+    BuildRun(const SegtrackLibrary& b, const Rig& rig, size_t people)
+        : build(&b), seg(b.create(&rig.config)), segments(qdx_vec_create_r(3)),
+          tracks(qdx_mat_create_r(rig.config.max_num_tracks, 4)),
+          result{ScoreCard(people, rig.radar.frame_period_s),
+                 ScoreCard(people, rig.radar.frame_period_s, kStrictDistance, kStrictAngle)}
+    {
+        if (seg != nullptr && b.is_linked())
+        {
+            vital_before.assign(seg->tracks->num_slots, 0);
+            unmeasured.assign(seg->tracks->num_slots, 0);
+        }
+    }
+    ~BuildRun()
+    {
+        if (seg != nullptr)
+            build->destroy(seg);
+        qdx_vec_destroy_r(segments);
+        qdx_mat_destroy_r(tracks);
+    }
+    BuildRun(const BuildRun&) = delete;
+    BuildRun& operator=(const BuildRun&) = delete;
+
+    const SegtrackLibrary* build;
+    qdx_Segmentation_s* seg;
+    qdx_Vector_R_s* segments;
+    qdx_Matrix_R_s* tracks;
+    SceneResult result;
+    std::vector<uint8_t> vital_before;
+    std::vector<uint32_t> unmeasured;
+};
+
+// What is known of a person in one frame, the same for every build.
+struct FrameTruth
+{
+    std::vector<TruthPoint> truth;
+    std::vector<Point2> points;
+    std::vector<bool> present, apart, trackable, separable, first_frames;
+};
+
+// Scores one build's output of a frame; for people who stop, also follows
+// whether their track stays.
+void score_frame(BuildRun& b, const FrameTruth& t, float half_view)
+{
+    SceneResult& result = b.result;
+    std::vector<Estimate> estimates;
+    for (uint32_t r = 0; r < b.tracks->rows; ++r)
+    {
+        const float* row = b.tracks->data + r * b.tracks->stride;
+        if (row[0] != 0.0f)
+        {
+            estimates.push_back({static_cast<uint32_t>(row[0]), xy(row[1], row[2])});
+            result.outside_view += std::fabs(row[2]) > half_view ? 1 : 0;
+        }
+    }
+    std::vector<uint32_t> ids_before;
+    for (size_t p = 0; p < t.truth.size(); ++p)
+        ids_before.push_back(result.card.last_id(p));
+    result.card.add_frame(t.points, t.present, t.apart, estimates);
+    result.strict.add_frame(t.points, t.present, t.separable, estimates, &t.trackable, &t.first_frames);
+    ++result.frames;
+    for (size_t p = 0; p < t.truth.size(); ++p)
+    {
+        if (!t.present[p] || t.truth[p].moving)
+            continue;
+        if (t.trackable[p])
+        {
+            ++result.still_frames;
+            result.still_tracked += result.strict.matched_last(p) ? 1 : 0;
+        }
+        if (ids_before[p] == 0)
+            continue;
+        ++result.sitting_frames;
+        for (const Estimate& e : estimates)
+        {
+            if (e.id == ids_before[p])
+                ++result.sitting_kept;
+        }
+    }
+    if (!b.build->is_linked())
+        return;
+    for (uint32_t i = 0; i < b.seg->tracks->num_slots; ++i)
+    {
+        const qdx_Track_s& track = b.seg->tracks->tracks[i];
+        b.unmeasured[i] = track.active == 0 || track.num_associated > 0 ? 0 : b.unmeasured[i] + 1;
+        result.longest_unmeasured = std::max(result.longest_unmeasured, b.unmeasured[i]);
+        const uint8_t now = track.vital_mode;
+        if (now != 0 && b.vital_before[i] == 0)
+            ++result.vital_entries;
+        b.vital_before[i] = now;
+    }
+}
+
+// Runs one scene with every build on the same frames; the results in the
+// order of the builds.
 // corrupt: when not 0, the first sample of frame 40 is set to it (a
 // converter fault such as a flipped exponent bit).
-SceneResult run_scene(Rig& rig, const Scene& s, BoardFrames* board = nullptr, float corrupt = 0.0f)
+std::vector<SceneResult> run_scene_all(Rig& rig, const Scene& s, BoardFrames* board = nullptr,
+                                       float corrupt = 0.0f)
 {
-    SceneResult result{ScoreCard(s.people.size(), rig.radar.frame_period_s),
-                       ScoreCard(s.people.size(), rig.radar.frame_period_s, kStrictDistance, kStrictAngle)};
-    qdx_Segmentation_s* seg = qdx_segmentation_create(&rig.config);
+    std::vector<std::unique_ptr<BuildRun>> runs;
+    for (const SegtrackLibrary& build : rig.builds)
+    {
+        runs.push_back(std::make_unique<BuildRun>(build, rig, s.people.size()));
+        if (runs.back()->seg == nullptr)
+            rig.fail(s.name + ": " + build.name() + " made no handle");
+    }
     qdx_Cube_R_s* frame = qdx_cube_create_r(rig.radar.chirps, rig.radar.samples, 2);
-    qdx_Vector_R_s* segments = qdx_vec_create_r(3);
-    qdx_Matrix_R_s* tracks = qdx_mat_create_r(rig.config.max_num_tracks, 4);
     FrameSource source = board != nullptr ? FrameSource(rig.radar, s, *board) : FrameSource(rig.radar, s);
     std::vector<bool> walked(s.people.size(), false);
     std::vector<FirstFramesInReach> reach(s.people.size());
-    std::vector<uint8_t> vital_before(seg->tracks->num_slots, 0);
-    std::vector<uint32_t> unmeasured(seg->tracks->num_slots, 0);
-    const float half_view = seg->fov_deg / 2.0f;
-    for (uint32_t f = 0; f < source.num_frames(); ++f)
+    float half_view = 0.0f;
+    for (uint32_t i = 0; i < rig.config.segments_degrees->len; ++i)
+        half_view += rig.config.segments_degrees->data[i * rig.config.segments_degrees->stride] / 2.0f;
+    FrameTruth t;
+    for (uint32_t f = 0; f < source.num_frames() && !rig.failed; ++f)
     {
         if (!source.render(f, frame))
         {
-            std::printf("  frame %u: no frame from the board\n", f);
+            rig.fail(s.name + ": no frame " + std::to_string(f) + " from the board");
             break;
         }
         const bool corrupted = corrupt != 0.0f && f == 40;
         if (corrupted)
             frame->data[0] = corrupt;
-        qdx_segmentation_run(seg, frame, segments, tracks);
-        if (qdx_error_get_and_clear() != QDX_ERROR_NONE && !corrupted)
-            std::printf("  frame %u: error\n", f);
-        const std::vector<TruthPoint> truth = source.truth(f);
-        std::vector<Point2> points;
-        std::vector<bool> present;
-        for (size_t p = 0; p < truth.size(); ++p)
+        t.truth = source.truth(f);
+        const size_t n = t.truth.size();
+        t.points.clear();
+        t.present.clear();
+        for (size_t p = 0; p < n; ++p)
         {
-            walked[p] = walked[p] || truth[p].moving;
-            points.push_back(xy(truth[p].range_m, truth[p].angle_deg));
-            present.push_back(walked[p]);
+            walked[p] = walked[p] || t.truth[p].moving;
+            t.points.push_back(xy(t.truth[p].range_m, t.truth[p].angle_deg));
+            t.present.push_back(walked[p]);
         }
-        std::vector<Estimate> estimates;
-        for (uint32_t r = 0; r < tracks->rows; ++r)
-        {
-            const float* row = tracks->data + r * tracks->stride;
-            if (row[0] != 0.0f)
-            {
-                estimates.push_back({static_cast<uint32_t>(row[0]), xy(row[1], row[2])});
-                result.outside_view += std::fabs(row[2]) > half_view ? 1 : 0;
-            }
-        }
-        std::vector<uint32_t> ids_before;
-        for (size_t p = 0; p < truth.size(); ++p)
-            ids_before.push_back(result.card.last_id(p));
         // Someone outside the field of view or the range cannot be tracked,
         // nor can someone who stands without breathing (the static-target
         // removal takes him for furniture): he never counts as apart (a track
-        // that follows him is no ghost).
-        std::vector<bool> apart = apart_people(truth, present);
-        for (size_t p = 0; p < truth.size(); ++p)
-            apart[p] = apart[p] && std::fabs(truth[p].angle_deg) <= half_view &&
-                       truth[p].range_m <= rig.config.max_detection_range_m &&
-                       (truth[p].moving || s.people[p].breathing_mm > 0.0);
-        result.card.add_frame(points, present, apart, estimates);
-        // The strict card counts a person's frames only where he can be
-        // tracked (in the view and the range, walking or breathing).
-        std::vector<bool> trackable = present;
-        for (size_t p = 0; p < truth.size(); ++p)
-            trackable[p] = present[p] && std::fabs(truth[p].angle_deg) <= half_view &&
-                           truth[p].range_m <= rig.config.max_detection_range_m &&
-                           (truth[p].moving || s.people[p].breathing_mm > 0.0);
+        // that follows him is no ghost). The strict card counts a person's
+        // frames only where he can be tracked.
+        t.apart = apart_people(t.truth, t.present);
+        t.trackable = t.present;
+        for (size_t p = 0; p < n; ++p)
+        {
+            const bool reachable = std::fabs(t.truth[p].angle_deg) <= half_view &&
+                                   t.truth[p].range_m <= rig.config.max_detection_range_m &&
+                                   (t.truth[p].moving || s.people[p].breathing_mm > 0.0);
+            t.apart[p] = t.apart[p] && reachable;
+            t.trackable[p] = t.present[p] && reachable;
+        }
         // Separable: apart, and nobody else within 0.25 m in range and
         // 0.15 m/s in radial speed (one range-and-speed cell, one measurement
         // with two antennas).
-        std::vector<bool> separable = apart, first_frames(truth.size(), false);
-        for (size_t p = 0; p < truth.size(); ++p)
+        t.separable = t.apart;
+        t.first_frames.assign(n, false);
+        for (size_t p = 0; p < n; ++p)
         {
             bool shared = false;
-            for (size_t q = 0; q < truth.size() && !shared; ++q)
-                shared = q != p && present[q] && std::fabs(truth[p].range_m - truth[q].range_m) <= 0.25 &&
-                         std::fabs(truth[p].speed_mps - truth[q].speed_mps) <= 0.15;
-            separable[p] = separable[p] && !shared;
-            reach[p].step(!trackable[p], shared);
-            first_frames[p] = reach[p].first_frames();
+            for (size_t q = 0; q < n && !shared; ++q)
+                shared = q != p && t.present[q] &&
+                         std::fabs(t.truth[p].range_m - t.truth[q].range_m) <= 0.25 &&
+                         std::fabs(t.truth[p].speed_mps - t.truth[q].speed_mps) <= 0.15;
+            t.separable[p] = t.separable[p] && !shared;
+            reach[p].step(!t.trackable[p], shared);
+            t.first_frames[p] = reach[p].first_frames();
         }
-        result.strict.add_frame(points, present, separable, estimates, &trackable, &first_frames);
-        for (size_t p = 0; p < truth.size(); ++p)
+        for (const std::unique_ptr<BuildRun>& b : runs)
         {
-            if (!walked[p] || truth[p].moving || ids_before[p] == 0)
-                continue;
-            ++result.sitting_frames;
-            for (const Estimate& e : estimates)
-            {
-                if (e.id == ids_before[p])
-                    ++result.sitting_kept;
-            }
-        }
-        for (uint32_t i = 0; i < seg->tracks->num_slots; ++i)
-        {
-            const qdx_Track_s& track = seg->tracks->tracks[i];
-            unmeasured[i] = track.active == 0 || track.num_associated > 0 ? 0 : unmeasured[i] + 1;
-            result.longest_unmeasured = std::max(result.longest_unmeasured, unmeasured[i]);
-            const uint8_t now = track.vital_mode;
-            if (now != 0 && vital_before[i] == 0)
-                ++result.vital_entries;
-            vital_before[i] = now;
+            b->build->run(b->seg, frame, b->segments, b->tracks);
+            if (qdx_error_get_and_clear() != QDX_ERROR_NONE && !corrupted)
+                std::printf("  frame %u: error (%s)\n", f, b->build->name().c_str());
+            score_frame(*b, t, half_view);
         }
     }
-    qdx_segmentation_destroy(seg);
     qdx_cube_destroy_r(frame);
-    qdx_vec_destroy_r(segments);
-    qdx_mat_destroy_r(tracks);
-    return result;
+    std::vector<SceneResult> results;
+    std::vector<SideBySide::Figures> figures;
+    for (const std::unique_ptr<BuildRun>& b : runs)
+    {
+        if (b->result.frames == 0 && !rig.failed)
+            rig.fail(s.name + ": no frame scored");
+        figures.push_back(
+            SideBySide::figures_of(b->result.strict, b->result.still_frames, b->result.still_tracked));
+        results.push_back(std::move(b->result));
+    }
+    if (rig.side_by_side.active())
+        rig.side_by_side.add(s.name, figures);
+    return results;
+}
+
+// The same for this build alone (the others run beside it).
+SceneResult run_scene(Rig& rig, const Scene& s, BoardFrames* board = nullptr, float corrupt = 0.0f)
+{
+    return run_scene_all(rig, s, board, corrupt).front();
 }
 
 Scene with_noise(Scene s, double factor, const char* name)
@@ -307,6 +407,7 @@ void print_result(const std::string& name, const SceneResult& r)
 // reported outside the field of view.
 void print_goals(Rig& rig)
 {
+    rig.side_by_side.section("Goals per scene");
     std::printf("\nGoals per scene (apart: >= 0.6 m in range or 50 degrees in angle from everyone else)\n");
     std::printf("%-44s %9s %11s %10s %7s %11s %8s %10s %10s\n", "scene", "apart trk", "id sw/p/min",
                 "false/min", "ghosts", "unmeasured", "outside", "strict trk", "strict f/m");
@@ -384,6 +485,7 @@ void print_goals(Rig& rig)
 // sharp turns, scored with the strict matcher.
 void print_one_person(Rig& rig)
 {
+    rig.side_by_side.section("One person alone");
     std::printf("\nOne person alone, strict matcher (a track within %.1f m and %.0f degrees of him)\n",
                 kStrictDistance, kStrictAngle);
     std::printf("%-50s %7s %9s %8s %10s %6s %9s\n", "scene", "ghosts", "tracked", "confirm", "false/min",
@@ -409,9 +511,11 @@ void print_one_person(Rig& rig)
     }
     for (const float corrupt : {1e9f, 1e19f})
     {
-        const SceneResult r = run_scene(rig, walker_scene(false), nullptr, corrupt);
         const std::string name = std::string("one person walking, one sample ") +
                                  (corrupt > 1e10f ? "1e19" : "1e9") + " in frame 40";
+        Scene scene = walker_scene(false);
+        scene.name = name;
+        const SceneResult r = run_scene(rig, scene, nullptr, corrupt);
         std::printf("%-50s %6.1f%% %8.1f%% %7.2fs %10.1f %6u %9u\n", name.c_str(),
                     100.0 * r.strict.ghost_frame_share(), 100.0 * r.strict.worst_kept_after_confirmation(),
                     r.strict.time_to_confirm_s(), r.strict.false_tracks_per_minute(),
@@ -425,6 +529,7 @@ void print_one_person(Rig& rig)
 // and the ground truth its walker and sitter follow.
 void print_board_one_person(Rig& rig)
 {
+    rig.side_by_side.section("One person alone on the board's frames");
     std::printf("\nOne person alone on the simulated board's frames, strict matcher\n");
     std::printf("%-50s %7s %9s %8s %10s %6s %9s\n", "scene", "ghosts", "tracked", "confirm", "false/min",
                 "id sw", "outside");
@@ -435,7 +540,7 @@ void print_board_one_person(Rig& rig)
             board.then_at(frame, json);
         if (!board.ok())
         {
-            std::printf("simulated board not available\n");
+            rig.fail(scene.truth.name + ": simulated board not available");
             return;
         }
         const SceneResult r = run_scene(rig, scene.truth, &board);
@@ -451,6 +556,7 @@ void print_board_one_person(Rig& rig)
 // small changes), scored with the strict matcher on separable frames.
 void print_crowds(Rig& rig, uint32_t seeds)
 {
+    rig.side_by_side.section("Crowds");
     std::printf("\nCrowds over %u noise seeds, strict matcher on separable frames\n", seeds);
     std::printf("%-26s %5s %9s %9s %9s %9s %10s %11s %11s %8s\n", "scene", "seed", "worst trk", "after 1st",
                 "settled", "mean trk", "false/min", "sw/p/min", "apart sw", "ghosts");
@@ -524,6 +630,7 @@ void print_crowds(Rig& rig, uint32_t seeds)
 
 void print_quality(Rig& rig)
 {
+    rig.side_by_side.section("Tracking quality");
     std::printf(
         "Tracking quality (default configuration, frames of %.0f ms, receiver noise %.4f unless noted)\n",
         rig.radar.frame_period_s * 1000, kBoardNoise);
@@ -550,7 +657,7 @@ void print_quality(Rig& rig)
                           rig.device);
         if (!board.ok())
         {
-            std::printf("simulated board not available\n");
+            rig.fail("empty default room: simulated board not available");
             return;
         }
         print_result(factor == 1.0 ? "board: empty default room, 60 s" : "board: same, noise x2",
@@ -679,35 +786,84 @@ void print_memory(Rig& rig)
     qdx_segmentation_destroy(seg);
 }
 
+constexpr const char* kUsage =
+    "usage: segtrack_bench [--compare LIBRARY] [TABLE [SEEDS]]\n"
+    "  TABLE: one-person, board, crowds [SEEDS]; without one every table is printed\n"
+    "  --compare LIBRARY: runs another build of the library (a libradar_segtrack.so) beside\n"
+    "      this one on the same frames and prints the figures of both, scene by scene\n"
+    "The program exits with 1 when a scene cannot run (a library that does not load or\n"
+    "lacks a function, a board or frame that fails, a scene with no frame scored), 2 on\n"
+    "a wrong command line.\n";
+
 } // namespace
 
-// Without an argument every table is printed; "one-person" prints that
-// table alone, "crowds [seeds]" the crowd scenes over that many noise seeds.
 int main(int argc, char** argv)
 {
     Rig rig;
-    if (argc > 1 && std::string(argv[1]) == "one-person")
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string arg = argv[i];
+        if (arg == "--compare" && i + 1 < argc)
+        {
+            SegtrackLibrary other = SegtrackLibrary::load(argv[++i]);
+            if (!other.ok())
+            {
+                std::printf("cannot run: %s\n", other.error().c_str());
+                return 1;
+            }
+            rig.builds.push_back(other);
+        }
+        else if (arg == "--help" || arg == "-h")
+        {
+            std::printf("%s", kUsage);
+            return 0;
+        }
+        else if (!arg.empty() && arg[0] == '-')
+        {
+            std::fprintf(stderr, "%s", kUsage);
+            return 2;
+        }
+        else
+        {
+            args.push_back(arg);
+        }
+    }
+    std::vector<std::string> names;
+    for (const SegtrackLibrary& build : rig.builds)
+        names.push_back(build.name());
+    rig.side_by_side = SideBySide(names);
+    const std::string table = args.empty() ? "" : args[0];
+    const uint32_t seeds =
+        args.size() > 1 ? static_cast<uint32_t>(std::max(1, std::atoi(args[1].c_str()))) : 0;
+    if (table == "one-person")
     {
         print_one_person(rig);
         print_board_one_person(rig);
-        return 0;
     }
-    if (argc > 1 && std::string(argv[1]) == "crowds")
+    else if (table == "crowds")
     {
-        print_crowds(rig, argc > 2 ? static_cast<uint32_t>(std::max(1, std::atoi(argv[2]))) : 8);
-        return 0;
+        print_crowds(rig, seeds > 0 ? seeds : 8);
     }
-    if (argc > 1 && std::string(argv[1]) == "board")
+    else if (table == "board")
     {
         print_board_one_person(rig);
-        return 0;
     }
-    print_quality(rig);
-    print_one_person(rig);
-    print_board_one_person(rig);
-    print_goals(rig);
-    print_crowds(rig, 4);
-    print_run_time(rig);
-    print_memory(rig);
-    return 0;
+    else if (table.empty())
+    {
+        print_quality(rig);
+        print_one_person(rig);
+        print_board_one_person(rig);
+        print_goals(rig);
+        print_crowds(rig, 4);
+        print_run_time(rig);
+        print_memory(rig);
+    }
+    else
+    {
+        std::fprintf(stderr, "%s", kUsage);
+        return 2;
+    }
+    rig.side_by_side.print();
+    return rig.failed ? 1 : 0;
 }
