@@ -4,7 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 
-SideBySide::Figures SideBySide::figures_of(const ScoreCard& strict, int64_t still_frames, int64_t still_tracked)
+SideBySide::Figures SideBySide::figures_of(const ScoreCard& strict, int64_t still_frames,
+                                           int64_t still_tracked)
 {
     Figures f;
     for (size_t p = 0; p < strict.people(); ++p)
@@ -20,8 +21,8 @@ SideBySide::Figures SideBySide::figures_of(const ScoreCard& strict, int64_t stil
 
 void SideBySide::add(const std::string& scene, const std::vector<Figures>& per_build)
 {
-    auto row = std::find_if(rows_.begin(), rows_.end(), [&](const Row& r)
-                            { return r.section == section_ && r.scene == scene; });
+    auto row = std::find_if(rows_.begin(), rows_.end(),
+                            [&](const Row& r) { return r.section == section_ && r.scene == scene; });
     if (row == rows_.end())
     {
         rows_.push_back({section_, scene, 0, std::vector<std::vector<Figures>>(builds_.size())});
@@ -109,8 +110,9 @@ void SideBySide::print() const
                         shares.c_str(), 100.0 * ghosts / n, false_pm / n, switches, bias / n, still_text);
         }
     }
-    std::printf("(tracked: each person's share of his trackable frames (in the view and the range, walking or\n"
-                " breathing), over several runs mean/worst; ghosts, false/min, rng bias: means over the runs;\n"
-                " id sw: identity switches summed over the runs; still trk: share of the frames of people at\n"
-                " rest with a track on them, over all runs)\n");
+    std::printf(
+        "(tracked: each person's share of his trackable frames (in the view and the range, walking or\n"
+        " breathing), over several runs mean/worst; ghosts, false/min, rng bias: means over the runs;\n"
+        " id sw: identity switches summed over the runs; still trk: share of the frames of people at\n"
+        " rest with a track on them, over all runs)\n");
 }

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "BoardFrames.h"
+#include "BoardPath.h"
+#include "BoardRoomScenes.h"
 #include "BoardScenes.h"
 #include "SceneSynth.h"
 #include "ScoreCard.h"
@@ -51,6 +53,8 @@ struct Rig
     SideBySide side_by_side{{"this build"}};
     // A scene that could not run (its board or frames failed, nothing scored).
     bool failed = false;
+    // Frames refused on purpose (another scale) are counted, not reported.
+    bool quiet_errors = false;
     Rig()
     {
         qdx_segmentation_config_get_defaults(QDX_DEVICE_TYPE_ZR4310, &device, &config);
@@ -80,6 +84,7 @@ struct SceneResult
     uint32_t outside_view = 0;       // reported rows outside the field of view
     int64_t still_frames = 0, still_tracked = 0; // frames of people at rest (strict matcher)
     uint32_t frames = 0;                         // frames scored
+    uint32_t refused = 0;                        // frames the build reported an error for
 };
 
 // Apart: at least 0.6 m in range or one beam width (about 50 degrees for two
@@ -272,10 +277,18 @@ void score_frame(BuildRun& b, const FrameTruth& t, float half_view)
 
 // Runs one scene with every build on the same frames; the results in the
 // order of the builds.
-// corrupt: when not 0, the first sample of frame 40 is set to it (a
-// converter fault such as a flipped exponent bit).
+// What is done to every frame before the builds see it: samples times
+// scale plus offset, as a source in another unit would give them; and when
+// corrupt is not 0, the first sample of frame 40 set to corrupt times scale
+// (a converter fault such as a flipped exponent bit).
+struct FrameChange
+{
+    double scale = 1.0, offset = 0.0;
+    float corrupt = 0.0f;
+};
+
 std::vector<SceneResult> run_scene_all(Rig& rig, const Scene& s, BoardFrames* board = nullptr,
-                                       float corrupt = 0.0f)
+                                       FrameChange change = {})
 {
     std::vector<std::unique_ptr<BuildRun>> runs;
     for (const SegtrackLibrary& build : rig.builds)
@@ -299,9 +312,14 @@ std::vector<SceneResult> run_scene_all(Rig& rig, const Scene& s, BoardFrames* bo
             rig.fail(s.name + ": no frame " + std::to_string(f) + " from the board");
             break;
         }
-        const bool corrupted = corrupt != 0.0f && f == 40;
+        if (change.scale != 1.0 || change.offset != 0.0)
+        {
+            for (uint32_t i = 0; i < frame->slices * frame->slice_stride; ++i)
+                frame->data[i] = static_cast<float>(frame->data[i] * change.scale + change.offset);
+        }
+        const bool corrupted = change.corrupt != 0.0f && f == 40;
         if (corrupted)
-            frame->data[0] = corrupt;
+            frame->data[0] = static_cast<float>(change.corrupt * change.scale);
         t.truth = source.truth(f);
         const size_t n = t.truth.size();
         t.points.clear();
@@ -346,8 +364,14 @@ std::vector<SceneResult> run_scene_all(Rig& rig, const Scene& s, BoardFrames* bo
         for (const std::unique_ptr<BuildRun>& b : runs)
         {
             b->build->run(b->seg, frame, b->segments, b->tracks);
-            if (qdx_error_get_and_clear() != QDX_ERROR_NONE && !corrupted)
-                std::printf("  frame %u: error (%s)\n", f, b->build->name().c_str());
+            const uint32_t error = qdx_error_get_and_clear();
+            if (error != QDX_ERROR_NONE)
+            {
+                if (!corrupted && b->result.refused == 0 && !rig.quiet_errors)
+                    std::printf("  %s, frame %u: error 0x%X (%s)\n", s.name.c_str(), f, error,
+                                b->build->name().c_str());
+                ++b->result.refused;
+            }
             score_frame(*b, t, half_view);
         }
     }
@@ -368,9 +392,9 @@ std::vector<SceneResult> run_scene_all(Rig& rig, const Scene& s, BoardFrames* bo
 }
 
 // The same for this build alone (the others run beside it).
-SceneResult run_scene(Rig& rig, const Scene& s, BoardFrames* board = nullptr, float corrupt = 0.0f)
+SceneResult run_scene(Rig& rig, const Scene& s, BoardFrames* board = nullptr, FrameChange change = {})
 {
-    return run_scene_all(rig, s, board, corrupt).front();
+    return run_scene_all(rig, s, board, change).front();
 }
 
 Scene with_noise(Scene s, double factor, const char* name)
@@ -515,7 +539,7 @@ void print_one_person(Rig& rig)
                                  (corrupt > 1e10f ? "1e19" : "1e9") + " in frame 40";
         Scene scene = walker_scene(false);
         scene.name = name;
-        const SceneResult r = run_scene(rig, scene, nullptr, corrupt);
+        const SceneResult r = run_scene(rig, scene, nullptr, {1.0, 0.0, corrupt});
         std::printf("%-50s %6.1f%% %8.1f%% %7.2fs %10.1f %6u %9u\n", name.c_str(),
                     100.0 * r.strict.ghost_frame_share(), 100.0 * r.strict.worst_kept_after_confirmation(),
                     r.strict.time_to_confirm_s(), r.strict.false_tracks_per_minute(),
@@ -550,6 +574,213 @@ void print_board_one_person(Rig& rig)
                     c.time_to_confirm_s(), c.false_tracks_per_minute(), c.identity_switches(),
                     r.outside_view);
     }
+}
+
+// The noise seeds of the board scenes below (0 is the kit's own board).
+const std::vector<uint32_t> kBoardSeeds = {0, 7, 8, 11};
+
+// One board scene with every build, on one noise seed.
+std::vector<SceneResult> run_board_scene(Rig& rig, const BoardScene& scene, uint32_t seed,
+                                         FrameChange change = {})
+{
+    BoardFrames board(scene.first_json, rig.device, seed);
+    for (const auto& [frame, json] : scene.stages)
+        board.then_at(frame, json);
+    if (!board.ok())
+    {
+        rig.fail(scene.truth.name + ": simulated board not available");
+        return {};
+    }
+    return run_scene_all(rig, scene.truth, &board, change);
+}
+
+// The same over the seeds: per seed, the results of every build; empty when
+// the scene could not run.
+std::vector<std::vector<SceneResult>> run_board_seeds(Rig& rig, const BoardScene& scene,
+                                                      const std::vector<uint32_t>& seeds)
+{
+    std::vector<std::vector<SceneResult>> per_seed;
+    for (const uint32_t seed : seeds)
+    {
+        per_seed.push_back(run_board_scene(rig, scene, seed));
+        if (rig.failed)
+            return {};
+    }
+    return per_seed;
+}
+
+double still_share(const SceneResult& r)
+{
+    return r.still_frames > 0 ? double(r.still_tracked) / double(r.still_frames) : -1.0;
+}
+
+// A sitter while someone walks near him: outside the view on the other
+// side, or out round the edge of the view and back beside him. Per build:
+// the sitter's share of his sitting frames with a track on him, per seed
+// and the worst; the walker's share of his trackable frames (the mean over
+// the seeds); identity switches and ghost frames over the seeds.
+void print_sitters(Rig& rig, const std::vector<uint32_t>& seeds, bool smoke)
+{
+    rig.side_by_side.section("A sitter while someone walks near him (board frames)");
+    std::printf("\nA sitter while someone walks near him, board frames, strict matcher, noise seeds");
+    for (const uint32_t seed : seeds)
+        std::printf(" %u", seed);
+    std::printf("\n%-62s %-5s %-26s %8s %8s %6s %7s\n", "scene", "build", "sitter at rest, per seed", "worst",
+                "walker", "id sw", "ghosts");
+    const double sit_s = smoke ? 8.0 : 30.0;
+    std::vector<BoardScene> scenes;
+    const std::vector<double> angles =
+        smoke ? std::vector<double>{40, 55} : std::vector<double>{30, 40, 45, 50, 55};
+    for (const double side : {1.0, -1.0})
+    {
+        for (const OutsideWalk walk :
+             {OutsideWalk::along_the_wall, OutsideWalk::pacing_wide, OutsideWalk::pacing_narrow})
+            for (const double angle : angles)
+                scenes.push_back(sitter_with_walker_outside(side * angle, walk, sit_s));
+        for (const double angle : {30.0, 45.0})
+            for (const double gap : {0.4, 0.7, -0.5})
+                scenes.push_back(passer_beside_sitter(side * angle, gap, sit_s));
+        if (smoke)
+            break;
+    }
+    for (const BoardScene& scene : scenes)
+    {
+        const std::vector<std::vector<SceneResult>> per_seed = run_board_seeds(rig, scene, seeds);
+        if (per_seed.empty())
+            return;
+        for (size_t b = 0; b < rig.builds.size(); ++b)
+        {
+            std::string shares;
+            double worst = 1.0, walker = 0.0, ghosts = 0.0;
+            uint32_t switches = 0, walker_runs = 0;
+            for (const std::vector<SceneResult>& results : per_seed)
+            {
+                const SceneResult& r = results[b];
+                const double s = still_share(r);
+                char text[16];
+                std::snprintf(text, sizeof(text), s < 0 ? "   -" : "%4.0f", 100.0 * s);
+                shares += (shares.empty() ? "" : " ") + std::string(text);
+                worst = s < 0 ? worst : std::min(worst, s);
+                if (r.strict.tracked_share(1) >= 0)
+                {
+                    walker += r.strict.tracked_share(1);
+                    ++walker_runs;
+                }
+                switches += r.strict.identity_switches();
+                ghosts += r.strict.ghost_frame_share();
+            }
+            char walker_text[16] = "-";
+            if (walker_runs > 0)
+                std::snprintf(walker_text, sizeof(walker_text), "%.1f%%", 100.0 * walker / walker_runs);
+            std::printf("%-62s %-5c %-26s %7.1f%% %8s %6u %6.1f%%\n", b == 0 ? scene.truth.name.c_str() : "",
+                        char('A' + b), shares.c_str(), 100.0 * worst, walker_text, switches,
+                        100.0 * ghosts / per_seed.size());
+        }
+    }
+    std::printf(
+        "(sitter at rest: the share of his sitting frames with a track within 0.5 m and 15 degrees of\n"
+        " him; walker: his share of his trackable frames, the mean over the seeds (outside the view he\n"
+        " has none); id sw: identity switches over the seeds; ghosts: frames with a track matched to\n"
+        " nobody, the mean over the seeds;\n"
+        " goal: the sitter kept in >= 95 %% of his sitting frames, and in no smaller share than the\n"
+        " library before issue 33's mends kept him, beyond the spread of the seeds)\n");
+}
+
+// Walkers straight towards and away from the board: the mean of the
+// reported minus the true range over the frames in which a track is on him.
+void print_approach(Rig& rig, const std::vector<uint32_t>& seeds)
+{
+    rig.side_by_side.section("Approaching and receding (board frames)");
+    std::printf(
+        "\nApproaching and receding walkers, 4.6 to 0.8 m at 10 degrees, board frames, strict matcher\n");
+    std::printf("%-26s %-5s %-36s %9s %8s %7s\n", "scene", "build", "range bias per seed (m)", "mean",
+                "tracked", "ghosts");
+    for (const bool approach : {true, false})
+    {
+        for (const double speed : {0.3, 0.5, 1.0})
+        {
+            const BoardScene scene = radial_walker(approach, speed);
+            const std::vector<std::vector<SceneResult>> per_seed = run_board_seeds(rig, scene, seeds);
+            if (per_seed.empty())
+                return;
+            for (size_t b = 0; b < rig.builds.size(); ++b)
+            {
+                std::string biases;
+                double bias = 0.0, tracked = 0.0, ghosts = 0.0;
+                for (const std::vector<SceneResult>& results : per_seed)
+                {
+                    const ScoreCard& c = results[b].strict;
+                    char text[16];
+                    std::snprintf(text, sizeof(text), "%+.3f", c.mean_range_error_m());
+                    biases += (biases.empty() ? "" : " ") + std::string(text);
+                    bias += c.mean_range_error_m();
+                    tracked += std::max(0.0, c.tracked_share(0));
+                    ghosts += c.ghost_frame_share();
+                }
+                const double n = double(per_seed.size());
+                std::printf("%-26s %-5c %-36s %+9.3f %7.1f%% %6.1f%%\n",
+                            b == 0 ? scene.truth.name.c_str() : "", char('A' + b), biases.c_str(), bias / n,
+                            100.0 * tracked / n, 100.0 * ghosts / n);
+            }
+        }
+    }
+    std::printf("(range bias: reported minus true range where a track is on him; tracked: his share of his\n"
+                " frames, the mean over the seeds; goal: the bias within 0.08 m on average)\n");
+}
+
+// Frames in another scale: the board's walker with every sample times a
+// factor plus an offset, as a source in converter counts or other units
+// gives them, and with one huge sample in frame 40.
+void print_scales(Rig& rig)
+{
+    rig.side_by_side.section("Frames in another scale (board frames)");
+    std::printf("\nOne person walking, the board's frames in another scale, strict matcher\n");
+    std::printf("%-44s %-5s %9s %9s %8s\n", "frames", "build", "tracked", "refused", "ghosts");
+    BoardScene scene;
+    scene.truth.name = "board: out and back at 15 deg, 20 s";
+    scene.truth.duration_s = 20.0;
+    const std::vector<BoardPoint> path = {board_point(1.0, 15.0), board_point(4.5, 15.0)};
+    Person p;
+    walk_stage(p, 0, 201, path, 0.7, false);
+    scene.truth.people = {p};
+    scene.first_json = BoardFrames::default_room_with(walker_target(path, 0.7, false));
+    const struct
+    {
+        const char* name;
+        FrameChange change;
+    } cases[] = {
+        {"normalised", {}},
+        {"x 4095 (converter counts)", {4095.0, 0.0, 0.0f}},
+        {"+ 5", {1.0, 5.0, 0.0f}},
+        {"- 3", {1.0, -3.0, 0.0f}},
+        {"x 1e-3", {1e-3, 0.0, 0.0f}},
+        {"x 1e6", {1e6, 0.0, 0.0f}},
+        {"x 4095 - 2048", {4095.0, -2048.0, 0.0f}},
+        {"normalised, one sample 1e9 in frame 40", {1.0, 0.0, 1e9f}},
+        {"x 4095, one sample 1e9 x 4095 in frame 40", {4095.0, 0.0, 1e9f}},
+        {"x 1e-3, one sample 1e3 x 1e-3 in frame 40", {1e-3, 0.0, 1e3f}},
+    };
+    rig.quiet_errors = true;
+    for (const auto& [name, change] : cases)
+    {
+        Scene named = scene.truth;
+        named.name = name;
+        BoardScene run = scene;
+        run.truth = named;
+        const std::vector<SceneResult> results = run_board_scene(rig, run, 0, change);
+        for (size_t b = 0; b < results.size(); ++b)
+        {
+            const SceneResult& r = results[b];
+            std::printf("%-44s %-5c %8.1f%% %6u/%u %7.1f%%\n", b == 0 ? name : "", char('A' + b),
+                        100.0 * std::max(0.0, r.strict.tracked_share(0)), r.refused, r.frames,
+                        100.0 * r.strict.ghost_frame_share());
+        }
+    }
+    rig.quiet_errors = false;
+    std::printf(
+        "(tracked: the walker's share of his 200 frames with a track on him; refused: frames the build\n"
+        " reported an error for; goal: any scale or offset tracked as the normalised frames, >= 95 %%,\n"
+        " and one huge sample costing <= 5 %% of his frames)\n");
 }
 
 // The crowd scenes on several noise seeds (one seed swings widely with
@@ -787,10 +1018,13 @@ void print_memory(Rig& rig)
 }
 
 constexpr const char* kUsage =
-    "usage: segtrack_bench [--compare LIBRARY] [TABLE [SEEDS]]\n"
-    "  TABLE: one-person, board, crowds [SEEDS]; without one every table is printed\n"
+    "usage: segtrack_bench [--compare LIBRARY] [--smoke] [TABLE [SEEDS]]\n"
+    "  TABLE: one-person, board, crowds [SEEDS], sitters, approach, scale; without one\n"
+    "      every table is printed\n"
     "  --compare LIBRARY: runs another build of the library (a libradar_segtrack.so) beside\n"
     "      this one on the same frames and prints the figures of both, scene by scene\n"
+    "  --smoke: every table on one noise seed and fewer, shorter board scenes: a check that\n"
+    "      the bench runs, not figures to read\n"
     "The program exits with 1 when a scene cannot run (a library that does not load or\n"
     "lacks a function, a board or frame that fails, a scene with no frame scored), 2 on\n"
     "a wrong command line.\n";
@@ -801,10 +1035,15 @@ int main(int argc, char** argv)
 {
     Rig rig;
     std::vector<std::string> args;
+    bool smoke = false;
     for (int i = 1; i < argc; ++i)
     {
         const std::string arg = argv[i];
-        if (arg == "--compare" && i + 1 < argc)
+        if (arg == "--smoke")
+        {
+            smoke = true;
+        }
+        else if (arg == "--compare" && i + 1 < argc)
         {
             SegtrackLibrary other = SegtrackLibrary::load(argv[++i]);
             if (!other.ok())
@@ -834,6 +1073,7 @@ int main(int argc, char** argv)
         names.push_back(build.name());
     rig.side_by_side = SideBySide(names);
     const std::string table = args.empty() ? "" : args[0];
+    const std::vector<uint32_t> board_seeds = smoke ? std::vector<uint32_t>{0} : kBoardSeeds;
     const uint32_t seeds =
         args.size() > 1 ? static_cast<uint32_t>(std::max(1, std::atoi(args[1].c_str()))) : 0;
     if (table == "one-person")
@@ -849,13 +1089,28 @@ int main(int argc, char** argv)
     {
         print_board_one_person(rig);
     }
+    else if (table == "sitters")
+    {
+        print_sitters(rig, board_seeds, smoke);
+    }
+    else if (table == "approach")
+    {
+        print_approach(rig, board_seeds);
+    }
+    else if (table == "scale")
+    {
+        print_scales(rig);
+    }
     else if (table.empty())
     {
         print_quality(rig);
         print_one_person(rig);
         print_board_one_person(rig);
         print_goals(rig);
-        print_crowds(rig, 4);
+        print_crowds(rig, smoke ? 1 : 4);
+        print_sitters(rig, board_seeds, smoke);
+        print_approach(rig, board_seeds);
+        print_scales(rig);
         print_run_time(rig);
         print_memory(rig);
     }
