@@ -1,6 +1,8 @@
-// Tracking quality of the segmentation library on synthetic scenes with
-// ground truth, its run time per frame against the frame period, and its
-// memory per handle.
+// Tracking quality of the segmentation library on synthetic scenes and on
+// the simulated board's frames, with ground truth; its run time per frame
+// against the frame period, and its memory per handle. With --compare,
+// another build of the library (a libradar_segtrack.so) runs beside this one
+// on the same frames, and the figures of both are printed scene by scene.
 #include "../BenchMedian.h"
 
 #include <malloc.h>
@@ -776,11 +778,32 @@ void print_scales(Rig& rig)
                         100.0 * r.strict.ghost_frame_share());
         }
     }
+    // The vital check reads the spectrum in the frame's own scale.
+    for (const BoardScene& sits : board_one_person_scenes())
+    {
+        if (sits.truth.name.find("sits") == std::string::npos)
+            continue;
+        for (const double scale : {1.0, 4095.0, 1e-3})
+        {
+            BoardScene run = sits;
+            run.truth.name = sits.truth.name + (scale == 1.0 ? "" : scale > 1.0 ? ", x 4095" : ", x 1e-3");
+            const std::vector<SceneResult> results = run_board_scene(rig, run, 0, {scale, 0.0, 0.0f});
+            for (size_t b = 0; b < results.size(); ++b)
+            {
+                const SceneResult& r = results[b];
+                std::printf("%-44s %-5c %8.1f%% %6u/%u %7.1f%%   at rest %.1f%%\n",
+                            b == 0 ? run.truth.name.c_str() : "", char('A' + b),
+                            100.0 * std::max(0.0, r.strict.tracked_share(0)), r.refused, r.frames,
+                            100.0 * r.strict.ghost_frame_share(), 100.0 * std::max(0.0, still_share(r)));
+            }
+        }
+    }
     rig.quiet_errors = false;
     std::printf(
-        "(tracked: the walker's share of his 200 frames with a track on him; refused: frames the build\n"
-        " reported an error for; goal: any scale or offset tracked as the normalised frames, >= 95 %%,\n"
-        " and one huge sample costing <= 5 %% of his frames)\n");
+        "(tracked: the person's share of his frames with a track on him; refused: frames the build\n"
+        " reported an error for; at rest: the sitter's share of his sitting frames tracked; goal: any\n"
+        " scale or offset tracked as the normalised frames, >= 95 %%, and one huge sample costing\n"
+        " <= 5 %% of his frames)\n");
 }
 
 // The crowd scenes on several noise seeds (one seed swings widely with
@@ -954,7 +977,10 @@ void print_run_time(Rig& rig)
     std::printf("\nRun time per frame, one core, up to 8 tracks reported (median of 3 x 50 frames after "
                 "the first 10);\npeople walking together, 1.1 m apart in range up to 4 people, closer beyond "
                 "(tracked: mean tracks reported)\n");
-    std::printf("%8s %10s %12s %14s %16s\n", "people", "tracked", "ms/frame", "of 100 ms", "x range-angle");
+    std::printf("%8s %10s %12s %14s %16s", "people", "tracked", "ms/frame", "of 100 ms", "x range-angle");
+    for (size_t b = 1; b < rig.builds.size(); ++b)
+        std::printf("   %c ms/frame %c/A", char('A' + b), char('A' + b));
+    std::printf("\n");
     qdx_Segmentation_Config_t config = rig.config;
     config.max_num_tracks = 8;
     // Anchor: the kit's range-angle image alone on the same frames.
@@ -962,11 +988,14 @@ void print_run_time(Rig& rig)
     for (uint32_t people = 0; people <= 8; ++people)
     {
         const Scene scene = crowd_scene(people, 6.0, people <= 4 ? 1.1 : 3.4 / (people - 1));
-        qdx_Segmentation_s* seg = qdx_segmentation_create(&config);
+        std::vector<qdx_Segmentation_s*> handles;
+        for (const SegtrackLibrary& build : rig.builds)
+            handles.push_back(build.create(&config));
         qdx_Cube_R_s* frame = qdx_cube_create_r(rig.radar.chirps, rig.radar.samples, 2);
         qdx_Vector_R_s* segments = qdx_vec_create_r(3);
         qdx_Matrix_R_s* tracks = qdx_mat_create_r(config.max_num_tracks, 4);
-        std::vector<double> full, anchor;
+        std::vector<std::vector<double>> full(rig.builds.size());
+        std::vector<double> anchor;
         uint64_t reported = 0, timed = 0;
         for (int pass = 0; pass < 3; ++pass)
         {
@@ -975,30 +1004,42 @@ void print_run_time(Rig& rig)
             {
                 synth.render(f, frame);
                 const auto t0 = Clock::now();
-                qdx_segmentation_run(seg, frame, segments, tracks);
-                const auto t1 = Clock::now();
                 qdx_rai_run_r(probe->rai, frame, probe->rai_out);
-                const auto t2 = Clock::now();
-                qdx_error_get_and_clear();
+                const auto t1 = Clock::now();
                 if (f >= 10)
+                    anchor.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+                for (size_t b = 0; b < rig.builds.size(); ++b)
                 {
-                    full.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-                    anchor.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
-                    for (uint32_t r = 0; r < tracks->rows; ++r)
-                        reported += tracks->data[r * tracks->stride] != 0.0f ? 1 : 0;
-                    ++timed;
+                    const auto start = Clock::now();
+                    rig.builds[b].run(handles[b], frame, segments, tracks);
+                    const auto end = Clock::now();
+                    if (f >= 10)
+                        full[b].push_back(std::chrono::duration<double, std::milli>(end - start).count());
+                    if (b == 0 && f >= 10)
+                    {
+                        for (uint32_t r = 0; r < tracks->rows; ++r)
+                            reported += tracks->data[r * tracks->stride] != 0.0f ? 1 : 0;
+                        ++timed;
+                    }
                 }
+                qdx_error_get_and_clear();
             }
         }
-        const double ms = bench::median(full);
-        std::printf("%8u %10.1f %12.3f %13.2f%% %16.2f\n", people, double(reported) / double(timed), ms,
+        const double ms = bench::median(full[0]);
+        std::printf("%8u %10.1f %12.3f %13.2f%% %16.2f", people, double(reported) / double(timed), ms,
                     ms / (rig.radar.frame_period_s * 1000.0) * 100.0, ms / bench::median(anchor));
-        qdx_segmentation_destroy(seg);
+        for (size_t b = 1; b < rig.builds.size(); ++b)
+            std::printf(" %13.3f %5.2f", bench::median(full[b]), bench::median(full[b]) / ms);
+        std::printf("\n");
+        for (size_t b = 0; b < rig.builds.size(); ++b)
+            rig.builds[b].destroy(handles[b]);
         qdx_cube_destroy_r(frame);
         qdx_vec_destroy_r(segments);
         qdx_mat_destroy_r(tracks);
     }
     qdx_segmentation_destroy(probe);
+    if (rig.builds.size() > 1)
+        std::printf("(B/A: the other build's time over this build's on the same frames, in the same run)\n");
     print_tracker_time(rig);
 }
 

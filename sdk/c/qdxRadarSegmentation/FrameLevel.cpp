@@ -56,7 +56,8 @@ bool frame_level_create(FrameLevel& level, uint32_t rows, uint32_t cells)
     level.cells = cells;
     return SEGTRACK_CREATE(level.spreads, static_cast<float*>(qdx_mem_alloc(size_t(rows) * sizeof(float)))) &&
            SEGTRACK_CREATE(level.peaks, static_cast<float*>(qdx_mem_alloc(size_t(rows) * sizeof(float)))) &&
-           SEGTRACK_CREATE(level.floor_cells, static_cast<float*>(qdx_mem_alloc(size_t(cells) * sizeof(float))));
+           SEGTRACK_CREATE(level.floor_cells,
+                           static_cast<float*>(qdx_mem_alloc(size_t(cells) * sizeof(float))));
 }
 
 void frame_level_destroy(FrameLevel& level)

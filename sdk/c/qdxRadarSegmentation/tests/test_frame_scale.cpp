@@ -75,8 +75,10 @@ protected:
             const double range = el(tracks, r, 1), angle = el(tracks, r, 2);
             if (el(tracks, r, 0) == 0.0f || std::fabs(angle - t.angle_deg) > 15.0)
                 continue;
-            const double dx = range * std::cos(angle * kPi / 180) - t.range_m * std::cos(t.angle_deg * kPi / 180);
-            const double dy = range * std::sin(angle * kPi / 180) - t.range_m * std::sin(t.angle_deg * kPi / 180);
+            const double dx =
+                range * std::cos(angle * kPi / 180) - t.range_m * std::cos(t.angle_deg * kPi / 180);
+            const double dy =
+                range * std::sin(angle * kPi / 180) - t.range_m * std::sin(t.angle_deg * kPi / 180);
             if (std::hypot(dx, dy) <= 0.5)
                 return true;
         }
@@ -104,15 +106,15 @@ TEST_F(FrameScaleTest, AnyScaleOrOffsetIsTrackedAsTheNormalisedFramesAndAHugeSam
         double scale, offset;
         float huge; // in full scales, set into frame 40 (0: none)
     } cases[] = {
-        {1.0, 0.0, 0.0f},     {4095.0, 0.0, 0.0f},   {1e-3, 0.0, 0.0f},   {1e6, 0.0, 0.0f},
-        {1.0, 5.0, 0.0f},     {1.0, -3.0, 0.0f},     {4095.0, -2048.0, 0.0f}, {-1.0, 0.0, 0.0f},
-        {1e30, 0.0, 0.0f},    {1e-30, 0.0, 0.0f},    {1.0, 0.0, 1e9f},    {4095.0, 0.0, 1e9f},
-        {1e-3, 0.0, 3.0f},    {1e6, 0.0, -2.0f},     {1e-30, 0.0, 1e19f},
+        {1.0, 0.0, 0.0f},  {4095.0, 0.0, 0.0f},     {1e-3, 0.0, 0.0f}, {1e6, 0.0, 0.0f},  {1.0, 5.0, 0.0f},
+        {1.0, -3.0, 0.0f}, {4095.0, -2048.0, 0.0f}, {-1.0, 0.0, 0.0f}, {1e30, 0.0, 0.0f}, {1e-30, 0.0, 0.0f},
+        {1.0, 0.0, 1e9f},  {4095.0, 0.0, 1e9f},     {1e-3, 0.0, 3.0f}, {1e6, 0.0, -2.0f}, {1e-30, 0.0, 1e19f},
     };
     uint32_t normalised = 0;
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << "scale " << c.scale << ", offset " << c.offset << ", huge " << c.huge);
+        SCOPED_TRACE(testing::Message()
+                     << "scale " << c.scale << ", offset " << c.offset << ", huge " << c.huge);
         qdx_Segmentation_s* seg = qdx_segmentation_create(&config);
         ASSERT_NE(seg, nullptr);
         uint32_t with_row = 0, refused = 0;
@@ -160,7 +162,8 @@ TEST_F(FrameScaleTest, NonFiniteSamplesAreRefusedAtAnyScaleAndChangeNothing)
         make_frame(f, scale, 0.0);
         qdx_segmentation_run(reference, frame, segments, ref_tracks);
         ASSERT_EQ(qdx_error_get(), QDX_ERROR_NONE) << "frame " << f;
-        float* sample = frame->data + (f % 2) * frame->slice_stride + (f * 7 % 64) * frame->stride + f * 13 % 128;
+        float* sample =
+            frame->data + (f % 2) * frame->slice_stride + (f * 7 % 64) * frame->stride + f * 13 % 128;
         const float good = *sample;
         *sample = bad[f % 3];
         qdx_segmentation_run(seg, frame, segments, tracks);
