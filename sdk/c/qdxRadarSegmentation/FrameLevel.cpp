@@ -37,7 +37,7 @@ constexpr float kNormalFloor = 0.05f;
 constexpr float kLowestFloor = kNormalFloor / 16.0f;
 constexpr float kHighestFloor = kNormalFloor * 256.0f;
 
-float median(float* values, uint32_t count)
+template <typename T> T median(T* values, uint32_t count)
 {
     std::nth_element(values, values + count / 2, values + count);
     return values[count / 2];
@@ -54,8 +54,9 @@ bool frame_level_create(FrameLevel& level, uint32_t rows, uint32_t cells)
 {
     level.rows = rows;
     level.cells = cells;
-    return SEGTRACK_CREATE(level.spreads, static_cast<float*>(qdx_mem_alloc(size_t(rows) * sizeof(float)))) &&
-           SEGTRACK_CREATE(level.peaks, static_cast<float*>(qdx_mem_alloc(size_t(rows) * sizeof(float)))) &&
+    return SEGTRACK_CREATE(level.spreads,
+                           static_cast<double*>(qdx_mem_alloc(size_t(rows) * sizeof(double)))) &&
+           SEGTRACK_CREATE(level.peaks, static_cast<double*>(qdx_mem_alloc(size_t(rows) * sizeof(double)))) &&
            SEGTRACK_CREATE(level.floor_cells,
                            static_cast<float*>(qdx_mem_alloc(size_t(cells) * sizeof(float))));
 }
@@ -85,27 +86,28 @@ bool frame_level_copy(FrameLevel& level, const qdx_Cube_R_s* frame, qdx_Cube_R_s
             if (!std::isfinite(sum))
                 return false;
             const float mean = static_cast<float>(sum / n);
-            double deviation = 0.0;
-            float peak = 0.0f;
+            // Judged in double: a deviation beyond float range is rewritten
+            // below with the frame's gain, or refused.
+            double deviation = 0.0, peak = 0.0;
             for (uint32_t i = 0; i < n; ++i)
             {
-                const float d = in[i] - mean;
-                out[i] = d;
-                deviation += std::fabs(d);
-                peak = std::max(peak, std::fabs(d));
+                out[i] = in[i] - mean;
+                const double d = std::fabs(double(in[i]) - double(mean));
+                deviation += d;
+                peak = std::max(peak, d);
             }
-            level.spreads[k] = static_cast<float>(deviation / n);
+            level.spreads[k] = deviation / n;
             level.peaks[k] = peak;
         }
     }
     // The median over the rows: one corrupt row cannot move it.
-    const float spread = median(level.spreads, k);
+    const double spread = median(level.spreads, k);
     for (uint32_t r = 0; r < k; ++r)
     {
         if (!(level.peaks[r] <= kOutlierSpreads * spread))
             return false;
     }
-    if (spread > 0.0f)
+    if (spread > 0.0)
     {
         const int e = std::ilogb(spread) + level.frame_exp;
         if (e < kLowestSpreadExp || e > kHighestSpreadExp)

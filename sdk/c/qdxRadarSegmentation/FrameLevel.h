@@ -16,10 +16,10 @@ namespace segtrack
 
 struct FrameLevel
 {
-    uint32_t rows = 0;        // rows of a frame: chirps x antennas
-    float* spreads = nullptr; // per row: mean absolute deviation from its mean
-    float* peaks = nullptr;   // per row: largest absolute deviation
-    uint32_t cells = 0;       // cells of one map
+    uint32_t rows = 0;         // rows of a frame: chirps x antennas
+    double* spreads = nullptr; // per row: mean absolute deviation from its mean
+    double* peaks = nullptr;   // per row: largest absolute deviation
+    uint32_t cells = 0;        // cells of one map
     float* floor_cells = nullptr;
     int32_t frame_exp = 0; // the frame's gain, 2^frame_exp
     int32_t map_exp = 0;   // the maps' power gain, 2^map_exp
