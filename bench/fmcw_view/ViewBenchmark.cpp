@@ -16,6 +16,7 @@
 // longest single edit with the acquisition running against the longest
 // without.
 #include "../BenchMedian.h"
+#include "../BenchReporter.h"
 #include "PixmapImage.h"
 #include "Radar.h"
 #include "RadarConfiguration.h"
@@ -44,6 +45,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 extern "C" IModule* CreateModule();
@@ -227,7 +229,7 @@ void refreshAtMapSizes()
     ModeOnBoard board(10.0);
     if (!board.acquiring)
     {
-        std::printf("whole refresh: the board did not acquire\n");
+        bench::fail("the whole refresh", "the simulated board did not acquire");
         return;
     }
     RadarDataProcessing* pipeline = board.mode->dataProcessing();
@@ -253,6 +255,12 @@ void refreshAtMapSizes()
         // A frame of the board to refresh from.
         while (!pipeline->latestFrame() && pipeline->processNextFrame())
         {
+        }
+        if (!pipeline->latestFrame())
+        {
+            bench::fail(std::string("the whole refresh of the ") + size.name + " map",
+                        "the board gave no frame");
+            continue;
         }
         for (const QSize& itemSize : {QSize(kItemWidth, kItemHeight), QSize(490, 540)})
         {
@@ -308,7 +316,8 @@ void sliderStall(double timeScale)
     ModeOnBoard board(timeScale);
     if (!board.acquiring)
     {
-        std::printf("slider stall: the board did not acquire\n");
+        bench::fail("the slider stall at time scale " + std::to_string(timeScale),
+                    "the simulated board did not acquire");
         return;
     }
     HostHarness& harness = *board.harness;
@@ -336,9 +345,10 @@ int main(int argc, char** argv)
     qputenv("QT_QUICK_BACKEND", "software");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    bench::Reporter reporter;
+    bench::runBenchmarks(reporter);
     refreshAtMapSizes();
     sliderStall(1.0);
     sliderStall(1000.0);
-    return 0;
+    return bench::exitCode();
 }
