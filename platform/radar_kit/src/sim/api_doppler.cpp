@@ -191,7 +191,8 @@ extern "C"
             // QDX_SIM_EMPTY_RESULT: the board answers, but without limits.
             return code == QDX_SIM_EMPTY_RESULT ? 0 : QDX_SIM_REPORT(code);
         }
-        std::lock_guard<std::mutex> lock(board.mutex);
+        // Limits follow from the configuration alone: no wait for a frame
+        // being fetched (the reachability flags are atomic).
         if (!board.online() || board.session != device->session)
         {
             return QDX_SIM_REPORT(QDX_ERROR_COMMUNICATION_LOST);

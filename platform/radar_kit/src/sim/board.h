@@ -2,6 +2,7 @@
 // field below mutex is guarded by it.
 #pragma once
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -93,10 +94,12 @@ public:
     const std::string port;
 
     mutable std::mutex mutex;
-    bool plugged = true;
-    bool bootloader = false; // baseboard in its bootloader: the chip is unreachable
+    // Written under mutex; also read without it, by the queries that need
+    // only the chip and a reachable board, so they never wait for a fetch.
+    std::atomic<bool> plugged{true};
+    std::atomic<bool> bootloader{false}; // baseboard in its bootloader: the chip is unreachable
     bool open = false;
-    uint64_t session = 0; // of the handle that has the board open
+    std::atomic<uint64_t> session{0}; // of the handle that has the board open
     bool frozen = false;
     uint32_t firmware[3] = {2, 1, 0};
     bool txPowerOverride = false;
