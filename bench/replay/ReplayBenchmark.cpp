@@ -9,6 +9,7 @@
 // - loading a ".raw.txt": the time load takes on the caller's (the GUI)
 //   thread against the time until its frames are counted.
 #include "../../Radar/tests/fmcw_playback/PlaybackTestSupport.h"
+#include "../BenchMedian.h"
 #include "../BenchReporter.h"
 
 #include "RadarFileParsing.h"
@@ -254,14 +255,30 @@ void textLoad()
         loads.push_back(std::chrono::duration<double, std::milli>(loaded - start).count());
         counts.push_back(std::chrono::duration<double, std::milli>(counted - start).count());
     }
-    std::sort(loads.begin(), loads.end());
-    std::sort(counts.begin(), counts.end());
-    const double load = loads[loads.size() / 2];
-    const double count = counts[counts.size() / 2];
-    std::printf("text recording of %.1f MB: load on the calling thread %.3f ms, counted after %.3f ms; "
-                "ratio %.3f (the count runs on the reader thread)\n",
-                static_cast<double>(QFileInfo(file).size()) / 1e6, load, count,
-                count > 0 ? load / count : 0.0);
+    // The anchor of the count: the same file read in the count's blocks.
+    std::vector<double> reads;
+    for (int round = 0; round < 5; ++round)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        QFile plain(file);
+        if (!bench::check(plain.open(QIODevice::ReadOnly), measurement, "its recording cannot be read"))
+            return;
+        qint64 bytes = 0;
+        for (QByteArray block; !(block = plain.read(4 * 1024 * 1024)).isEmpty();)
+            bytes += block.size();
+        benchmark::DoNotOptimize(bytes);
+        reads.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    const double load = bench::median(loads);
+    const double count = bench::median(counts);
+    const double read = bench::median(reads);
+    std::printf(
+        "text recording of %.1f MB: load on the calling thread %.3f ms, counted after %.3f ms; "
+        "ratio %.3f (the count runs on the reader thread); the count against a plain read of the file "
+        "(%.3f ms) %.2f\n",
+        static_cast<double>(QFileInfo(file).size()) / 1e6, load, count, count > 0 ? load / count : 0.0, read,
+        read > 0 ? count / read : 0.0);
     QFile::remove(file);
 }
 
