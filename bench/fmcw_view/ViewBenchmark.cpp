@@ -24,6 +24,7 @@
 #include "Radar.h"
 #include "RadarConfiguration.h"
 #include "RadarDataProcessing.h"
+#include "RadarDevice.h"
 #include "RadarDeviceConfiguration.h"
 #include "RadarImageBlur.h"
 #include "RadarRangeDopplerChartData.h"
@@ -398,16 +399,28 @@ void sliderStall(double timeScale)
     constexpr int kMoves = 300;
     const int framesBefore = mode->dataProcessing()->frameNumber();
     const Stall acquiring = dragSlider(harness, gui, kMoves);
+    // The temperature monitor's read, which needs the board's state.
+    double longestRead = 0;
+    QElapsedTimer timer;
+    for (int i = 0; i < 50; ++i)
+    {
+        timer.start();
+        mode->device()->getTemperature();
+        longestRead = std::max(longestRead, static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        harness.processEvents(4);
+    }
     const int frames = mode->dataProcessing()->frameNumber() - framesBefore;
     harness.stopAcquisition(harness.devices().first());
     harness.processEvents(50);
     const Stall idle = dragSlider(harness, gui, kMoves);
-    std::printf("slider drag at time scale %g, %d edits: longest GUI-thread stall %.3f ms while acquiring "
-                "(%d frames meanwhile),"
-                " %.3f ms idle: ratio %.2f; mean per edit %.3f ms vs %.3f ms\n",
-                timeScale, kMoves, acquiring.longestMs, frames, idle.longestMs,
-                idle.longestMs > 0 ? acquiring.longestMs / idle.longestMs : 0.0, acquiring.meanMs,
-                idle.meanMs);
+    std::printf(
+        "slider drag at time scale %g, %d edits: longest GUI-thread stall %.3f ms while acquiring "
+        "(%d frames meanwhile),"
+        " %.3f ms idle: ratio %.2f; mean per edit %.3f ms vs %.3f ms; longest of 50 temperature reads "
+        "while acquiring %.3f ms (goal for both: under 500 ms)\n",
+        timeScale, kMoves, acquiring.longestMs, frames, idle.longestMs,
+        idle.longestMs > 0 ? acquiring.longestMs / idle.longestMs : 0.0, acquiring.meanMs, idle.meanMs,
+        longestRead);
 }
 } // namespace
 

@@ -234,7 +234,8 @@ extern "C"
         {
             double wakeUp = 0.0;
             {
-                std::lock_guard<std::mutex> lock(board.mutex);
+                std::unique_lock<std::mutex> render(board.renderMutex);
+                std::unique_lock<std::mutex> lock(board.mutex);
                 if (!board.online() || board.session != device->session)
                 {
                     return QDX_SIM_REPORT(QDX_ERROR_COMMUNICATION_LOST);
@@ -265,9 +266,12 @@ extern "C"
                     if (const uint64_t k = d.schedule.nextDue(now, kFifoDepth))
                     {
                         d.schedule.delivered = k;
-                        renderDopplerFrame(board.chip, d.config, *scene, d.schedule.dueTime(k - 1),
-                                           board.random, board.echoes, *frame);
                         ++board.stats.frames_delivered;
+                        const qdx_Velume_Config_t config = d.config;
+                        const double due = d.schedule.dueTime(k - 1);
+                        lock.unlock();
+                        renderDopplerFrame(board.chip, config, *scene, due, board.random, board.echoes,
+                                           *frame);
                         return 0;
                     }
                     wakeUp = std::min(deadline, d.schedule.dueTime(d.schedule.delivered + 1));

@@ -222,7 +222,8 @@ extern "C"
         {
             double wakeUp = deadline;
             {
-                std::lock_guard<std::mutex> lock(board.mutex);
+                std::unique_lock<std::mutex> render(board.renderMutex);
+                std::unique_lock<std::mutex> lock(board.mutex);
                 if ((code = reachable(device)) != 0)
                 {
                     return QDX_SIM_REPORT(code);
@@ -245,9 +246,11 @@ extern "C"
                     if (const uint64_t k = schedule.nextDue(now, kFifoDepth))
                     {
                         schedule.delivered = k;
-                        renderFmcwFrame(board.chip, board.fmcw.config, *scene, schedule.dueTime(k - 1),
-                                        board.random, board.echoes, *frame);
                         ++board.stats.frames_delivered;
+                        const qdx_Device_Config_t config = board.fmcw.config;
+                        const double due = schedule.dueTime(k - 1);
+                        lock.unlock();
+                        renderFmcwFrame(board.chip, config, *scene, due, board.random, board.echoes, *frame);
                         return 0;
                     }
                     wakeUp = std::min(deadline, schedule.dueTime(schedule.delivered + 1));

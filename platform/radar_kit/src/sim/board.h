@@ -111,6 +111,10 @@ public:
     uint32_t cwControllers = 0;
 
     qdx_Sim_Board_Stats_t stats{};
+    // One frame is rendered at a time: random and echoes are guarded by
+    // renderMutex, taken before mutex. A fetch renders with mutex released,
+    // so that the board's other operations do not wait for its frames.
+    std::mutex renderMutex;
     Random random;
     std::vector<Echo> echoes; // scratch of the frame renderers
 
