@@ -6,6 +6,8 @@
 //           classes do on every load.
 // The overhead ratio (load - parse) / parse should stay at or below 1: the
 // tree adds no more than the parse itself costs.
+#include "../BenchReporter.h"
+
 #include <Core/JSONConfigurationArray.h>
 #include <Core/JSONConfigurationObject.h>
 #include <Core/JSONConfigurationValue.h>
@@ -16,7 +18,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -187,27 +188,6 @@ void buildTreeAndLoad(benchmark::State& state)
     }
 }
 
-// Keeps the fastest repetition of each benchmark for the ratios: on a shared
-// machine the minimum is the figure least disturbed by other load.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-        {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred)
-                continue;
-            const std::string& name = run.run_name.function_name;
-            const double time = run.GetAdjustedRealTime();
-            const auto it = times.find(name);
-            if (it == times.end() || time < it->second)
-                times[name] = time;
-        }
-    }
-    std::map<std::string, double> times;
-};
 } // namespace
 
 BENCHMARK(parseOnly)->MinTime(0.2)->Repetitions(5);
@@ -219,24 +199,22 @@ BENCHMARK(readOnly)->MinTime(0.2)->Repetitions(5);
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double parse = reporter.times["parseOnly"];
-    if (parse <= 0.0)
-        return 0;
+    bench::Reporter reporter;
+    bench::runBenchmarks(reporter);
+    const double parse = reporter.fastest("parseOnly");
     std::printf("document: %d bytes\n", documentBytes().size());
     for (const char* name : {"loadBuiltTree", "buildTreeAndLoad"})
     {
-        const auto it = reporter.times.find(name);
-        if (it != reporter.times.end())
+        const double time = reporter.fastest(name);
+        if (reporter.have(time, parse, std::string(name) + " against the parse"))
             std::printf("%-18s %.2f x parse; tree overhead (load - parse) / parse = %.2f\n", name,
-                        it->second / parse, (it->second - parse) / parse);
+                        time / parse, (time - parse) / parse);
     }
     for (const char* name : {"validateOnly", "readOnly"})
     {
-        const auto it = reporter.times.find(name);
-        if (it != reporter.times.end())
-            std::printf("%-18s %.2f x parse\n", name, it->second / parse);
+        const double time = reporter.fastest(name);
+        if (reporter.have(time, parse, std::string(name) + " against the parse"))
+            std::printf("%-18s %.2f x parse\n", name, time / parse);
     }
-    return 0;
+    return bench::exitCode();
 }

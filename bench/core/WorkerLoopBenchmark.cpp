@@ -2,6 +2,8 @@
 // task in a plain loop on one thread in the same run. The worker adds only
 // the interruption check per turn: no sleep, no allocation, no event
 // processing.
+#include "../BenchReporter.h"
+
 #include <Core/CyclicTaskWorker.h>
 
 #include <QCoreApplication>
@@ -13,8 +15,6 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
-#include <map>
-#include <string>
 #include <thread>
 
 namespace
@@ -54,6 +54,8 @@ void workerLoop(benchmark::State& state)
         worker.start();
         while (!done.load(std::memory_order_acquire))
             std::this_thread::yield();
+        if (counter.count != turns)
+            state.SkipWithError("the worker stopped before the task's end");
         state.PauseTiming();
         worker.stop();
         state.ResumeTiming();
@@ -61,27 +63,6 @@ void workerLoop(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * turns);
 }
 
-// Keeps the fastest repetition of each benchmark for the ratios: on a shared
-// machine the minimum is the figure least disturbed by other load.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-        {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred)
-                continue;
-            const std::string& name = run.run_name.function_name;
-            const double time = run.GetAdjustedRealTime();
-            const auto it = times.find(name);
-            if (it == times.end() || time < it->second)
-                times[name] = time;
-        }
-    }
-    std::map<std::string, double> times;
-};
 } // namespace
 
 BENCHMARK(plainLoop)->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(5);
@@ -91,12 +72,12 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double plain = reporter.times["plainLoop"];
-    const double worker = reporter.times["workerLoop"];
-    if (plain > 0.0 && worker > 0.0)
+    bench::Reporter reporter;
+    bench::runBenchmarks(reporter);
+    const double plain = reporter.fastest("plainLoop");
+    const double worker = reporter.fastest("workerLoop");
+    if (reporter.have(worker, plain, "the worker turn against a plain loop turn"))
         std::printf("worker turn: %.2f x plain loop turn (%.1f ns vs %.1f ns; includes thread start)\n",
                     worker / plain, worker * 1e6 / turns, plain * 1e6 / turns);
-    return 0;
+    return bench::exitCode();
 }

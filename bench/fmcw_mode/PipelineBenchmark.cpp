@@ -12,6 +12,7 @@
 // signals it emits, the chart refreshes it asks for), counted by allocators
 // of this program that stand in front of the C library's.
 #include "../BenchMedian.h"
+#include "../BenchOutcome.h"
 #include "Radar.h"
 #include "RadarConfiguration.h"
 #include "RadarDataProcessing.h"
@@ -34,6 +35,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 extern "C" IModule* CreateModule();
@@ -71,7 +73,8 @@ double allocationsPerFrame(HostHarness& harness, RadarDataProcessing* pipeline)
             }
         },
         Qt::DirectConnection);
-    harness.waitFor([&] { return counted.load() >= 0; }, 120000);
+    if (!harness.waitFor([&] { return counted.load() >= 0; }, 120000))
+        bench::fail("the allocations per frame", "the frames to count did not come within two minutes");
     // Stopped before the counting connection goes, so that no frame signal
     // meets it half gone.
     pipeline->stopAcquisition();
@@ -94,19 +97,22 @@ int main(int argc, char** argv)
     HostHarness harness(options);
     auto* radar = static_cast<Radar*>(CreateModule());
     harness.addModule(radar);
-    if (!harness.start())
-        return 1;
+    const char* const setUp = "the pipeline";
+    if (!bench::check(harness.start(), setUp, "the host did not start"))
+        return bench::exitCode();
     RadarS* mode = standardMode(radar);
     harness.plugBoard(QDX_SHIELD_TYPE_ZR4310);
-    harness.waitFor([&] { return harness.devices().size() == 1; }, 30000);
-    if (!harness.connectDevice(harness.devices().first()))
-        return 1;
+    if (!bench::check(mode && harness.waitFor([&] { return harness.devices().size() == 1; }, 30000), setUp,
+                      "the simulated board was not found") ||
+        !bench::check(harness.connectDevice(harness.devices().first()), setUp, "the board did not connect"))
+        return bench::exitCode();
     RadarSCoordinator* coordinator = mode->standardCoordinator();
     RadarDataProcessing* pipeline = mode->dataProcessing();
     RadarConfiguration* configuration = mode->configuration();
     configuration->guiConfiguration()->setApplication(RadarConstants::Segmentation);
-    if (!configuration->checkApplicationRequirements() || !coordinator->applyGuiConfiguration())
-        return 1;
+    if (!bench::check(configuration->checkApplicationRequirements() && coordinator->applyGuiConfiguration(),
+                      setUp, "the segmentation configuration was not applied"))
+        return bench::exitCode();
     RadarDeviceConfiguration* applied = configuration->deviceConfiguration();
     const double periodMs = applied->metrics()->frameRepetitionTimeS() * 1000.0;
 
@@ -116,8 +122,8 @@ int main(int argc, char** argv)
     while (frames.size() < 64)
     {
         auto [ok, frame] = mode->device()->getFrame(*applied);
-        if (!ok)
-            return 1;
+        if (!bench::check(ok, "the worker cost", "the board gave no frames"))
+            return bench::exitCode();
         if (frame)
             frames.push_back(frame);
     }
@@ -143,19 +149,23 @@ int main(int argc, char** argv)
     for (int n = 0; n < kFrames;)
     {
         auto [ok, frame] = mode->device()->getFrame(*applied);
-        if (!ok)
-            return 1;
+        if (!bench::check(ok, "the bare fetch", "the board gave no frames"))
+            return bench::exitCode();
         n += frame ? 1 : 0;
     }
     const double bareFps = kFrames * 1000.0 / static_cast<double>(std::max<qint64>(1, bare.elapsed()));
     coordinator->startAcquisition();
     QElapsedTimer full;
     full.start();
-    harness.waitFor([&] { return pipeline->frameNumber() >= kFrames; }, 120000);
-    const double fullFps =
-        pipeline->frameNumber() * 1000.0 / static_cast<double>(std::max<qint64>(1, full.elapsed()));
-    std::printf("end_to_end_fps %.1f, bare_fetch_fps %.1f, ratio %.3f\n", fullFps, bareFps,
-                fullFps / bareFps);
+    if (bench::check(harness.waitFor([&] { return pipeline->frameNumber() >= kFrames; }, 120000),
+                     "the frames per second end to end",
+                     "the pipeline did not reach its frames within two minutes"))
+    {
+        const double fullFps =
+            pipeline->frameNumber() * 1000.0 / static_cast<double>(std::max<qint64>(1, full.elapsed()));
+        std::printf("end_to_end_fps %.1f, bare_fetch_fps %.1f, ratio %.3f\n", fullFps, bareFps,
+                    fullFps / bareFps);
+    }
     coordinator->stopAcquisition();
 
     // Allocations per frame on the acquisition thread in steady state, with
@@ -175,17 +185,21 @@ int main(int argc, char** argv)
     for (const Application& a : applications)
     {
         configuration->guiConfiguration()->setApplication(a.application);
-        if (!configuration->checkApplicationRequirements() || !coordinator->applyGuiConfiguration())
-            return 1;
+        if (!bench::check(
+                configuration->checkApplicationRequirements() && coordinator->applyGuiConfiguration(),
+                std::string("the allocations per frame for ") + a.name, "its configuration was not applied"))
+            continue;
         if (!coordinator->isAcquisitionActive())
             coordinator->startAcquisition();
         const double perFrame = allocationsPerFrame(harness, pipeline);
         coordinator->stopAcquisition();
+        if (perFrame < 0)
+            continue;
         std::printf("allocations_per_frame_%s %.2f (acquisition thread, %s; goal 0)\n", a.name, perFrame,
                     sorvan_alloc::counts_c_allocators() ? "all allocators" : "operator new only");
     }
 
     harness.stop();
     qdx_sim_reset();
-    return 0;
+    return bench::exitCode();
 }

@@ -3,12 +3,15 @@
 // Refresh: a whole chart refresh of the standard mode on a simulated ZR4310
 // (the pipeline's refresh: time-domain data, range spectra, range-Doppler
 // map; then one repaint of the range-Doppler view by its PixmapImage: the
-// image resampled and blurred at display size, drawn into the item), at the
+// image resampled and blurred, painted into the item's texture), at the
 // board's default map (128 range bins x 256 Doppler bins) and at 512 x 1024
 // (both FFT sizes 1024), in an item of a large window (900 x 700) and of the
-// window as it opens (490 x 540), against a plain fill of the item's pixels
-// in the same run. The image alone is also timed as a kernel, blur
-// included, and the blur by itself.
+// window as it opens (490 x 540), and for the default map also on screens
+// of 2560 x 1400 and 3840 x 2160, against a plain fill of the item's pixels
+// in the same run; beside, the texture's smooth scaled draw over the item
+// that the scene graph makes, against such a draw of a fixed image. The
+// image alone is also timed as a kernel, blur included, and the blur by
+// itself.
 //
 // Slider: the edits a dragged slider makes (a metric, then recalcConfig,
 // which asks the board), on the GUI thread of the host with the standard
@@ -16,10 +19,12 @@
 // longest single edit with the acquisition running against the longest
 // without.
 #include "../BenchMedian.h"
+#include "../BenchReporter.h"
 #include "PixmapImage.h"
 #include "Radar.h"
 #include "RadarConfiguration.h"
 #include "RadarDataProcessing.h"
+#include "RadarDevice.h"
 #include "RadarDeviceConfiguration.h"
 #include "RadarImageBlur.h"
 #include "RadarRangeDopplerChartData.h"
@@ -44,6 +49,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 extern "C" IModule* CreateModule();
@@ -179,33 +185,78 @@ struct Refresh
     double totalMs = 0;
     double chartsMs = 0;
     double imageMs = 0;
+    QSize texture;
+    // The texture drawn smoothly scaled over the item, as the scene graph
+    // draws it (on the GPU with a hardware scene graph); 0 when the texture
+    // is of the item's size.
+    double sceneDrawMs = 0;
 };
 
 // Median times of whole refreshes of the latest frame, as the GUI thread
-// makes them: the pipeline's refresh, then the view's repaint.
+// makes them: the pipeline's refresh, then the view's repaint into its
+// texture, in item coordinates as the painted item paints.
 Refresh wholeRefresh(RadarDataProcessing* pipeline, const QSize& itemSize, int refreshes)
 {
     PixmapImage view;
     view.setSize(itemSize);
     view.setBlurRadius(kBlurRadius);
     view.setData(pipeline->getRangeDopplerChartData());
+    const QSize texture = view.textureSize().isValid() ? view.textureSize() : itemSize;
+    QImage target(texture, QImage::Format_ARGB32_Premultiplied);
     QImage item(itemSize, QImage::Format_ARGB32_Premultiplied);
-    std::vector<double> totals, charts, images;
+    std::vector<double> totals, charts, images, draws;
     QElapsedTimer timer;
     for (int i = 0; i < refreshes; ++i)
     {
         timer.start();
         pipeline->onUpdateChartsData();
         const qint64 chartsNs = timer.nsecsElapsed();
-        QPainter painter(&item);
+        QPainter painter(&target);
+        painter.scale(static_cast<double>(texture.width()) / itemSize.width(),
+                      static_cast<double>(texture.height()) / itemSize.height());
         view.paint(&painter);
         painter.end();
         const qint64 totalNs = timer.nsecsElapsed();
         totals.push_back(static_cast<double>(totalNs) / 1e6);
         charts.push_back(static_cast<double>(chartsNs) / 1e6);
         images.push_back(static_cast<double>(totalNs - chartsNs) / 1e6);
+        if (texture != itemSize)
+        {
+            timer.start();
+            QPainter scene(&item);
+            scene.setRenderHint(QPainter::SmoothPixmapTransform);
+            scene.drawImage(QRect(QPoint(0, 0), itemSize), target);
+            scene.end();
+            draws.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        }
     }
-    return {bench::median(totals), bench::median(charts), bench::median(images)};
+    return {bench::median(totals), bench::median(charts), bench::median(images), texture,
+            bench::median(draws)};
+}
+
+// The goal of a whole refresh in an item of a large screen.
+constexpr double kLargeItemGoalMs = 8.0;
+
+// A smooth scaled draw of a pixmap of the 900 x 700 item's blur image into
+// the item: the cost of the pixels the final draw of the view fills.
+double scaledDrawMs(const QSize& itemSize, int rounds)
+{
+    QImage source(kItemWidth / 2, kItemHeight / 2, QImage::Format_RGB888);
+    source.fill(Qt::darkRed);
+    const QPixmap pixmap = QPixmap::fromImage(source);
+    QImage item(itemSize, QImage::Format_ARGB32_Premultiplied);
+    std::vector<double> times;
+    QElapsedTimer timer;
+    for (int i = 0; i < rounds; ++i)
+    {
+        timer.start();
+        QPainter painter(&item);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawPixmap(QRect(QPoint(0, 0), itemSize), pixmap);
+        painter.end();
+        times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    }
+    return bench::median(times);
 }
 
 double anchorFillMs(const QSize& itemSize, int rounds)
@@ -227,7 +278,7 @@ void refreshAtMapSizes()
     ModeOnBoard board(10.0);
     if (!board.acquiring)
     {
-        std::printf("whole refresh: the board did not acquire\n");
+        bench::fail("the whole refresh", "the simulated board did not acquire");
         return;
     }
     RadarDataProcessing* pipeline = board.mode->dataProcessing();
@@ -240,8 +291,10 @@ void refreshAtMapSizes()
         uint32_t rangeFft; // 0: the board's default
         uint32_t dopplerFft;
         double goalMs;
+        std::vector<QSize> largeItems; // with the goal of kLargeItemGoalMs
     };
-    const Size sizes[] = {{"default", 0, 0, 5.0}, {"512x1024", 1024, 1024, 16.0}};
+    const Size sizes[] = {{"default", 0, 0, 5.0, {QSize(2560, 1400), QSize(3840, 2160)}},
+                          {"512x1024", 1024, 1024, 16.0, {}}};
     for (const Size& size : sizes)
     {
         if (size.rangeFft)
@@ -254,18 +307,46 @@ void refreshAtMapSizes()
         while (!pipeline->latestFrame() && pipeline->processNextFrame())
         {
         }
-        for (const QSize& itemSize : {QSize(kItemWidth, kItemHeight), QSize(490, 540)})
+        if (!pipeline->latestFrame())
         {
+            bench::fail(std::string("the whole refresh of the ") + size.name + " map",
+                        "the board gave no frame");
+            continue;
+        }
+        std::vector<QSize> items{QSize(kItemWidth, kItemHeight), QSize(490, 540)};
+        items.insert(items.end(), size.largeItems.begin(), size.largeItems.end());
+        Refresh reference;
+        double referenceDraw = 0;
+        for (const QSize& itemSize : items)
+        {
+            const bool large =
+                std::find(size.largeItems.begin(), size.largeItems.end(), itemSize) != size.largeItems.end();
+            const double goal = large ? kLargeItemGoalMs : size.goalMs;
             wholeRefresh(pipeline, itemSize, 5); // warm-up
             const Refresh refresh = wholeRefresh(pipeline, itemSize, 40);
             const double anchor = anchorFillMs(itemSize, 40);
+            const double draw = scaledDrawMs(itemSize, 40);
             const auto* map = static_cast<RadarRangeDopplerChartData*>(pipeline->getRangeDopplerChartData());
-            std::printf(
-                "whole_refresh_%s map %ux%u item %dx%d: %.3f ms (charts %.3f ms, image with blur %.3f ms); "
-                "share of the %.0f ms goal %.2f; ratio to a fill of the item %.1f\n",
-                size.name, map->height(), map->width(), itemSize.width(), itemSize.height(), refresh.totalMs,
-                refresh.chartsMs, refresh.imageMs, size.goalMs, refresh.totalMs / size.goalMs,
-                anchor > 0 ? refresh.totalMs / anchor : 0.0);
+            std::printf("whole_refresh_%s map %ux%u item %dx%d: %.3f ms (charts %.3f ms, image with blur "
+                        "%.3f ms into a "
+                        "%dx%d texture); share of the %.0f ms goal %.2f; ratio to a fill of the item %.1f; "
+                        "the texture's "
+                        "scaled draw over the item by the scene graph %.3f ms\n",
+                        size.name, map->height(), map->width(), itemSize.width(), itemSize.height(),
+                        refresh.totalMs, refresh.chartsMs, refresh.imageMs, refresh.texture.width(),
+                        refresh.texture.height(), goal, refresh.totalMs / goal,
+                        anchor > 0 ? refresh.totalMs / anchor : 0.0, refresh.sceneDrawMs);
+            if (itemSize == QSize(kItemWidth, kItemHeight))
+            {
+                reference = refresh;
+                referenceDraw = draw;
+            }
+            else if (large)
+                std::printf(
+                    "  over the %dx%d item: image +%.3f ms, scene graph's draw +%.3f ms; against +%.3f ms "
+                    "of a smooth scaled draw filling the extra pixels (goal: no more than that)\n",
+                    kItemWidth, kItemHeight, refresh.imageMs - reference.imageMs,
+                    refresh.sceneDrawMs - reference.sceneDrawMs, draw - referenceDraw);
         }
     }
 }
@@ -308,7 +389,8 @@ void sliderStall(double timeScale)
     ModeOnBoard board(timeScale);
     if (!board.acquiring)
     {
-        std::printf("slider stall: the board did not acquire\n");
+        bench::fail("the slider stall at time scale " + std::to_string(timeScale),
+                    "the simulated board did not acquire");
         return;
     }
     HostHarness& harness = *board.harness;
@@ -317,16 +399,28 @@ void sliderStall(double timeScale)
     constexpr int kMoves = 300;
     const int framesBefore = mode->dataProcessing()->frameNumber();
     const Stall acquiring = dragSlider(harness, gui, kMoves);
+    // The temperature monitor's read, which needs the board's state.
+    double longestRead = 0;
+    QElapsedTimer timer;
+    for (int i = 0; i < 50; ++i)
+    {
+        timer.start();
+        mode->device()->getTemperature();
+        longestRead = std::max(longestRead, static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        harness.processEvents(4);
+    }
     const int frames = mode->dataProcessing()->frameNumber() - framesBefore;
     harness.stopAcquisition(harness.devices().first());
     harness.processEvents(50);
     const Stall idle = dragSlider(harness, gui, kMoves);
-    std::printf("slider drag at time scale %g, %d edits: longest GUI-thread stall %.3f ms while acquiring "
-                "(%d frames meanwhile),"
-                " %.3f ms idle: ratio %.2f; mean per edit %.3f ms vs %.3f ms\n",
-                timeScale, kMoves, acquiring.longestMs, frames, idle.longestMs,
-                idle.longestMs > 0 ? acquiring.longestMs / idle.longestMs : 0.0, acquiring.meanMs,
-                idle.meanMs);
+    std::printf(
+        "slider drag at time scale %g, %d edits: longest GUI-thread stall %.3f ms while acquiring "
+        "(%d frames meanwhile),"
+        " %.3f ms idle: ratio %.2f; mean per edit %.3f ms vs %.3f ms; longest of 50 temperature reads "
+        "while acquiring %.3f ms (goal for both: under 500 ms)\n",
+        timeScale, kMoves, acquiring.longestMs, frames, idle.longestMs,
+        idle.longestMs > 0 ? acquiring.longestMs / idle.longestMs : 0.0, acquiring.meanMs, idle.meanMs,
+        longestRead);
 }
 } // namespace
 
@@ -336,9 +430,10 @@ int main(int argc, char** argv)
     qputenv("QT_QUICK_BACKEND", "software");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    bench::Reporter reporter;
+    bench::runBenchmarks(reporter);
     refreshAtMapSizes();
     sliderStall(1.0);
     sliderStall(1000.0);
-    return 0;
+    return bench::exitCode();
 }

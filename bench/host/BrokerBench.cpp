@@ -1,6 +1,7 @@
 // The views a mode takes of every frame (one matrix per antenna and the cube)
 // against the anchor of handing the shared frame on, in the same run.
 
+#include "../BenchReporter.h"
 #include "Broker.h"
 
 #include <benchmark/benchmark.h>
@@ -20,6 +21,11 @@ void BM_Anchor_SharedFrameCopies(benchmark::State& state)
 {
     Broker broker(nullptr);
     const SharedFrame frame = makeFrame(broker);
+    if (!frame)
+    {
+        state.SkipWithError("the broker made no frame");
+        return;
+    }
     for (auto _ : state)
     {
         for (uint8_t i = 0; i <= kAntennas; ++i)
@@ -35,6 +41,11 @@ void BM_AntennaMatricesAndCube(benchmark::State& state)
 {
     Broker broker(nullptr);
     const SharedFrame frame = makeFrame(broker);
+    if (!frame || !broker.antennaMatrix(frame, kAntennas - 1) || !broker.frameCube(frame))
+    {
+        state.SkipWithError("the broker made no frame, or no view of it");
+        return;
+    }
     for (auto _ : state)
     {
         for (uint8_t i = 0; i < kAntennas; ++i)
@@ -50,4 +61,10 @@ BENCHMARK(BM_AntennaMatricesAndCube);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    bench::Reporter reporter;
+    bench::runBenchmarks(reporter);
+    return bench::exitCode();
+}

@@ -2,15 +2,17 @@
 // 64 chirps; range FFT 256, Doppler FFT 256 as the plug-in's settings make
 // them) through the radar kit, against bare FFTW plans doing only the
 // transforms of the same sizes. The ratio kit / bare is printed at the end.
+#include "../BenchReporter.h"
+
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "qdx/error.h"
 #include "qdx/range_doppler_map.h"
 #include "qdx/range_spectrum.h"
 
@@ -90,14 +92,22 @@ void BM_KitRangeSpectrum(benchmark::State& state)
     cfg.fft_config = stage(QDX_MATH_FFT_TYPE_R2C, kRangeFft, kSamples, QDX_MATH_WINDOW_BLACKMAN_HARRIS, 0);
     cfg.num_chirps = kChirps;
     qdx_RS_s* rs = qdx_rangespectrum_create(&cfg);
+    if (!rs)
+    {
+        state.SkipWithError(qdx_error_text(qdx_error_get()));
+        return;
+    }
     std::vector<float> frame = makeFrame(), out(kRangeFft / 2);
     qdx_Matrix_R_s in{frame.data(), kChirps, kSamples, kSamples, 0};
     qdx_Vector_R_s v{out.data(), kRangeFft / 2, 1, 0};
+    qdx_error_get_and_clear();
     for (auto _ : state)
     {
         qdx_rangespectrum_run_r(rs, &in, &v);
         benchmark::DoNotOptimize(out[3]);
     }
+    if (qdx_error_get() != 0)
+        state.SkipWithError(qdx_error_text(qdx_error_get()));
     qdx_rangespectrum_destroy(rs);
 }
 
@@ -122,14 +132,22 @@ void BM_KitRangeDopplerMap(benchmark::State& state)
     cfg.doppler_fft_config =
         stage(QDX_MATH_FFT_TYPE_C2C, kDopplerFft, kChirps, QDX_MATH_WINDOW_CHEBYSHEV, 100);
     qdx_RDM_s* rdm = qdx_rangedopplermap_create(&cfg);
+    if (!rdm)
+    {
+        state.SkipWithError(qdx_error_text(qdx_error_get()));
+        return;
+    }
     std::vector<float> frame = makeFrame(), out(size_t(kRangeFft / 2) * kDopplerFft);
     qdx_Matrix_R_s in{frame.data(), kChirps, kSamples, kSamples, 0};
     qdx_Matrix_R_s map{out.data(), kRangeFft / 2, kDopplerFft, kDopplerFft, 0};
+    qdx_error_get_and_clear();
     for (auto _ : state)
     {
         qdx_rangedopplermap_run(rdm, &in, &map);
         benchmark::DoNotOptimize(out[3]);
     }
+    if (qdx_error_get() != 0)
+        state.SkipWithError(qdx_error_text(qdx_error_get()));
     qdx_rangedopplermap_destroy(rdm);
 }
 
@@ -138,45 +156,13 @@ BENCHMARK(BM_KitRangeSpectrum);
 BENCHMARK(BM_BareRangeAndDopplerFfts);
 BENCHMARK(BM_KitRangeDopplerMap);
 
-// Collects the per-iteration times to print the ratios.
-class RatioReporter : public benchmark::ConsoleReporter
+// The ratio of the kit's medians to the bare transforms', goal beside.
+void printRatio(const bench::Reporter& reporter, const char* label, const char* kit, const char* bare)
 {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            times_[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        ratio("range spectrum / bare range FFTs", "BM_KitRangeSpectrum", "BM_BareRangeFfts");
-        ratio("range-Doppler map / bare range and Doppler FFTs", "BM_KitRangeDopplerMap",
-              "BM_BareRangeAndDopplerFfts");
-    }
-
-private:
-    // The median of repetitions when there are any, else the single run.
-    double timeOf(const std::string& name) const
-    {
-        for (const std::string& key : {name + "_median", name})
-        {
-            const auto it = times_.find(key);
-            if (it != times_.end())
-                return it->second;
-        }
-        return 0.0;
-    }
-    void ratio(const char* label, const char* kit, const char* bare)
-    {
-        const double k = timeOf(kit), b = timeOf(bare);
-        if (k <= 0.0 || b <= 0.0)
-            return;
+    const double k = reporter.median(kit), b = reporter.median(bare);
+    if (reporter.have(k, b, std::string("the ratio ") + label))
         std::printf("ratio %s: %.2f (target <= 1.30)\n", label, k / b);
-    }
-    std::map<std::string, double> times_;
-};
+}
 
 } // namespace
 
@@ -196,8 +182,11 @@ int main(int argc, char** argv)
     }
     int count = int(args.size());
     benchmark::Initialize(&count, args.data());
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    bench::Reporter reporter;
+    bench::runBenchmarks(reporter);
+    printRatio(reporter, "range spectrum / bare range FFTs", "BM_KitRangeSpectrum", "BM_BareRangeFfts");
+    printRatio(reporter, "range-Doppler map / bare range and Doppler FFTs", "BM_KitRangeDopplerMap",
+               "BM_BareRangeAndDopplerFfts");
     benchmark::Shutdown();
-    return 0;
+    return bench::exitCode();
 }

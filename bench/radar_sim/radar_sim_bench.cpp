@@ -3,6 +3,8 @@
 // ("period_share"; the budget is 0.10). The clock is driven by hand, so
 // each iteration is one frame period of board time and the measured cost is
 // the rendering and the API around it.
+#include "../BenchReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -72,6 +74,13 @@ void frameCost(benchmark::State& state, uint32_t shieldType, uint32_t rxMask, ui
     }
     qdx_Frame_R_t* frame = qdx_frame_create_r(static_cast<uint8_t>(bits(rxMask) * bits(txMask)),
                                               config.num_chirps_per_frame, config.num_samples_per_chirp);
+    if (!frame)
+    {
+        state.SkipWithError("cannot make a frame");
+        qdx_device_close(device);
+        qdx_sim_time_set_manual(0);
+        return;
+    }
     std::chrono::duration<double> spent{0.0};
     for (auto _ : state)
     {
@@ -107,4 +116,10 @@ BENCHMARK_CAPTURE(frameCost, ZR4330, QDX_SHIELD_TYPE_ZR4330, 0x4u, 0x1u, 0.3f, 0
 // Beyond the defaults: every channel of the MIMO chip (8 x 64 x 128).
 BENCHMARK_CAPTURE(frameCost, ZR4330_all_channels, QDX_SHIELD_TYPE_ZR4330, 0xFu, 0x3u, 0.15f, 0.1f);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    bench::Reporter reporter;
+    bench::runBenchmarks(reporter);
+    return bench::exitCode();
+}

@@ -5,6 +5,7 @@
 // a whole one, as a user makes it: its settings file is saved at the start,
 // its frame count after every batch and at the end, each save synced to
 // disk, a cost that depends on the disk.
+#include "../BenchReporter.h"
 #include "RadarConfiguration.h"
 #include "RadarFileRecording.h"
 #include "RadarRecorder.h"
@@ -17,8 +18,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
-#include <string>
 #include <thread>
 #include <vector>
 
@@ -78,10 +77,15 @@ void plainWrite(benchmark::State& state)
             state.SkipWithError("cannot open the file");
             break;
         }
-        file.write(header);
+        bool written = file.write(header) == header.size();
         for (int i = 0; i < kFrames; ++i)
-            file.write(frame);
+            written = file.write(frame) == frame.size() && written;
         file.close();
+        if (!written)
+        {
+            state.SkipWithError("cannot write the file");
+            break;
+        }
     }
     state.SetBytesProcessed(state.iterations() * (88 + kFrames * kFrameBytes));
 }
@@ -137,27 +141,6 @@ void recording(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * (88 + kFrames * kFrameBytes));
 }
 
-// Keeps the fastest repetition of each benchmark for the ratio: on a shared
-// machine the minimum is the figure least disturbed by other load.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-        {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred)
-                continue;
-            const std::string& name = run.run_name.function_name;
-            const double time = run.GetAdjustedRealTime();
-            const auto it = times.find(name);
-            if (it == times.end() || time < it->second)
-                times[name] = time;
-        }
-    }
-    std::map<std::string, double> times;
-};
 } // namespace
 
 BENCHMARK(plainWrite)->Unit(benchmark::kMillisecond)->MinTime(0.3)->Repetitions(5)->UseRealTime();
@@ -167,16 +150,16 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double plain = reporter.times["plainWrite"];
-    const double recorded = reporter.times["recording"];
+    bench::Reporter reporter;
+    bench::runBenchmarks(reporter);
+    const double plain = reporter.fastest("plainWrite");
+    const double recorded = reporter.fastest("recording");
     const double megabytes = static_cast<double>(88 + kFrames * kFrameBytes) / 1e6;
-    if (plain > 0.0 && recorded > 0.0)
+    if (reporter.have(recorded, plain, "the recording throughput against a plain write"))
         std::printf(
             "recording throughput: %.2f of a plain sequential write (%.0f MB/s vs %.0f MB/s, %d frames "
             "of %lld bytes)\n",
             plain / recorded, megabytes / (recorded / 1e3), megabytes / (plain / 1e3), kFrames,
             static_cast<long long>(kFrameBytes));
-    return 0;
+    return bench::exitCode();
 }

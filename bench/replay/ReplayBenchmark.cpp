@@ -9,6 +9,8 @@
 // - loading a ".raw.txt": the time load takes on the caller's (the GUI)
 //   thread against the time until its frames are counted.
 #include "../../Radar/tests/fmcw_playback/PlaybackTestSupport.h"
+#include "../BenchMedian.h"
+#include "../BenchReporter.h"
 
 #include "RadarFileParsing.h"
 
@@ -24,9 +26,9 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <map>
 #include <numeric>
 #include <string>
 
@@ -90,26 +92,70 @@ long residentKiB()
     return 0;
 }
 
+// A recording of largeHeader frames with its settings file; empty when it
+// could not be written.
 QUrl recording(const QString& base, int frames)
 {
-    writeLarge(folder().filePath(base + ".raw.bin"), frames);
-    writeSettings(folder().filePath(base + ".json"), frames, 0);
+    if (!writeLarge(folder().filePath(base + ".raw.bin"), frames) ||
+        !writeSettings(folder().filePath(base + ".json"), frames, 0))
+        return {};
     return QUrl::fromLocalFile(folder().filePath(base + ".raw.bin"));
+}
+
+// Loads the recording; the reason of a refusal (empty when it loaded).
+std::string loadRefusal(RadarPlayback& playback, const QUrl& file)
+{
+    if (file.isEmpty())
+        return "its recording could not be written in " + folder().path().toStdString();
+    QString reason;
+    const QMetaObject::Connection connection =
+        QObject::connect(&playback, &RadarPlayback::triggerEvent,
+                         [&reason](RadarEventCode code, const QString& message, const QString& details)
+                         {
+                             if (code == RadarEventCode::Error)
+                                 reason = message + QStringLiteral(" (") + details + QStringLiteral(")");
+                         });
+    const bool loaded = playback.load(file);
+    QObject::disconnect(connection);
+    if (loaded)
+        return {};
+    return "the replay refused its recording: " +
+           (reason.isEmpty() ? std::string("no reason given") : reason.toStdString());
+}
+
+// The playback settings of largeHeader's frames, as its settings file describes them.
+void describeLargeFrames(PlaybackConfiguration& configuration)
+{
+    configuration.setGeometry({1}, {1, 2, 3}, 64, 128);
+}
+
+// Frames per speed of the pacing (REPLAY_PACING_FRAMES, default 240).
+int pacingFrames()
+{
+    const char* value = std::getenv("REPLAY_PACING_FRAMES");
+    const int frames = value ? std::atoi(value) : 0;
+    return frames >= 2 ? frames : 240;
 }
 
 void pacing()
 {
-    constexpr int kFrames = 240;
-    const QUrl file = recording("pacing", kFrames);
+    const int frames = pacingFrames();
+    const QUrl file = recording("pacing", frames);
     TestBroker broker;
     PlaybackConfiguration configuration;
+    describeLargeFrames(configuration);
     configuration.deviceConfiguration()->metrics()->setFrameRepetitionTimeS(0.02f);
     for (int speed : {1, 2, 4, 8})
     {
+        const std::string measurement = "the pacing at speed " + std::to_string(speed);
         configuration.setSpeed(speed);
         RadarPlayback playback(&broker, &configuration, nullptr);
-        if (!playback.load(file))
-            return;
+        const std::string refusal = loadRefusal(playback, file);
+        if (!refusal.empty())
+        {
+            bench::fail(measurement, refusal);
+            continue;
+        }
         playback.resume();
         std::vector<double> gaps;
         auto last = std::chrono::steady_clock::time_point{};
@@ -126,8 +172,10 @@ void pacing()
                 gaps.push_back(std::chrono::duration<double, std::milli>(now - last).count());
             last = now;
         }
-        const double target = 20.0 / speed >= 1.0 ? static_cast<double>(20 / speed) : 0.0;
-        if (gaps.empty())
+        const double target = static_cast<double>(20 / speed);
+        if (!bench::check(gaps.size() + 1 == static_cast<size_t>(frames), measurement,
+                          "the replay delivered " + std::to_string(gaps.empty() ? 0 : gaps.size() + 1) +
+                              " of its " + std::to_string(frames) + " frames"))
             continue;
         const double mean = std::accumulate(gaps.begin(), gaps.end(), 0.0) / static_cast<double>(gaps.size());
         std::sort(gaps.begin(), gaps.end());
@@ -138,27 +186,38 @@ void pacing()
     }
 }
 
-// Peak resident size above the start of the replay, sampled per frame.
+// Peak resident size above the start of the replay, sampled per frame; -1
+// when the replay did not run.
 long replayPeakKiB(const QUrl& file)
 {
     TestBroker broker;
     PlaybackConfiguration configuration;
     configuration.deviceConfiguration()->metrics()->setFrameRepetitionTimeS(0.0f); // as fast as it goes
-    // The settings file describes the frames of largeHeader.
-    configuration.setGeometry({1}, {1, 2, 3}, 64, 128);
+    describeLargeFrames(configuration);
     RadarPlayback playback(&broker, &configuration, nullptr);
     const long before = residentKiB();
-    if (!playback.load(file))
+    const std::string refusal = loadRefusal(playback, file);
+    if (!refusal.empty())
+    {
+        bench::fail("the peak memory of a replay", refusal);
         return -1;
+    }
     playback.resume();
     long peak = before;
+    int delivered = 0;
     for (int i = 0;; ++i)
     {
         const std::pair<bool, SharedFrame> result = playback.getFrame(*configuration.deviceConfiguration());
         if (!result.first)
             break;
+        delivered += result.second ? 1 : 0;
         if (i % 4 == 0)
             peak = std::max(peak, residentKiB());
+    }
+    if (delivered == 0)
+    {
+        bench::fail("the peak memory of a replay", "the replay delivered no frame");
+        return -1;
     }
     return peak - before;
 }
@@ -167,7 +226,9 @@ void textLoad()
 {
     constexpr int kFrames = 50000;
     const QString file = folder().filePath("load.raw.txt");
-    if (!writeTxt(file, kFrames) || !writeSettings(folder().filePath("load.json"), 0, kFrames))
+    const char* const measurement = "the load of a text recording";
+    if (!bench::check(writeTxt(file, kFrames) && writeSettings(folder().filePath("load.json"), 0, kFrames),
+                      measurement, "its recording could not be written in " + folder().path().toStdString()))
         return;
     TestBroker broker;
     PlaybackConfiguration configuration;
@@ -176,23 +237,48 @@ void textLoad()
     {
         RadarPlayback playback(&broker, &configuration, nullptr);
         const auto start = std::chrono::steady_clock::now();
-        if (!playback.load(QUrl::fromLocalFile(file)))
+        const std::string refusal = loadRefusal(playback, QUrl::fromLocalFile(file));
+        if (!refusal.empty())
+        {
+            bench::fail(measurement, refusal);
             return;
+        }
         const auto loaded = std::chrono::steady_clock::now();
         while (playback.isOpening())
             QThread::usleep(100);
         const auto counted = std::chrono::steady_clock::now();
+        // A count that refused the recording ends the replay.
+        if (!bench::check(playback.isActive() && playback.totalFramesNumber() == kFrames, measurement,
+                          "the count found " + std::to_string(playback.totalFramesNumber()) + " of its " +
+                              std::to_string(kFrames) + " frames"))
+            return;
         loads.push_back(std::chrono::duration<double, std::milli>(loaded - start).count());
         counts.push_back(std::chrono::duration<double, std::milli>(counted - start).count());
     }
-    std::sort(loads.begin(), loads.end());
-    std::sort(counts.begin(), counts.end());
-    const double load = loads[loads.size() / 2];
-    const double count = counts[counts.size() / 2];
-    std::printf("text recording of %.1f MB: load on the calling thread %.3f ms, counted after %.3f ms; "
-                "ratio %.3f (the count runs on the reader thread)\n",
-                static_cast<double>(QFileInfo(file).size()) / 1e6, load, count,
-                count > 0 ? load / count : 0.0);
+    // The anchor of the count: the same file read in the count's blocks.
+    std::vector<double> reads;
+    for (int round = 0; round < 5; ++round)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        QFile plain(file);
+        if (!bench::check(plain.open(QIODevice::ReadOnly), measurement, "its recording cannot be read"))
+            return;
+        qint64 bytes = 0;
+        for (QByteArray block; !(block = plain.read(4 * 1024 * 1024)).isEmpty();)
+            bytes += block.size();
+        benchmark::DoNotOptimize(bytes);
+        reads.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    const double load = bench::median(loads);
+    const double count = bench::median(counts);
+    const double read = bench::median(reads);
+    std::printf(
+        "text recording of %.1f MB: load on the calling thread %.3f ms, counted after %.3f ms; "
+        "ratio %.3f (the count runs on the reader thread); the count against a plain read of the file "
+        "(%.3f ms) %.2f\n",
+        static_cast<double>(QFileInfo(file).size()) / 1e6, load, count, count > 0 ? load / count : 0.0, read,
+        read > 0 ? count / read : 0.0);
     QFile::remove(file);
 }
 
@@ -204,6 +290,8 @@ void memory()
     const long shortPeak = replayPeakKiB(shortFile);
     const long longPeak = replayPeakKiB(recording("long", 2000));
     QFile::remove(folder().filePath("long.raw.bin"));
+    if (shortPeak < 0 || longPeak < 0)
+        return;
     const double frameMiB = static_cast<double>(kLargeSamples * 4) / (1024.0 * 1024.0);
     std::printf(
         "peak memory growth of a replay: %ld KiB for 2000 frames (%.0f MiB of samples) vs %ld KiB for 200 "
@@ -264,26 +352,6 @@ void toCharsLoop(benchmark::State& state)
 BENCHMARK(toCharsLoop)->Unit(benchmark::kMillisecond)->Repetitions(3)->UseRealTime();
 BENCHMARK(conversion)->Unit(benchmark::kMillisecond)->Repetitions(3)->UseRealTime();
 
-// The best run of each benchmark, by name.
-class BestRunReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-        {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred)
-                continue;
-            const std::string& name = run.run_name.function_name;
-            const double time = run.GetAdjustedRealTime();
-            const auto it = times.find(name);
-            if (it == times.end() || time < it->second)
-                times[name] = time;
-        }
-    }
-    std::map<std::string, double> times;
-};
 } // namespace
 
 int main(int argc, char** argv)
@@ -294,19 +362,19 @@ int main(int argc, char** argv)
     memory();
     textLoad();
 
-    writeLarge(folder().filePath("convert.raw.bin"), kConvertFrames);
-    writeSettings(folder().filePath("convert.json"), kConvertFrames, 0);
+    if (recording("convert", kConvertFrames).isEmpty())
+        bench::fail("the conversion to text", "its recording could not be written");
     benchmark::Initialize(&argc, argv);
-    BestRunReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    bench::Reporter reporter;
+    bench::runBenchmarks(reporter);
     const double megabytes = static_cast<double>(88 + kConvertFrames * (4 + 4 * kLargeSamples)) / 1e6;
-    const double converted = reporter.times["conversion"];
-    const double formatted = reporter.times["toCharsLoop"];
+    const double converted = reporter.fastest("conversion");
+    const double formatted = reporter.fastest("toCharsLoop");
     const qint64 textBytes = QFileInfo(folder().filePath("convert.raw.txt")).size();
     std::printf("text file of the conversion: %lld bytes\n", static_cast<long long>(textBytes));
-    if (converted > 0.0 && formatted > 0.0)
+    if (reporter.have(converted, formatted, "the conversion to text against a bare to_chars loop"))
         std::printf(
             "conversion to text: %.0f MB/s of input vs %.0f MB/s for a bare to_chars loop (%.2f of it)\n",
             megabytes / (converted / 1e3), megabytes / (formatted / 1e3), formatted / converted);
-    return 0;
+    return bench::exitCode();
 }

@@ -22,13 +22,29 @@ namespace
 {
 constexpr double pi = 3.14159265358979323846;
 
+// The item as the scene graph shows it: painted in item coordinates into
+// its texture (of the item's size unless it set another), which is then
+// drawn over the item, smoothly scaled for a smooth item.
 QImage render(QQuickPaintedItem& item)
 {
-    QImage image(static_cast<int>(item.width()), static_cast<int>(item.height()), QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
+    const QSize size(static_cast<int>(item.width()), static_cast<int>(item.height()));
+    const QSize textureSize = item.textureSize().isValid() ? item.textureSize() : size;
+    QImage texture(textureSize, QImage::Format_ARGB32);
+    texture.fill(Qt::transparent);
+    QPainter painter(&texture);
+    if (textureSize != size)
+        painter.scale(static_cast<double>(textureSize.width()) / size.width(),
+                      static_cast<double>(textureSize.height()) / size.height());
     item.paint(&painter);
     painter.end();
+    if (textureSize == size)
+        return texture;
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter shown(&image);
+    shown.setRenderHint(QPainter::SmoothPixmapTransform, item.smooth());
+    shown.drawImage(QRect(QPoint(0, 0), size), texture);
+    shown.end();
     return image;
 }
 
@@ -167,10 +183,12 @@ TEST(PixmapImage, TheBlurLooksTheSameAtEveryMapAndItemSize)
         int itemWidth;
         int itemHeight;
     };
-    // The default map in a large and in a docked window, the small maps the
-    // options offer, and a map larger than its item.
-    const Case cases[] = {{256, 128, 1200, 900}, {256, 128, 490, 540}, {64, 64, 490, 540},
-                          {64, 32, 490, 540},    {32, 64, 490, 540},   {1024, 512, 490, 540}};
+    // The default map in a large and in a docked window and on screens of
+    // 2560 and 3840 pixels, the small maps the options offer, and a map
+    // larger than its item.
+    const Case cases[] = {{256, 128, 1200, 900},  {256, 128, 490, 540}, {256, 128, 2560, 1400},
+                          {256, 128, 3840, 2160}, {64, 64, 490, 540},   {64, 32, 490, 540},
+                          {32, 64, 490, 540},     {64, 32, 3840, 2160}, {1024, 512, 490, 540}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message()

@@ -628,6 +628,102 @@ TEST_F(Playback, TruncatedRecordingsReplayTheirWholeFramesAndSaySo)
     }
 }
 
+// A text recording of frames made by hand: its header as the writer writes
+// it, then per frame its frame-number line and the given sample lines.
+QByteArray forgedText(const QString& headerFile, const std::vector<std::vector<QByteArray>>& frames,
+                      const QByteArray& lineEnd = "\r\n")
+{
+    EXPECT_TRUE(writeTxt(headerFile, 0));
+    QByteArray text = readAll(headerFile);
+    for (size_t f = 0; f < frames.size(); ++f)
+    {
+        text += "# Frame_Number = " + QByteArray::number(static_cast<qulonglong>(100 + f)) + lineEnd;
+        for (const QByteArray& line : frames[f])
+            text += line + lineEnd;
+    }
+    return text;
+}
+
+TEST_F(Playback, ForgedTextRecordingsAreRefusedWhenCountedAndSayWhy)
+{
+    const std::vector<QByteArray> whole(kSamplesPerFrame, "0.250000");
+    const std::vector<QByteArray> three(3, "0.250000");
+    const QString header = path("header.raw.txt");
+    struct Case
+    {
+        const char* name;
+        std::function<QByteArray()> text;
+        int frames;          // replayed; 0: refused when counted
+        const char* details; // a part of the refusal's details
+    };
+    const std::vector<Case> cases{
+        {"middle frames of three lines, the last whole",
+         [&]
+         {
+             std::vector<std::vector<QByteArray>> frames(2000, three);
+             frames.back() = whole;
+             return forgedText(header, frames);
+         },
+         0, "Frame 1 of forged.raw.txt holds 3 sample lines, but its header gives 12 samples per frame"},
+        {"lines ending in a carriage return alone",
+         [&] { return forgedText(header, std::vector<std::vector<QByteArray>>(100, whole), "\r"); }, 0,
+         "The lines of frame 1 of forged.raw.txt end in a carriage return alone"},
+        {"one frame ending in carriage returns alone", [&] { return forgedText(header, {whole}, "\r"); }, 0,
+         "Its lines end in a carriage return alone"},
+        {"a frame with a line too many",
+         [&]
+         {
+             std::vector<std::vector<QByteArray>> frames(4, whole);
+             frames[1].push_back("0.5");
+             return forgedText(header, frames);
+         },
+         0, "Frame 2 of forged.raw.txt holds 13 sample lines"},
+        {"a frame number inside a line",
+         [&]
+         {
+             std::vector<std::vector<QByteArray>> frames(4, whole);
+             frames[1].back() += " # Frame_Number = 7";
+             return forgedText(header, frames);
+         },
+         0, "The frame number of frame 3 of forged.raw.txt does not begin a line"},
+        {"blank lines between frames, as the reader skips them",
+         [&]
+         {
+             std::vector<std::vector<QByteArray>> frames(5, whole);
+             for (auto& frame : frames)
+                 frame.insert(frame.end(), {"", " \t", ""});
+             return forgedText(header, frames);
+         },
+         5, ""},
+        {"whole frames over several blocks of the count",
+         [&] { return forgedText(header, std::vector<std::vector<QByteArray>>(60000, whole)); }, 60000, ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(writeAll(path("forged.raw.txt"), c.text()));
+        ASSERT_TRUE(writeSettings(path("forged.json"), 0, c.frames));
+        events.take();
+        ASSERT_TRUE(playback->load(url("forged.raw.txt")));
+        ASSERT_TRUE(opened());
+        const QVector<RaisedEvent> raised = events.take();
+        if (c.frames == 0)
+        {
+            ASSERT_EQ(raised.size(), 1);
+            EXPECT_EQ(raised[0].code, RadarEventCode::Error);
+            EXPECT_EQ(raised[0].message, QStringLiteral("Cannot read data from file!"));
+            EXPECT_TRUE(raised[0].details.contains(QString::fromUtf8(c.details)))
+                << raised[0].details.toStdString();
+            EXPECT_FALSE(playback->isActive()) << "refused when counted, before any frame is announced";
+            continue;
+        }
+        EXPECT_TRUE(raised.isEmpty());
+        EXPECT_EQ(playback->totalFramesNumber(), c.frames);
+        EXPECT_EQ(play().size(), static_cast<size_t>(c.frames));
+        EXPECT_TRUE(events.take().isEmpty()) << "every frame announced is read";
+    }
+}
+
 TEST_F(Playback, RecordingsCutAtEveryOffsetAreRefusedOrReplayedInPart)
 {
     for (const char* type : {"bin", "txt"})

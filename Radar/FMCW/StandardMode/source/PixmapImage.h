@@ -1,6 +1,9 @@
 #pragma once
 // QML item that shows the range-Doppler image stretched over the item. The
-// image is pulled from the chart data at every repaint.
+// image is pulled from the chart data at every repaint. A blurred image is
+// painted into a texture of its own size, which the scene graph draws
+// smoothly scaled over the item: the cost of the paint does not grow with
+// the item.
 
 #include "IRangeDopplerChartData.h"
 
@@ -28,7 +31,14 @@ public:
 signals:
     void blurRadiusChanged();
 
+protected:
+    void geometryChanged(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+
 private:
+    // The texture takes the blurred image's size for the item's size (the
+    // item's own size when the image is sharp).
+    Q_INVOKABLE void updateTextureSize();
+
     IRangeDopplerChartData* m_data = nullptr;
     int m_blurRadius = 0;
     QPixmap m_pixmap;

@@ -309,15 +309,21 @@ bool RadarPlayback::boundFrames()
     return takeFrameCount(data / record, data % record != 0);
 }
 
-bool RadarPlayback::takeFrameCount(uint64_t frames, bool cutShort)
+bool RadarPlayback::takeFrameCount(uint64_t frames, bool cutShort, bool bareCarriageReturns)
 {
+    // Said of a last frame cut short whose lines end in a carriage return alone.
+    const QString why = bareCarriageReturns
+                            ? QStringLiteral(" Its lines end in a carriage return alone; the lines "
+                                             "of a text recording end in a line feed.")
+                            : QString();
     const QString name = QFileInfo(m_recordingPath).fileName();
     const uint64_t settingsFrames = static_cast<uint64_t>(std::max(0, m_settingsFrames));
     if (frames == 0)
         return fail(
             QStringLiteral("Cannot read data from file!"),
             cutShort
-                ? QStringLiteral("%1 holds no whole frame of %2 samples.").arg(name).arg(m_samplesPerFrame)
+                ? QStringLiteral("%1 holds no whole frame of %2 samples.").arg(name).arg(m_samplesPerFrame) +
+                      why
                 : QStringLiteral("%1 holds no frames.").arg(name));
     if (frames != settingsFrames || cutShort)
     {
@@ -326,7 +332,7 @@ bool RadarPlayback::takeFrameCount(uint64_t frames, bool cutShort)
                               .arg(frames)
                               .arg(settingsFrames);
         if (cutShort)
-            details += QStringLiteral(" Its last frame is cut short.");
+            details += QStringLiteral(" Its last frame is cut short.") + why;
         emit triggerEvent(RadarEventCode::Warning, QStringLiteral("The recording is incomplete"), details);
     }
     m_framesRemaining = frames;
@@ -350,11 +356,15 @@ bool RadarPlayback::countFrames()
     if (!m_active)
         return false; // stopped meanwhile
     bool ok = false;
+    const QString fault =
+        RadarReplayChecks::textFrameFault(count, m_samplesPerFrame, QFileInfo(m_recordingPath).fileName());
     if (!counted)
         fail(QStringLiteral("Cannot read data from file!"),
              QStringLiteral("%1 cannot be read to its end.").arg(m_recordingPath));
+    else if (!fault.isEmpty())
+        fail(QStringLiteral("Cannot read data from file!"), fault);
     else
-        ok = takeFrameCount(count.frames, count.cutShort);
+        ok = takeFrameCount(count.frames, count.cutShort, count.lastBareCarriageReturns);
     // The replay ends before its opening does, so that no one sees an opened
     // replay without frames.
     if (!ok)

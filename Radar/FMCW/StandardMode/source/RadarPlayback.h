@@ -156,7 +156,7 @@ private:
     // Takes the whole frames found (of a file with a cut last frame when
     // cutShort): warns where the settings file names another count; false
     // with a message when there is none.
-    bool takeFrameCount(uint64_t frames, bool cutShort);
+    bool takeFrameCount(uint64_t frames, bool cutShort, bool bareCarriageReturns = false);
     // On the reader thread: counts a text recording's frames; false when the
     // replay ends instead (stopped meanwhile, unreadable, no frames).
     bool countFrames();

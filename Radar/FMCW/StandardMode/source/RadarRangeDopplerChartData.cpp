@@ -43,6 +43,60 @@ std::array<RadarRangeDopplerChartData::Colour, 256> makeColourTable()
     }
     return table;
 }
+// Display pixels from 90 % to 10 % of a step between two blocks of whole
+// pixels of an image blurred with the given deviation (in its pixels) and
+// drawn smoothly scaled by scale: linear between the pixels' centres.
+double rampWidth(double scale, double deviation)
+{
+    constexpr int kReach = 16;
+    double weights[2 * kReach + 1];
+    double total = 0.0;
+    for (int j = -kReach; j <= kReach; ++j)
+    {
+        weights[j + kReach] = deviation > 0.0 ? std::exp(-0.5 * j * j / (deviation * deviation)) : (j == 0);
+        total += weights[j + kReach];
+    }
+    // The blurred pixel i of a step from 1 (pixels below 0) to 0.
+    const auto level = [&](int i)
+    {
+        double v = 0.0;
+        for (int j = -kReach; j <= kReach; ++j)
+            v += i - j < 0 ? weights[j + kReach] / total : 0.0;
+        return v;
+    };
+    // Where the level falls through v, in display pixels.
+    const auto crossing = [&](double v)
+    {
+        for (int i = -kReach - 1; i <= kReach; ++i)
+        {
+            const double a = level(i);
+            const double b = level(i + 1);
+            if (a >= v && b < v)
+                return (i + 0.5 + (a - v) / (a - b)) * scale;
+        }
+        return 0.0;
+    };
+    return crossing(0.1) - crossing(0.9);
+}
+
+// The deviation, in blurred pixels, that gives a step drawn scaled by scale
+// the ramp of a Gaussian blur of the display's deviation: none when the
+// smooth draw alone spreads it as far.
+double blurForRamp(double scale, double displayDeviation)
+{
+    // 90 % to 10 % of a Gaussian: 2 x 1.2816 deviations.
+    const double target = 2.5631 * displayDeviation;
+    double low = 0.0;
+    double high = 4.0;
+    if (rampWidth(scale, low) >= target)
+        return 0.0;
+    for (int i = 0; i < 30; ++i)
+    {
+        const double middle = 0.5 * (low + high);
+        (rampWidth(scale, middle) < target ? low : high) = middle;
+    }
+    return 0.5 * (low + high);
+}
 } // namespace
 
 RadarRangeDopplerChartData::RadarRangeDopplerChartData() : m_table(makeColourTable())
@@ -90,7 +144,8 @@ void RadarRangeDopplerChartData::setBlur(int radius, const QSize& displaySize)
 // 3.3333 pixels, the usual deviation of such a blur) is made on the map
 // resampled to the display's size divided by kBlurScale, with radius and
 // deviation divided alike, whatever the map's size: a map enlarged or
-// reduced looks the same.
+// reduced looks the same. A display whose blur would take more than
+// kMaxBlurPixels is blurred at a bounded size instead (see there).
 void RadarRangeDopplerChartData::configureBlur()
 {
     m_blurred = m_blurRadius > 0 && m_displayWidth > 0 && m_displayHeight > 0 && m_width > 0 && m_height > 0;
@@ -102,14 +157,46 @@ void RadarRangeDopplerChartData::configureBlur()
         m_blur.configure(0.0f, 0, 0.0f, 0);
         return;
     }
-    const int width = std::max(1, (m_displayWidth + kBlurScale - 1) / kBlurScale);
-    const int height = std::max(1, (m_displayHeight + kBlurScale - 1) / kBlurScale);
+    int width = std::max(1, (m_displayWidth + kBlurScale - 1) / kBlurScale);
+    int height = std::max(1, (m_displayHeight + kBlurScale - 1) / kBlurScale);
+    const float deviation = (static_cast<float>(m_blurRadius) + 1.0f) / 3.3333f;
+    float deviationX = deviation / kBlurScale;
+    float deviationY = deviationX;
+    int radiusX = (m_blurRadius + kBlurScale - 1) / kBlurScale;
+    int radiusY = radiusX;
+    if (static_cast<int64_t>(width) * height > kMaxBlurPixels)
+    {
+        const double mapPixels = static_cast<double>(m_width) * m_height;
+        if (mapPixels <= kMaxBlurPixels)
+        {
+            const int factor = std::max(1, static_cast<int>(std::sqrt(kMaxBlurPixels / mapPixels)));
+            width = static_cast<int>(m_width) * factor;
+            height = static_cast<int>(m_height) * factor;
+        }
+        else
+        {
+            const double reduce = std::sqrt(mapPixels / kMaxBlurPixels);
+            width = std::max(1, static_cast<int>(m_width / reduce));
+            height = std::max(1, static_cast<int>(m_height / reduce));
+        }
+        const auto share = [&](int display, int blurred, float& axisDeviation, int& axisRadius)
+        {
+            const double scale = static_cast<double>(display) / static_cast<double>(blurred);
+            axisDeviation = static_cast<float>(blurForRamp(scale, deviation));
+            axisRadius = static_cast<int>(std::ceil(3.0f * axisDeviation));
+        };
+        share(m_displayWidth, width, deviationX, radiusX);
+        share(m_displayHeight, height, deviationY, radiusY);
+    }
     m_resample.configure(static_cast<int>(m_width), static_cast<int>(m_height), width, height);
     m_values.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
     m_shown.resize(m_values.size() * 3);
-    const float deviation = (static_cast<float>(m_blurRadius) + 1.0f) / 3.3333f / kBlurScale;
-    const int radius = (m_blurRadius + kBlurScale - 1) / kBlurScale;
-    m_blur.configure(deviation, radius, deviation, radius);
+    m_blur.configure(deviationX, radiusX, deviationY, radiusY);
+}
+
+QSize RadarRangeDopplerChartData::blurredSize() const
+{
+    return m_blurred ? QSize(m_resample.width(), m_resample.height()) : QSize();
 }
 
 void RadarRangeDopplerChartData::setDynamicRange(uint32_t dB)

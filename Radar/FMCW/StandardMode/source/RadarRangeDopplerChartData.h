@@ -32,6 +32,7 @@ public:
     std::shared_ptr<const qdx_Matrix_R_s> matrix() const { return m_matrix; }
     void updatePixmap(QPixmap* pixmap) override;
     void setBlur(int radius, const QSize& displaySize) override;
+    QSize blurredSize() const override;
     // Colour of an attenuation value (dB below the strongest, >= 0).
     Colour colourOf(float value) const { return m_table[indexOf(value)]; }
 
@@ -45,6 +46,13 @@ public:
     // scaled smoothly: after a blur of 8 display pixels it holds no detail
     // that the finer grid would show, at a quarter of the pixels.
     static constexpr int kBlurScale = 2;
+    // At most this many pixels are blurred (the blur of a 1200 x 900
+    // display): a larger display takes the map enlarged by a whole factor,
+    // every cell a block of whole pixels, or, for a map larger than that,
+    // the map reduced to this many pixels. The smooth scaled draw then
+    // spreads each step over a pixel, and the blur adds what is missing of
+    // the display's deviation.
+    static constexpr int kMaxBlurPixels = 600 * 450;
     // Whether the pixmap is the blurred one, made at display size / kBlurScale.
     bool isBlurred() const { return m_blurred; }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <bitset>
 #include <cstring>
+#include <functional>
 
 namespace RadarReplayChecks
 {
@@ -102,24 +103,66 @@ QString settingsMismatch(const RadarFileHeader& header, const RadarDeviceConfigu
         .arg(differences.join(QStringLiteral("; ")));
 }
 
+namespace
+{
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+// Line feeds in the run of white space that ends before data[end]; a run
+// that reaches the start of data goes on with the feedsBefore of the run
+// that ended where data starts.
+uint64_t blankFeedsBefore(const QByteArray& data, int end, uint64_t feedsBefore)
+{
+    uint64_t feeds = 0;
+    int at = end;
+    while (at > 0 && isSpace(data[at - 1]))
+        feeds += data[--at] == '\n' ? 1 : 0;
+    return at == 0 ? feeds + feedsBefore : feeds;
+}
+
+bool hasBareCarriageReturn(const char* from, const char* to)
+{
+    for (const char* at = from; at < to; ++at)
+        if (*at == '\r' && (at + 1 == to || at[1] != '\n'))
+            return true;
+    return false;
+}
+} // namespace
+
 bool countTextFrames(const QString& path, uint64_t samplesPerFrame, TextFrameCount& count,
                      const std::atomic<bool>* keepGoing)
 {
+    using Fault = TextFrameCount::Fault;
     count = TextFrameCount{};
     QFile file;
     if (!RegularFile::openForReading(file, path).isEmpty())
         return false;
     // Read in blocks; a key split by a block boundary is kept whole by
-    // carrying the block's last key length - 1 bytes over. The line feeds
-    // after the last key found tell whether its frame is whole.
+    // carrying the block's last key length bytes over (one more than the
+    // key, for the byte before it). The line feeds between two keys, less
+    // those of the blank lines before the second, are the sample lines of
+    // the first key's frame, plus its frame-number line.
     static const QByteArray key("# Frame_Number");
+    const std::boyer_moore_horspool_searcher searcher(key.constData(), key.constData() + key.size());
+    const int carried = key.size();
     constexpr qint64 kBlock = 4 * 1024 * 1024;
     uint64_t keys = 0;
-    uint64_t feedsAfterKey = 0; // the key's own line end included
+    uint64_t feeds = 0;         // since the last key, its own line end included
     bool textAfterFeed = false; // a last line without its line end
+    uint64_t blankFeeds = 0;    // of the blank run that ends where data starts
+    int lastKey = -1;           // in data, or -1
     QByteArray carry;
     QByteArray block;
     QByteArray data;
+    const auto faulty = [&count](Fault fault, uint64_t frame, uint64_t lines)
+    {
+        count.fault = fault;
+        count.faultyFrame = frame;
+        count.sampleLines = lines;
+        return true;
+    };
     while (true)
     {
         if (keepGoing && !keepGoing->load())
@@ -129,19 +172,41 @@ bool countTextFrames(const QString& path, uint64_t samplesPerFrame, TextFrameCou
             break;
         data = carry;
         data += block;
-        // Bytes of data before carry's end were looked at in the last block.
+        // Bytes of data before fresh were looked at in the last block.
         const int fresh = carry.size();
+        int counted = fresh;
         int scanFrom = fresh;
-        for (int at = data.indexOf(key); at >= 0; at = data.indexOf(key, at + key.size()))
+        lastKey = -1;
+        // A key at 0 lay wholly in the last block: found there.
+        const char* const begin = data.constData();
+        const char* const end = begin + data.size();
+        for (const char* found = std::search(begin + (fresh > 0 ? 1 : 0), end, searcher); found != end;
+             found = std::search(found + key.size(), end, searcher))
         {
+            const int at = static_cast<int>(found - begin);
+            const char before = at > 0 ? begin[at - 1] : '\n';
+            if (before != '\n')
+                return before == '\r' ? faulty(Fault::CarriageReturns, std::max<uint64_t>(keys, 1), 0)
+                                      : faulty(Fault::KeyInLine, keys + 1, 0);
+            if (at > counted)
+                feeds += static_cast<uint64_t>(
+                    std::count(data.constData() + counted, data.constData() + at, '\n'));
+            counted = std::max(counted, at);
+            if (keys > 0)
+            {
+                const uint64_t lines = feeds - std::min(feeds, blankFeedsBefore(data, at, blankFeeds));
+                if (lines != samplesPerFrame)
+                    return faulty(Fault::SampleLines, keys, lines);
+            }
             ++keys;
-            feedsAfterKey = 0;
+            feeds = 0;
             textAfterFeed = false;
+            lastKey = at;
             scanFrom = std::max(fresh, at + key.size());
         }
         const char* const from = data.constData() + scanFrom;
         const char* const to = data.constData() + data.size();
-        feedsAfterKey += static_cast<uint64_t>(std::count(from, to, '\n'));
+        feeds += static_cast<uint64_t>(std::count(data.constData() + std::max(counted, scanFrom), to, '\n'));
         // Whether a line has begun after the last line feed.
         bool text = false;
         const char* last = to;
@@ -151,7 +216,8 @@ bool countTextFrames(const QString& path, uint64_t samplesPerFrame, TextFrameCou
             text = text || (*last != '\r');
         }
         textAfterFeed = last > from ? text : (textAfterFeed || text);
-        carry = data.right(key.size() - 1);
+        blankFeeds = blankFeedsBefore(data, data.size() - std::min(carried, data.size()), blankFeeds);
+        carry = data.right(carried);
     }
     if (file.error() != QFileDevice::NoError)
         return false;
@@ -160,14 +226,47 @@ bool countTextFrames(const QString& path, uint64_t samplesPerFrame, TextFrameCou
     {
         // Lines after the key's own: the feeds after its line end, and a
         // last line that lacks one.
-        const uint64_t sampleLines =
-            (feedsAfterKey > 0 ? feedsAfterKey - 1 : 0) + (feedsAfterKey > 0 && textAfterFeed ? 1 : 0);
+        const uint64_t sampleLines = (feeds > 0 ? feeds - 1 : 0) + (feeds > 0 && textAfterFeed ? 1 : 0);
         if (sampleLines < samplesPerFrame)
         {
             --count.frames;
             count.cutShort = true;
+            // Seen in the last block read: where the last key is, or all of it.
+            const int from = lastKey >= 0 ? lastKey : 0;
+            count.lastBareCarriageReturns =
+                hasBareCarriageReturn(data.constData() + from, data.constData() + data.size());
         }
     }
     return true;
+}
+
+QString textFrameFault(const TextFrameCount& count, uint64_t samplesPerFrame, const QString& fileName)
+{
+    switch (count.fault)
+    {
+    case TextFrameCount::Fault::None:
+        return {};
+    case TextFrameCount::Fault::SampleLines:
+        return QStringLiteral(
+                   "Frame %1 of %2 holds %3 sample lines, but its header gives %4 samples per frame: "
+                   "the frames cannot be read.")
+            .arg(count.faultyFrame)
+            .arg(fileName)
+            .arg(count.sampleLines)
+            .arg(samplesPerFrame);
+    case TextFrameCount::Fault::CarriageReturns:
+        return QStringLiteral(
+                   "The lines of frame %1 of %2 end in a carriage return alone; the lines of a text "
+                   "recording end in a line feed: the frames cannot be read.")
+            .arg(count.faultyFrame)
+            .arg(fileName);
+    case TextFrameCount::Fault::KeyInLine:
+        return QStringLiteral(
+                   "The frame number of frame %1 of %2 does not begin a line: the frames cannot be "
+                   "read.")
+            .arg(count.faultyFrame)
+            .arg(fileName);
+    }
+    return {};
 }
 } // namespace RadarReplayChecks

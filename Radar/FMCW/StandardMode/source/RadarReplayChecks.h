@@ -35,15 +35,34 @@ QString settingsMismatch(const RadarFileHeader& header, const RadarDeviceConfigu
 
 // The whole frames a text recording holds, found by a scan of the file:
 // its frame-number lines, less a last frame with fewer than samplesPerFrame
-// lines after its frame-number line (then cutShort is set). The scan stops
-// early, false, once keepGoing is false (checked every few megabytes, so a
-// scan of a large file can be called off); false also when the file cannot
-// be read.
+// lines after its frame-number line (then cutShort is set). Every frame
+// before the last must be readable: exactly samplesPerFrame sample lines
+// (blank lines may follow them), lines that end in a line feed, and a
+// frame-number line that begins a line; the first that is not stops the
+// scan, with frames 0 and the fault. The scan stops early, false, once
+// keepGoing is false (checked every few megabytes, so a scan of a large
+// file can be called off); false also when the file cannot be read.
 struct TextFrameCount
 {
+    enum class Fault
+    {
+        None,
+        SampleLines,     // a frame with other than samplesPerFrame sample lines
+        CarriageReturns, // a frame whose lines end in a carriage return alone
+        KeyInLine,       // a frame-number line that does not begin a line
+    };
     uint64_t frames = 0;
     bool cutShort = false;
+    // The last frame, cut short, has lines that end in a carriage return alone.
+    bool lastBareCarriageReturns = false;
+    Fault fault = Fault::None;
+    uint64_t faultyFrame = 0; // 1-based
+    uint64_t sampleLines = 0; // of the faulty frame, for Fault::SampleLines
 };
 bool countTextFrames(const QString& path, uint64_t samplesPerFrame, TextFrameCount& count,
                      const std::atomic<bool>* keepGoing = nullptr);
+
+// Why the frames of a counted text recording cannot be read; empty when the
+// count found no fault.
+QString textFrameFault(const TextFrameCount& count, uint64_t samplesPerFrame, const QString& fileName);
 } // namespace RadarReplayChecks

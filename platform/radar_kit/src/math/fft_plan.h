@@ -38,6 +38,12 @@ public:
                         qdx_Complex_t* out, uint32_t outStride, uint32_t outDist, int sign);
 
     void execute() const { fftwf_execute(plan_); }
+    // The plan's complex transforms on other arrays of the same layout and
+    // alignment as those it was made for.
+    void execute(qdx_Complex_t* in, qdx_Complex_t* out) const
+    {
+        fftwf_execute_dft(plan_, reinterpret_cast<fftwf_complex*>(in), reinterpret_cast<fftwf_complex*>(out));
+    }
 
 private:
     bool adopt(fftwf_plan plan);

@@ -24,9 +24,9 @@ struct Table
                           uint32_t n, uint32_t padded, qdx_Complex_t* dst);
     // acc[i] += |z[i]| for i < n.
     void (*addMagnitudes)(const qdx_Complex_t* z, uint32_t n, float* acc);
-    // In place, z[i] := (z[i] - mean) * w[i] for i < n; mean is the average
-    // of z[0 .. n) when removeMean, else zero.
-    void (*centreWindow)(qdx_Complex_t* z, const float* w, uint32_t n, bool removeMean);
+    // acc[i] += row[i], and in place row[i] := (row[i] - mean[i]) * scale, for i < n.
+    void (*addRow)(const float* row, uint32_t n, float* acc);
+    void (*centreScale)(float* row, const float* mean, float scale, uint32_t n);
     // out[i] := factor * log10(max(|z[i]|^2, lowest)) or sqrt(max(|z[i]|^2,
     // lowest)), lowest > 0; return the largest |z[i]|^2 and peak.
     float (*decibelsPeak)(const qdx_Complex_t* z, uint32_t n, float* out, float lowest, float factor,

@@ -16,6 +16,11 @@
 
 struct qdx_RDM_s
 {
+    // Range bins whose Doppler transforms and map rows are made together:
+    // their spectra (16 KiB at a Doppler size of 256) are still in the
+    // nearest cache when the map rows are written from them.
+    static constexpr uint32_t kBlockBins = 8;
+
     std::mutex lock;
     qdx_RDM_Config_t config{};
     qdx::PpfftStage range;
@@ -29,14 +34,17 @@ struct qdx_RDM_s
     // the Nyquist bin of the range transform has a sequence of its own at the
     // end, which the map does not use.
     qdx::Buffer<float> rangeIn;            // chirps x range fft
+    qdx::Buffer<float> meanChirp;          // range window
     qdx::Buffer<qdx_Complex_t> dopplerIn;  // (bins + 1) x S
-    qdx::Buffer<qdx_Complex_t> dopplerOut; // bins x Doppler fft
+    qdx::Buffer<qdx_Complex_t> dopplerOut; // kBlockBins x Doppler fft
     qdx::FftPlan rangePlan;
-    qdx::FftPlan dopplerPlan;
+    qdx::FftPlan blockPlan; // the Doppler transforms of kBlockBins bins
+    qdx::FftPlan tailPlan;  // of the bins after the last whole block
 
     uint32_t bins() const { return range.fftSize() / 2; }
     uint32_t chirps() const { return doppler.windowSize(); }
     uint32_t sequenceStride() const { return doppler.fftSize() + 8; }
+    uint32_t blockBins() const { return bins() < kBlockBins ? bins() : kBlockBins; }
 
     bool init(const qdx_RDM_Config_t& cfg)
     {
@@ -48,38 +56,58 @@ struct qdx_RDM_s
         const uint32_t rn = range.fftSize();
         const uint32_t dn = doppler.fftSize();
         const uint32_t s = sequenceStride();
-        return rangeIn.allocate(size_t(rn) * chirps()) && dopplerIn.allocate(size_t(s) * (bins() + 1)) &&
-               dopplerOut.allocate(size_t(dn) * bins()) &&
+        const uint32_t tail = bins() % blockBins();
+        // Block starts are kBlockBins sequences apart, 64 * S bytes: every
+        // block has the alignment of the first, as the plans require.
+        return rangeIn.allocate(size_t(rn) * chirps()) && meanChirp.allocate(range.windowSize()) &&
+               dopplerIn.allocate(size_t(s) * (bins() + 1)) &&
+               dopplerOut.allocate(size_t(dn) * blockBins()) &&
                rangePlan.makeR2CStrided(rn, chirps(), rangeIn.data(), dopplerIn.data(), s, 1) &&
-               dopplerPlan.makeC2CStrided(dn, bins(), dopplerIn.data(), 1, s, dopplerOut.data(), 1, dn,
-                                          FFTW_FORWARD);
+               blockPlan.makeC2CStrided(dn, blockBins(), dopplerIn.data(), 1, s, dopplerOut.data(), 1, dn,
+                                        FFTW_FORWARD) &&
+               (tail == 0 || tailPlan.makeC2CStrided(dn, tail, dopplerIn.data(), 1, s, dopplerOut.data(), 1,
+                                                     dn, FFTW_FORWARD));
     }
 
+    // The range transforms of the windowed chirps. The Doppler stage's mean
+    // removal and window act on each range bin's sequence over the chirps;
+    // being linear, they are applied to the chirps before the range
+    // transforms instead, where they cost a pass over the samples rather
+    // than one over the spectra: the mean chirp is subtracted from every
+    // chirp, and chirp m is scaled by the Doppler window's m-th value.
     void rangeTransforms(const qdx_Matrix_R_s& input)
     {
         const uint32_t rn = range.fftSize();
+        const uint32_t n = range.windowSize();
+        const qdx::kernels::Table& k = qdx::kernels::table();
         for (uint32_t m = 0; m < chirps(); ++m)
             range.loadReal(input.data + size_t(m) * input.stride, 1, rangeIn.data() + size_t(m) * rn);
+        const float* w = doppler.window();
+        if (doppler.meanRemoval())
+        {
+            float* mean = meanChirp.data();
+            for (uint32_t i = 0; i < n; ++i)
+                mean[i] = 0.0f;
+            for (uint32_t m = 0; m < chirps(); ++m)
+                k.addRow(rangeIn.data() + size_t(m) * rn, n, mean);
+            k.scaleRow(mean, n, 1.0f / float(chirps()));
+            for (uint32_t m = 0; m < chirps(); ++m)
+                k.centreScale(rangeIn.data() + size_t(m) * rn, mean, w[m], n);
+        }
+        else
+        {
+            for (uint32_t m = 0; m < chirps(); ++m)
+                k.scaleRow(rangeIn.data() + size_t(m) * rn, n, w[m]);
+        }
         rangePlan.execute();
     }
 
-    // Doppler pre-processing of every range bin's sequence, in place: its
-    // mean over the chirps removed (when asked), then the Doppler window.
-    void prepareDoppler()
-    {
-        const uint32_t s = sequenceStride();
-        const qdx::kernels::Table& k = qdx::kernels::table();
-        for (uint32_t b = 0; b < bins(); ++b)
-            k.centreWindow(dopplerIn.data() + size_t(b) * s, doppler.window(), chirps(),
-                           doppler.meanRemoval());
-    }
-
-    // Writes the map in two passes: first the scaled power of every cell
-    // (raised to the threshold) while finding the strongest, then everything
-    // made relative to that strongest cell, on data that is still in cache.
+    // The map in two passes: block by block, the Doppler transforms and the
+    // scaled power of their cells (raised to the threshold) while finding
+    // the strongest; then everything made relative to that strongest cell.
     // Doppler bin j (positive j = phase growing over the chirps) goes to
     // column j + D / 2, wrapping.
-    void writeMap(qdx_Matrix_R_s& out) const
+    void writeMap(qdx_Matrix_R_s& out)
     {
         const float magFactor = 2.0f / (float(range.windowSize()) * float(doppler.windowSize()));
         const float thr = config.threshold > 0.0f ? config.threshold / magFactor : 0.0f;
@@ -89,21 +117,28 @@ struct qdx_RDM_s
         const bool linear = type == QDX_MATH_SCALE_TYPE_LINEAR;
         const float dbFactor = type == QDX_MATH_SCALE_TYPE_DECIBEL_10LOG ? 5.0f : 10.0f;
         const uint32_t dn = doppler.fftSize(), zero = dn / 2;
+        const uint32_t s = sequenceStride();
         const qdx::kernels::Table& k = qdx::kernels::table();
         float peak = 0.0f;
-        for (uint32_t b = 0; b < bins(); ++b)
+        for (uint32_t first = 0; first < bins(); first += blockBins())
         {
-            const qdx_Complex_t* y = dopplerOut.data() + size_t(b) * dn;
-            float* row = out.data + size_t(b) * out.stride;
-            if (linear)
+            const uint32_t count = bins() - first < blockBins() ? bins() - first : blockBins();
+            (count == blockBins() ? blockPlan : tailPlan)
+                .execute(dopplerIn.data() + size_t(first) * s, dopplerOut.data());
+            for (uint32_t i = 0; i < count; ++i)
             {
-                peak = k.rootsPeak(y, dn - zero, row + zero, lowest, peak);
-                peak = k.rootsPeak(y + (dn - zero), zero, row, lowest, peak);
-            }
-            else
-            {
-                peak = k.decibelsPeak(y, dn - zero, row + zero, lowest, dbFactor, peak);
-                peak = k.decibelsPeak(y + (dn - zero), zero, row, lowest, dbFactor, peak);
+                const qdx_Complex_t* y = dopplerOut.data() + size_t(i) * dn;
+                float* row = out.data + size_t(first + i) * out.stride;
+                if (linear)
+                {
+                    peak = k.rootsPeak(y, dn - zero, row + zero, lowest, peak);
+                    peak = k.rootsPeak(y + (dn - zero), zero, row, lowest, peak);
+                }
+                else
+                {
+                    peak = k.decibelsPeak(y, dn - zero, row + zero, lowest, dbFactor, peak);
+                    peak = k.decibelsPeak(y + (dn - zero), zero, row, lowest, dbFactor, peak);
+                }
             }
         }
         const float reference = peak > floorPower ? peak : floorPower;
@@ -159,8 +194,6 @@ extern "C"
         QDX_REQUIRE(!qdx::overlaps(*input, *output), QDX_ERROR_DOMAIN);
         std::lock_guard<std::mutex> guard(handle->lock);
         handle->rangeTransforms(*input);
-        handle->prepareDoppler();
-        handle->dopplerPlan.execute();
         handle->writeMap(*output);
     }
 

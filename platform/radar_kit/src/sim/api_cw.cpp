@@ -330,8 +330,9 @@ extern "C"
 
     QDX_API uint32_t qdx_cw_capture_frame(qdx_CW_Controller_t* controller, qdx_Frame_R_t* frame)
     {
-        QDX_CW_NEED(frame);
+        QDX_CW_NEED(controller && frame);
         const auto scene = World::instance().scene();
+        std::lock_guard<std::mutex> render(controller->board->renderMutex);
         return QDX_CW_OP(QDX_SIM_OP_CW_CAPTURE_FRAME, {
             uint32_t channels = 0;
             for (uint32_t mask = board.cw.rxMask; mask; mask &= mask - 1)

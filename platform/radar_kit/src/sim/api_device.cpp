@@ -30,6 +30,8 @@ namespace
 
 // Common start of a query on a device handle: null check, injected result,
 // then the board must still be reachable (dummy devices have no board).
+// Reachability is read without the board's mutex: a query of the chip does
+// not wait for a frame being fetched.
 uint32_t beginQuery(const qdx_Device_t* device, qdx_Sim_Op_t op)
 {
     if (!device)
@@ -41,13 +43,9 @@ uint32_t beginQuery(const qdx_Device_t* device, qdx_Sim_Op_t op)
     {
         return code == QDX_SIM_EMPTY_RESULT ? 0 : code;
     }
-    if (device->board)
+    if (device->board && !device->board->online())
     {
-        std::lock_guard<std::mutex> lock(device->board->mutex);
-        if (!device->board->online())
-        {
-            return QDX_ERROR_COMMUNICATION_LOST;
-        }
+        return QDX_ERROR_COMMUNICATION_LOST;
     }
     return 0;
 }

@@ -191,7 +191,8 @@ extern "C"
             // QDX_SIM_EMPTY_RESULT: the board answers, but without limits.
             return code == QDX_SIM_EMPTY_RESULT ? 0 : QDX_SIM_REPORT(code);
         }
-        std::lock_guard<std::mutex> lock(board.mutex);
+        // Limits follow from the configuration alone: no wait for a frame
+        // being fetched (the reachability flags are atomic).
         if (!board.online() || board.session != device->session)
         {
             return QDX_SIM_REPORT(QDX_ERROR_COMMUNICATION_LOST);
@@ -233,7 +234,8 @@ extern "C"
         {
             double wakeUp = 0.0;
             {
-                std::lock_guard<std::mutex> lock(board.mutex);
+                std::unique_lock<std::mutex> render(board.renderMutex);
+                std::unique_lock<std::mutex> lock(board.mutex);
                 if (!board.online() || board.session != device->session)
                 {
                     return QDX_SIM_REPORT(QDX_ERROR_COMMUNICATION_LOST);
@@ -264,9 +266,12 @@ extern "C"
                     if (const uint64_t k = d.schedule.nextDue(now, kFifoDepth))
                     {
                         d.schedule.delivered = k;
-                        renderDopplerFrame(board.chip, d.config, *scene, d.schedule.dueTime(k - 1),
-                                           board.random, board.echoes, *frame);
                         ++board.stats.frames_delivered;
+                        const qdx_Velume_Config_t config = d.config;
+                        const double due = d.schedule.dueTime(k - 1);
+                        lock.unlock();
+                        renderDopplerFrame(board.chip, config, *scene, due, board.random, board.echoes,
+                                           *frame);
                         return 0;
                     }
                     wakeUp = std::min(deadline, d.schedule.dueTime(d.schedule.delivered + 1));

@@ -35,8 +35,10 @@ bool admit(const qdx_Device_t* device, qdx_Sim_Op_t op, uint32_t& code)
     return code == 0;
 }
 
-// The board behind a real (non-dummy) handle must still be reachable;
-// call with its mutex held.
+// The board behind a real (non-dummy) handle must still be reachable. The
+// flags are atomic: the operations that need only the chip call it without
+// the board's mutex, so that they never wait for a frame being fetched;
+// the others hold the mutex, to act on the answer with the board's state.
 uint32_t reachable(const qdx_Device_t* device)
 {
     return device->board->online() && device->board->session == device->session
@@ -68,13 +70,9 @@ extern "C"
         {
             return QDX_SIM_REPORT(code);
         }
-        if (device->board)
+        if (device->board && (code = reachable(device)) != 0)
         {
-            std::lock_guard<std::mutex> lock(device->board->mutex);
-            if ((code = reachable(device)) != 0)
-            {
-                return QDX_SIM_REPORT(code);
-            }
+            return QDX_SIM_REPORT(code);
         }
         metricsLimits(*device->chip, *metrics, *limits);
         return 0;
@@ -92,13 +90,9 @@ extern "C"
         {
             return QDX_SIM_REPORT(code);
         }
-        if (device->board)
+        if (device->board && (code = reachable(device)) != 0)
         {
-            std::lock_guard<std::mutex> lock(device->board->mutex);
-            if ((code = reachable(device)) != 0)
-            {
-                return QDX_SIM_REPORT(code);
-            }
+            return QDX_SIM_REPORT(code);
         }
         return QDX_SIM_REPORT(translateMetrics(*device->chip, *metrics, *config));
     }
@@ -228,7 +222,8 @@ extern "C"
         {
             double wakeUp = deadline;
             {
-                std::lock_guard<std::mutex> lock(board.mutex);
+                std::unique_lock<std::mutex> render(board.renderMutex);
+                std::unique_lock<std::mutex> lock(board.mutex);
                 if ((code = reachable(device)) != 0)
                 {
                     return QDX_SIM_REPORT(code);
@@ -251,9 +246,11 @@ extern "C"
                     if (const uint64_t k = schedule.nextDue(now, kFifoDepth))
                     {
                         schedule.delivered = k;
-                        renderFmcwFrame(board.chip, board.fmcw.config, *scene, schedule.dueTime(k - 1),
-                                        board.random, board.echoes, *frame);
                         ++board.stats.frames_delivered;
+                        const qdx_Device_Config_t config = board.fmcw.config;
+                        const double due = schedule.dueTime(k - 1);
+                        lock.unlock();
+                        renderFmcwFrame(board.chip, config, *scene, due, board.random, board.echoes, *frame);
                         return 0;
                     }
                     wakeUp = std::min(deadline, schedule.dueTime(schedule.delivered + 1));

@@ -2,6 +2,7 @@
 // field below mutex is guarded by it.
 #pragma once
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -93,10 +94,12 @@ public:
     const std::string port;
 
     mutable std::mutex mutex;
-    bool plugged = true;
-    bool bootloader = false; // baseboard in its bootloader: the chip is unreachable
+    // Written under mutex; also read without it, by the queries that need
+    // only the chip and a reachable board, so they never wait for a fetch.
+    std::atomic<bool> plugged{true};
+    std::atomic<bool> bootloader{false}; // baseboard in its bootloader: the chip is unreachable
     bool open = false;
-    uint64_t session = 0; // of the handle that has the board open
+    std::atomic<uint64_t> session{0}; // of the handle that has the board open
     bool frozen = false;
     uint32_t firmware[3] = {2, 1, 0};
     bool txPowerOverride = false;
@@ -108,6 +111,10 @@ public:
     uint32_t cwControllers = 0;
 
     qdx_Sim_Board_Stats_t stats{};
+    // One frame is rendered at a time: random and echoes are guarded by
+    // renderMutex, taken before mutex. A fetch renders with mutex released,
+    // so that the board's other operations do not wait for its frames.
+    std::mutex renderMutex;
     Random random;
     std::vector<Echo> echoes; // scratch of the frame renderers
 

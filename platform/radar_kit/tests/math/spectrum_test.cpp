@@ -427,6 +427,36 @@ TEST_F(KitSpectrum, DecibelOutputsMatchTheLinearOnes)
     EXPECT_EQ(qdx_error_get(), 0u);
 }
 
+// Sizes that fill no whole block of range bins nor whole vectors of cells:
+// 12 range bins (a block of 8 and 4 after it) and 20 Doppler bins (each half
+// row a vector of 8 and 2 cells after it), with the Doppler mean removed.
+TEST_F(KitSpectrum, RangeDopplerMapOfUnevenSizes)
+{
+    constexpr uint32_t samples = 24, chirps = 10, dopplerFft = 20;
+    RealMatrix frame(chirps, samples);
+    addTarget(frame, 10, +2, 0.2); // in the range bins after the whole block
+    addTarget(frame, 3, -1, 0.02); // 20 dB weaker, in the block
+    addTarget(frame, 6, 0, 0.5);   // static: removed
+    RealMatrix lin(samples / 2, dopplerFft), db(samples / 2, dopplerFft);
+    for (auto [scale, out] : {std::pair<uint32_t, RealMatrix*>{QDX_MATH_SCALE_TYPE_LINEAR, &lin},
+                              {QDX_MATH_SCALE_TYPE_DECIBEL_20LOG, &db}})
+    {
+        const qdx_RDM_Config_t cfg = rdmConfig(samples, samples, chirps, dopplerFft, true, scale);
+        qdx_RDM_s* rdm = qdx_rangedopplermap_create(&cfg);
+        ASSERT_NE(rdm, nullptr);
+        qdx_rangedopplermap_run(rdm, &frame.m, &out->m);
+        qdx_rangedopplermap_destroy(rdm);
+    }
+    ASSERT_EQ(qdx_error_get(), 0u);
+    // Two Doppler bins of 10 chirps are four of a 20-point transform.
+    EXPECT_EQ(argmax(db.data), 10u * dopplerFft + (dopplerFft / 2 + 4));
+    EXPECT_NEAR(db.at(10, dopplerFft / 2 + 4), 0.0f, 1e-5f);
+    EXPECT_NEAR(db.at(3, dopplerFft / 2 - 2), -20.0f, 0.5f);
+    EXPECT_LT(db.at(6, dopplerFft / 2), -50.0f);
+    for (size_t i = 0; i < lin.data.size(); ++i)
+        ASSERT_NEAR(db.data[i], 20.0 * std::log10(double(lin.data[i])), 3e-4) << i;
+}
+
 TEST_F(KitSpectrum, RangeDopplerMapChecks)
 {
     qdx_RDM_Config_t cfg = rdmConfig(16, 16, 8, 8, true, 20);
