@@ -367,24 +367,29 @@ void HttpTransport::acceptSome(Loop& loop)
     // listener stays ready for the next round.
     for (int batch = 0; batch < kAcceptBatch; ++batch)
     {
-        // One admission at a time over all loops: loops that each saw the
-        // same closable connection would otherwise accept one connection
-        // each for it, and close the others' unread.
-        std::unique_lock<std::mutex> admitting(admissionMutex_);
-        // A full table none of whose connections may be closed yet leaves
-        // the new connection in the listen queue, its request with it,
-        // rather than accepting and closing it.
-        if (!mayAdmit())
         {
-            pauseAccepting(loop);
-            return;
+            // One place promised at a time over all loops: loops that each
+            // saw the same closable connection would otherwise accept one
+            // connection each for it. A full table none of whose
+            // connections may be closed yet leaves the new connection in
+            // the listen queue, its request with it, rather than accepting
+            // and closing it.
+            std::lock_guard<std::mutex> admitting(admissionMutex_);
+            if (!mayAdmit())
+            {
+                pauseAccepting(loop);
+                return;
+            }
+            ++admitting_;
         }
         int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0)
         {
-            if (errno == EINTR || errno == ECONNABORTED)
+            const int err = errno;
+            endAdmission(false);
+            if (err == EINTR || err == ECONNABORTED)
                 continue;
-            if (errno == EMFILE || errno == ENFILE)
+            if (err == EMFILE || err == ENFILE)
             {
                 // Out of descriptors: an idle connection makes room now; with
                 // none, closing connections get a moment instead of the
@@ -398,25 +403,15 @@ void HttpTransport::acceptSome(Loop& loop)
             return;
         }
         // Another user's program must not read or change this user's
-        // tools: its connection ends before a byte of it is read.
-        if (options_.sameUserOnly)
+        // tools: its connection ends before a byte of it is read, and closes
+        // nobody's for its place.
+        if (options_.sameUserOnly && !fromOwnUser(loop, fd))
         {
-            const std::optional<uid_t> owner = loop.peer.ownerOf(fd);
-            if (!owner || *owner != ::geteuid())
-            {
-                ::close(fd);
-                continue;
-            }
+            endAdmission(false);
+            ::close(fd);
+            continue;
         }
-        // A full table makes room by closing the connection idle longest,
-        // so that a flood of idle connections slows others but never shuts
-        // them out. The closable connection seen above may have gone
-        // meanwhile (its client spoke again, or a streamed reply's file took
-        // its place): this connection is kept all the same, a place beyond
-        // the cap, rather than closed with its request unread.
-        if (!budget_.take())
-            budget_.takeBeyondCap();
-        admitting.unlock();
+        endAdmission(true);
         std::lock_guard<std::mutex> lock(loop.mutex);
         int yes = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
@@ -435,6 +430,39 @@ void HttpTransport::acceptSome(Loop& loop)
         // so that the connection is in work before any eviction.
         readFrom(loop, id, c);
     }
+}
+
+void HttpTransport::endAdmission(bool admitted)
+{
+    std::lock_guard<std::mutex> admitting(admissionMutex_);
+    --admitting_;
+    // A full table makes room by closing the connection idle longest, so
+    // that a flood of idle connections slows others but never shuts them
+    // out. The closable connection promised may have gone meanwhile (its
+    // client spoke again, or another loop's admission closed it): this
+    // connection is kept all the same, a place beyond the cap, rather than
+    // closed with its request unread.
+    if (admitted && !budget_.take())
+        budget_.takeBeyondCap();
+}
+
+bool HttpTransport::fromOwnUser(Loop& loop, int fd)
+{
+    std::string why;
+    const std::optional<uid_t> owner =
+        options_.ownerOf ? options_.ownerOf(fd, &why) : loop.peer.ownerOf(fd, &why);
+    if (owner)
+        return *owner == ::geteuid();
+    // A client gone before its connection was accepted has no socket left
+    // to find. One still connected whose owner cannot be told shows a
+    // look-up that fails, and then it fails for every client.
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    const bool connected =
+        ::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) == 0 && info.tcpi_state == TCP_ESTABLISHED;
+    if (connected && options_.ownerUnknown && !ownerUnknownTold_.exchange(true))
+        options_.ownerUnknown(why);
+    return false;
 }
 
 void HttpTransport::pauseAccepting(Loop& loop)
@@ -855,16 +883,21 @@ bool HttpTransport::evictIdlest(Loop& loop)
 
 bool HttpTransport::mayAdmit()
 {
-    if (budget_.held() < budget_.cap())
+    // The admissions under way take the free places first, then one
+    // closable connection each.
+    const size_t held = budget_.held();
+    const size_t free = held < budget_.cap() ? budget_.cap() - held : 0;
+    if (admitting_ < free)
         return true;
-    // Any connection that may be closed will do: the eviction picks which.
+    // Any connections that may be closed will do: the eviction picks which.
+    size_t wanted = admitting_ - free + 1;
     const std::int64_t now = nowMs();
     for (auto& loop : loops_)
     {
         std::lock_guard<std::mutex> lock(loop->mutex);
         for (const auto& entry : loop->connections)
         {
-            if (evictionRank(entry.second, now) >= 0)
+            if (evictionRank(entry.second, now) >= 0 && --wanted == 0)
                 return true;
         }
     }
