@@ -76,7 +76,6 @@ ApiServer::ApiServer(ToolRegistry& registry, Cors cors, Options options)
           [this](const Request& r) { return serve(r); },
           transportOptions(options, [this](const Request& r) { return placementOf(r, transport_->port()); })))
 {
-    handlers_.useBudget(&transport_->budget());
 }
 
 ApiServer::~ApiServer() = default;

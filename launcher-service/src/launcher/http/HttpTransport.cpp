@@ -36,6 +36,9 @@ constexpr size_t kLargeReplyBytes = size_t{8} << 20;
 // instead of landing on the first one woken.
 constexpr int kAcceptBatch = 1;
 constexpr size_t kPieceBytes = size_t{256} << 10;
+// Asked of the kernel for each connection (it keeps twice that): a piece
+// fits, and a loopback client that reads at once is not slowed.
+constexpr size_t kSendBufferBytes = size_t{256} << 10;
 // Searches for an idle connection to close. While loops are busy accepting a
 // flood, the oldest connections may be clients whose requests wait unread;
 // each search passes over one such.
@@ -277,9 +280,11 @@ size_t HttpTransport::computeConnectionCap() const
         return options_.maxConnections;
     const size_t soft = static_cast<size_t>(limit.rlim_cur);
     const size_t taken = openDescriptors() + options_.reserveDescriptors;
-    // A few connections even under a tiny limit, so that the service stays
-    // reachable; eviction of idle ones shares them out.
-    const size_t room = soft > taken + 4 ? soft - taken : 4;
+    // Two descriptors a connection: its socket, and the file a streamed
+    // reply keeps open while it is sent. A few connections even under a
+    // tiny limit, so that the service stays reachable; eviction of idle
+    // ones shares them out.
+    const size_t room = soft > taken + 8 ? (soft - taken) / 2 : 4;
     return std::min(options_.maxConnections, room);
 }
 
@@ -300,9 +305,6 @@ bool HttpTransport::listen()
     }
     budget_.setCap(computeConnectionCap());
     budget_.makeRoom = [this] { return evictIdlestOfAll(); };
-    // Long enough for the connections of a table just filled to pass their
-    // grace, with time for the loops' own admissions beside.
-    budget_.setRoomWait(std::chrono::milliseconds(2 * kAdmissionGraceMs));
     std::vector<std::thread> others;
     for (size_t i = 1; i < loops_.size(); ++i)
         others.emplace_back([this, loop = loops_[i].get()] { run(*loop); });
@@ -415,6 +417,11 @@ void HttpTransport::acceptSome(Loop& loop)
         std::lock_guard<std::mutex> lock(loop.mutex);
         int yes = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+        // A bounded send buffer: the kernel would otherwise grow each slow
+        // reader's to megabytes, and many of them put every connection of
+        // the machine under memory pressure.
+        int sendBuffer = static_cast<int>(kSendBufferBytes);
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
         const std::uint64_t id = loop.nextId++;
         Connection& c = loop.connections[id];
         c.fd = fd;
@@ -784,7 +791,8 @@ std::uint64_t HttpTransport::takenBy(const Connection& c)
 void HttpTransport::expire(Loop& loop)
 {
     const std::int64_t now = nowMs();
-    std::vector<std::uint64_t> late;
+    // With whether the reply in hand is given up.
+    std::vector<std::pair<std::uint64_t, bool>> late;
     for (auto& [id, c] : loop.connections)
     {
         if (c.busy)
@@ -803,10 +811,10 @@ void HttpTransport::expire(Loop& loop)
             }
         }
         if (c.deadline != 0 && now > c.deadline)
-            late.push_back(id);
+            late.emplace_back(id, c.writing);
     }
-    for (std::uint64_t id : late)
-        closeConnection(loop, id);
+    for (const auto& [id, abandoned] : late)
+        closeConnection(loop, id, abandoned);
 }
 
 bool HttpTransport::idle(const Connection& c)
@@ -864,7 +872,7 @@ bool HttpTransport::closeIfQuiet(Loop& loop, std::uint64_t id)
         it->second.lastActive = nowUs();
         return false;
     }
-    closeConnection(loop, id);
+    closeConnection(loop, id, true);
     return true;
 }
 
@@ -941,12 +949,21 @@ bool HttpTransport::evictIdlestOfAll()
     return false;
 }
 
-void HttpTransport::closeConnection(Loop& loop, std::uint64_t id)
+void HttpTransport::closeConnection(Loop& loop, std::uint64_t id, bool abandoned)
 {
     auto it = loop.connections.find(id);
     if (it == loop.connections.end())
         return;
     ::epoll_ctl(loop.epollFd, EPOLL_CTL_DEL, it->second.fd, nullptr);
+    // What a client that has stopped taking its reply left in the kernel
+    // would stay there after the close, for minutes of probes of its closed
+    // window: a reset drops it with the connection.
+    int queued = 0;
+    if (abandoned && ::ioctl(it->second.fd, SIOCOUTQ, &queued) == 0 && queued > 0)
+    {
+        linger reset{1, 0};
+        ::setsockopt(it->second.fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    }
     ::close(it->second.fd);
     const bool large = it->second.out.capacity() >= kLargeReplyBytes ||
                        (it->second.rest && it->second.rest->size() >= kLargeReplyBytes);

@@ -54,10 +54,11 @@ public:
         // Time a reply may wait for the client to read more of it.
         int writeSeconds = 5;
         size_t keepAliveMaxRequests = 10000;
-        // At most this many connections and files held by streamed
-        // replies together, and fewer when the descriptor limit would not
-        // leave reserveDescriptors free for the files that requests and the
-        // log open.
+        // At most this many connections, and fewer when the descriptor
+        // limit would not leave, beside one descriptor per connection for
+        // the file its streamed reply may keep open, reserveDescriptors free
+        // for the files that requests and the log open. So a reply never
+        // waits for a descriptor.
         size_t maxConnections = 1024;
         size_t reserveDescriptors = 96;
         // Only clients of the user the service runs as are served: the
@@ -89,8 +90,6 @@ public:
     void stop();
     // The connections held at most; known once listen() has begun.
     size_t connectionCap() const { return budget_.cap(); }
-    // Shared with the replies that keep a file open while they are sent.
-    ConnectionBudget& budget() { return budget_; }
     // The loops made for Options::loops.
     static int loopCountFor(int wanted);
 
@@ -178,7 +177,9 @@ private:
     Outgoing answer(const Request& request, bool head, bool close);
     static void take(Connection& c, Outgoing reply);
     Flushed flush(Connection& c);
-    void closeConnection(Loop& loop, std::uint64_t id);
+    // abandoned: the connection is closed with its reply not taken (for
+    // room, or for a client that stopped taking it).
+    void closeConnection(Loop& loop, std::uint64_t id, bool abandoned = false);
     // The connection of the loop that has waited longest without a request
     // in work or a reply to send, one never answered before one that was,
     // else the reply stalled longest; connections().end() when every
