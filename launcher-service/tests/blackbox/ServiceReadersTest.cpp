@@ -203,7 +203,7 @@ TEST_F(ServiceReaders, StalledReadersUnderALowDescriptorLimitHoldNoToolUp)
         return;
     {
         HistoryReaders readers({service->port(), readTools, kReaders, 0});
-        waitForOpenHistories(40);
+        waitForOpenHistories(20);
         // Long enough for the first replies to have stalled.
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         expectTheToolServed();

@@ -872,7 +872,9 @@ bool HttpTransport::closeIfQuiet(Loop& loop, std::uint64_t id)
         it->second.lastActive = nowUs();
         return false;
     }
-    closeConnection(loop, id, true);
+    // A reply not yet handed to the kernel whole is given up; one that was
+    // still reaches its client after the close.
+    closeConnection(loop, id, !idle(it->second));
     return true;
 }
 

@@ -177,8 +177,8 @@ private:
     Outgoing answer(const Request& request, bool head, bool close);
     static void take(Connection& c, Outgoing reply);
     Flushed flush(Connection& c);
-    // abandoned: the connection is closed with its reply not taken (for
-    // room, or for a client that stopped taking it).
+    // abandoned: the connection is closed before its reply was handed to
+    // the kernel whole (for room, or for a client that stopped taking it).
     void closeConnection(Loop& loop, std::uint64_t id, bool abandoned = false);
     // The connection of the loop that has waited longest without a request
     // in work or a reply to send, one never answered before one that was,
