@@ -9,9 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 namespace launcher::http
 {
 namespace
@@ -104,82 +101,6 @@ std::string reg(const std::string& id, const std::string& port,
 std::string err(const std::string& op, const std::string& text)
 {
     return "{\"response\":\"" + op + "\",\"error message\":\"" + text + "\"}";
-}
-
-// A history sent from its file keeps the file open while the client takes
-// it: that file holds a place of the connections' budget until the reply is
-// done, and a read that finds no place is refused before it opens anything.
-TEST_F(ApiFixture, StreamedHistoriesHoldAPlaceOfTheConnectionBudget)
-{
-    const std::string save =
-        "{\"request\":\"saveState\",\"currentState\":{\"state\":\"s\",\"payload\":\"p\"}}";
-    run({{"PUT", kBase + "register", reg("com.qdx.a", "61001"), 200, "*"},
-         {"PUT", kBase + "register", reg("com.qdx.b", "61002"), 200, "*"},
-         {"POST", kBase + "state/com.qdx.a", save, 200, "*"}});
-    ConnectionBudget budget;
-    budget.setCap(3);
-    ASSERT_TRUE(budget.tryTake()); // a connection
-    ApiHandlers handlers(*registry);
-    handlers.useBudget(&budget);
-    auto history = [&](const std::string& id)
-    { return handlers.handle(RouteId::StateHistory, id, Request{}); };
-
-    std::vector<Reply> sending;
-    for (int i = 0; i < 2; ++i)
-    {
-        sending.push_back(history("com.qdx.a"));
-        EXPECT_EQ(sending.back().status, 200);
-        EXPECT_TRUE(sending.back().rest);
-    }
-    EXPECT_EQ(budget.held(), 3u);
-    // A tool without a history holds no place.
-    EXPECT_EQ(history("com.qdx.b").status, 200);
-    EXPECT_EQ(budget.held(), 3u);
-    EXPECT_EQ(history("com.qdx.a").status, 404);
-
-    // Closing an idle connection makes room.
-    int closed = 0;
-    budget.makeRoom = [&]
-    {
-        if (closed++ > 0)
-            return false;
-        budget.give();
-        return true;
-    };
-    sending.push_back(history("com.qdx.a"));
-    EXPECT_EQ(sending.back().status, 200);
-    EXPECT_EQ(history("com.qdx.a").status, 404);
-    EXPECT_EQ(budget.held(), 3u);
-    sending.clear();
-    EXPECT_EQ(budget.held(), 0u);
-}
-
-// A table full of connections none of which may be closed yet frees a
-// place a moment later: the read waits for it instead of failing.
-TEST_F(ApiFixture, AStreamedHistoryWaitsForAPlaceOfAFullTable)
-{
-    const std::string save =
-        "{\"request\":\"saveState\",\"currentState\":{\"state\":\"s\",\"payload\":\"p\"}}";
-    run({{"PUT", kBase + "register", reg("com.qdx.a", "61001"), 200, "*"},
-         {"POST", kBase + "state/com.qdx.a", save, 200, "*"}});
-    ConnectionBudget budget;
-    budget.setCap(1);
-    ASSERT_TRUE(budget.tryTake());
-    budget.makeRoom = [] { return false; };
-    budget.setRoomWait(std::chrono::seconds(60));
-    ApiHandlers handlers(*registry);
-    handlers.useBudget(&budget);
-    std::thread closing(
-        [&]
-        {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            budget.give();
-        });
-    Reply reply = handlers.handle(RouteId::StateHistory, "com.qdx.a", Request{});
-    closing.join();
-    EXPECT_EQ(reply.status, 200);
-    EXPECT_TRUE(reply.rest);
-    EXPECT_EQ(budget.held(), 1u);
 }
 
 TEST_F(ApiFixture, RegisterAndUnregisterLadders)

@@ -13,6 +13,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -108,6 +110,8 @@ struct TransportFixture : ::testing::Test
     int writeSeconds = 5;
     size_t maxConnections = 1024;
     int loops = 2;
+    std::function<std::optional<uid_t>(int, std::string*)> ownerOf;
+    std::function<void(const std::string&)> ownerUnknown;
 
     void SetUp() override
     {
@@ -116,6 +120,8 @@ struct TransportFixture : ::testing::Test
         options.workers = 2;
         options.writeSeconds = writeSeconds;
         options.maxConnections = maxConnections;
+        options.ownerOf = ownerOf;
+        options.ownerUnknown = ownerUnknown;
         // Every other request inline, so that both ways of answering send
         // the rest.
         auto count = std::make_shared<std::atomic<int>>(0);
@@ -390,6 +396,62 @@ TEST_F(TransportFixture, ClientsOfAnotherUserAreRefusedUnanswered)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0)
         << (WEXITSTATUS(status) == 1 ? "another user was answered" : "no client ran");
+}
+
+// Runtimes that open IPv6 sockets by default reach 127.0.0.1 as
+// ::ffff:127.0.0.1: such a client of the same user is served too.
+TEST_F(TransportFixture, AClientOnADualStackSocketIsServed)
+{
+    sources(1000);
+    const int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int no = 0;
+    ASSERT_EQ(::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &no, sizeof no), 0);
+    sockaddr_in6 addr{};
+    addr.sin6_family = AF_INET6;
+    addr.sin6_port = htons(static_cast<uint16_t>(transport->port()));
+    ASSERT_EQ(::inet_pton(AF_INET6, "::ffff:127.0.0.1", &addr.sin6_addr), 1);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << std::strerror(errno);
+    send(fd, kGet);
+    const Received r = receiveReply(fd);
+    EXPECT_EQ(r.head.rfind("HTTP/1.1 200", 0), 0u) << "the client was refused";
+    EXPECT_TRUE(bodyIsPattern(r.body, 1000));
+    ::close(fd);
+}
+
+// Owners that cannot be found: every client is refused, and the reason is
+// told once, not for each client.
+struct OwnersUnknown : TransportFixture
+{
+    std::mutex toldMutex;
+    std::vector<std::string> told;
+
+    OwnersUnknown()
+    {
+        ownerOf = [](int, std::string* why)
+        {
+            *why = "no table to look in";
+            return std::optional<uid_t>();
+        };
+        ownerUnknown = [this](const std::string& why)
+        {
+            std::lock_guard<std::mutex> lock(toldMutex);
+            told.push_back(why);
+        };
+    }
+};
+
+TEST_F(OwnersUnknown, EveryClientIsRefusedAndTheReasonToldOnce)
+{
+    sources(1000);
+    for (int i = 0; i < 3; ++i)
+    {
+        const int fd = connect();
+        send(fd, kGet);
+        EXPECT_TRUE(receiveReply(fd).head.empty()) << "a client whose owner is unknown was answered";
+        ::close(fd);
+    }
+    std::lock_guard<std::mutex> lock(toldMutex);
+    EXPECT_EQ(told, std::vector<std::string>{"no table to look in"});
 }
 
 // A short write time, so that a steady slow reader takes longer to free

@@ -551,6 +551,10 @@ TEST(ToolDetailsRecords, DecodingRules)
         {R"("text")", "", 0, "cannot unmarshal string into Tooldetails"},
         {R"({"featureId":"a"} trailing)", "", 0, "parse error"},
         {R"({"featureId":"a")", "", 0, "parse error"},
+        // The system would start, open or name the part before the NUL.
+        {R"({"featureId":"a","path":"/bin/sh\u0000 -c x"})", "", 0, "NUL in field path"},
+        {R"({"featureId":"a","help":"https://h.example/\u0000x"})", "", 0, "NUL in field help"},
+        {R"({"featureId":"a\u0000b"})", "", 0, "NUL in field featureId"},
     };
     for (const Case& c : cases)
     {

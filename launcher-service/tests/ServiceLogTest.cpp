@@ -208,6 +208,16 @@ TEST(LogRedaction, UrlsLoseTheirUserInformation)
         {"https:\\\\u:p@h.example", "https:\\\\h.example"},
         {"https://user:Sec", "https://"},
         {"C:\\tools\\a.json", "C:\\tools\\a.json"},
+        // No slash after a special scheme, and a reference without scheme.
+        {"https:user:pw@h/", "https:h/"},
+        {"checkUpdate HTTP:u:Secret9@h.example/x", "checkUpdate HTTP:h.example/x"},
+        {"//user:pw@h/", "//h/"},
+        {"x=//u:p@h.example/a?b=c@d", "x=//h.example/a?b=c@d"},
+        {"\\\\u:p@h.example\\x", "\\\\h.example\\x"},
+        {"mailto:a@b.test", "mailto:a@b.test"},
+        {"/usr//lib/a@b", "/usr//lib/a@b"},
+        {"\\\\server\\share\\file", "\\\\server\\share\\file"},
+        {"https:8443", "https:8443"},
     };
     for (const auto& [text, logged] : cases)
     {

@@ -1,5 +1,6 @@
 #include "launch.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -18,6 +19,12 @@ namespace fs = std::filesystem;
 bool startDetached(const fs::path& program, const std::vector<std::string>& arguments,
                    const fs::path& workingFolder)
 {
+    // The system takes each of them up to a NUL: another program would run,
+    // or with other arguments, than the ones named.
+    auto cut = [](const std::string& text) { return text.find('\0') != std::string::npos; };
+    if (cut(program.string()) || cut(workingFolder.string()) ||
+        std::any_of(arguments.begin(), arguments.end(), cut))
+        return false;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);

@@ -7,7 +7,8 @@
 namespace kickoff
 {
 
-// Starts the program detached (own session, standard streams on /dev/null).
+// Starts the program detached (own session, standard streams on /dev/null);
+// refuses a program, argument or folder that holds a NUL.
 bool startDetached(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                    const std::filesystem::path& workingFolder);
 

@@ -58,8 +58,18 @@ bool parseToolDetails(const std::string& text, ToolDetails& out, std::string& er
         error = "tool-details.json is not a JSON object";
         return false;
     }
-    return readText(doc, "title", out.ToolName, error) && readText(doc, "featureId", out.FeatureID, error) &&
-           readText(doc, "version", out.Version, error) && readText(doc, "path", out.EntryPoint, error);
+    if (!readText(doc, "title", out.ToolName, error) || !readText(doc, "featureId", out.FeatureID, error) ||
+        !readText(doc, "version", out.Version, error) || !readText(doc, "path", out.EntryPoint, error))
+        return false;
+    // The path is started and the id passed on as arguments: the system
+    // would take a text with a NUL as the part before it.
+    for (const std::string* text : {&out.ToolName, &out.FeatureID, &out.Version, &out.EntryPoint})
+        if (text->find('\0') != std::string::npos)
+        {
+            error = "tool-details.json holds a NUL in a text";
+            return false;
+        }
+    return true;
 }
 
 bool readToolDetails(const std::string& file, ToolDetails& out, std::string& error)

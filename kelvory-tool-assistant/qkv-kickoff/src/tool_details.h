@@ -14,7 +14,8 @@ struct ToolDetails
 };
 
 // Parses the file's text: a JSON object whose keys match without regard to
-// case; other keys are ignored, a value of another type than text is an error.
+// case; other keys are ignored, a value of another type than text is an error,
+// and so is a text that holds a NUL.
 // A UTF-8 byte-order mark at the start is skipped.
 bool parseToolDetails(const std::string& text, ToolDetails& out, std::string& error);
 

@@ -171,6 +171,13 @@ TEST_F(KickoffRun, BadToolDetailsAreLoggedInTheCurrentFolderAndNothingStarts)
          missing + "\nVersion is not/incorrectly set in tool-details.json. Unable to run the Tool "},
         {"FIFO", "{\"title\":\"T\",\"featureId\":\"a\",\"version\":\"1\",\"path\":\"bin/tool\"}",
          "Error reading tool details from JSON file.", true},
+        // The tool before the NUL would start, or the service with a cut id.
+        {"NUL in the path",
+         "{\"title\":\"T\",\"featureId\":\"a\",\"version\":\"1\",\"path\":\"bin/tool\\u0000.txt\"}",
+         "Error reading tool details from JSON file."},
+        {"NUL in the id",
+         "{\"title\":\"T\",\"featureId\":\"a\\u0000b\",\"version\":\"1\",\"path\":\"bin/tool\"}",
+         "Error reading tool details from JSON file."},
     };
     for (const Case& c : cases)
     {
@@ -225,6 +232,19 @@ TEST(KickoffPath, LooksOnlyInAbsoluteFoldersOfPath)
     EXPECT_TRUE(kickoff::findInPath("plain", (dir / "a").string()).empty()); // not executable
     EXPECT_TRUE(kickoff::findInPath("prog", "").empty());
     fs::remove_all(dir);
+}
+
+// The system's calls end a path at its NUL: such a path names another
+// program, which must not start.
+TEST_F(KickoffRun, APathWithANulStartsNothing)
+{
+    const std::string tool = (toolDir() / "bin" / "tool").string();
+    EXPECT_FALSE(kickoff::startTool(tool + std::string(1, '\0') + ".txt", toolDir()));
+    EXPECT_FALSE(kickoff::startDetached(tool, {std::string("a\0b", 3)}, {}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(fs::exists(root_ / "tool.out"));
+    EXPECT_TRUE(kickoff::startDetached(tool, {}, toolDir()));
+    EXPECT_FALSE(waitForFile(root_ / "tool.out").empty()) << "the tool itself does start";
 }
 
 TEST(KickoffHtml, OnlyLowerCaseHtmlGoesToTheBrowser)

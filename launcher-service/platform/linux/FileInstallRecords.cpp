@@ -30,7 +30,9 @@ public:
         if (!load(installerId, record, error))
             return std::nullopt;
         auto it = record.find(name);
-        if (it == record.end() || !it->is_string())
+        // A value with a NUL (a folder, a version) would be cut short there.
+        if (it == record.end() || !it->is_string() ||
+            it->get_ref<const std::string&>().find('\0') != std::string::npos)
         {
             if (error)
                 *error = "The system cannot find the file specified.";

@@ -177,8 +177,19 @@ TEST_F(Desktop, OpenerAndProcesses)
     EXPECT_EQ(readText(dir_ / "tool.out"), (dir_ / "bin").string() + "\n[  -f in.txt]\n0 1 2 3 \n");
     EXPECT_FALSE(startDetached((dir_ / "missing").string(), {}, {}, error));
     EXPECT_FALSE(error.empty());
-
+    // The system would take each of these up to its NUL, and run tool.sh.
+    fs::remove(dir_ / "tool.out");
+    const std::string nul(1, '\0');
     int code = -5;
+    EXPECT_FALSE(startDetached((dir_ / "tool.sh").string() + nul + ".txt", {}, {}, error));
+    EXPECT_FALSE(startDetached((dir_ / "tool.sh").string(), {"a" + nul + "b"}, {}, error));
+    EXPECT_FALSE(startDetached((dir_ / "tool.sh").string(), {}, (dir_ / "bin").string() + nul + "x", error));
+    EXPECT_FALSE(runAndWait((dir_ / "tool.sh").string() + nul, {}, code, error));
+    EXPECT_FALSE(openWithXdg("https://quendrix.com/" + nul + "x", error));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(fs::exists(dir_ / "tool.out"));
+
+    code = -5;
     writeText(dir_ / "exit2.sh", "#!/bin/sh\nexit 2\n");
     fs::permissions(dir_ / "exit2.sh", fs::perms::owner_all);
     ASSERT_TRUE(runAndWait((dir_ / "exit2.sh").string(), {}, code, error));

@@ -401,6 +401,8 @@ TEST_F(ServiceTasks, StartToolOpenHelpAndUnknownCommands)
     home_->installTool("com.qdx.a", "3", 3, "/opt/a/3/tool", "https://help.example/a3");
     home_->installTool("com.qdx.a", "7", 7, "/bin/true", "https://help.example/a7");
     home_->installTool("com.qdx.p", "1", 1, "/opt/p/index.HTM", "");
+    // Read as it stands, the record would start /bin/true.
+    home_->installTool("com.qdx.n", "1", 1, std::string("/bin/true\0 -x", 13), "");
     fs::create_directories("/tmp");
 
     struct Case
@@ -423,6 +425,11 @@ TEST_F(ServiceTasks, StartToolOpenHelpAndUnknownCommands)
          {}},
         {"page", {"-kelvory.service", "doStartTool com.qdx.p:1"}, {}, {{{"target", "/opt/p/index.HTM"}}}, {}},
         {"unknown version", {"-kelvory.service", "doStartTool com.qdx.a:9"}, {}, {}, {notFoundTool}},
+        {"NUL in the path: an unreadable record",
+         {"-kelvory.service", "doStartTool com.qdx.n"},
+         {},
+         {},
+         {notFoundTool}},
         {"help of the newest",
          {"-kelvory.service", "openHelp com.qdx.a"},
          {},

@@ -414,17 +414,14 @@ Reply ApiHandlers::requestToolGetStateHistory(const std::string& featureId)
                             "FAILED : Given requested for tool feature ID is not yet registered.");
     // The entries are read from the file while they are sent: a long
     // history is held neither whole nor under the tool's lock. The file
-    // then stays open, in a place of the connections' budget; without one
-    // it fails as a file that cannot be opened does.
+    // then stays open, in the descriptor the transport keeps free beside
+    // each connection.
     std::unique_ptr<HistoryReplyEntries> entries;
     {
         std::lock_guard<std::mutex> toolLock(registry_.toolLock(featureId));
         if (!registry_.workspace().openHistoryReply(featureId, entries, nullptr))
             return Reply::error(404, kHistoryOp, "Error: Read Json file for tool state history");
     }
-    ConnectionBudget::Slot slot;
-    if (entries && entries->holdsDescriptor() && budget_ && !(slot = budget_->reserve()))
-        return Reply::error(404, kHistoryOp, "Error: Read Json file for tool state history");
     std::string head = "{\"response\":" + json::dumpSafe(Json(kHistoryOp)) +
                        ",\"requestedForToolFeatureId\":" + json::dumpSafe(Json(featureId)) +
                        ",\"versionOfRequestedToolFeatureId\":" + json::dumpSafe(Json(version));
@@ -433,7 +430,7 @@ Reply ApiHandlers::requestToolGetStateHistory(const std::string& featureId)
     Reply out;
     out.contentType = "application/json";
     out.body = std::move(head) + ",\"history\":[";
-    out.rest = std::make_shared<HistoryReplyBody>(std::move(entries), std::move(slot));
+    out.rest = std::make_shared<HistoryReplyBody>(std::move(entries));
     return out;
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "launcher/http/ConnectionBudget.h"
 #include "launcher/http/Reply.h"
 #include "launcher/http/Router.h"
 
@@ -32,8 +31,6 @@ public:
     explicit ApiHandlers(ToolRegistry& registry, Clock clock = {});
 
     Reply handle(RouteId route, const std::string& featureId, const Request& request);
-    // The transport's budget, which a streamed history's open file counts in.
-    void useBudget(ConnectionBudget* budget) { budget_ = budget; }
 
 private:
     // Fails without a reply when the operation name is empty (the reply is
@@ -60,7 +57,6 @@ private:
 
     ToolRegistry& registry_;
     Clock clock_;
-    ConnectionBudget* budget_ = nullptr;
     // The last register/allTools reply and the registrations it lists: they
     // change seldom, and comparing them costs less than writing the reply.
     std::mutex allToolsMutex_;

@@ -3,6 +3,9 @@
 #include "launcher/http/HostCheck.h"
 
 #include "launcher/files/Json.h"
+#include "launcher/log/ServiceLog.h"
+
+#include <cstdio>
 
 namespace launcher::http
 {
@@ -51,6 +54,15 @@ HttpTransport::Options transportOptions(const ApiServer::Options& o, HttpTranspo
     t.keepAliveSeconds = o.keepAliveSeconds;
     t.keepAliveMaxRequests = o.keepAliveMaxRequests;
     t.place = std::move(place);
+    // In the log and on standard error, as the listener's failure is: a
+    // service that refuses every client must say why.
+    t.ownerUnknown = [](const std::string& why)
+    {
+        const std::string line =
+            "Clients are refused: the owner of a client's connection cannot be found (" + why + ")";
+        addLogInfo(line, LogError);
+        std::fprintf(stderr, "%s\n", line.c_str());
+    };
     return t;
 }
 
@@ -64,7 +76,6 @@ ApiServer::ApiServer(ToolRegistry& registry, Cors cors, Options options)
           [this](const Request& r) { return serve(r); },
           transportOptions(options, [this](const Request& r) { return placementOf(r, transport_->port()); })))
 {
-    handlers_.useBudget(&transport_->budget());
 }
 
 ApiServer::~ApiServer() = default;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "launcher/http/ConnectionBudget.h"
 #include "launcher/http/Reply.h"
 #include "launcher/registry/HistoryReplyEntries.h"
 
@@ -14,18 +13,13 @@ namespace launcher::http
 class HistoryReplyBody : public BodySource
 {
 public:
-    // slot: the budget's place of the file the entries keep open, if any.
-    HistoryReplyBody(std::unique_ptr<HistoryReplyEntries> entries, ConnectionBudget::Slot slot)
-        : slot_(std::move(slot)), entries_(std::move(entries))
-    {
-    }
+    explicit HistoryReplyBody(std::unique_ptr<HistoryReplyEntries> entries) : entries_(std::move(entries)) {}
 
     std::uint64_t size() const override { return entries_->size() + kClosing.size(); }
     bool read(std::string& out, size_t max) override;
 
 private:
     static constexpr std::string_view kClosing = "]}\n";
-    ConnectionBudget::Slot slot_; // given back after the entries close their file
     std::unique_ptr<HistoryReplyEntries> entries_;
     bool closed_ = false;
 };

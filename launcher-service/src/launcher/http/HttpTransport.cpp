@@ -36,6 +36,9 @@ constexpr size_t kLargeReplyBytes = size_t{8} << 20;
 // instead of landing on the first one woken.
 constexpr int kAcceptBatch = 1;
 constexpr size_t kPieceBytes = size_t{256} << 10;
+// Asked of the kernel for each connection (it keeps twice that): a piece
+// fits, and a loopback client that reads at once is not slowed.
+constexpr size_t kSendBufferBytes = size_t{256} << 10;
 // Searches for an idle connection to close. While loops are busy accepting a
 // flood, the oldest connections may be clients whose requests wait unread;
 // each search passes over one such.
@@ -277,9 +280,11 @@ size_t HttpTransport::computeConnectionCap() const
         return options_.maxConnections;
     const size_t soft = static_cast<size_t>(limit.rlim_cur);
     const size_t taken = openDescriptors() + options_.reserveDescriptors;
-    // A few connections even under a tiny limit, so that the service stays
-    // reachable; eviction of idle ones shares them out.
-    const size_t room = soft > taken + 4 ? soft - taken : 4;
+    // Two descriptors a connection: its socket, and the file a streamed
+    // reply keeps open while it is sent. A few connections even under a
+    // tiny limit, so that the service stays reachable; eviction of idle
+    // ones shares them out.
+    const size_t room = soft > taken + 8 ? (soft - taken) / 2 : 4;
     return std::min(options_.maxConnections, room);
 }
 
@@ -300,9 +305,6 @@ bool HttpTransport::listen()
     }
     budget_.setCap(computeConnectionCap());
     budget_.makeRoom = [this] { return evictIdlestOfAll(); };
-    // Long enough for the connections of a table just filled to pass their
-    // grace, with time for the loops' own admissions beside.
-    budget_.setRoomWait(std::chrono::milliseconds(2 * kAdmissionGraceMs));
     std::vector<std::thread> others;
     for (size_t i = 1; i < loops_.size(); ++i)
         others.emplace_back([this, loop = loops_[i].get()] { run(*loop); });
@@ -367,24 +369,29 @@ void HttpTransport::acceptSome(Loop& loop)
     // listener stays ready for the next round.
     for (int batch = 0; batch < kAcceptBatch; ++batch)
     {
-        // One admission at a time over all loops: loops that each saw the
-        // same closable connection would otherwise accept one connection
-        // each for it, and close the others' unread.
-        std::unique_lock<std::mutex> admitting(admissionMutex_);
-        // A full table none of whose connections may be closed yet leaves
-        // the new connection in the listen queue, its request with it,
-        // rather than accepting and closing it.
-        if (!mayAdmit())
         {
-            pauseAccepting(loop);
-            return;
+            // One place promised at a time over all loops: loops that each
+            // saw the same closable connection would otherwise accept one
+            // connection each for it. A full table none of whose
+            // connections may be closed yet leaves the new connection in
+            // the listen queue, its request with it, rather than accepting
+            // and closing it.
+            std::lock_guard<std::mutex> admitting(admissionMutex_);
+            if (!mayAdmit())
+            {
+                pauseAccepting(loop);
+                return;
+            }
+            ++admitting_;
         }
         int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0)
         {
-            if (errno == EINTR || errno == ECONNABORTED)
+            const int err = errno;
+            endAdmission(false);
+            if (err == EINTR || err == ECONNABORTED)
                 continue;
-            if (errno == EMFILE || errno == ENFILE)
+            if (err == EMFILE || err == ENFILE)
             {
                 // Out of descriptors: an idle connection makes room now; with
                 // none, closing connections get a moment instead of the
@@ -398,28 +405,23 @@ void HttpTransport::acceptSome(Loop& loop)
             return;
         }
         // Another user's program must not read or change this user's
-        // tools: its connection ends before a byte of it is read.
-        if (options_.sameUserOnly)
+        // tools: its connection ends before a byte of it is read, and closes
+        // nobody's for its place.
+        if (options_.sameUserOnly && !fromOwnUser(loop, fd))
         {
-            const std::optional<uid_t> owner = loop.peer.ownerOf(fd);
-            if (!owner || *owner != ::geteuid())
-            {
-                ::close(fd);
-                continue;
-            }
+            endAdmission(false);
+            ::close(fd);
+            continue;
         }
-        // A full table makes room by closing the connection idle longest,
-        // so that a flood of idle connections slows others but never shuts
-        // them out. The closable connection seen above may have gone
-        // meanwhile (its client spoke again, or a streamed reply's file took
-        // its place): this connection is kept all the same, a place beyond
-        // the cap, rather than closed with its request unread.
-        if (!budget_.take())
-            budget_.takeBeyondCap();
-        admitting.unlock();
+        endAdmission(true);
         std::lock_guard<std::mutex> lock(loop.mutex);
         int yes = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+        // A bounded send buffer: the kernel would otherwise grow each slow
+        // reader's to megabytes, and many of them put every connection of
+        // the machine under memory pressure.
+        int sendBuffer = static_cast<int>(kSendBufferBytes);
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
         const std::uint64_t id = loop.nextId++;
         Connection& c = loop.connections[id];
         c.fd = fd;
@@ -435,6 +437,39 @@ void HttpTransport::acceptSome(Loop& loop)
         // so that the connection is in work before any eviction.
         readFrom(loop, id, c);
     }
+}
+
+void HttpTransport::endAdmission(bool admitted)
+{
+    std::lock_guard<std::mutex> admitting(admissionMutex_);
+    --admitting_;
+    // A full table makes room by closing the connection idle longest, so
+    // that a flood of idle connections slows others but never shuts them
+    // out. The closable connection promised may have gone meanwhile (its
+    // client spoke again, or another loop's admission closed it): this
+    // connection is kept all the same, a place beyond the cap, rather than
+    // closed with its request unread.
+    if (admitted && !budget_.take())
+        budget_.takeBeyondCap();
+}
+
+bool HttpTransport::fromOwnUser(Loop& loop, int fd)
+{
+    std::string why;
+    const std::optional<uid_t> owner =
+        options_.ownerOf ? options_.ownerOf(fd, &why) : loop.peer.ownerOf(fd, &why);
+    if (owner)
+        return *owner == ::geteuid();
+    // A client gone before its connection was accepted has no socket left
+    // to find. One still connected whose owner cannot be told shows a
+    // look-up that fails, and then it fails for every client.
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    const bool connected =
+        ::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) == 0 && info.tcpi_state == TCP_ESTABLISHED;
+    if (connected && options_.ownerUnknown && !ownerUnknownTold_.exchange(true))
+        options_.ownerUnknown(why);
+    return false;
 }
 
 void HttpTransport::pauseAccepting(Loop& loop)
@@ -756,7 +791,8 @@ std::uint64_t HttpTransport::takenBy(const Connection& c)
 void HttpTransport::expire(Loop& loop)
 {
     const std::int64_t now = nowMs();
-    std::vector<std::uint64_t> late;
+    // With whether the reply in hand is given up.
+    std::vector<std::pair<std::uint64_t, bool>> late;
     for (auto& [id, c] : loop.connections)
     {
         if (c.busy)
@@ -775,10 +811,10 @@ void HttpTransport::expire(Loop& loop)
             }
         }
         if (c.deadline != 0 && now > c.deadline)
-            late.push_back(id);
+            late.emplace_back(id, c.writing);
     }
-    for (std::uint64_t id : late)
-        closeConnection(loop, id);
+    for (const auto& [id, abandoned] : late)
+        closeConnection(loop, id, abandoned);
 }
 
 bool HttpTransport::idle(const Connection& c)
@@ -836,7 +872,9 @@ bool HttpTransport::closeIfQuiet(Loop& loop, std::uint64_t id)
         it->second.lastActive = nowUs();
         return false;
     }
-    closeConnection(loop, id);
+    // A reply not yet handed to the kernel whole is given up; one that was
+    // still reaches its client after the close.
+    closeConnection(loop, id, !idle(it->second));
     return true;
 }
 
@@ -855,16 +893,21 @@ bool HttpTransport::evictIdlest(Loop& loop)
 
 bool HttpTransport::mayAdmit()
 {
-    if (budget_.held() < budget_.cap())
+    // The admissions under way take the free places first, then one
+    // closable connection each.
+    const size_t held = budget_.held();
+    const size_t free = held < budget_.cap() ? budget_.cap() - held : 0;
+    if (admitting_ < free)
         return true;
-    // Any connection that may be closed will do: the eviction picks which.
+    // Any connections that may be closed will do: the eviction picks which.
+    size_t wanted = admitting_ - free + 1;
     const std::int64_t now = nowMs();
     for (auto& loop : loops_)
     {
         std::lock_guard<std::mutex> lock(loop->mutex);
         for (const auto& entry : loop->connections)
         {
-            if (evictionRank(entry.second, now) >= 0)
+            if (evictionRank(entry.second, now) >= 0 && --wanted == 0)
                 return true;
         }
     }
@@ -908,12 +951,21 @@ bool HttpTransport::evictIdlestOfAll()
     return false;
 }
 
-void HttpTransport::closeConnection(Loop& loop, std::uint64_t id)
+void HttpTransport::closeConnection(Loop& loop, std::uint64_t id, bool abandoned)
 {
     auto it = loop.connections.find(id);
     if (it == loop.connections.end())
         return;
     ::epoll_ctl(loop.epollFd, EPOLL_CTL_DEL, it->second.fd, nullptr);
+    // What a client that has stopped taking its reply left in the kernel
+    // would stay there after the close, for minutes of probes of its closed
+    // window: a reset drops it with the connection.
+    int queued = 0;
+    if (abandoned && ::ioctl(it->second.fd, SIOCOUTQ, &queued) == 0 && queued > 0)
+    {
+        linger reset{1, 0};
+        ::setsockopt(it->second.fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    }
     ::close(it->second.fd);
     const bool large = it->second.out.capacity() >= kLargeReplyBytes ||
                        (it->second.rest && it->second.rest->size() >= kLargeReplyBytes);

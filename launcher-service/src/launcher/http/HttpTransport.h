@@ -11,7 +11,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <sys/types.h>
 #include <unordered_map>
 #include <vector>
 
@@ -52,15 +54,23 @@ public:
         // Time a reply may wait for the client to read more of it.
         int writeSeconds = 5;
         size_t keepAliveMaxRequests = 10000;
-        // At most this many connections and files held by streamed
-        // replies together, and fewer when the descriptor limit would not
-        // leave reserveDescriptors free for the files that requests and the
-        // log open.
+        // At most this many connections, and fewer when the descriptor
+        // limit would not leave, beside one descriptor per connection for
+        // the file its streamed reply may keep open, reserveDescriptors free
+        // for the files that requests and the log open. So a reply never
+        // waits for a descriptor.
         size_t maxConnections = 1024;
         size_t reserveDescriptors = 96;
         // Only clients of the user the service runs as are served: the
         // others' connections are closed at once, unanswered.
         bool sameUserOnly = true;
+        // Who owns a connection's client socket, and why not when that
+        // cannot be told. Unset: the kernel's socket table.
+        std::function<std::optional<uid_t>(int fd, std::string* why)> ownerOf;
+        // Told once, with the reason, when a client that is still connected
+        // is refused because its owner cannot be found: every client may be
+        // refused so.
+        std::function<void(const std::string& why)> ownerUnknown;
         // Unset: every request goes to a worker, in no queue.
         Place place;
         int workersPerQueue = 2;
@@ -80,8 +90,6 @@ public:
     void stop();
     // The connections held at most; known once listen() has begun.
     size_t connectionCap() const { return budget_.cap(); }
-    // Shared with the replies that keep a file open while they are sent.
-    ConnectionBudget& budget() { return budget_; }
     // The loops made for Options::loops.
     static int loopCountFor(int wanted);
 
@@ -169,7 +177,9 @@ private:
     Outgoing answer(const Request& request, bool head, bool close);
     static void take(Connection& c, Outgoing reply);
     Flushed flush(Connection& c);
-    void closeConnection(Loop& loop, std::uint64_t id);
+    // abandoned: the connection is closed before its reply was handed to
+    // the kernel whole (for room, or for a client that stopped taking it).
+    void closeConnection(Loop& loop, std::uint64_t id, bool abandoned = false);
     // The connection of the loop that has waited longest without a request
     // in work or a reply to send, one never answered before one that was,
     // else the reply stalled longest; connections().end() when every
@@ -182,9 +192,15 @@ private:
     // Closes the idlest connection of all loops; false when there is none.
     // Called with no loop's lock held.
     bool evictIdlestOfAll();
-    // A place is free, or a connection may be closed for one. Called with
-    // no loop's lock held.
+    // A place is free, or a connection may be closed for one, beside those
+    // promised to the admissions under way. Under the admission lock.
     bool mayAdmit();
+    // Ends an admission under way: the connection takes its place (closing
+    // an idle one when the table is full), or gives up the promise.
+    void endAdmission(bool admitted);
+    // The client of fd runs as this service's user. A look-up that finds
+    // no owner for a client still connected is reported once.
+    bool fromOwnUser(Loop& loop, int fd);
     // No request in work and no reply to send.
     static bool idle(const Connection& c);
     // Which connections a full table closes first: 0 idle, 1 a reply its
@@ -204,9 +220,12 @@ private:
     int listenFd_ = -1;
     int port_ = 0;
     std::atomic<bool> stopping_{false};
-    // Held from the check for a place to the taking of it; before any
+    // Held while a place is promised and while it is taken, not between:
+    // the owner of the connection is looked up outside it. Before any
     // loop's lock.
     std::mutex admissionMutex_;
+    size_t admitting_ = 0; // places promised to connections being accepted
+    std::atomic<bool> ownerUnknownTold_{false};
     ConnectionBudget budget_;
     std::vector<std::unique_ptr<Loop>> loops_;
     WorkerPool workers_;

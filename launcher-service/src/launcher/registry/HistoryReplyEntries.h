@@ -20,8 +20,6 @@ public:
     // Appends about max bytes at most; true with nothing appended at the
     // end. False when the rest cannot be made.
     virtual bool read(std::string& out, size_t max) = 0;
-    // Keeps a descriptor open until destroyed.
-    virtual bool holdsDescriptor() const { return false; }
 };
 
 // Entries made whole beforehand, for files in other layouts; readers of one
@@ -54,7 +52,6 @@ public:
 
     std::uint64_t size() const override { return size_; }
     bool read(std::string& out, size_t max) override;
-    bool holdsDescriptor() const override { return true; }
 
 private:
     int fd_;

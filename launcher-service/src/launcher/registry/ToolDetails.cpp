@@ -45,6 +45,20 @@ bool decodeTooldetails(std::string_view text, Tooldetails& out, std::string* err
             *error = r.error();
         return false;
     }
+    // Its texts name programs, pages, folders and arguments: the system
+    // would take one with a NUL as the part before it.
+    const std::pair<const char*, const std::string*> texts[] = {{"title", &out.title},
+                                                                {"featureId", &out.featureId},
+                                                                {"version", &out.version},
+                                                                {"path", &out.path},
+                                                                {"help", &out.help}};
+    for (const auto& [key, value] : texts)
+        if (value->find('\0') != std::string::npos)
+        {
+            if (error)
+                *error = std::string("json: NUL in field ") + key + " of Tooldetails";
+            return false;
+        }
     return true;
 }
 

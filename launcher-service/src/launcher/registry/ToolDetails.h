@@ -22,7 +22,7 @@ struct Tooldetails
 
 // Decodes one record file's content: a leading UTF-8 byte-order mark is
 // skipped, keys match without regard to case, a value of the wrong type
-// makes the record unreadable.
+// or a text that holds a NUL makes the record unreadable.
 bool decodeTooldetails(std::string_view text, Tooldetails& out, std::string* error = nullptr);
 
 // Scans the per-user tool-details folder, then the all-users one, each in

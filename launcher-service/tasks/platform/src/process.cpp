@@ -53,6 +53,9 @@ bool spawn(const std::string& program, const std::vector<std::string>& arguments
         error = "no program given";
         return false;
     }
+    error = spawnRefusal(program, arguments, workingFolder);
+    if (!error.empty())
+        return false;
     SpawnSetup s;
     short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
     sigset_t none, all;
@@ -86,6 +89,20 @@ bool spawn(const std::string& program, const std::vector<std::string>& arguments
 }
 
 } // namespace
+
+std::string spawnRefusal(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::filesystem::path& workingFolder)
+{
+    auto cut = [](const std::string& text) { return text.find('\0') != std::string::npos; };
+    if (cut(program))
+        return "exec: \"" + program.substr(0, program.find('\0')) + "\\0...\": the name holds a NUL";
+    for (const auto& a : arguments)
+        if (cut(a))
+            return "exec: \"" + program + "\": an argument holds a NUL";
+    if (cut(workingFolder.string()))
+        return "exec: \"" + program + "\": the working folder holds a NUL";
+    return {};
+}
 
 bool startDetached(const std::string& program, const std::vector<std::string>& arguments,
                    const std::filesystem::path& workingFolder, std::string& error)

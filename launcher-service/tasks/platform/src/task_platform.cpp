@@ -78,11 +78,9 @@ public:
     explicit FakeOpener(fs::path folder) : recorder_(folder / "opened.jsonl") {}
     bool open(const std::string& target, std::string& error) override
     {
-        if (target.empty() || target[0] == '-')
-        {
-            error = "refused to open \"" + target + "\"";
+        error = openRefusal(target);
+        if (!error.empty())
             return false;
-        }
         recorder_.append({{"target", target}});
         return true;
     }
@@ -98,6 +96,11 @@ public:
     bool startDetached(const std::string& program, const std::vector<std::string>& arguments,
                        const fs::path& workingFolder, std::string& error) override
     {
+        // Refused as the real starter refuses it: the system would see a
+        // name cut at its NUL.
+        error = spawnRefusal(program, arguments, workingFolder);
+        if (!error.empty())
+            return false;
         std::error_code ec;
         if (!fs::exists(program, ec))
         {

@@ -15,14 +15,17 @@ public:
 
 } // namespace
 
+std::string openRefusal(const std::string& target)
+{
+    if (target.empty() || target[0] == '-' || target.find('\0') != std::string::npos)
+        return "refused to open \"" + target.substr(0, target.find('\0')) + "\"";
+    return {};
+}
+
 bool openWithXdg(const std::string& target, std::string& error)
 {
-    if (target.empty() || target[0] == '-')
-    {
-        error = "refused to open \"" + target + "\"";
-        return false;
-    }
-    return startDetached("xdg-open", {target}, {}, error);
+    error = openRefusal(target);
+    return error.empty() && startDetached("xdg-open", {target}, {}, error);
 }
 
 std::unique_ptr<UrlOpener> makeXdgOpener()

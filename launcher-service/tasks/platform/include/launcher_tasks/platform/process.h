@@ -18,6 +18,12 @@ bool startDetached(const std::string& program, const std::vector<std::string>& a
 bool runAndWait(const std::string& program, const std::vector<std::string>& arguments, int& exitCode,
                 std::string& error);
 
+// Why the program, its arguments and working folder cannot be handed to
+// the system as they are, or empty: a NUL in one would cut it short there,
+// and another program would run than the one named.
+std::string spawnRefusal(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::filesystem::path& workingFolder);
+
 // The folder of the running program (from /proc/self/exe).
 std::filesystem::path executableFolder();
 

@@ -14,8 +14,12 @@ public:
     virtual bool open(const std::string& target, std::string& error) = 0;
 };
 
-// xdg-open. A target beginning with "-" is refused, since the handler would
-// read it as an option.
+// Why a target cannot be opened as it is, or empty: one beginning with "-"
+// the handler would read as an option, and one holding a NUL would be cut
+// short there.
+std::string openRefusal(const std::string& target);
+
+// xdg-open, for the targets openRefusal lets through.
 std::unique_ptr<UrlOpener> makeXdgOpener();
 
 bool openWithXdg(const std::string& target, std::string& error);
