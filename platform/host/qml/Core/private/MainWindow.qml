@@ -104,11 +104,17 @@ ApplicationWindow {
             width: 200
             model: hostDevices
             textRole: "name"
-            enabled: !viewManager.isConnectedToDevice && !viewManager.isPlaybackActive
+            // Another board is chosen only while none is open; a module may hold it longer.
+            property bool barEnabled: true
+            enabled: barEnabled && !viewManager.isConnectedToDevice && !viewManager.isPlaybackActive
             onActivated: window.selectedDevice = hostDevices.nameAt(index)
             // A change of the list resets the model, and an empty list leaves the box
             // at no entry; reading the count finds the choice again in the new list.
-            currentIndex: hostDevices.count > 0 ? Math.max(0, find(window.selectedDevice)) : -1
+            // While a board is open the box names that board, whatever was chosen.
+            currentIndex: hostDevices.count > 0
+                          ? Math.max(0, find(viewManager.isConnectedToDevice ? viewManager.connectedDeviceName
+                                                                             : window.selectedDevice))
+                          : -1
             displayText: count > 0 ? currentText : qsTr("No device")
         }
     }
