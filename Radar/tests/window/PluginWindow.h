@@ -34,7 +34,8 @@ protected:
     {
         if (m_harness)
         {
-            EXPECT_TRUE(m_harness->qmlWarnings().isEmpty()) << m_harness->qmlWarnings().join('\n').toStdString();
+            EXPECT_TRUE(m_harness->qmlWarnings().isEmpty())
+                << m_harness->qmlWarnings().join('\n').toStdString();
         }
         InHost::TearDown();
     }

@@ -30,6 +30,8 @@ QString fileType(RadarConstants::RadarType type)
     }
 }
 
+const QString kCannotApply = QStringLiteral("Cannot apply config for CW ");
+
 const QMap<QString, QString>& fileVersions()
 {
     static const QMap<QString, QString> versions{{QStringLiteral("ZR4330_CW"), QStringLiteral("1.0")},
@@ -94,14 +96,43 @@ bool RadarCWConfig::applyGuiConfig()
         ok = m_configurator->getConfig(m_guiConfig);
     if (!ok)
     {
-        emit triggerEvent(RadarEventCode::Error, QStringLiteral("Cannot apply config for CW "), QString());
+        if (!m_configurator || bringBoardAndDeviceConfigTogether())
+            emit triggerEvent(RadarEventCode::Error, kCannotApply, QString());
+        else
+            // Nothing certain is known of the board; it is closed rather than
+            // shown with settings it may not have.
+            emit triggerEvent(RadarEventCode::DeviceCommunicationError, kCannotApply,
+                              QStringLiteral("The board's settings could neither be set back nor read."));
         return false;
     }
     updateDerivedData(m_guiConfig);
     m_deviceConfig.assign(m_guiConfig);
+    m_deviceConfigOnBoard = true;
     emit deviceConfigUpdated(&m_deviceConfig);
     // A listener may have changed the device configuration; the GUI follows.
     m_guiConfig.assign(m_deviceConfig);
+    return true;
+}
+
+// The steps of a failed apply that succeeded are on the board: it captures
+// and the export describes what the device configuration says only once the
+// board holds that again, or the device configuration holds what the board has.
+bool RadarCWConfig::bringBoardAndDeviceConfigTogether()
+{
+    if (m_deviceConfigOnBoard && m_configurator->setConfig(m_deviceConfig))
+        return true;
+    RadarDeviceCWConfig board(&m_deviceInfo);
+    board.assign(m_deviceConfig);
+    if (!m_configurator->getConfig(board))
+    {
+        qCritical() << "The board's CW configuration can neither be set back nor read";
+        m_deviceConfigOnBoard = false;
+        return false;
+    }
+    m_deviceConfig.assign(board);
+    m_deviceConfigOnBoard = true;
+    updateDerivedData(m_deviceConfig);
+    emit deviceConfigUpdated(&m_deviceConfig);
     return true;
 }
 

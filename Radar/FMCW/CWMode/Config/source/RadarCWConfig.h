@@ -31,7 +31,9 @@ public:
     // loadDefaultConfig, then applyGuiConfig when it succeeded.
     virtual bool applyDefaultConfig();
     // Writes the GUI configuration to the board, reads back what the board
-    // took and makes that the device configuration.
+    // took and makes that the device configuration. When that fails the board
+    // is set back to the device configuration, or the device configuration
+    // takes what the board holds, so that the two agree.
     virtual bool applyGuiConfig();
     // GUI configuration := device configuration.
     virtual void revertConfig();
@@ -50,6 +52,11 @@ public:
     // Settings that follow a configuration: the range-spectrum sample count.
     virtual void updateDerivedData(RadarDeviceCWConfig& config);
 
+    // A board just opened holds none of the configurations here: until an
+    // apply succeeds on it, a failed apply reads the board instead of
+    // setting it back.
+    void boardOpened() { m_deviceConfigOnBoard = false; }
+
     RadarCWUserSettings* userSettings() { return &m_userSettings; }
     DeviceInfo* deviceInfo() { return &m_deviceInfo; }
 
@@ -64,10 +71,15 @@ public slots:
     void onGuiAdcParamsChanged();
 
 private:
+    // False when the board can neither be set back nor read.
+    bool bringBoardAndDeviceConfigTogether();
+
     IRadarCWConfigurator* m_configurator;
     DeviceInfo m_deviceInfo;
     RadarCWUserSettings m_userSettings;
     RadarDeviceCWConfig m_defaultConfig;
     RadarDeviceCWConfig m_guiConfig;
     RadarDeviceCWConfig m_deviceConfig;
+    // The board holds the device configuration (an apply succeeded on it).
+    bool m_deviceConfigOnBoard = false;
 };
