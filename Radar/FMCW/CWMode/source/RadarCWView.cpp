@@ -103,6 +103,19 @@ bool RadarCWView::saveConfig(const QString& filePath)
     return m_config->saveConfig(filePath);
 }
 
+bool RadarCWView::keepConfigForSave()
+{
+    m_keptConfig.clear();
+    return m_config->configDocument(m_keptConfig);
+}
+
+bool RadarCWView::saveKeptConfig(const QString& filePath)
+{
+    if (m_keptConfig.isEmpty())
+        return saveConfig(filePath);
+    return m_config->saveDocument(m_keptConfig, filePath);
+}
+
 bool RadarCWView::loadConfig(const QString& filePath)
 {
     // A file is loaded whole or not at all: the panels show the edits of

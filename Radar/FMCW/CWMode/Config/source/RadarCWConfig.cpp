@@ -2,10 +2,10 @@
 
 #include <QtDebug>
 
+#include "ConfigurationDocumentWriter.h"
 #include "IRadarCWConfigurator.h"
 #include "RangeSpectrumUserSettings.h"
 
-#include <Core/FileReplacement.h>
 #include <Core/JSONConfigurationObject.h>
 #include <Core/JSONVersion.h>
 
@@ -154,6 +154,12 @@ bool RadarCWConfig::restoreDefault()
 
 bool RadarCWConfig::saveConfig(const QString& filePath)
 {
+    QByteArray document;
+    return configDocument(document) && saveDocument(document, filePath);
+}
+
+bool RadarCWConfig::configDocument(QByteArray& document)
+{
     const QString type = fileType(m_deviceInfo.radarType());
     if (type.isEmpty())
     {
@@ -165,15 +171,16 @@ bool RadarCWConfig::saveConfig(const QString& filePath)
     std::unique_ptr<JSONConfigurationObject> root = m_deviceConfig.toJsonNode();
     root->addChild(version.toJsonNode());
     root->addChild(m_deviceInfo.toJsonNode());
-    // Saved under new names: the leftovers of killed saves of other names
-    // would stay otherwise.
-    FileReplacement::removeLeftoversOfKind(filePath);
-    QString reason;
-    if (root->saveToFile(filePath, &reason))
+    document = root->toDocument();
+    return true;
+}
+
+bool RadarCWConfig::saveDocument(const QByteArray& document, const QString& filePath)
+{
+    const QString failure = ConfigurationDocumentWriter::write(document, filePath);
+    if (failure.isEmpty())
         return true;
-    qCritical().noquote() << "Cannot save configuration to" << filePath << reason;
-    emit triggerEvent(RadarEventCode::Error, QStringLiteral("Cannot save configuration"),
-                      FileReplacement::describeFailure(filePath, reason));
+    emit triggerEvent(RadarEventCode::Error, QStringLiteral("Cannot save configuration"), failure);
     return false;
 }
 

@@ -10,6 +10,7 @@
 #include "RadarDeviceCWConfig.h"
 #include "RadarEventCode.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
@@ -43,6 +44,10 @@ public:
     virtual bool restoreDefault();
     // Writes the device configuration with the file type of the board.
     virtual bool saveConfig(const QString& filePath);
+    // What saveConfig would write now; false (with the event) when nothing
+    // can be saved.
+    bool configDocument(QByteArray& document);
+    bool saveDocument(const QByteArray& document, const QString& filePath);
     // Reads a file of the board's type into the GUI configuration; a refused
     // file re-applies the device configuration it found.
     virtual bool loadConfig(const QString& filePath);
