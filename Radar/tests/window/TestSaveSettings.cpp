@@ -108,7 +108,8 @@ TEST_F(SaveSettings, SavesWhatTheDialogWasOpenedForWhenItsSourceEndsMeanwhile)
         }();
         ASSERT_TRUE(m_harness->triggerAction(QStringLiteral("saveToJson")));
         c.endSource();
-        ASSERT_TRUE(runUntil([&] { return !viewManager()->isPlaybackActive() && !coordinator()->isConnected(); }));
+        ASSERT_TRUE(
+            runUntil([&] { return !viewManager()->isPlaybackActive() && !coordinator()->isConnected(); }));
         m_harness->processEvents(50);
         const int from = m_harness->userMessages().size();
 
