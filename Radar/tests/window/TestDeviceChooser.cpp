@@ -1,7 +1,7 @@
-// The host's device chooser and actions under the three modes: while a
-// board is open the chooser names it and cannot choose another, whatever a
-// mode did with the toolbar, and no mode enables a host action against the
-// host's own rule.
+// The host's device chooser, device list and actions under the modes: while
+// a board is open the chooser names it and cannot choose another, whatever a
+// mode did with the toolbar; no mode enables a host action against the
+// host's own rule; the list names each board's port whole.
 
 #include "PluginWindow.h"
 
@@ -9,6 +9,9 @@
 
 #include <HostMenu.h>
 #include <ItemAreas.h>
+
+#include <QFont>
+#include <QTextLayout>
 
 #include <functional>
 
@@ -123,4 +126,36 @@ TEST_F(DeviceChooser, ABoardLostWhileRecordingLeavesNoActionForAMissingBoard)
     // And a mode cannot enable them either.
     action("acquisition")->setEnabled(true);
     EXPECT_FALSE(action("acquisition")->enabled());
+}
+
+// The board under each name in the device list wraps only at its blanks, so
+// a port such as /dev/ttyACM0 or a serial number is never cut in two.
+TEST_F(DeviceChooser, TheDeviceListKeepsPortsAndSerialsWholeOnALine)
+{
+    ASSERT_TRUE(plugBoards({QDX_SHIELD_TYPE_ZD5200, QDX_SHIELD_TYPE_ZR4310, QDX_SHIELD_TYPE_ZR4311P}));
+    ASSERT_TRUE(m_harness->connectDevice(QStringLiteral("Radar #2")));
+    m_harness->host().window()->grabWindow();
+    m_harness->processEvents(50);
+    for (const QString& name : m_harness->devices())
+    {
+        SCOPED_TRACE(name.toStdString());
+        QQuickItem* label = m_harness->findItem(QStringLiteral("deviceBoard_") + name);
+        ASSERT_NE(label, nullptr);
+        const QString shown = label->property("text").toString();
+        ASSERT_TRUE(shown.contains(QStringLiteral(" on /")));
+        // Laid out as the label lays it out, at its width and in its font.
+        QTextLayout layout(shown, label->property("font").value<QFont>());
+        layout.beginLayout();
+        int lines = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
+        {
+            line.setLineWidth(label->width());
+            ++lines;
+            const int start = line.textStart();
+            EXPECT_TRUE(start == 0 || shown.at(start - 1) == QLatin1Char(' '))
+                << "a line begins inside a word: " << shown.mid(start).toStdString();
+        }
+        layout.endLayout();
+        EXPECT_GE(lines, 2) << "the list is narrow enough to wrap these labels";
+    }
 }

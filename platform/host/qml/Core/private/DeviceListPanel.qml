@@ -12,6 +12,10 @@ ConfigurationGroupBox {
     signal selected(string name)
     readonly property var connectAction: actions.get("connect")
 
+    // A port or a serial number stays whole on its line: a word joiner after
+    // each "/" and "-" leaves the blanks as the only places to wrap.
+    function unbroken(text) { return text.replace(/([\/-])/g, "$1\u2060") }
+
     ColumnLayout {
         width: parent.width
         Label {
@@ -63,7 +67,7 @@ ConfigurationGroupBox {
                             Label {
                                 objectName: "deviceBoard_" + name
                                 visible: text !== ""
-                                text: uuid !== "" ? hostSimulation.boardLabel(uuid) : ""
+                                text: uuid !== "" ? root.unbroken(hostSimulation.boardLabel(uuid)) : ""
                                 color: Style.textMuted
                                 font.pixelSize: Style.fontSize - 2
                                 wrapMode: Text.WrapAtWordBoundaryOrAnywhere
