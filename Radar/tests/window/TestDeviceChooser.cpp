@@ -133,7 +133,10 @@ TEST_F(DeviceChooser, ABoardLostWhileRecordingLeavesNoActionForAMissingBoard)
 TEST_F(DeviceChooser, TheDeviceListKeepsPortsAndSerialsWholeOnALine)
 {
     ASSERT_TRUE(plugBoards({QDX_SHIELD_TYPE_ZD5200, QDX_SHIELD_TYPE_ZR4310, QDX_SHIELD_TYPE_ZR4311P}));
-    ASSERT_TRUE(m_harness->connectDevice(QStringLiteral("Radar #2")));
+    // The board with the longest serial, open and acquiring, as the window
+    // has it after a connect.
+    ASSERT_TRUE(m_harness->connectDevice(QStringLiteral("Radar #3")));
+    ASSERT_TRUE(runUntil([&] { return m_harness->isAcquisitionActive(QStringLiteral("Radar #3")); }));
     m_harness->host().window()->grabWindow();
     m_harness->processEvents(50);
     for (const QString& name : m_harness->devices())
@@ -145,6 +148,9 @@ TEST_F(DeviceChooser, TheDeviceListKeepsPortsAndSerialsWholeOnALine)
         ASSERT_TRUE(shown.contains(QStringLiteral(" on /")));
         // Laid out as the label lays it out, at its width and in its font.
         QTextLayout layout(shown, label->property("font").value<QFont>());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
         layout.beginLayout();
         int lines = 0;
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())

@@ -56,12 +56,22 @@ ConfigurationGroupBox {
                         ColumnLayout {
                             Layout.fillWidth: true
                             spacing: 0
-                            Label {
-                                text: name
-                                font.bold: connected
-                                color: connected ? Style.accent : Style.text
+                            // The state beside the name, so that the board below keeps its width.
+                            RowLayout {
                                 Layout.fillWidth: true
-                                MouseArea { anchors.fill: parent; onClicked: root.selected(name) }
+                                Label {
+                                    text: name
+                                    font.bold: connected
+                                    color: connected ? Style.accent : Style.text
+                                    MouseArea { anchors.fill: parent; onClicked: root.selected(name) }
+                                }
+                                Label {
+                                    visible: acquiring
+                                    text: qsTr("acquiring")
+                                    color: Style.textMuted
+                                    font.pixelSize: Style.fontSize - 2
+                                }
+                                Item { Layout.fillWidth: true }
                             }
                             // The board under the name, as the flash dialog names it.
                             Label {
@@ -73,11 +83,6 @@ ConfigurationGroupBox {
                                 wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                                 Layout.fillWidth: true
                             }
-                        }
-                        Label {
-                            visible: acquiring
-                            text: qsTr("acquiring")
-                            color: Style.textMuted
                         }
                         Button {
                             objectName: "connectButton_" + name
