@@ -164,12 +164,16 @@ QString JSONConfigurationObject::loadVersionFromFile(const QString& path, JSONVe
     return root.parseJson(data);
 }
 
-bool JSONConfigurationObject::saveToFile(const QString& path, QString* reason) const
+QByteArray JSONConfigurationObject::toDocument() const
 {
     QJsonObject object;
     writeChildrenToJson(object);
-    const QString failure =
-        FileReplacement::replace(path, QJsonDocument(object).toJson(QJsonDocument::Indented));
+    return QJsonDocument(object).toJson(QJsonDocument::Indented);
+}
+
+bool JSONConfigurationObject::saveToFile(const QString& path, QString* reason) const
+{
+    const QString failure = FileReplacement::replace(path, toDocument());
     if (reason)
         *reason = failure;
     return failure.isEmpty();

@@ -83,6 +83,22 @@ bool LoggingConfiguration::checkIfLoggingPathIsValid()
     return QDir().mkdir(m_loggingPath);
 }
 
+bool LoggingConfiguration::loggingPathExists() const
+{
+    const QString folder = m_loggingPath.isEmpty() ? desktopFolder() : m_loggingPath;
+    return !folder.isEmpty() && QFileInfo(folder).isDir();
+}
+
+bool LoggingConfiguration::isLoggingPathUsable()
+{
+    if (m_loggingPath.isEmpty())
+        setLoggingPath(desktopFolder());
+    if (m_loggingPath.isEmpty())
+        return false;
+    const QFileInfo info(m_loggingPath);
+    return info.isDir() || (!info.exists() && QFileInfo(info.absolutePath()).isDir());
+}
+
 bool LoggingConfiguration::checkIfFileExist() const
 {
     return !QFileInfo::exists(fullFilePath());

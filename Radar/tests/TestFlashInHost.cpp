@@ -381,7 +381,8 @@ TEST_F(FlashInHost, TheFlashListNamesBoardsAsTheDeviceListDoes)
     EXPECT_EQ(labels.value(row), "Radar #2 \u2014 " + board + " (connected)");
     QQuickItem* shown = m_harness->findItem("deviceBoard_Radar #2");
     ASSERT_NE(shown, nullptr);
-    EXPECT_EQ(shown->property("text").toString(), board);
+    // The list keeps ports and serials whole on a line with word joiners.
+    EXPECT_EQ(shown->property("text").toString().remove(QChar(0x2060)), board);
     EXPECT_TRUE(m_harness->qmlWarnings().isEmpty()) << m_harness->qmlWarnings().join('\n').toStdString();
 }
 } // namespace

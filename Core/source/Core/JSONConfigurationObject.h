@@ -52,6 +52,8 @@ public:
     // replaced atomically: when writing fails the previous file stays whole
     // and `reason`, when given, receives the system's reason.
     bool saveToFile(const QString& path, QString* reason = nullptr) const;
+    // What saveToFile writes.
+    QByteArray toDocument() const;
 
 private:
     QString m_name;

@@ -40,6 +40,11 @@ public:
     // The folder is usable: it exists or one level could be created. An empty
     // folder is replaced by the desktop folder first.
     Q_INVOKABLE bool checkIfLoggingPathIsValid();
+    // The folder (the desktop folder while none is set) exists.
+    bool loggingPathExists() const;
+    // As checkIfLoggingPathIsValid, but creates no folder: the folder
+    // exists, or its parent does so that it can be created.
+    Q_INVOKABLE bool isLoggingPathUsable();
     // True when no file exists at fullFilePath().
     Q_INVOKABLE bool checkIfFileExist() const;
     // True when the file at fullFilePath() can be written; an existing file

@@ -209,11 +209,28 @@ TEST_F(CWConfigManager, FailuresReportAndKeepTheDeviceConfiguration)
         bool failGet;
         QStringList calls;
         QString message;
+        // A failed apply on a board that holds none of the configurations
+        // yet reads it into the device configuration; when that fails too,
+        // nothing is known of the board and it is reported lost.
+        RadarEventCode code;
+        int updates;
     };
     const std::vector<Case> cases{
-        {true, false, false, {"default"}, "Cannot load default config for CW "},
-        {false, true, false, {"default", "set"}, "Cannot apply config for CW "},
-        {false, false, true, {"default", "set", "get"}, "Cannot apply config for CW "},
+        {true, false, false, {"default"}, "Cannot load default config for CW ", RadarEventCode::Error, 0},
+        {false,
+         true,
+         false,
+         {"default", "set", "get"},
+         "Cannot apply config for CW ",
+         RadarEventCode::Error,
+         1},
+        {false,
+         false,
+         true,
+         {"default", "set", "get", "get"},
+         "Cannot apply config for CW ",
+         RadarEventCode::DeviceCommunicationError,
+         0},
     };
     for (const Case& c : cases)
     {
@@ -229,10 +246,10 @@ TEST_F(CWConfigManager, FailuresReportAndKeepTheDeviceConfiguration)
         EXPECT_FALSE(manager.applyDefaultConfig());
         EXPECT_EQ(failing.calls, c.calls);
         ASSERT_EQ(failures.count(), 1);
-        EXPECT_EQ(failures.at(0).at(0).value<RadarEventCode>(), RadarEventCode::Error);
+        EXPECT_EQ(failures.at(0).at(0).value<RadarEventCode>(), c.code);
         EXPECT_EQ(failures.at(0).at(1).toString(), c.message);
-        EXPECT_EQ(failures.at(0).at(2).toString(), QString());
-        EXPECT_EQ(applied.count(), 0);
+        EXPECT_EQ(failures.at(0).at(2).toString().isEmpty(), c.code == RadarEventCode::Error);
+        EXPECT_EQ(applied.count(), c.updates);
         EXPECT_EQ(manager.deviceConfig()->params()->dac(), 1u);
         EXPECT_EQ(manager.deviceConfig()->rxAntennas()->mask(), 0u);
         if (c.failDefault)

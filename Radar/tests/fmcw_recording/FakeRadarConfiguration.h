@@ -37,6 +37,8 @@ public:
     QString loadExtendedConfiguration(const QString&) override { return QStringLiteral("not here"); }
     QString loadPlaybackConfiguration(const QString&) override { return QStringLiteral("not here"); }
     bool saveConfiguration(const QString&) override { return false; }
+    bool configurationDocument(QByteArray&) override { return false; }
+    bool saveDocument(const QByteArray&, const QString&) override { return false; }
     bool saveExtendedConfiguration(const QString& path) override
     {
         savedPaths << path;

@@ -406,9 +406,13 @@ TEST_F(RadarSQml, ChartRulesHold)
         {"legendMarks", {-90, 150}, QVariantList{-18, -36, -54, -72}},
         {"distanceTicks", {300, 5.0, "m"}, 5},
         {"distanceTicks", {30, 5.0, "m"}, 2},
+        // The metric units have the rings of metres: 100 to 500 cm, not 250 and 500.
+        {"distanceTicks", {200, 5.0, "cm"}, 5},
+        {"distanceTicks", {200, 5.0, "mm"}, 5},
+        {"distanceTicks", {130, 5.0, "cm"}, 2},
+        {"distanceTicks", {45, 5.0, "cm"}, 1},
         // Radii that no candidate leaves enough room in, and ranges no step
         // divides exactly, end with the fallback instead of searching forever.
-        {"distanceTicks", {45, 5.0, "cm"}, 2},
         {"distanceTicks", {55, 7.0, "ft"}, 2},
         {"distanceTicks", {55, 7.0, "in"}, 2},
         {"distanceTicks", {600, 4.800000190734863, "m"}, 4},

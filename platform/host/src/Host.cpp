@@ -232,15 +232,15 @@ void Host::buildActionsAndMenus()
         const bool connected = m_viewManager->isConnectedToDevice();
         const bool playing = m_viewManager->isPlaybackActive();
         connectAction->setText(connected ? tr("Dis&connect") : tr("&Connect"));
-        connectAction->setEnabled(!playing && (connected || !m_devices->names().isEmpty()));
-        acquisition->setEnabled(connected);
+        connectAction->setPermitted(!playing && (connected || !m_devices->names().isEmpty()));
+        acquisition->setPermitted(connected);
         acquisition->setText(m_viewManager->isAcquisitionActive() ? tr("Stop &Acquisition")
                                                                   : tr("Start &Acquisition"));
-        pause->setEnabled(playing);
+        pause->setPermitted(playing);
         pause->setText(m_viewManager->isPlaybackPaused() ? tr("Res&ume Playback") : tr("Pa&use Playback"));
-        stopPlayback->setEnabled(playing);
-        m_actions->get(QStringLiteral("startPlayback"))->setEnabled(m_viewManager->replayAvailable());
-        m_actions->get(QStringLiteral("forum"))->setEnabled(!m_viewManager->currentForum().isEmpty());
+        stopPlayback->setPermitted(playing);
+        m_actions->get(QStringLiteral("startPlayback"))->setPermitted(m_viewManager->replayAvailable());
+        m_actions->get(QStringLiteral("forum"))->setPermitted(!m_viewManager->currentForum().isEmpty());
     };
     for (auto signal : {&ViewManager::isConnectedToDeviceChanged, &ViewManager::isAcquisitionActiveChanged,
                         &ViewManager::isPlaybackActiveChanged, &ViewManager::isPlaybackPausedChanged,

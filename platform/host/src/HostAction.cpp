@@ -40,10 +40,17 @@ void HostAction::setChecked(bool value)
 
 void HostAction::setEnabled(bool value)
 {
+    value = value && m_permitted;
     if (m_enabled == value)
         return;
     m_enabled = value;
     emit enabledChanged();
+}
+
+void HostAction::setPermitted(bool value)
+{
+    m_permitted = value;
+    setEnabled(value);
 }
 
 void HostAction::setVisible(bool value)

@@ -35,7 +35,12 @@ public:
     void setGroup(const QString& value);
     void setCheckable(bool value);
     void setChecked(bool value);
+    // Enabled only while the host's own rule permits it: anyone may disable
+    // the action, nobody may enable it against that rule.
     void setEnabled(bool value);
+    // The host's rule, set after each change of its state; enables the
+    // action when it permits it.
+    void setPermitted(bool value);
     void setVisible(bool value);
     void setShortcut(const QString& value);
     void setTooltip(const QString& value);
@@ -67,6 +72,7 @@ private:
     bool m_checkable = false;
     bool m_checked = false;
     bool m_enabled = true;
+    bool m_permitted = true;
     bool m_visible = true;
     QString m_shortcut;
     QString m_tooltip;

@@ -106,9 +106,15 @@ bool ItemAreas::setVisible(const QString& id, bool visible)
 bool ItemAreas::setEnabled(const QString& id, bool enabled)
 {
     QQuickItem* found = item(id);
-    if (found)
+    if (!found)
+        return false;
+    // An item with a rule of its own binds its state to that rule and to
+    // barEnabled: the caller can hold it disabled, never enable it against its rule.
+    if (found->metaObject()->indexOfProperty("barEnabled") >= 0)
+        found->setProperty("barEnabled", enabled);
+    else
         found->setEnabled(enabled);
-    return found;
+    return true;
 }
 
 bool ItemAreas::contains(const QString& id) const

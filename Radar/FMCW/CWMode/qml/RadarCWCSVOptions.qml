@@ -33,7 +33,8 @@ OptionsWindow {
         if (!loggingConfiguration)
             return
         loggingConfiguration.collectTimestamp()
-        storedPathValid = loggingConfiguration.checkIfLoggingPathIsValid()
+        // Opening the window creates no folder: the export does, and says so.
+        storedPathValid = loggingConfiguration.isLoggingPathUsable()
         path = loggingConfiguration.loggingPath
         fileNameField.text = loggingConfiguration.loggingFileName
     }

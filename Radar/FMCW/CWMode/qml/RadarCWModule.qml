@@ -107,6 +107,9 @@ ModuleBase {
         actions.add("applyChanges", { "text": "Apply all settings" })
             .triggered.connect(function () { view.applyGuiConfig() })
         actions.add("saveToJson", { "text": "Save Settings to JSON" }).triggered.connect(function () {
+            // Nothing to save is told now, not after a file was chosen.
+            if (!view.keepConfigForSave())
+                return
             jsonSaveDialog.folder = view.configDialogFolder(coreView.userSettings.lastJsonConfigPath)
             jsonSaveDialog.suggestedName = view.suggestGeneralConfigFileName()
             jsonSaveDialog.open()
@@ -284,8 +287,9 @@ ModuleBase {
 
     JsonSaveDialog {
         id: jsonSaveDialog
+        objectName: "radarCWSaveDialog"
         onChosen: {
-            if (cwModule.view.saveConfig(cwModule.localPath(file)))
+            if (cwModule.view.saveKeptConfig(cwModule.localPath(file)))
                 coreView.userSettings.lastJsonConfigPath = cwModule.view.configFolderOf(file)
         }
     }

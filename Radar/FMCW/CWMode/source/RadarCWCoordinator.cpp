@@ -78,6 +78,7 @@ bool RadarCWCoordinator::connect(const QString& uuid, int shieldType)
     if (!m_device->connectDevice(uuid, static_cast<uint32_t>(shieldType)))
         return false;
     m_device->updateDeviceInfo(*m_config->deviceInfo());
+    m_config->boardOpened();
     const bool created = m_device->runWithHandle([this](RadarDeviceBase*& handle)
                                                  { return m_controller->createControllerHandle(handle); });
     if (!created || !m_config->applyDefaultConfig())
@@ -141,7 +142,13 @@ bool RadarCWCoordinator::applyWithEmissionPaused(const std::function<bool()>& ap
     if (active)
         stopEmission();
 
-    const ScopedRestart restart(active, [this] { startEmission(); });
+    // An apply that closed the board has nothing to restart.
+    const ScopedRestart restart(active,
+                                [this]
+                                {
+                                    if (m_controller->hasControllerHandle())
+                                        startEmission();
+                                });
 
     return apply();
 }

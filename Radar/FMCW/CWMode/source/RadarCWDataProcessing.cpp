@@ -141,12 +141,17 @@ void RadarCWDataProcessing::createCalculator()
 void RadarCWDataProcessing::logOneFrame()
 {
     RadarCWFileLogging fileLogging;
+    bool failed = false;
     // A file that cannot be written is an Error, with the file and the reason.
     connect(&fileLogging, &CSVFileLogging::errorDetected, this,
-            [this](const QString& message, const QString& details)
-            { emit triggerEvent(RadarEventCode::Error, message, details); });
+            [this, &failed](const QString& message, const QString& details)
+            {
+                failed = true;
+                emit triggerEvent(RadarEventCode::Error, message, details);
+            });
 
     LoggingConfiguration& logging = *m_config->userSettings()->loggingConfiguration();
+    const bool folderExisted = logging.loggingPathExists();
     if (!logging.checkIfLoggingPathIsValid())
     {
         emit triggerEvent(RadarEventCode::Warning, QStringLiteral("Path is not valid"), QString());
@@ -176,7 +181,11 @@ void RadarCWDataProcessing::logOneFrame()
     for (int n = 2; n <= kMaxSameSecondExports && QFileInfo::exists(logging.fullFilePath()); ++n)
         logging.setLoggingFileName(stamped + QStringLiteral("_%1").arg(n));
 
-    if (fileLogging.startLogging(&logging))
+    const QString file = logging.fullFilePath();
+    const bool started = fileLogging.startLogging(&logging);
+    if (started)
         fileLogging.writeFrame(m_config, frame);
     logging.setLoggingFileName(name);
+    if (started && !failed)
+        emit frameLogged(file, folderExisted ? QString() : logging.loggingPath());
 }

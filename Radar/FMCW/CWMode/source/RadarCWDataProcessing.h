@@ -46,6 +46,9 @@ signals:
     void updateChartsData();
     void chartsDataUpdated(bool value);
     void triggerEvent(RadarEventCode code, QString message, QString details);
+    // A frame was written to file; createdFolder names the folder made for
+    // it, empty when it existed.
+    void frameLogged(QString file, QString createdFolder);
 
 public slots:
     void onRadarConfigurationUpdated();

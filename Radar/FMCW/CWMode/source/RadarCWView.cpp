@@ -10,6 +10,7 @@
 #include "RangeSpectrumUserSettings.h"
 
 #include <QDateTime>
+#include <QDir>
 
 RadarCWView::RadarCWView(RadarDevice* device, RadarCWConfig* config, RadarCWController* controller,
                          RadarCWDataProcessing* dataProcessing, IRadarCWCoordinator* coordinator,
@@ -37,6 +38,17 @@ RadarCWView::RadarCWView(RadarDevice* device, RadarCWConfig* config, RadarCWCont
             &RadarCWView::onChartsDataUpdated);
     connect(m_coordinator, &IRadarCWCoordinator::isConnectedChanged, this, &RadarCWView::isConnectedChanged);
     connect(m_coordinator, &IRadarCWCoordinator::enqueueUserMessage, this, &RadarCWView::enqueueUserMessage);
+    // Where the file went, and a folder made for it, are told.
+    connect(m_dataProcessing, &RadarCWDataProcessing::frameLogged, this,
+            [this](const QString& file, const QString& createdFolder)
+            {
+                emit enqueueUserMessage(
+                    Constants::UserMessageType::Info,
+                    QStringLiteral("Data logged to %1").arg(QDir::toNativeSeparators(file)),
+                    createdFolder.isEmpty() ? QString()
+                                            : QStringLiteral("The folder %1 did not exist and was created.")
+                                                  .arg(QDir::toNativeSeparators(createdFolder)));
+            });
     connect(m_config->deviceInfo(), &DeviceInfo::deviceNameChanged, this, &RadarCWView::radarTypeChanged);
 }
 
@@ -101,6 +113,19 @@ void RadarCWView::revertConfig()
 bool RadarCWView::saveConfig(const QString& filePath)
 {
     return m_config->saveConfig(filePath);
+}
+
+bool RadarCWView::keepConfigForSave()
+{
+    m_keptConfig.clear();
+    return m_config->configDocument(m_keptConfig);
+}
+
+bool RadarCWView::saveKeptConfig(const QString& filePath)
+{
+    if (m_keptConfig.isEmpty())
+        return saveConfig(filePath);
+    return m_config->saveDocument(m_keptConfig, filePath);
 }
 
 bool RadarCWView::loadConfig(const QString& filePath)

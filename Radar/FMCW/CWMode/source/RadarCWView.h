@@ -11,6 +11,7 @@
 
 #include <Core/Constants.h>
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -59,6 +60,10 @@ public:
     Q_INVOKABLE bool applyGuiConfig();
     Q_INVOKABLE void revertConfig();
     Q_INVOKABLE bool saveConfig(const QString& filePath);
+    // The save dialog saves the settings it was opened for, also when the
+    // board they came from was closed or another one opened meanwhile.
+    Q_INVOKABLE bool keepConfigForSave();
+    Q_INVOKABLE bool saveKeptConfig(const QString& filePath);
     // Reads the file into the GUI configuration and applies it directly; a
     // running emission keeps running.
     Q_INVOKABLE bool loadConfig(const QString& filePath);
@@ -99,6 +104,7 @@ public slots:
 private:
     RadarDevice* m_device;
     RadarCWConfig* m_config;
+    QByteArray m_keptConfig;
     RadarCWController* m_controller;
     RadarCWDataProcessing* m_dataProcessing;
     IRadarCWCoordinator* m_coordinator;

@@ -144,6 +144,9 @@ ModuleBase {
 
     function addActions() {
         actions.add("saveToJson", { "text": "Save Settings to JSON" }).triggered.connect(function () {
+            // Nothing to save is told now, not after a file was chosen.
+            if (!view.keepConfigurationForSave())
+                return
             var last = coreView.userSettings.lastJsonConfigPath
             jsonSaveDialog.folder = last !== "" ? "file://" + folderOf(last) : ""
             jsonSaveDialog.suggestedName = view.suggestGeneralConfigFileName()
@@ -498,9 +501,10 @@ ModuleBase {
 
     JsonSaveDialog {
         id: jsonSaveDialog
+        objectName: "radarSSaveDialog"
         onChosen: {
             var path = standardModule.localPath(file)
-            if (standardModule.view.saveConfiguration(path))
+            if (standardModule.view.saveKeptConfiguration(path))
                 coreView.userSettings.lastJsonConfigPath = path
         }
     }

@@ -209,6 +209,19 @@ bool RadarView::saveConfiguration(const QString& filePath)
     return m_configuration->saveConfiguration(filePath);
 }
 
+bool RadarView::keepConfigurationForSave()
+{
+    m_keptConfiguration.clear();
+    return m_configuration->configurationDocument(m_keptConfiguration);
+}
+
+bool RadarView::saveKeptConfiguration(const QString& filePath)
+{
+    if (m_keptConfiguration.isEmpty())
+        return saveConfiguration(filePath);
+    return m_configuration->saveDocument(m_keptConfiguration, filePath);
+}
+
 void RadarView::revertConfiguration()
 {
     m_configuration->revertConfiguration();

@@ -8,6 +8,7 @@
 
 #include <Core/Constants.h>
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QVector>
@@ -75,6 +76,10 @@ public:
     // that cannot be loaded leaves the board and the acquisition alone.
     Q_INVOKABLE bool applyConfiguration(const QString& filePath);
     Q_INVOKABLE bool saveConfiguration(const QString& filePath);
+    // The save dialog saves the settings it was opened for, also when the
+    // replay or the board they came from ended while it was open.
+    Q_INVOKABLE bool keepConfigurationForSave();
+    Q_INVOKABLE bool saveKeptConfiguration(const QString& filePath);
     Q_INVOKABLE void revertConfiguration();
     Q_INVOKABLE void applyRangeSpectrumConfigurationRuntime();
     Q_INVOKABLE bool applyRangeDopplerMapConfigurationRuntime();
@@ -119,6 +124,7 @@ public slots:
 
 private:
     IRadarConfiguration* m_configuration;
+    QByteArray m_keptConfiguration;
     RadarDevice* m_device;
     IPlayback* m_playback;
     IRadarDataProcessing* m_dataProcessing;

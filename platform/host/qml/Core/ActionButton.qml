@@ -12,7 +12,9 @@ ToolButton {
     Component.onCompleted: lookUp()
 
     text: hostAction ? hostAction.text.replace("&&", "\u0001").replace("&", "").replace("\u0001", "&") : ""
-    enabled: hostAction !== null && hostAction.enabled
+    // Held disabled by the bar's setEnabled; the action's state holds as well.
+    property bool barEnabled: true
+    enabled: barEnabled && hostAction !== null && hostAction.enabled
     visible: hostAction !== null && hostAction.visible
     checkable: hostAction !== null && hostAction.checkable
     checked: hostAction !== null && hostAction.checked

@@ -7,8 +7,10 @@ Row {
     spacing: 2
     readonly property var startAction: actions.get("startPlayback")
     // A start obeys the action "startPlayback", which a module may disable.
-    enabled: viewManager.isPlaybackActive
-             || (viewManager.replayAvailable && startAction !== null && startAction.enabled)
+    // Held disabled by the bar's setEnabled; the rule above holds as well.
+    property bool barEnabled: true
+    enabled: barEnabled && (viewManager.isPlaybackActive
+                            || (viewManager.replayAvailable && startAction !== null && startAction.enabled))
 
     // Pause is drawn as two bars: the pause sign itself is missing from the
     // common desktop fonts and showed as an empty box.

@@ -200,8 +200,9 @@ ModuleBase {
 
     JsonSaveDialog {
         id: saveDialog
+        objectName: "zd52sSaveDialog"
         onChosen: {
-            if (zd52sModule.view.saveConfiguration(file.toString()))
+            if (zd52sModule.view.saveKeptConfiguration(file.toString()))
                 coreView.userSettings.lastJsonConfigPath = zd52sModule.view.configFolderOf(file)
         }
     }
@@ -233,6 +234,7 @@ ModuleBase {
     }
 
     function saveSettings() {
+        view.keepConfigurationForSave()
         saveDialog.folder = lastFolder()
         saveDialog.suggestedName = view.suggestGeneralConfigFileName()
         saveDialog.open()

@@ -111,6 +111,18 @@ bool ZD52SView::saveConfiguration(QString filePath)
     return m_config->saveToFile(localPath(filePath));
 }
 
+void ZD52SView::keepConfigurationForSave()
+{
+    m_keptConfiguration = m_config->document();
+}
+
+bool ZD52SView::saveKeptConfiguration(QString filePath)
+{
+    if (m_keptConfiguration.isEmpty())
+        return saveConfiguration(filePath);
+    return m_config->saveDocument(m_keptConfiguration, localPath(filePath));
+}
+
 void ZD52SView::revertConfiguration()
 {
     m_config->revert();

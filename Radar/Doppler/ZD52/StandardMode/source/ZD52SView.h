@@ -5,6 +5,7 @@
 
 #include <Core/Constants.h>
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -54,6 +55,10 @@ public:
     // filePath: a local path or a file URL, as the file dialogs give it.
     Q_INVOKABLE bool applyConfiguration(QString filePath);
     Q_INVOKABLE bool saveConfiguration(QString filePath);
+    // The save dialog saves the settings it was opened for, also when the
+    // board they came from was closed or another one opened meanwhile.
+    Q_INVOKABLE void keepConfigurationForSave();
+    Q_INVOKABLE bool saveKeptConfiguration(QString filePath);
     Q_INVOKABLE void revertConfiguration();
     Q_INVOKABLE void applyRangeSpectrumConfigurationRuntime();
     // "<device name>_Settings_<yyyyMMdd-HHmmss>.json".
@@ -86,6 +91,7 @@ signals:
 
 private:
     ZD52SConfig* m_config;
+    QByteArray m_keptConfiguration;
     ZD52SDevice* m_device;
     ZD52SDataProcessing* m_dataProcessing;
     bool m_revertApplyAvailable = false;

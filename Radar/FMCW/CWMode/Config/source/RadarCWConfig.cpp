@@ -2,10 +2,10 @@
 
 #include <QtDebug>
 
+#include "ConfigurationDocumentWriter.h"
 #include "IRadarCWConfigurator.h"
 #include "RangeSpectrumUserSettings.h"
 
-#include <Core/FileReplacement.h>
 #include <Core/JSONConfigurationObject.h>
 #include <Core/JSONVersion.h>
 
@@ -29,6 +29,8 @@ QString fileType(RadarConstants::RadarType type)
         return QString();
     }
 }
+
+const QString kCannotApply = QStringLiteral("Cannot apply config for CW ");
 
 const QMap<QString, QString>& fileVersions()
 {
@@ -94,14 +96,43 @@ bool RadarCWConfig::applyGuiConfig()
         ok = m_configurator->getConfig(m_guiConfig);
     if (!ok)
     {
-        emit triggerEvent(RadarEventCode::Error, QStringLiteral("Cannot apply config for CW "), QString());
+        if (!m_configurator || bringBoardAndDeviceConfigTogether())
+            emit triggerEvent(RadarEventCode::Error, kCannotApply, QString());
+        else
+            // Nothing certain is known of the board; it is closed rather than
+            // shown with settings it may not have.
+            emit triggerEvent(RadarEventCode::DeviceCommunicationError, kCannotApply,
+                              QStringLiteral("The board's settings could neither be set back nor read."));
         return false;
     }
     updateDerivedData(m_guiConfig);
     m_deviceConfig.assign(m_guiConfig);
+    m_deviceConfigOnBoard = true;
     emit deviceConfigUpdated(&m_deviceConfig);
     // A listener may have changed the device configuration; the GUI follows.
     m_guiConfig.assign(m_deviceConfig);
+    return true;
+}
+
+// The steps of a failed apply that succeeded are on the board: it captures
+// and the export describes what the device configuration says only once the
+// board holds that again, or the device configuration holds what the board has.
+bool RadarCWConfig::bringBoardAndDeviceConfigTogether()
+{
+    if (m_deviceConfigOnBoard && m_configurator->setConfig(m_deviceConfig))
+        return true;
+    RadarDeviceCWConfig board(&m_deviceInfo);
+    board.assign(m_deviceConfig);
+    if (!m_configurator->getConfig(board))
+    {
+        qCritical() << "The board's CW configuration can neither be set back nor read";
+        m_deviceConfigOnBoard = false;
+        return false;
+    }
+    m_deviceConfig.assign(board);
+    m_deviceConfigOnBoard = true;
+    updateDerivedData(m_deviceConfig);
+    emit deviceConfigUpdated(&m_deviceConfig);
     return true;
 }
 
@@ -123,6 +154,12 @@ bool RadarCWConfig::restoreDefault()
 
 bool RadarCWConfig::saveConfig(const QString& filePath)
 {
+    QByteArray document;
+    return configDocument(document) && saveDocument(document, filePath);
+}
+
+bool RadarCWConfig::configDocument(QByteArray& document)
+{
     const QString type = fileType(m_deviceInfo.radarType());
     if (type.isEmpty())
     {
@@ -134,15 +171,16 @@ bool RadarCWConfig::saveConfig(const QString& filePath)
     std::unique_ptr<JSONConfigurationObject> root = m_deviceConfig.toJsonNode();
     root->addChild(version.toJsonNode());
     root->addChild(m_deviceInfo.toJsonNode());
-    // Saved under new names: the leftovers of killed saves of other names
-    // would stay otherwise.
-    FileReplacement::removeLeftoversOfKind(filePath);
-    QString reason;
-    if (root->saveToFile(filePath, &reason))
+    document = root->toDocument();
+    return true;
+}
+
+bool RadarCWConfig::saveDocument(const QByteArray& document, const QString& filePath)
+{
+    const QString failure = ConfigurationDocumentWriter::write(document, filePath);
+    if (failure.isEmpty())
         return true;
-    qCritical().noquote() << "Cannot save configuration to" << filePath << reason;
-    emit triggerEvent(RadarEventCode::Error, QStringLiteral("Cannot save configuration"),
-                      FileReplacement::describeFailure(filePath, reason));
+    emit triggerEvent(RadarEventCode::Error, QStringLiteral("Cannot save configuration"), failure);
     return false;
 }
 

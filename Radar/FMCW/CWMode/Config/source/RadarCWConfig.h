@@ -10,6 +10,7 @@
 #include "RadarDeviceCWConfig.h"
 #include "RadarEventCode.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
@@ -31,7 +32,9 @@ public:
     // loadDefaultConfig, then applyGuiConfig when it succeeded.
     virtual bool applyDefaultConfig();
     // Writes the GUI configuration to the board, reads back what the board
-    // took and makes that the device configuration.
+    // took and makes that the device configuration. When that fails the board
+    // is set back to the device configuration, or the device configuration
+    // takes what the board holds, so that the two agree.
     virtual bool applyGuiConfig();
     // GUI configuration := device configuration.
     virtual void revertConfig();
@@ -41,6 +44,10 @@ public:
     virtual bool restoreDefault();
     // Writes the device configuration with the file type of the board.
     virtual bool saveConfig(const QString& filePath);
+    // What saveConfig would write now; false (with the event) when nothing
+    // can be saved.
+    bool configDocument(QByteArray& document);
+    bool saveDocument(const QByteArray& document, const QString& filePath);
     // Reads a file of the board's type into the GUI configuration; a refused
     // file re-applies the device configuration it found.
     virtual bool loadConfig(const QString& filePath);
@@ -49,6 +56,11 @@ public:
     virtual void runtimeUpdate();
     // Settings that follow a configuration: the range-spectrum sample count.
     virtual void updateDerivedData(RadarDeviceCWConfig& config);
+
+    // A board just opened holds none of the configurations here: until an
+    // apply succeeds on it, a failed apply reads the board instead of
+    // setting it back.
+    void boardOpened() { m_deviceConfigOnBoard = false; }
 
     RadarCWUserSettings* userSettings() { return &m_userSettings; }
     DeviceInfo* deviceInfo() { return &m_deviceInfo; }
@@ -64,10 +76,15 @@ public slots:
     void onGuiAdcParamsChanged();
 
 private:
+    // False when the board can neither be set back nor read.
+    bool bringBoardAndDeviceConfigTogether();
+
     IRadarCWConfigurator* m_configurator;
     DeviceInfo m_deviceInfo;
     RadarCWUserSettings m_userSettings;
     RadarDeviceCWConfig m_defaultConfig;
     RadarDeviceCWConfig m_guiConfig;
     RadarDeviceCWConfig m_deviceConfig;
+    // The board holds the device configuration (an apply succeeded on it).
+    bool m_deviceConfigOnBoard = false;
 };

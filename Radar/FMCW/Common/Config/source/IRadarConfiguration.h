@@ -6,6 +6,7 @@
 #include "RadarConstants.h"
 #include "RadarEventCode.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
@@ -36,6 +37,11 @@ public:
     virtual QString loadExtendedConfiguration(const QString& path) = 0;
     virtual QString loadPlaybackConfiguration(const QString& path) = 0;
     virtual bool saveConfiguration(const QString& path) = 0;
+    // What saveConfiguration would write now; false (with the event) when
+    // nothing can be saved.
+    virtual bool configurationDocument(QByteArray& document) = 0;
+    // Writes a document of configurationDocument to path.
+    virtual bool saveDocument(const QByteArray& document, const QString& path) = 0;
     // The file saved beside every recording.
     virtual bool saveExtendedConfiguration(const QString& path) = 0;
     virtual void revertConfiguration() = 0;

@@ -1,10 +1,10 @@
 #include "RadarConfiguration.h"
 
+#include "ConfigurationDocumentWriter.h"
 #include "FmcwConfigResources.h"
 #include "IRadarConfigurator.h"
 #include "RangeSpectrumUserSettings.h"
 
-#include <Core/FileReplacement.h>
 #include <Core/JSONConfigurationObject.h>
 #include <Core/JSONVersion.h>
 
@@ -310,6 +310,12 @@ bool RadarConfiguration::areMetricsOptimal(const QString& file, const QString& a
 
 bool RadarConfiguration::saveConfiguration(const QString& path)
 {
+    QByteArray document;
+    return configurationDocument(document) && saveDocument(document, path);
+}
+
+bool RadarConfiguration::configurationDocument(QByteArray& document)
+{
     const QString type = jsonType(m_deviceConfiguration.deviceInfo()->radarType());
     if (type.isEmpty())
     {
@@ -325,7 +331,8 @@ bool RadarConfiguration::saveConfiguration(const QString& path)
         root.addChild(m_deviceConfiguration.presencesensing()->toJsonNode());
     else if (m_deviceConfiguration.application() == RadarConstants::Segmentation)
         root.addChild(m_deviceConfiguration.segmentation()->toJsonNode());
-    return saveRoot(root, path);
+    document = root.toDocument();
+    return true;
 }
 
 bool RadarConfiguration::saveExtendedConfiguration(const QString& path)
@@ -346,20 +353,15 @@ bool RadarConfiguration::saveExtendedConfiguration(const QString& path)
         root.addChild(m_deviceConfiguration.presencesensing()->toJsonNode());
     else if (m_deviceConfiguration.application() == RadarConstants::Segmentation)
         root.addChild(segmentationWithBandwidth(*m_deviceConfiguration.segmentation()));
-    return saveRoot(root, path);
+    return saveDocument(root.toDocument(), path);
 }
 
-bool RadarConfiguration::saveRoot(const JSONConfigurationObject& root, const QString& path)
+bool RadarConfiguration::saveDocument(const QByteArray& document, const QString& path)
 {
-    // Settings and recordings are saved under new names: the leftovers of
-    // killed saves of other names would stay otherwise.
-    FileReplacement::removeLeftoversOfKind(path);
-    QString reason;
-    if (root.saveToFile(path, &reason))
+    const QString failure = ConfigurationDocumentWriter::write(document, path);
+    if (failure.isEmpty())
         return true;
-    qCritical().noquote() << "Cannot save configuration to" << path << reason;
-    raise(RadarEventCode::Error, QStringLiteral("Cannot save configuration"),
-          FileReplacement::describeFailure(path, reason));
+    raise(RadarEventCode::Error, QStringLiteral("Cannot save configuration"), failure);
     return false;
 }
 

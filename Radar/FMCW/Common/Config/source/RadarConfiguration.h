@@ -50,6 +50,9 @@ public:
     QString loadExtendedConfiguration(const QString& path) override;
     QString loadPlaybackConfiguration(const QString& path) override;
     bool saveConfiguration(const QString& path) override;
+    bool configurationDocument(QByteArray& document) override;
+    // A failure is raised as "Cannot save configuration".
+    bool saveDocument(const QByteArray& document, const QString& path) override;
     bool saveExtendedConfiguration(const QString& path) override;
     void revertConfiguration() override;
     void applyRangeSpectrumConfigurationRuntime() override;
@@ -77,8 +80,6 @@ private:
     // Both FFT settings follow the edited configuration's samples and chirps.
     void adaptFftSettings();
     void raise(RadarEventCode code, const QString& message, const QString& details = QString());
-    // Saves a configuration file; a failure is raised as "Cannot save configuration".
-    bool saveRoot(const JSONConfigurationObject& root, const QString& path);
 
     IRadarConfigurator* m_configurator;
     RadarConfigurationUtils* m_utils;

@@ -48,19 +48,14 @@ function isImperialRangeUnit(unitLabel) {
 
 // Distance rings of the polar chart: the number of rings that divides the
 // range (metres) into one of the unit's candidate steps, leaving enough
-// pixels between rings. The search is bounded and compares with a
-// tolerance, since ranges are floats; two rings when nothing fits.
+// pixels between rings. The metric units share the rings of metres, so a
+// range reads the same in m, cm and mm. The search is bounded and compares
+// with a tolerance, since ranges are floats; two rings when nothing fits.
 function distanceTicks(radius, rangeM, unitLabel) {
     if (!(radius >= 40) || !(rangeM > 0) || !isFinite(rangeM))
         return 2
     var steps = [0.1, 0.2, 0.5, 1.0]
-    var spacing = 30
-    if (unitLabel === "cm" || unitLabel === "mm") {
-        steps = [0.1, 0.2, 0.25, 0.5, 1.0]
-        spacing = 50
-    } else if (isImperialRangeUnit(unitLabel)) {
-        spacing = 60
-    }
+    var spacing = isImperialRangeUnit(unitLabel) ? 60 : 30
     // Beyond this offset every candidate count is below one.
     var lastOffset = Math.min(1000, Math.ceil(rangeM))
     for (var offset = 0; offset <= lastOffset; ++offset) {

@@ -12,6 +12,10 @@ ConfigurationGroupBox {
     signal selected(string name)
     readonly property var connectAction: actions.get("connect")
 
+    // A port or a serial number stays whole on its line: a word joiner after
+    // each "/" and "-" leaves the blanks as the only places to wrap.
+    function unbroken(text) { return text.replace(/([\/-])/g, "$1\u2060") }
+
     ColumnLayout {
         width: parent.width
         Label {
@@ -52,28 +56,33 @@ ConfigurationGroupBox {
                         ColumnLayout {
                             Layout.fillWidth: true
                             spacing: 0
-                            Label {
-                                text: name
-                                font.bold: connected
-                                color: connected ? Style.accent : Style.text
+                            // The state beside the name, so that the board below keeps its width.
+                            RowLayout {
                                 Layout.fillWidth: true
-                                MouseArea { anchors.fill: parent; onClicked: root.selected(name) }
+                                Label {
+                                    text: name
+                                    font.bold: connected
+                                    color: connected ? Style.accent : Style.text
+                                    MouseArea { anchors.fill: parent; onClicked: root.selected(name) }
+                                }
+                                Label {
+                                    visible: acquiring
+                                    text: qsTr("acquiring")
+                                    color: Style.textMuted
+                                    font.pixelSize: Style.fontSize - 2
+                                }
+                                Item { Layout.fillWidth: true }
                             }
                             // The board under the name, as the flash dialog names it.
                             Label {
                                 objectName: "deviceBoard_" + name
                                 visible: text !== ""
-                                text: uuid !== "" ? hostSimulation.boardLabel(uuid) : ""
+                                text: uuid !== "" ? root.unbroken(hostSimulation.boardLabel(uuid)) : ""
                                 color: Style.textMuted
                                 font.pixelSize: Style.fontSize - 2
                                 wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                                 Layout.fillWidth: true
                             }
-                        }
-                        Label {
-                            visible: acquiring
-                            text: qsTr("acquiring")
-                            color: Style.textMuted
                         }
                         Button {
                             objectName: "connectButton_" + name

@@ -104,11 +104,17 @@ ApplicationWindow {
             width: 200
             model: hostDevices
             textRole: "name"
-            enabled: !viewManager.isConnectedToDevice && !viewManager.isPlaybackActive
+            // Another board is chosen only while none is open; a module may hold it longer.
+            property bool barEnabled: true
+            enabled: barEnabled && !viewManager.isConnectedToDevice && !viewManager.isPlaybackActive
             onActivated: window.selectedDevice = hostDevices.nameAt(index)
             // A change of the list resets the model, and an empty list leaves the box
             // at no entry; reading the count finds the choice again in the new list.
-            currentIndex: hostDevices.count > 0 ? Math.max(0, find(window.selectedDevice)) : -1
+            // While a board is open the box names that board, whatever was chosen.
+            currentIndex: hostDevices.count > 0
+                          ? Math.max(0, find(viewManager.isConnectedToDevice ? viewManager.connectedDeviceName
+                                                                             : window.selectedDevice))
+                          : -1
             displayText: count > 0 ? currentText : qsTr("No device")
         }
     }
@@ -174,6 +180,28 @@ ApplicationWindow {
                 }
                 return widest + menu.leftPadding + menu.rightPadding
             }
+            // A menu of the bar that Escape closes while the pointer rests on
+            // its title leaves the bar taking it for open, and the next click
+            // on a title only closes it again. Escape closes such a menu as a
+            // click on its title does; an open submenu is closed first.
+            Component.onCompleted: Qt.callLater(function () {
+                if (window.barItemOf(menu) !== null)
+                    menu.closePolicy = menu.closePolicy & ~Popup.CloseOnEscape
+            })
+            Shortcut {
+                sequence: "Esc"
+                enabled: menu.visible && window.barItemOf(menu) !== null
+                onActivated: {
+                    for (var i = 0; i < menu.count; ++i) {
+                        var entry = menu.itemAt(i)
+                        if (entry && entry.subMenu && entry.subMenu.visible) {
+                            entry.subMenu.close()
+                            return
+                        }
+                    }
+                    window.barItemOf(menu).triggered()
+                }
+            }
         }
     }
     Component { id: separatorComponent; MenuSeparator {} }
@@ -203,6 +231,16 @@ ApplicationWindow {
                 }
             }
         }
+    }
+
+    // The title of a menu of the menu bar; null for a submenu.
+    function barItemOf(menu) {
+        for (var i = 0; i < menuBar.count; ++i) {
+            var item = menuBar.itemAt(i)
+            if (item && item.menu === menu)
+                return item
+        }
+        return null
     }
 
     // A menu whose entries are all hidden would open as an empty box.

@@ -1,9 +1,9 @@
 #include "ZD52SConfig.h"
 
+#include "ConfigurationDocumentWriter.h"
 #include "IZD52SController.h"
 #include "ZD52SFileTypes.h"
 
-#include <Core/FileReplacement.h>
 #include <Core/JSONConfigurationObject.h>
 #include <Core/JSONVersion.h>
 
@@ -86,19 +86,24 @@ bool ZD52SConfig::loadFromFile(const QString& path)
 
 bool ZD52SConfig::saveToFile(const QString& path)
 {
+    return saveDocument(document(), path);
+}
+
+QByteArray ZD52SConfig::document()
+{
     const std::unique_ptr<JSONConfigurationObject> root = m_device.toJsonNode();
     const QString type = ZD52SFileTypes::standardType();
     JSONVersion version(type, ZD52SFileTypes::versions().value(type));
     root->addChild(version.toJsonNode());
     root->addChild(m_deviceInfo.toJsonNode());
-    // Saved under new names: the leftovers of killed saves of other names
-    // would stay otherwise.
-    FileReplacement::removeLeftoversOfKind(path);
-    QString reason;
-    if (root->saveToFile(path, &reason))
+    return root->toDocument();
+}
+
+bool ZD52SConfig::saveDocument(const QByteArray& document, const QString& path)
+{
+    const QString failure = ConfigurationDocumentWriter::write(document, path);
+    if (failure.isEmpty())
         return true;
-    qCritical().noquote() << "Cannot save configuration to" << path << reason;
-    emit triggerEvent(RadarEventCode::Error, QStringLiteral("Cannot save configuration"),
-                      FileReplacement::describeFailure(path, reason));
+    emit triggerEvent(RadarEventCode::Error, QStringLiteral("Cannot save configuration"), failure);
     return false;
 }

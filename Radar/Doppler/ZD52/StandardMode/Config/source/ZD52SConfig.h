@@ -11,6 +11,7 @@
 #include "ZD52SDeviceConfig.h"
 #include "ZD52SUserSettings.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
@@ -51,6 +52,9 @@ public:
     bool loadFromFile(const QString& path);
     // Writes the device copy, the file type and the device information.
     bool saveToFile(const QString& path);
+    // What saveToFile would write now, and its write.
+    QByteArray document();
+    bool saveDocument(const QByteArray& document, const QString& path);
 
 public slots:
     void onLimitsRecalcNeeded();
