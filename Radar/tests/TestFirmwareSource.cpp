@@ -21,7 +21,7 @@ protected:
         QDir().mkpath(m_folder);
         QFile file(m_folder + name);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("image");
+        file.write(QByteArray(4096, '\x5a'));
     }
 
     QTemporaryDir m_dir;

@@ -1,5 +1,6 @@
 // Baseboard flashing over the simulated serial ports of the radar kit.
 
+#include "FirmwareImageCopy.h"
 #include "IRadarFirmwareSource.h"
 #include "RadarFirmwareSource.h"
 #include "RadarFlasher.h"
@@ -380,11 +381,11 @@ public:
         : RadarFlasher(std::move(source), port, "0251", 600000), m_gate(std::move(gate))
     {
     }
-    RadarFlasherWorker* createWorker(const QString& firmwareFile, const std::string& port,
+    RadarFlasherWorker* createWorker(std::unique_ptr<FirmwareImageCopy> image, const std::string& port,
                                      const std::string& productId, std::unique_ptr<SdkRadarFlasher>,
                                      std::shared_ptr<RadarFlashRunControl> control) override
     {
-        return RadarFlasher::createWorker(firmwareFile, port, productId, std::make_unique<Sdk>(m_gate),
+        return RadarFlasher::createWorker(std::move(image), port, productId, std::make_unique<Sdk>(m_gate),
                                           std::move(control));
     }
 
@@ -429,8 +430,9 @@ TEST_F(RadarFlashing, TimeOutWarningStaysAndTellsWhetherTheImageWasWritten)
 
 namespace
 {
-// Holds the worker in the last port scan before the write, after the board
-// entered its bootloader: the moment a watchdog may fire before the write.
+// Holds the worker in the port scan that finds the board in its
+// bootloader, the last before the write: the moment a watchdog may fire
+// before the write.
 struct ScanGate
 {
     std::atomic<bool> bootloader{false};
@@ -452,10 +454,11 @@ public:
     }
     std::vector<std::string> findComPorts(const std::string& vendorId, const std::string& productId) override
     {
-        if (m_gate->bootloader && vendorId == RadarFlasherIds::kBaseboardVendorId &&
+        std::vector<std::string> ports = SdkRadarFlasher::findComPorts(vendorId, productId);
+        if (m_gate->bootloader && vendorId == RadarFlasherIds::kBootloaderVendorId && !ports.empty() &&
             !m_gate->entered.exchange(true))
             holdUntil(m_gate->released);
-        return SdkRadarFlasher::findComPorts(vendorId, productId);
+        return ports;
     }
     bool flash(const std::string& port, const std::string& firmwareFile, std::string& error) override
     {
