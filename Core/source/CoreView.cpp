@@ -4,9 +4,11 @@
 #include <Core/ICoreConfiguration.h>
 
 #include <QMutexLocker>
+#include <QThread>
 #include <QtDebug>
 
 #include <algorithm>
+#include <utility>
 
 namespace
 {
@@ -42,11 +44,17 @@ void CoreView::enqueueUserMessage(Constants::UserMessageType type, QString msg, 
 {
     if (msg.isEmpty() && details.isEmpty())
         return;
-    qInfo().noquote() << "Message for user:" << msg << details;
     bool headChanged = false;
     {
         QMutexLocker lock(&m_mutex);
         UserMessage message(type, msg, details);
+        if (m_collector && m_collector == QThread::currentThread())
+        {
+            qInfo().noquote() << "Message for user, collected:" << msg << details;
+            m_collected.append(std::move(message));
+            return;
+        }
+        qInfo().noquote() << "Message for user:" << msg << details;
         if (!m_queue.contains(message))
         {
             int position = m_queue.size();
@@ -78,4 +86,20 @@ void CoreView::dequeueUserMessage()
     }
     if (remaining)
         emit userMessageChanged();
+}
+
+QList<UserMessage> CoreView::collectUserMessages(const std::function<void()>& action)
+{
+    // Nested on one thread, the inner collection keeps its own messages.
+    QThread* outer = nullptr;
+    QList<UserMessage> outerCollected;
+    {
+        QMutexLocker lock(&m_mutex);
+        outer = std::exchange(m_collector, QThread::currentThread());
+        outerCollected.swap(m_collected);
+    }
+    action();
+    QMutexLocker lock(&m_mutex);
+    m_collector = outer;
+    return std::exchange(m_collected, outerCollected);
 }

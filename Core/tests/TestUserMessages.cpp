@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace
 {
 QStringList drain(CoreView& view)
@@ -154,4 +156,33 @@ TEST(UserMessages, ConstantsAreNamedForQml)
     EXPECT_EQ(types.keyToValue("Error"), 2);
     EXPECT_EQ(charts.keyToValue("Segmentation"), 4);
     EXPECT_EQ(charts.keyToValue("UltrasonicPresenceSensing"), 8);
+}
+
+// What an action enqueues on its own thread is handed back instead of
+// shown; another thread's messages meanwhile are queued as ever, and a
+// nested collection keeps its own.
+TEST(UserMessages, CollectedMessagesAreHandedBackNotShown)
+{
+    CoreView view(nullptr);
+    QList<UserMessage> inner;
+    const QList<UserMessage> outer = view.collectUserMessages(
+        [&]
+        {
+            view.enqueueUserMessage(Constants::Error, "outer", "1");
+            inner =
+                view.collectUserMessages([&] { view.enqueueUserMessage(Constants::Warning, "inner", "2"); });
+            std::thread([&] { view.enqueueUserMessage(Constants::Info, "elsewhere", "3"); }).join();
+            view.enqueueUserMessage(Constants::Info, "outer again", "4");
+        });
+    ASSERT_EQ(outer.size(), 2);
+    EXPECT_EQ(outer[0].message(), "outer");
+    EXPECT_EQ(outer[0].type(), Constants::Error);
+    EXPECT_EQ(outer[1].details(), "4");
+    ASSERT_EQ(inner.size(), 1);
+    EXPECT_EQ(inner[0].message(), "inner");
+    EXPECT_EQ(view.userMessage().message(), "elsewhere");
+    view.dequeueUserMessage();
+    EXPECT_EQ(view.userMessage().message(), QString());
+    view.enqueueUserMessage(Constants::Info, "after", "5");
+    EXPECT_EQ(view.userMessage().message(), "after");
 }

@@ -7,7 +7,10 @@
 #include <QMutex>
 #include <QObject>
 
+#include <functional>
+
 class ICoreConfiguration;
+class QThread;
 
 // The queue of messages for the user that the host's main window shows one
 // at a time, published to QML as coreView. A message whose text is already
@@ -32,11 +35,19 @@ public:
     Q_INVOKABLE void enqueueUserMessage(Constants::UserMessageType type, QString msg, QString details);
     Q_INVOKABLE void dequeueUserMessage();
 
+    // Runs action and returns the messages that it enqueued on this thread,
+    // in their order, without queueing them: the caller shows them or one
+    // message in their place.
+    QList<UserMessage> collectUserMessages(const std::function<void()>& action);
+
 signals:
     void userMessageChanged();
 
 private:
     ICoreConfiguration* m_configuration;
     QList<UserMessage> m_queue;
+    // While collectUserMessages runs: its thread and what it collected.
+    QThread* m_collector = nullptr;
+    QList<UserMessage> m_collected;
     mutable QMutex m_mutex;
 };
