@@ -21,7 +21,8 @@ int writeAll(int fd, const QByteArray& bytes)
     qint64 written = 0;
     while (written < bytes.size())
     {
-        const ssize_t put = ::write(fd, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
+        const ssize_t put =
+            ::write(fd, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
         if (put < 0 && errno == EINTR)
             continue;
         if (put <= 0)
@@ -60,8 +61,8 @@ FirmwareImageCopy::FirmwareImageCopy(const QByteArray& bytes, const QString& fil
     if (writeError != 0 || closeError != 0)
     {
         ::unlink(QFile::encodeName(path).constData());
-        m_problem =
-            QStringLiteral("cannot write %1: %2").arg(path, systemError(writeError ? writeError : closeError));
+        m_problem = QStringLiteral("cannot write %1: %2")
+                        .arg(path, systemError(writeError ? writeError : closeError));
         return;
     }
     m_path = path;
