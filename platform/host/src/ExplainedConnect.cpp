@@ -20,8 +20,9 @@ bool run(CoreView& messages, const QString& device, const QString& context,
         if (connected || message.type() == Constants::UserMessageType::Info)
             messages.enqueueUserMessage(message.type(), message.message(), message.details());
         else
-            reasons.append(message.details().isEmpty() ? message.message()
-                                                       : message.message() + QStringLiteral(": ") + message.details());
+            reasons.append(message.details().isEmpty()
+                               ? message.message()
+                               : message.message() + QStringLiteral(": ") + message.details());
     }
     if (!connected)
         messages.enqueueUserMessage(Constants::UserMessageType::Error,
