@@ -8,7 +8,6 @@
 #include <QtDebug>
 
 #include <algorithm>
-#include <utility>
 
 namespace
 {
@@ -48,10 +47,12 @@ void CoreView::enqueueUserMessage(Constants::UserMessageType type, QString msg, 
     {
         QMutexLocker lock(&m_mutex);
         UserMessage message(type, msg, details);
-        if (m_collector && m_collector == QThread::currentThread())
+        for (auto it = m_collections.rbegin(); it != m_collections.rend(); ++it)
         {
+            if (it->thread != QThread::currentThread())
+                continue;
             qInfo().noquote() << "Message for user, collected:" << msg << details;
-            m_collected.append(std::move(message));
+            it->messages.append(std::move(message));
             return;
         }
         qInfo().noquote() << "Message for user:" << msg << details;
@@ -88,18 +89,21 @@ void CoreView::dequeueUserMessage()
         emit userMessageChanged();
 }
 
-QList<UserMessage> CoreView::collectUserMessages(const std::function<void()>& action)
+int CoreView::beginCollecting()
 {
-    // Nested on one thread, the inner collection keeps its own messages.
-    QThread* outer = nullptr;
-    QList<UserMessage> outerCollected;
-    {
-        QMutexLocker lock(&m_mutex);
-        outer = std::exchange(m_collector, QThread::currentThread());
-        outerCollected.swap(m_collected);
-    }
-    action();
     QMutexLocker lock(&m_mutex);
-    m_collector = outer;
-    return std::exchange(m_collected, outerCollected);
+    const int id = m_nextCollection++;
+    m_collections.append({id, QThread::currentThread(), {}});
+    return id;
+}
+
+QList<UserMessage> CoreView::endCollecting(int collection)
+{
+    QMutexLocker lock(&m_mutex);
+    for (int i = 0; i < m_collections.size(); ++i)
+    {
+        if (m_collections[i].id == collection)
+            return m_collections.takeAt(i).messages;
+    }
+    return {};
 }

@@ -158,31 +158,31 @@ TEST(UserMessages, ConstantsAreNamedForQml)
     EXPECT_EQ(charts.keyToValue("UltrasonicPresenceSensing"), 8);
 }
 
-// What an action enqueues on its own thread is handed back instead of
-// shown; another thread's messages meanwhile are queued as ever, and a
-// nested collection keeps its own.
+// What is enqueued on the collecting thread is handed back instead of
+// shown, to the newest collection open; another thread's messages
+// meanwhile are queued as ever.
 TEST(UserMessages, CollectedMessagesAreHandedBackNotShown)
 {
     CoreView view(nullptr);
-    QList<UserMessage> inner;
-    const QList<UserMessage> outer = view.collectUserMessages(
-        [&]
-        {
-            view.enqueueUserMessage(Constants::Error, "outer", "1");
-            inner =
-                view.collectUserMessages([&] { view.enqueueUserMessage(Constants::Warning, "inner", "2"); });
-            std::thread([&] { view.enqueueUserMessage(Constants::Info, "elsewhere", "3"); }).join();
-            view.enqueueUserMessage(Constants::Info, "outer again", "4");
-        });
-    ASSERT_EQ(outer.size(), 2);
-    EXPECT_EQ(outer[0].message(), "outer");
-    EXPECT_EQ(outer[0].type(), Constants::Error);
-    EXPECT_EQ(outer[1].details(), "4");
-    ASSERT_EQ(inner.size(), 1);
-    EXPECT_EQ(inner[0].message(), "inner");
+    const int outer = view.beginCollecting();
+    view.enqueueUserMessage(Constants::Error, "outer", "1");
+    const int inner = view.beginCollecting();
+    view.enqueueUserMessage(Constants::Warning, "inner", "2");
+    std::thread([&] { view.enqueueUserMessage(Constants::Info, "elsewhere", "3"); }).join();
+    const QList<UserMessage> innerMessages = view.endCollecting(inner);
+    view.enqueueUserMessage(Constants::Info, "outer again", "4");
+    const QList<UserMessage> outerMessages = view.endCollecting(outer);
+
+    ASSERT_EQ(outerMessages.size(), 2);
+    EXPECT_EQ(outerMessages[0].message(), "outer");
+    EXPECT_EQ(outerMessages[0].type(), Constants::Error);
+    EXPECT_EQ(outerMessages[1].details(), "4");
+    ASSERT_EQ(innerMessages.size(), 1);
+    EXPECT_EQ(innerMessages[0].message(), "inner");
     EXPECT_EQ(view.userMessage().message(), "elsewhere");
     view.dequeueUserMessage();
     EXPECT_EQ(view.userMessage().message(), QString());
     view.enqueueUserMessage(Constants::Info, "after", "5");
     EXPECT_EQ(view.userMessage().message(), "after");
+    EXPECT_TRUE(view.endCollecting(outer).isEmpty());
 }

@@ -587,31 +587,69 @@ TEST_F(FlashInHost, OnlyTheFlashedBoardsReturnCounts)
     }
 }
 
-// A reconnect after a flash that fails says so once, naming the board.
-TEST_F(FlashInHost, AFailedReconnectSaysSoOnce)
+// A connect that fails, the reconnect after a flash or the user's own, is
+// one Error naming the board, with the mode's reason in its details, also
+// when the mode reports it through a queued event.
+TEST_F(FlashInHost, AFailedConnectIsOneErrorNamingTheBoard)
 {
-    const QString a = plug(512, "Radar");
-    useModeWithoutAcquisition("Radar");
-    qdx_sim_time_set_manual(1);
-    ASSERT_TRUE(connect("Radar"));
-    const QString flasher = flasherOf(a);
-    RunRecord run(m_harness->host().flashers()->flasher(flasher));
-    ASSERT_TRUE(m_harness->host().flashers()->flash(flasher, QUrl::fromLocalFile(m_image)));
-    qdx_sim_inject_error(QDX_SIM_OP_DEVICE_OPEN, a.toLatin1().constData(), QDX_ERROR_DEVICE_BUSY, 1);
-    ASSERT_TRUE(step([&] { return run.finished; }));
-    EXPECT_EQ(run.status, FlasherStatus::FINISHED_SUCCESS);
-    ASSERT_TRUE(step([&] { return m_harness->logContains("Connecting \"Radar\" again after its flash"); }));
-    step([] { return false; }, 5);
-    EXPECT_FALSE(m_harness->isConnected("Radar"));
-    QStringList errors;
-    for (const UserMessage& message : m_harness->userMessages())
+    const struct
     {
-        if (message.type() != Constants::UserMessageType::Info)
-            errors.append(message.message() + " / " + message.details());
+        const char* name;
+        bool continuousWave;
+        bool afterFlash;
+    } cases[] = {
+        {"the reconnect after a flash, continuous-wave mode", true, true},
+        {"the reconnect after a flash, standard mode", false, true},
+        {"the user's connect, continuous-wave mode", true, false},
+        {"the user's connect, standard mode", false, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        m_boards.clear();
+        SetUp();
+        const QString a = plug(512, "Radar");
+        if (c.continuousWave)
+            useModeWithoutAcquisition("Radar");
+        if (c.afterFlash)
+        {
+            ASSERT_TRUE(connect("Radar"));
+            stopAcquiring("Radar");
+            qdx_sim_time_set_manual(1);
+            const QString flasher = flasherOf(a);
+            RunRecord run(m_harness->host().flashers()->flasher(flasher));
+            ASSERT_TRUE(m_harness->host().flashers()->flash(flasher, QUrl::fromLocalFile(m_image)));
+            qdx_sim_inject_error(QDX_SIM_OP_DEVICE_OPEN, a.toLatin1().constData(), QDX_ERROR_DEVICE_BUSY, 1);
+            ASSERT_TRUE(step([&] { return run.finished; }));
+            EXPECT_EQ(run.status, FlasherStatus::FINISHED_SUCCESS);
+            ASSERT_TRUE(
+                step([&] { return m_harness->logContains("Connecting \"Radar\" again after its flash"); }));
+            step([] { return false; }, 5);
+            qdx_sim_time_set_scale(kRunningScale);
+        }
+        else
+        {
+            qdx_sim_inject_error(QDX_SIM_OP_DEVICE_OPEN, a.toLatin1().constData(), QDX_ERROR_DEVICE_BUSY, 1);
+            EXPECT_FALSE(m_harness->host().viewManager()->connectDeviceForUser("Radar"));
+            m_harness->processEvents(50);
+        }
+        EXPECT_FALSE(m_harness->isConnected("Radar"));
+        QList<UserMessage> errors;
+        for (const UserMessage& message : m_harness->userMessages())
+        {
+            if (message.type() != Constants::UserMessageType::Info)
+                errors.append(message);
+        }
+        ASSERT_EQ(errors.size(), 1) << errorsAndWarnings().join('\n').toStdString();
+        EXPECT_EQ(errors[0].type(), Constants::UserMessageType::Error);
+        EXPECT_EQ(errors[0].message(), "Cannot connect to Radar");
+        EXPECT_TRUE(errors[0].details().contains("Device is already in use"))
+            << errors[0].details().toStdString();
+        EXPECT_EQ(errors[0].details().contains("It was to be connected again after its flash."), c.afterFlash)
+            << errors[0].details().toStdString();
+        ASSERT_TRUE(connect("Radar"));
     }
-    ASSERT_EQ(errors.size(), 1) << errors.join('\n').toStdString();
-    EXPECT_TRUE(errors.first().contains("Radar")) << errors.first().toStdString();
-    ASSERT_TRUE(connect("Radar"));
 }
 
 // The flash dialog stays on the port the user flashes while boards come and

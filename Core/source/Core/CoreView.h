@@ -7,8 +7,6 @@
 #include <QMutex>
 #include <QObject>
 
-#include <functional>
-
 class ICoreConfiguration;
 class QThread;
 
@@ -35,10 +33,12 @@ public:
     Q_INVOKABLE void enqueueUserMessage(Constants::UserMessageType type, QString msg, QString details);
     Q_INVOKABLE void dequeueUserMessage();
 
-    // Runs action and returns the messages that it enqueued on this thread,
-    // in their order, without queueing them: the caller shows them or one
-    // message in their place.
-    QList<UserMessage> collectUserMessages(const std::function<void()>& action);
+    // From now on the messages enqueued on this thread are kept aside, not
+    // queued, until endCollecting hands them back in their order: the caller
+    // shows them or one message in their place. Collections may overlap; a
+    // message goes to the newest one open.
+    int beginCollecting();
+    QList<UserMessage> endCollecting(int collection);
 
 signals:
     void userMessageChanged();
@@ -46,8 +46,13 @@ signals:
 private:
     ICoreConfiguration* m_configuration;
     QList<UserMessage> m_queue;
-    // While collectUserMessages runs: its thread and what it collected.
-    QThread* m_collector = nullptr;
-    QList<UserMessage> m_collected;
+    struct Collection
+    {
+        int id;
+        QThread* thread;
+        QList<UserMessage> messages;
+    };
+    QList<Collection> m_collections;
+    int m_nextCollection = 0;
     mutable QMutex m_mutex;
 };
