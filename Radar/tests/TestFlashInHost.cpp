@@ -625,22 +625,30 @@ TEST_F(FlashInHost, AFailedConnectIsOneErrorNamingTheBoard)
             EXPECT_EQ(run.status, FlasherStatus::FINISHED_SUCCESS);
             ASSERT_TRUE(
                 step([&] { return m_harness->logContains("Connecting \"Radar\" again after its flash"); }));
-            step([] { return false; }, 5);
             qdx_sim_time_set_scale(kRunningScale);
         }
         else
         {
             qdx_sim_inject_error(QDX_SIM_OP_DEVICE_OPEN, a.toLatin1().constData(), QDX_ERROR_DEVICE_BUSY, 1);
             EXPECT_FALSE(m_harness->host().viewManager()->connectDeviceForUser("Radar"));
-            m_harness->processEvents(50);
         }
-        EXPECT_FALSE(m_harness->isConnected("Radar"));
         QList<UserMessage> errors;
-        for (const UserMessage& message : m_harness->userMessages())
+        auto collect = [&]
         {
-            if (message.type() != Constants::UserMessageType::Info)
-                errors.append(message);
-        }
+            errors.clear();
+            for (const UserMessage& message : m_harness->userMessages())
+            {
+                if (message.type() != Constants::UserMessageType::Info)
+                    errors.append(message);
+            }
+            return !errors.isEmpty();
+        };
+        // Told once the mode's queued reports have come; a second message
+        // would follow at once.
+        ASSERT_TRUE(m_harness->waitFor(collect));
+        m_harness->processEvents(50);
+        collect();
+        EXPECT_FALSE(m_harness->isConnected("Radar"));
         ASSERT_EQ(errors.size(), 1) << errorsAndWarnings().join('\n').toStdString();
         EXPECT_EQ(errors[0].type(), Constants::UserMessageType::Error);
         EXPECT_EQ(errors[0].message(), "Cannot connect to Radar");

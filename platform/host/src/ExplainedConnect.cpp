@@ -53,7 +53,9 @@ bool run(CoreView& messages, const QString& device, const QString& context,
 {
     const int collection = messages.beginCollecting();
     const bool connected = connect();
-    showAfter(kTurnsForQueuedReports, &messages, collection, connected, device, context);
+    // A connect that worked has nothing to wait for: its messages keep
+    // their place among those that follow.
+    showAfter(connected ? 0 : kTurnsForQueuedReports, &messages, collection, connected, device, context);
     return connected;
 }
 } // namespace ExplainedConnect

@@ -11,10 +11,10 @@ class CoreView;
 
 namespace ExplainedConnect
 {
-// Runs connect. The module's messages, also those it sends through queued
-// events, are kept aside until those events ran; then they are shown as
-// they were when the connect worked, or as the details of the Error when it
-// failed, after context (may be empty).
+// Runs connect. When it works, the module's messages are shown as they
+// came. When it fails, they are kept aside, also those the module sends
+// through queued events, until those events ran; then they become the
+// details of the Error, after context (may be empty).
 bool run(CoreView& messages, const QString& device, const QString& context,
          const std::function<bool()>& connect);
 } // namespace ExplainedConnect
