@@ -220,6 +220,7 @@ TEST_F(FlashInHost, TheReconnectNeverActsBehindTheUsersBack)
     enum class Second
     {
         None,
+        NotConnectedBeforeTheFlash,
         ConnectedAndDisconnectedInTheWait,
         ConnectedInTheWaitDisconnectedAfter,
         ConnectFailedInTheWait,
@@ -230,6 +231,7 @@ TEST_F(FlashInHost, TheReconnectNeverActsBehindTheUsersBack)
         Second second;
     } cases[] = {
         {"nothing else", Second::None},
+        {"the board was not connected before its flash", Second::NotConnectedBeforeTheFlash},
         {"another board in and out during the wait", Second::ConnectedAndDisconnectedInTheWait},
         {"another board during the wait, out after the flash", Second::ConnectedInTheWaitDisconnectedAfter},
         {"another board's connect fails during the wait", Second::ConnectFailedInTheWait},
@@ -245,7 +247,10 @@ TEST_F(FlashInHost, TheReconnectNeverActsBehindTheUsersBack)
         plug(513, "Radar #3");
         useModeWithoutAcquisition("Radar");
         qdx_sim_time_set_manual(1);
-        ASSERT_TRUE(connect("Radar"));
+        if (c.second != Second::NotConnectedBeforeTheFlash)
+        {
+            ASSERT_TRUE(connect("Radar"));
+        }
         const QString flasher = flasherOf(a);
         ASSERT_TRUE(m_harness->host().flashers()->flash(flasher, QUrl::fromLocalFile(m_image)));
 
@@ -260,7 +265,7 @@ TEST_F(FlashInHost, TheReconnectNeverActsBehindTheUsersBack)
             expectWindowShowsTheOpenBoard("second board's connect failed");
             usersOwnErrors = errorsAndWarnings();
         }
-        else if (c.second != Second::None)
+        else if (c.second != Second::None && c.second != Second::NotConnectedBeforeTheFlash)
         {
             ASSERT_TRUE(connect("Radar #2"));
             expectWindowShowsTheOpenBoard("second board connected");
