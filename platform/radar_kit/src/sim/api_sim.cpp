@@ -201,9 +201,10 @@ extern "C"
             return 0;
         }
         std::lock_guard<std::mutex> lock(b->mutex);
-        if (data)
+        const size_t copied = std::min<size_t>(capacity, b->firmwareImage.size());
+        if (data && copied > 0)
         {
-            std::memcpy(data, b->firmwareImage.data(), std::min<size_t>(capacity, b->firmwareImage.size()));
+            std::memcpy(data, b->firmwareImage.data(), copied);
         }
         return static_cast<uint32_t>(b->firmwareImage.size());
     }
