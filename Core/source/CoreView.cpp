@@ -4,6 +4,7 @@
 #include <Core/ICoreConfiguration.h>
 
 #include <QMutexLocker>
+#include <QThread>
 #include <QtDebug>
 
 #include <algorithm>
@@ -42,11 +43,19 @@ void CoreView::enqueueUserMessage(Constants::UserMessageType type, QString msg, 
 {
     if (msg.isEmpty() && details.isEmpty())
         return;
-    qInfo().noquote() << "Message for user:" << msg << details;
     bool headChanged = false;
     {
         QMutexLocker lock(&m_mutex);
         UserMessage message(type, msg, details);
+        for (auto it = m_collections.rbegin(); it != m_collections.rend(); ++it)
+        {
+            if (it->thread != QThread::currentThread())
+                continue;
+            qInfo().noquote() << "Message for user, collected:" << msg << details;
+            it->messages.append(std::move(message));
+            return;
+        }
+        qInfo().noquote() << "Message for user:" << msg << details;
         if (!m_queue.contains(message))
         {
             int position = m_queue.size();
@@ -78,4 +87,23 @@ void CoreView::dequeueUserMessage()
     }
     if (remaining)
         emit userMessageChanged();
+}
+
+int CoreView::beginCollecting()
+{
+    QMutexLocker lock(&m_mutex);
+    const int id = m_nextCollection++;
+    m_collections.append({id, QThread::currentThread(), {}});
+    return id;
+}
+
+QList<UserMessage> CoreView::endCollecting(int collection)
+{
+    QMutexLocker lock(&m_mutex);
+    for (int i = 0; i < m_collections.size(); ++i)
+    {
+        if (m_collections[i].id == collection)
+            return m_collections.takeAt(i).messages;
+    }
+    return {};
 }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace
 {
 QStringList drain(CoreView& view)
@@ -154,4 +156,33 @@ TEST(UserMessages, ConstantsAreNamedForQml)
     EXPECT_EQ(types.keyToValue("Error"), 2);
     EXPECT_EQ(charts.keyToValue("Segmentation"), 4);
     EXPECT_EQ(charts.keyToValue("UltrasonicPresenceSensing"), 8);
+}
+
+// What is enqueued on the collecting thread is handed back instead of
+// shown, to the newest collection open; another thread's messages
+// meanwhile are queued as ever.
+TEST(UserMessages, CollectedMessagesAreHandedBackNotShown)
+{
+    CoreView view(nullptr);
+    const int outer = view.beginCollecting();
+    view.enqueueUserMessage(Constants::Error, "outer", "1");
+    const int inner = view.beginCollecting();
+    view.enqueueUserMessage(Constants::Warning, "inner", "2");
+    std::thread([&] { view.enqueueUserMessage(Constants::Info, "elsewhere", "3"); }).join();
+    const QList<UserMessage> innerMessages = view.endCollecting(inner);
+    view.enqueueUserMessage(Constants::Info, "outer again", "4");
+    const QList<UserMessage> outerMessages = view.endCollecting(outer);
+
+    ASSERT_EQ(outerMessages.size(), 2);
+    EXPECT_EQ(outerMessages[0].message(), "outer");
+    EXPECT_EQ(outerMessages[0].type(), Constants::Error);
+    EXPECT_EQ(outerMessages[1].details(), "4");
+    ASSERT_EQ(innerMessages.size(), 1);
+    EXPECT_EQ(innerMessages[0].message(), "inner");
+    EXPECT_EQ(view.userMessage().message(), "elsewhere");
+    view.dequeueUserMessage();
+    EXPECT_EQ(view.userMessage().message(), QString());
+    view.enqueueUserMessage(Constants::Info, "after", "5");
+    EXPECT_EQ(view.userMessage().message(), "after");
+    EXPECT_TRUE(view.endCollecting(outer).isEmpty());
 }

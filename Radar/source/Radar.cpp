@@ -36,7 +36,7 @@ static void initRadarResources()
     Q_INIT_RESOURCE(radar_qml);
 }
 
-Radar::Radar()
+Radar::Radar(QString firmwareFolder) : m_firmwareFolder(std::move(firmwareFolder))
 {
     m_submodules.push_back(std::make_shared<RadarS>());
     m_submodules.push_back(std::make_shared<ZD52S>());
@@ -78,7 +78,8 @@ void Radar::init(ServiceRegistry& registry)
     registerMetaTypes();
 
     m_generalUserSettings = std::make_shared<RadarGeneralUserSettings>();
-    m_firmwareSource = std::make_shared<RadarFirmwareSource>();
+    m_firmwareSource = std::make_shared<RadarFirmwareSource>(
+        m_firmwareFolder.isEmpty() ? RadarFirmwareSource::defaultFolder() : m_firmwareFolder);
     m_coordinator = std::make_shared<RadarCoordinator>();
     m_flasherMonitor =
         std::make_shared<RadarFlasherMonitor>(m_firmwareSource, std::make_unique<SdkRadarFlasher>());

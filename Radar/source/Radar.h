@@ -5,6 +5,8 @@
 
 #include "IRadarModule.h"
 
+#include <QString>
+
 #include <memory>
 #include <vector>
 
@@ -17,7 +19,8 @@ class RadarGeneralUserSettings;
 class Radar : public IModule
 {
 public:
-    Radar();
+    // The firmware images lie in firmwareFolder; empty: the application's.
+    explicit Radar(QString firmwareFolder = QString());
     ~Radar() override;
 
     void forward(void* data) override;
@@ -46,4 +49,5 @@ private:
     std::shared_ptr<RadarDeviceMonitor> m_deviceMonitor;
     std::vector<std::shared_ptr<IRadarModule>> m_submodules;
     ServiceRegistry* m_registry = nullptr;
+    QString m_firmwareFolder;
 };

@@ -1,17 +1,14 @@
 #include "RadarFlasher.h"
 
 #include "FirmwareImageCheck.h"
+#include "FirmwareImageCopy.h"
 #include "IRadarFirmwareSource.h"
 #include "RadarFlasherWorker.h"
 #include "SdkRadarFlasher.h"
 
 #include <QDebug>
+#include <QFileInfo>
 #include <QThread>
-
-namespace
-{
-constexpr unsigned long kStopWaitMs = 3000;
-}
 
 RadarFlasher::RadarFlasher(std::shared_ptr<const IRadarFirmwareSource> firmwareSource,
                            const std::string& port, const std::string& productId, int watchdogMs)
@@ -29,16 +26,22 @@ RadarFlasher::~RadarFlasher()
     m_watchdog.stop();
     if (!m_thread)
         return;
-    m_control->abort = true;
+    m_control->requestAbort();
     m_thread->quit();
-    if (!m_thread->wait(kStopWaitMs))
+    if (m_thread->wait(kStopWaitMs))
     {
-        // The run is still inside the library's write, which cannot be
-        // interrupted; killing it could leave the board unusable.
-        qWarning() << "Flash run on" << QString::fromStdString(m_port) << "still writing, waiting for it";
-        m_thread->wait();
+        delete m_thread;
+        return;
     }
-    delete m_thread;
+    // The run is still inside the library's write, which cannot be
+    // interrupted, and killing it could leave the board unusable: it ends on
+    // its own and takes its thread and worker with it.
+    qWarning() << "Flash run on" << QString::fromStdString(m_port) << "still writing after" << kStopWaitMs
+               << "ms; left to end on its own";
+    QThread* thread = m_thread;
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    if (thread->isFinished())
+        thread->deleteLater();
 }
 
 QUrl RadarFlasher::firmwareDir() const
@@ -58,25 +61,30 @@ void RadarFlasher::flash(const QString& firmwareFile)
         qWarning() << "Flash of" << QString::fromStdString(m_port) << "ignored: a run is going on";
         return;
     }
-    // Checked before the board is touched: a refused file leaves it in its
-    // normal mode, and the one message naming the reason stays.
-    const QString problem = FirmwareImageCheck::problem(firmwareFile, filenamePattern());
+    // Checked and copied before the board is touched: a refused file leaves
+    // it in its normal mode, and the one message naming the reason stays.
+    QByteArray bytes;
+    const QString problem = FirmwareImageCheck::read(firmwareFile, filenamePattern(), &bytes);
     if (!problem.isEmpty())
     {
-        qWarning().noquote() << "Firmware image" << firmwareFile << "refused:" << problem;
-        setProgress(0);
-        setMessage(
-            QStringLiteral("ERROR: Not a baseboard firmware image: %1: %2").arg(firmwareFile, problem));
-        setStatus(FlasherStatus::FINISHED_FAILURE);
-        emit finished();
+        refuse(firmwareFile, problem,
+               QStringLiteral("ERROR: Not a baseboard firmware image: %1: %2").arg(firmwareFile, problem));
+        return;
+    }
+    auto image = std::make_unique<FirmwareImageCopy>(bytes, QFileInfo(firmwareFile).fileName());
+    if (!image->problem().isEmpty())
+    {
+        refuse(firmwareFile, image->problem(),
+               QStringLiteral("ERROR: Cannot keep a copy of %1 for the write: %2")
+                   .arg(firmwareFile, image->problem()));
         return;
     }
 
-    // Every run gets its own worker with this run's file.
+    // Every run gets its own worker with this run's image.
     m_control = std::make_shared<RadarFlashRunControl>();
     m_timedOut = false;
     m_worker =
-        createWorker(firmwareFile, m_port, m_productId, std::make_unique<SdkRadarFlasher>(), m_control);
+        createWorker(std::move(image), m_port, m_productId, std::make_unique<SdkRadarFlasher>(), m_control);
     setProgress(0);
     // The run waits before it activates the bootloader; the dialog says so
     // from the start instead of showing the last run's text.
@@ -100,12 +108,21 @@ void RadarFlasher::flash(const QString& firmwareFile)
     m_thread->start(QThread::currentThread()->priority());
 }
 
-RadarFlasherWorker* RadarFlasher::createWorker(const QString& firmwareFile, const std::string& port,
-                                               const std::string& productId,
+void RadarFlasher::refuse(const QString& firmwareFile, const QString& problem, const QString& message)
+{
+    qWarning().noquote() << "Firmware image" << firmwareFile << "refused:" << problem;
+    setProgress(0);
+    setMessage(message);
+    setStatus(FlasherStatus::FINISHED_FAILURE);
+    emit finished();
+}
+
+RadarFlasherWorker* RadarFlasher::createWorker(std::unique_ptr<FirmwareImageCopy> image,
+                                               const std::string& port, const std::string& productId,
                                                std::unique_ptr<SdkRadarFlasher> flasher,
                                                std::shared_ptr<RadarFlashRunControl> control)
 {
-    return new RadarFlasherWorker(firmwareFile, port, productId, std::move(flasher), std::move(control));
+    return new RadarFlasherWorker(std::move(image), port, productId, std::move(flasher), std::move(control));
 }
 
 void RadarFlasher::clear()

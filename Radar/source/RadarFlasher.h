@@ -3,6 +3,8 @@
 // on a thread of its own under a watchdog; the watchdog's abort reaches the
 // run's every wait, and a run that timed out stays TIMEOUT with the
 // time-out warning, which at the end tells whether the image was written.
+// The image is checked and copied when the run is asked for: the run writes
+// those bytes, whatever becomes of the file.
 
 #include <Core/IFlasher.h>
 
@@ -11,6 +13,7 @@
 #include <memory>
 #include <string>
 
+class FirmwareImageCopy;
 class IRadarFirmwareSource;
 class QThread;
 class RadarFlasherWorker;
@@ -26,8 +29,10 @@ public:
 
     RadarFlasher(std::shared_ptr<const IRadarFirmwareSource> firmwareSource, const std::string& port,
                  const std::string& productId, int watchdogMs = kWatchdogMs);
-    // Ends a run still going on (never by killing its thread).
+    // Ends a run still going on, waiting for it at most kStopWaitMs: a run
+    // still inside the library's write then ends on its own, never killed.
     ~RadarFlasher() override;
+    static constexpr unsigned long kStopWaitMs = 3000;
 
     const std::string& name() const override { return m_name; }
     int progress() const override { return m_progress; }
@@ -41,8 +46,8 @@ public:
     const std::string& productId() const { return m_productId; }
     bool isRunning() const { return m_thread != nullptr; }
 
-    virtual RadarFlasherWorker* createWorker(const QString& firmwareFile, const std::string& port,
-                                             const std::string& productId,
+    virtual RadarFlasherWorker* createWorker(std::unique_ptr<FirmwareImageCopy> image,
+                                             const std::string& port, const std::string& productId,
                                              std::unique_ptr<SdkRadarFlasher> flasher,
                                              std::shared_ptr<RadarFlashRunControl> control);
 
@@ -55,6 +60,8 @@ public slots:
     void onFinished();
 
 private:
+    // Ends a run before it began, the board untouched.
+    void refuse(const QString& firmwareFile, const QString& problem, const QString& message);
     void onWorkerMessage(const QString& value);
     void onWorkerProgress(int value);
     void onWorkerStatus(FlasherStatus::Status value);

@@ -1,9 +1,13 @@
 #include "RadarFlasherWorker.h"
 
+#include "FirmwareImageCopy.h"
 #include "RadarFlasherIds.h"
 #include "SdkRadarFlasher.h"
 
+#include <QDebug>
+
 #include <algorithm>
+#include <exception>
 
 namespace
 {
@@ -21,10 +25,10 @@ bool contains(const std::vector<std::string>& ports, const std::string& port)
 }
 } // namespace
 
-RadarFlasherWorker::RadarFlasherWorker(const QString& firmwareFile, const std::string& port,
+RadarFlasherWorker::RadarFlasherWorker(std::unique_ptr<FirmwareImageCopy> image, const std::string& port,
                                        const std::string& productId, std::unique_ptr<SdkRadarFlasher> flasher,
                                        std::shared_ptr<RadarFlashRunControl> control)
-    : m_firmwareFile(firmwareFile), m_port(port), m_productId(productId), m_flasher(std::move(flasher)),
+    : m_image(std::move(image)), m_port(port), m_productId(productId), m_flasher(std::move(flasher)),
       m_control(std::move(control))
 {
     QObject::connect(m_flasher.get(), &SdkRadarFlasher::updateMessage, this,
@@ -131,52 +135,75 @@ std::string RadarFlasherWorker::enterBootloader()
     return target;
 }
 
-bool RadarFlasherWorker::waitForReturn(const std::vector<std::string>& baseboardsBefore)
+bool RadarFlasherWorker::waitForReturn(const std::string& writtenThrough)
 {
     for (int poll = 0; poll < kReturnPolls && !aborted(); ++poll)
     {
         m_flasher->sleep_for(kReturnPollMs);
         for (const std::string& port : baseboardPorts())
         {
-            // The flashed board, under its own port or a new one; another
-            // baseboard that was attached all along does not count.
-            if (port == m_port || !contains(baseboardsBefore, port))
+            if (port == m_port || port == writtenThrough)
                 return true;
         }
     }
     return false;
 }
 
+void RadarFlasherWorker::run()
+{
+    if (!pause(kStartDelayMs))
+        return;
+    const std::string port = enterBootloader();
+    if (port.empty() || !m_control->beginWrite())
+        return;
+    emit updateStatus(FlasherStatus::FLASHING);
+    const bool written = m_flasher->flash(port, m_image->path().toUtf8().toStdString(), m_flashError);
+    m_image.reset();
+    m_control->write = written ? RadarFlashRunControl::Write::Written : RadarFlashRunControl::Write::Failed;
+    m_control->writing = false;
+    if (!written)
+    {
+        emit updateMessage(QStringLiteral("ERROR: %1").arg(QString::fromStdString(m_flashError)));
+        fail(QStringLiteral("EXIT: failure"), FlasherStatus::FLASHING_FAILURE);
+    }
+    else if (waitForReturn(port))
+    {
+        emit updateMessage(QStringLiteral("EXIT: successful"));
+        emit updateStatus(FlasherStatus::FINISHED_SUCCESS);
+    }
+    else if (!aborted())
+    {
+        emit updateMessage(QStringLiteral("ERROR: The board did not come back after flashing"));
+        fail(QStringLiteral("EXIT: failure"), FlasherStatus::FLASHING_FAILURE);
+    }
+}
+
+void RadarFlasherWorker::failOnThrow(const QString& what)
+{
+    qCritical().noquote() << "Flash run on" << QString::fromStdString(m_port) << "failed:" << what;
+    m_image.reset();
+    const bool wasWriting = m_control->writing.exchange(false);
+    if (wasWriting)
+        m_control->write = RadarFlashRunControl::Write::Failed;
+    emit updateMessage(QStringLiteral("ERROR: %1").arg(what));
+    fail(QStringLiteral("EXIT: failure"),
+         wasWriting ? FlasherStatus::FLASHING_FAILURE : FlasherStatus::BOOTLOADER_FAILURE);
+}
+
 void RadarFlasherWorker::process()
 {
-    if (pause(kStartDelayMs))
+    // An exception must not leave the run's thread: it would end the program.
+    try
     {
-        const std::string port = enterBootloader();
-        const std::vector<std::string> baseboardsBefore =
-            port.empty() ? std::vector<std::string>() : baseboardPorts();
-        if (!port.empty() && m_control->beginWrite())
-        {
-            emit updateStatus(FlasherStatus::FLASHING);
-            const bool written = m_flasher->flash(port, m_firmwareFile.toUtf8().toStdString(), m_flashError);
-            m_control->write =
-                written ? RadarFlashRunControl::Write::Written : RadarFlashRunControl::Write::Failed;
-            m_control->writing = false;
-            if (!written)
-            {
-                emit updateMessage(QStringLiteral("ERROR: %1").arg(QString::fromStdString(m_flashError)));
-                fail(QStringLiteral("EXIT: failure"), FlasherStatus::FLASHING_FAILURE);
-            }
-            else if (waitForReturn(baseboardsBefore))
-            {
-                emit updateMessage(QStringLiteral("EXIT: successful"));
-                emit updateStatus(FlasherStatus::FINISHED_SUCCESS);
-            }
-            else if (!aborted())
-            {
-                emit updateMessage(QStringLiteral("ERROR: The board did not come back after flashing"));
-                fail(QStringLiteral("EXIT: failure"), FlasherStatus::FLASHING_FAILURE);
-            }
-        }
+        run();
+    }
+    catch (const std::exception& error)
+    {
+        failOnThrow(QString::fromLocal8Bit(error.what()));
+    }
+    catch (...)
+    {
+        failOnThrow(QStringLiteral("The flash library failed"));
     }
     if (aborted())
         emit updateMessage(QStringLiteral("EXIT: aborted"));

@@ -1,7 +1,8 @@
 #pragma once
 // One flash run on a thread of its own: switch the board into its
 // bootloader, write the image, wait for the board to come back. Every wait
-// is bounded and ends early when the run is aborted.
+// is bounded and ends early when the run is aborted; whatever the library
+// throws ends the run in a failure, never the program.
 
 #include <Core/FlasherStatus.h>
 
@@ -12,6 +13,7 @@
 #include <mutex>
 #include <string>
 
+class FirmwareImageCopy;
 class SdkRadarFlasher;
 
 // Shared by a run's worker and its flasher.
@@ -57,8 +59,9 @@ class RadarFlasherWorker : public QObject
     Q_OBJECT
 
 public:
-    RadarFlasherWorker(const QString& firmwareFile, const std::string& port, const std::string& productId,
-                       std::unique_ptr<SdkRadarFlasher> flasher,
+    // The image is the checked copy that the run writes.
+    RadarFlasherWorker(std::unique_ptr<FirmwareImageCopy> image, const std::string& port,
+                       const std::string& productId, std::unique_ptr<SdkRadarFlasher> flasher,
                        std::shared_ptr<RadarFlashRunControl> control);
     ~RadarFlasherWorker() override;
 
@@ -75,7 +78,11 @@ private:
     // The port to write through, empty when the board is not in its
     // bootloader; reports the failure itself.
     std::string enterBootloader();
-    bool waitForReturn(const std::vector<std::string>& baseboardsBefore);
+    void run();
+    // Whether the flashed board came back as a baseboard: under its own
+    // port or the one it was written through, never another board.
+    bool waitForReturn(const std::string& writtenThrough);
+    void failOnThrow(const QString& what);
     std::vector<std::string> bootloaderPorts();
     std::vector<std::string> baseboardPorts();
     // Sleeps in short steps; false when the run was aborted meanwhile.
@@ -83,7 +90,7 @@ private:
     bool aborted() const { return m_control->abort.load(); }
     void fail(const QString& error, FlasherStatus::Status status);
 
-    QString m_firmwareFile;
+    std::unique_ptr<FirmwareImageCopy> m_image;
     std::string m_port;
     std::string m_productId;
     std::string m_flashError;

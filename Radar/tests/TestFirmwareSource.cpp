@@ -1,3 +1,4 @@
+#include "FirmwareVersion.h"
 #include "RadarFirmwareSource.h"
 
 #include "QtPrinting.h"
@@ -21,7 +22,7 @@ protected:
         QDir().mkpath(m_folder);
         QFile file(m_folder + name);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("image");
+        file.write(QByteArray(4096, '\x5a'));
     }
 
     QTemporaryDir m_dir;
@@ -67,4 +68,35 @@ TEST(RadarFirmwareSourceFolder, FolderAndPattern)
                                                         QStringLiteral("/firmware/radar/")));
     EXPECT_TRUE(source.firmwareDir().isLocalFile());
     EXPECT_EQ(source.filenamePattern(), QStringLiteral("RadarBaseboardHBX9*.bin"));
+}
+
+// A version's numbers are those a board can report, 32 bits each: beyond
+// that a text names no version, however many digits it has.
+TEST(FirmwareVersions, NumbersFitTheBoardsFields)
+{
+    const struct
+    {
+        const char* text;
+        bool fits;
+        QVector<quint32> numbers;
+    } cases[] = {
+        {"2.10.0", true, {2, 10, 0}},
+        {"0.0.0", true, {0, 0, 0}},
+        {"4294967295.0.1", true, {4294967295u, 0, 1}},
+        {"000000000000000000007.1.0", true, {7, 1, 0}},
+        {"4294967296.0.0", false, {}},
+        {"1.18446744073709551616.0", false, {}},
+        {"99999999999999999999.0.0", false, {}},
+    };
+    for (const auto& c : cases)
+    {
+        QVector<quint32> numbers;
+        EXPECT_EQ(FirmwareVersion::numbers(QString::fromLatin1(c.text), &numbers), c.fits) << c.text;
+        if (c.fits)
+        {
+            EXPECT_EQ(numbers, c.numbers) << c.text;
+        }
+    }
+    // Such a text is never newer than a board's version.
+    EXPECT_LT(FirmwareVersion::compare(QStringLiteral("4294967296.0.0"), QStringLiteral("0.0.1")), 0);
 }

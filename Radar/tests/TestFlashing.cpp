@@ -1,5 +1,6 @@
 // Baseboard flashing over the simulated serial ports of the radar kit.
 
+#include "FirmwareImageCopy.h"
 #include "IRadarFirmwareSource.h"
 #include "RadarFirmwareSource.h"
 #include "RadarFlasher.h"
@@ -15,6 +16,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -380,11 +382,11 @@ public:
         : RadarFlasher(std::move(source), port, "0251", 600000), m_gate(std::move(gate))
     {
     }
-    RadarFlasherWorker* createWorker(const QString& firmwareFile, const std::string& port,
+    RadarFlasherWorker* createWorker(std::unique_ptr<FirmwareImageCopy> image, const std::string& port,
                                      const std::string& productId, std::unique_ptr<SdkRadarFlasher>,
                                      std::shared_ptr<RadarFlashRunControl> control) override
     {
-        return RadarFlasher::createWorker(firmwareFile, port, productId, std::make_unique<Sdk>(m_gate),
+        return RadarFlasher::createWorker(std::move(image), port, productId, std::make_unique<Sdk>(m_gate),
                                           std::move(control));
     }
 
@@ -429,8 +431,9 @@ TEST_F(RadarFlashing, TimeOutWarningStaysAndTellsWhetherTheImageWasWritten)
 
 namespace
 {
-// Holds the worker in the last port scan before the write, after the board
-// entered its bootloader: the moment a watchdog may fire before the write.
+// Holds the worker in the port scan that finds the board in its
+// bootloader, the last before the write: the moment a watchdog may fire
+// before the write.
 struct ScanGate
 {
     std::atomic<bool> bootloader{false};
@@ -452,10 +455,11 @@ public:
     }
     std::vector<std::string> findComPorts(const std::string& vendorId, const std::string& productId) override
     {
-        if (m_gate->bootloader && vendorId == RadarFlasherIds::kBaseboardVendorId &&
+        std::vector<std::string> ports = SdkRadarFlasher::findComPorts(vendorId, productId);
+        if (m_gate->bootloader && vendorId == RadarFlasherIds::kBootloaderVendorId && !ports.empty() &&
             !m_gate->entered.exchange(true))
             holdUntil(m_gate->released);
-        return SdkRadarFlasher::findComPorts(vendorId, productId);
+        return ports;
     }
     bool flash(const std::string& port, const std::string& firmwareFile, std::string& error) override
     {
@@ -503,4 +507,107 @@ TEST_F(RadarFlashing, DroppingARunningFlasherEndsItsRun)
     next.flash(m_image);
     ASSERT_TRUE(run.wait());
     EXPECT_EQ(next.status(), FlasherStatus::FINISHED_SUCCESS);
+}
+
+namespace
+{
+// Where the library throws, if anywhere.
+struct ThrowPlan
+{
+    bool inActivation = false;
+    bool inWrite = false;
+};
+
+class ThrowingSdkFlasher : public SdkRadarFlasher
+{
+public:
+    explicit ThrowingSdkFlasher(std::shared_ptr<ThrowPlan> plan) : m_plan(std::move(plan)) {}
+    bool activateBootloader(const std::string& productId, const std::string& port,
+                            std::string& error) override
+    {
+        if (m_plan->inActivation)
+            throw std::runtime_error("activation broke");
+        return SdkRadarFlasher::activateBootloader(productId, port, error);
+    }
+    bool flash(const std::string&, const std::string&, std::string&) override
+    {
+        if (m_plan->inWrite)
+            throw std::out_of_range("stoul");
+        return false;
+    }
+
+private:
+    std::shared_ptr<ThrowPlan> m_plan;
+};
+using ThrowingRadarFlasher = RadarFlasherWith<ThrowingSdkFlasher, ThrowPlan>;
+
+// Tells when the library object of a run is gone, with its run.
+struct Lifetime
+{
+    WriteGate gate;
+    std::atomic<bool> destroyed{false};
+};
+
+class LifetimeSdkFlasher : public SdkRadarFlasher
+{
+public:
+    explicit LifetimeSdkFlasher(std::shared_ptr<Lifetime> lifetime) : m_lifetime(std::move(lifetime)) {}
+    ~LifetimeSdkFlasher() override { m_lifetime->destroyed = true; }
+    bool flash(const std::string& port, const std::string& firmwareFile, std::string& error) override
+    {
+        m_lifetime->gate.entered = true;
+        holdUntil(m_lifetime->gate.released);
+        return SdkRadarFlasher::flash(port, firmwareFile, error);
+    }
+
+private:
+    std::shared_ptr<Lifetime> m_lifetime;
+};
+using LifetimeRadarFlasher = RadarFlasherWith<LifetimeSdkFlasher, Lifetime>;
+} // namespace
+
+// Whatever the library throws on the run's thread ends the run in the
+// failure of its step, with the reason, and the program goes on.
+TEST_F(RadarFlashing, AThrowInTheLibraryEndsTheRunInAFailure)
+{
+    const struct
+    {
+        ThrowPlan plan;
+        FlasherStatus::Status status;
+        const char* error;
+    } cases[] = {{{true, false}, FlasherStatus::BOOTLOADER_FAILURE, "ERROR: activation broke"},
+                 {{false, true}, FlasherStatus::FLASHING_FAILURE, "ERROR: stoul"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.error);
+        qdx_sim_reset();
+        qdx_sim_unplug_all();
+        qdx_sim_time_set_scale(50.0);
+        char uuid[QDX_DEVICE_UUID_SIZE] = {};
+        ASSERT_EQ(qdx_sim_plug(512, nullptr, uuid), 0u);
+        char port[QDX_SIM_PORT_NAME_SIZE] = {};
+        ASSERT_EQ(qdx_sim_board_port(uuid, port), 0u);
+        ThrowingRadarFlasher flasher(m_source, port, std::make_shared<ThrowPlan>(c.plan));
+        Run run(flasher);
+        flasher.flash(m_image);
+        ASSERT_TRUE(run.wait(60000));
+        EXPECT_EQ(flasher.status(), c.status);
+        EXPECT_TRUE(run.messages.contains(c.error)) << run.messages.join('\n').toStdString();
+        EXPECT_EQ(run.messages.last(), "EXIT: failure");
+    }
+}
+
+// A flasher dropped while the library writes returns after its stop bound;
+// the write, never killed, ends on its own and its run is then released.
+TEST_F(RadarFlashing, ARunLeftWritingEndsOnItsOwn)
+{
+    auto lifetime = std::make_shared<Lifetime>();
+    auto flasher = std::make_unique<LifetimeRadarFlasher>(m_source, m_port, lifetime);
+    flasher->flash(m_image);
+    ASSERT_TRUE(waitUntil(lifetime->gate.entered));
+    flasher.reset();
+    EXPECT_FALSE(lifetime->destroyed);
+    lifetime->gate.released = true;
+    std::atomic<bool>& destroyed = lifetime->destroyed;
+    EXPECT_TRUE(waitUntil(destroyed));
 }

@@ -8,6 +8,7 @@
 #include <QObject>
 
 class ICoreConfiguration;
+class QThread;
 
 // The queue of messages for the user that the host's main window shows one
 // at a time, published to QML as coreView. A message whose text is already
@@ -32,11 +33,26 @@ public:
     Q_INVOKABLE void enqueueUserMessage(Constants::UserMessageType type, QString msg, QString details);
     Q_INVOKABLE void dequeueUserMessage();
 
+    // From now on the messages enqueued on this thread are kept aside, not
+    // queued, until endCollecting hands them back in their order: the caller
+    // shows them or one message in their place. Collections may overlap; a
+    // message goes to the newest one open.
+    int beginCollecting();
+    QList<UserMessage> endCollecting(int collection);
+
 signals:
     void userMessageChanged();
 
 private:
     ICoreConfiguration* m_configuration;
     QList<UserMessage> m_queue;
+    struct Collection
+    {
+        int id;
+        QThread* thread;
+        QList<UserMessage> messages;
+    };
+    QList<Collection> m_collections;
+    int m_nextCollection = 0;
     mutable QMutex m_mutex;
 };

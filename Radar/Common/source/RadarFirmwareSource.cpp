@@ -1,37 +1,14 @@
 #include "RadarFirmwareSource.h"
 
+#include "FirmwareImageCheck.h"
+#include "FirmwareVersion.h"
+
 #include <QCoreApplication>
 #include <QDir>
-#include <QRegularExpression>
-#include <QVector>
-#include <algorithm>
 
 namespace
 {
 const QString kImageFilter = QStringLiteral("RadarBaseboardHBX9*.bin");
-const QString kVersionMarker = QStringLiteral("_v");
-const QString kExtension = QStringLiteral(".bin");
-
-QString versionOf(QString fileName)
-{
-    const int marker = fileName.indexOf(kVersionMarker);
-    if (marker >= 0)
-        fileName.remove(0, marker + kVersionMarker.size());
-    else
-        fileName.remove(0, 1);
-    fileName.remove(kExtension);
-    return fileName;
-}
-
-QVector<qulonglong> numbersOf(const QString& version)
-{
-    static const QRegularExpression digits(QStringLiteral("\\d+"));
-    QVector<qulonglong> numbers;
-    auto it = digits.globalMatch(version);
-    while (it.hasNext())
-        numbers.append(it.next().captured().toULongLong());
-    return numbers;
-}
 } // namespace
 
 RadarFirmwareSource::RadarFirmwareSource(QString folder) : m_folder(std::move(folder)) {}
@@ -54,17 +31,7 @@ QString RadarFirmwareSource::filenamePattern() const
 
 int RadarFirmwareSource::compareVersions(const QString& a, const QString& b)
 {
-    const QVector<qulonglong> left = numbersOf(a);
-    const QVector<qulonglong> right = numbersOf(b);
-    const int common = std::min(left.size(), right.size());
-    for (int i = 0; i < common; ++i)
-    {
-        if (left[i] != right[i])
-            return left[i] < right[i] ? -1 : 1;
-    }
-    if (left.size() != right.size())
-        return left.size() < right.size() ? -1 : 1;
-    return QString::compare(a, b);
+    return FirmwareVersion::compare(a, b);
 }
 
 QString RadarFirmwareSource::latestVersion() const
@@ -74,7 +41,10 @@ QString RadarFirmwareSource::latestVersion() const
     QString latest;
     for (const QString& name : names)
     {
-        const QString version = versionOf(name);
+        // Only an image that the flasher takes is offered.
+        if (!FirmwareImageCheck::read(QDir(m_folder).filePath(name), kImageFilter).isEmpty())
+            continue;
+        const QString version = FirmwareVersion::ofImageName(name);
         if (latest.isEmpty() || compareVersions(latest, version) < 0)
             latest = version;
     }

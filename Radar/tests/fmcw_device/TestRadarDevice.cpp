@@ -208,7 +208,7 @@ TEST_F(RadarDeviceTest, BoardVersionMeetsTheShippedImages)
     {
         QFile image(folder + QString::fromLatin1(name));
         ASSERT_TRUE(image.open(QIODevice::WriteOnly));
-        image.write("image");
+        image.write(QByteArray(4096, '\x33'));
     }
     const RadarFirmwareSource source(folder);
     ASSERT_TRUE(device.connectDevice(QString::fromLatin1(kZR4310), QDX_SHIELD_TYPE_ZR4310));

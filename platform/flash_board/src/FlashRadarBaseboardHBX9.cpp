@@ -2,9 +2,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <charconv>
 #include <cstdint>
-#include <fstream>
+#include <cstring>
+#include <fcntl.h>
+#include <limits>
 #include <regex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "qdx/sim.h"
 
@@ -58,6 +64,99 @@ const char* methodProduct(int method)
 {
     static const char* const products[] = {"0251", "0058", "1058"};
     return products[method];
+}
+
+// uuid of the board behind a port, empty for a bare port or none.
+std::string boardBehind(const std::string& port)
+{
+    char uuid[QDX_DEVICE_UUID_SIZE] = {};
+    if (qdx_sim_port_board(port.c_str(), uuid) != 0)
+    {
+        return {};
+    }
+    return std::string(uuid, strnlen(uuid, sizeof uuid));
+}
+
+// The board that the run began with is still in its bootloader on port.
+bool stillAttached(const std::string& port, const std::string& board)
+{
+    const PortState state = portState(port);
+    return state.found && state.vendorId == kBootloaderVendor && state.productId == kBootloaderProduct &&
+           boardBehind(port) == board;
+}
+
+// Reads at most the flash plus one byte, which tells an image that does not
+// fit: a huge file is not read whole. Only a regular file is read, and its
+// open never waits (a pipe or a device would block it).
+bool readImage(const std::string& path, std::vector<char>& image, std::string& error)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+    {
+        error = "Cannot open firmware file " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat info
+    {
+    };
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+    {
+        ::close(fd);
+        error = "Cannot open firmware file " + path + ": not a regular file";
+        return false;
+    }
+    image.resize(kFlashSize + 1);
+    size_t filled = 0;
+    while (filled < image.size())
+    {
+        const ssize_t got = ::read(fd, image.data() + filled, image.size() - filled);
+        if (got < 0 && errno == EINTR)
+        {
+            continue;
+        }
+        if (got < 0)
+        {
+            ::close(fd);
+            error = "Cannot read firmware file " + path + ": " + std::strerror(errno);
+            return false;
+        }
+        if (got == 0)
+        {
+            break;
+        }
+        filled += static_cast<size_t>(got);
+    }
+    ::close(fd);
+    image.resize(filled);
+    return true;
+}
+
+enum class VersionInName
+{
+    None,
+    Found,
+    OutOfRange
+};
+
+// The version "major.minor.build" in the file name of path.
+VersionInName versionInName(const std::string& path, uint32_t (&version)[3])
+{
+    static const std::regex pattern(R"((\d+)\.(\d+)\.(\d+)[^/\\]*$)");
+    std::smatch match;
+    if (!std::regex_search(path, match, pattern))
+    {
+        return VersionInName::None;
+    }
+    for (int i = 0; i < 3; ++i)
+    {
+        const std::string digits = match[i + 1].str();
+        const auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), version[i]);
+        if (parsed.ec != std::errc() || parsed.ptr != digits.data() + digits.size())
+        {
+            return VersionInName::OutOfRange;
+        }
+    }
+    return VersionInName::Found;
 }
 
 } // namespace
@@ -164,22 +263,12 @@ bool FlashRadarBaseboardHBX9::flash(const std::string& port, const std::string& 
         error = "No board in bootloader mode on " + port;
         return false;
     }
-    std::ifstream file(firmwarePath, std::ios::binary);
-    if (!file)
+    const std::string board = boardBehind(port);
+    std::vector<char> image;
+    if (!readImage(firmwarePath, image, error))
     {
-        error = "Cannot open firmware file " + firmwarePath;
         return false;
     }
-    // Never more than the flash holds plus one byte, which tells an image
-    // that does not fit: a huge file is not read whole.
-    std::vector<char> image(kFlashSize + 1);
-    file.read(image.data(), static_cast<std::streamsize>(image.size()));
-    if (file.bad())
-    {
-        error = "Cannot read firmware file " + firmwarePath;
-        return false;
-    }
-    image.resize(static_cast<size_t>(file.gcount()));
     if (image.empty())
     {
         error = "Firmware file " + firmwarePath + " is empty";
@@ -196,6 +285,16 @@ bool FlashRadarBaseboardHBX9::flash(const std::string& port, const std::string& 
     if (image.size() < kMinimumImage)
     {
         error = "Firmware image of " + std::to_string(image.size()) + " bytes is too short to start from";
+        return false;
+    }
+    // An image named like "...-2.3.0.bin" carries its version; the board
+    // reports it after the reset. Each number is a 32-bit field.
+    uint32_t version[3] = {};
+    const VersionInName named = versionInName(firmwarePath, version);
+    if (named == VersionInName::OutOfRange)
+    {
+        error = "Firmware image " + firmwarePath + " names a version beyond the board's range of " +
+                std::to_string(std::numeric_limits<uint32_t>::max()) + " per number";
         return false;
     }
 
@@ -220,6 +319,13 @@ bool FlashRadarBaseboardHBX9::flash(const std::string& port, const std::string& 
             return false;
         }
         sleep_for(kPageTime);
+        // Every page is a serial transfer: it fails once the board is gone.
+        if (!stillAttached(port, board))
+        {
+            error =
+                "Lost the board on " + port + " while writing at offset " + std::to_string(page * kPageSize);
+            return false;
+        }
         onProgress(std::min(total, (page + 1) * kPageSize), total);
     }
 
@@ -233,20 +339,22 @@ bool FlashRadarBaseboardHBX9::flash(const std::string& port, const std::string& 
             return false;
         }
         sleep_for(kPageTime);
+        if (!stillAttached(port, board))
+        {
+            error = "Lost the board on " + port + " while verifying at offset " +
+                    std::to_string(page * kPageSize);
+            return false;
+        }
         onProgress(std::min(total, (page + 1) * kPageSize), total);
     }
 
-    // An image named like "...-2.3.0.bin" carries its version; the board
-    // reports it after the reset.
-    char uuid[QDX_DEVICE_UUID_SIZE] = {};
-    static const std::regex version(R"((\d+)\.(\d+)\.(\d+)[^/\\]*$)");
-    std::smatch match;
-    if (qdx_sim_port_board(port.c_str(), uuid) == 0 && uuid[0] &&
-        std::regex_search(firmwarePath, match, version))
+    if (!board.empty())
     {
-        qdx_sim_set_firmware_version(uuid, static_cast<uint32_t>(std::stoul(match[1])),
-                                     static_cast<uint32_t>(std::stoul(match[2])),
-                                     static_cast<uint32_t>(std::stoul(match[3])));
+        qdx_sim_set_firmware_image(board.c_str(), image.data(), static_cast<uint32_t>(image.size()));
+        if (named == VersionInName::Found)
+        {
+            qdx_sim_set_firmware_version(board.c_str(), version[0], version[1], version[2]);
+        }
     }
 
     onStatus("Device reset, starting the new firmware");

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -237,6 +238,128 @@ TEST_F(FlashTest, AHugeFileIsNotReadWhole)
     // The peak of resident memory (KiB) grows by no more than the flash.
     EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024);
     EXPECT_TRUE(inBootloader()) << "the board waits for a usable image";
+}
+
+// The version in an image's name is what the board reports afterwards; a
+// name whose numbers do not fit the board's 32-bit fields is refused before
+// anything is erased, never cut to another version.
+TEST_F(FlashTest, VersionsInNamesFitTheBoardOrAreRefused)
+{
+    const struct
+    {
+        const char* name;
+        bool accepted;
+        uint32_t major, minor, build;
+    } cases[] = {
+        {"v2.7.1.bin", true, 2, 7, 1},
+        {"v0.0.0.bin", true, 0, 0, 0},
+        {"v4294967295.0.7.bin", true, 4294967295u, 0, 7},
+        {"v4294967296.0.0.bin", false, 0, 0, 0},
+        {"v1.18446744073709551617.0.bin", false, 0, 0, 0},
+        {"v99999999999999999999.0.0.bin", false, 0, 0, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string named = scratch(std::string("RadarBaseboardHBX9_") + c.name);
+        std::ofstream(named, std::ios::binary) << std::string(4096, '\x5a');
+        ASSERT_EQ(0u, qdx_sim_set_firmware_version("flash-me", 2, 1, 0));
+        flasher.statuses.clear();
+        std::string error;
+        ASSERT_TRUE(flasher.activateBootloader("0251", port, error)) << error;
+        ASSERT_TRUE(waitForBootloader());
+        EXPECT_EQ(c.accepted, flasher.flash(port, named, error)) << error;
+        std::remove(named.c_str());
+        if (!c.accepted)
+        {
+            EXPECT_NE(std::string::npos, error.find("beyond")) << error;
+            EXPECT_TRUE(flasher.statuses.empty()) << "nothing is erased";
+            ASSERT_EQ(0u, qdx_sim_port_set_bootloader(port, 0));
+        }
+        int polls = 0;
+        while (!asBaseboard() && polls++ < 1000)
+        {
+            flasher.sleep_for(10);
+        }
+        ASSERT_TRUE(asBaseboard());
+        qdx_Device_t* device = nullptr;
+        ASSERT_EQ(0u, qdx_device_open("flash-me", &device));
+        qdx_Firmware_Info_t firmware{};
+        ASSERT_EQ(0u, qdx_device_get_firmware_info(device, &firmware));
+        qdx_device_close(device);
+        const uint32_t expected[3] = {c.accepted ? c.major : 2u, c.accepted ? c.minor : 1u,
+                                      c.accepted ? c.build : 0u};
+        EXPECT_EQ(expected[0], firmware.version_major);
+        EXPECT_EQ(expected[1], firmware.version_minor);
+        EXPECT_EQ(expected[2], firmware.version_build);
+    }
+}
+
+// The board keeps the bytes written, and a pipe in the image's place is
+// refused at once instead of blocking the run in its open.
+TEST_F(FlashTest, TheBoardHoldsTheImageAndAPipeIsNoImage)
+{
+    std::string error;
+    ASSERT_TRUE(flasher.activateBootloader("0251", port, error));
+    ASSERT_TRUE(waitForBootloader());
+    const std::string pipe = scratch("pipe-2.3.0.bin");
+    ASSERT_EQ(0, ::mkfifo(pipe.c_str(), 0600));
+    EXPECT_FALSE(flasher.flash(port, pipe, error));
+    std::remove(pipe.c_str());
+    EXPECT_NE(std::string::npos, error.find("not a regular file")) << error;
+    EXPECT_EQ(0u, qdx_sim_firmware_image("flash-me", nullptr, 0));
+
+    ASSERT_TRUE(flasher.flash(port, image, error)) << error;
+    std::vector<char> held(30000);
+    ASSERT_EQ(20000u, qdx_sim_firmware_image("flash-me", held.data(), static_cast<uint32_t>(held.size())));
+    held.resize(20000);
+    EXPECT_EQ(std::vector<char>(20000, '\x5a'), held);
+}
+
+// A board unplugged in the middle of its write fails the write, as a serial
+// transfer to a vanished port does; another board plugged meanwhile under
+// its own port changes nothing.
+TEST_F(FlashTest, AWriteNoticesItsBoardUnplugged)
+{
+    const struct
+    {
+        const char* name;
+        const char* phase;
+        size_t pagesDone; // of the 5 pages, each written, then verified
+    } cases[] = {{"while writing", "writing", 2}, {"while verifying", "verifying", 7}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        qdx_sim_reset();
+        char uuid[QDX_DEVICE_UUID_SIZE] = {};
+        ASSERT_EQ(0u, qdx_sim_plug(QDX_SHIELD_TYPE_ZR4310, "flash-me", uuid));
+        ASSERT_EQ(0u, qdx_sim_board_port("flash-me", port));
+        qdx_sim_time_set_scale(100.0);
+        std::string error;
+        ASSERT_TRUE(flasher.activateBootloader("0251", port, error));
+        ASSERT_TRUE(waitForBootloader());
+
+        // The unplug comes from the progress callback, between two pages.
+        struct UnplugFlasher : RecordingFlasher
+        {
+            size_t after = 0;
+            void onProgress(size_t done, size_t total) override
+            {
+                RecordingFlasher::onProgress(done, total);
+                if (progress.size() == after)
+                {
+                    qdx_sim_unplug("flash-me");
+                    qdx_sim_plug(QDX_SHIELD_TYPE_ZR4310, "other-board", nullptr);
+                }
+            }
+        } unplugging;
+        unplugging.after = c.pagesDone;
+        EXPECT_FALSE(unplugging.flash(port, image, error));
+        EXPECT_NE(std::string::npos, error.find(std::string("Lost the board on ") + port)) << error;
+        EXPECT_NE(std::string::npos, error.find(c.phase)) << error;
+        EXPECT_EQ(c.pagesDone, unplugging.progress.size());
+        EXPECT_EQ(0u, qdx_sim_firmware_image("other-board", nullptr, 0));
+    }
 }
 
 struct FailureCase

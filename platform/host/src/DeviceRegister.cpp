@@ -87,6 +87,7 @@ bool DeviceRegister::isAcquisitionActive() const
 
 bool DeviceRegister::connectDevice(const QString& name)
 {
+    emit connectRequested(name);
     IDevice* target = device(name);
     if (!target)
     {

@@ -40,6 +40,8 @@ public:
     void clear();
 
 signals:
+    // Every connect asked for, before it is tried (it may fail or be refused).
+    void connectRequested(const QString& name);
     void devicesChanged();
     void connectedChanged();
     void acquisitionChanged();

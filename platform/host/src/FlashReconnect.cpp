@@ -1,12 +1,14 @@
 #include "FlashReconnect.h"
 
 #include "DeviceRegister.h"
+#include "ExplainedConnect.h"
 
 #include <Core/IFlasher.h>
 
 #include <QDebug>
 
-FlashReconnect::FlashReconnect(DeviceRegister* devices, QObject* parent) : QObject(parent), m_devices(devices)
+FlashReconnect::FlashReconnect(DeviceRegister* devices, CoreView* messages, QObject* parent)
+    : QObject(parent), m_devices(devices), m_messages(messages)
 {
     m_expiry.setSingleShot(true);
     m_expiry.setInterval(kReturnWaitMs);
@@ -14,7 +16,7 @@ FlashReconnect::FlashReconnect(DeviceRegister* devices, QObject* parent) : QObje
             [this]
             {
                 if (m_state == State::Waiting)
-                    forget("it was not listed again in time");
+                    forget(QStringLiteral("it was not listed again in time"));
             });
     connect(m_devices, &DeviceRegister::devicesChanged, this,
             [this]
@@ -23,6 +25,13 @@ FlashReconnect::FlashReconnect(DeviceRegister* devices, QObject* parent) : QObje
                     scheduleReconnect();
             });
     connect(m_devices, &DeviceRegister::connectedChanged, this, &FlashReconnect::onConnectedChanged);
+    // The user's wish is the last connect asked for, whether it works or not.
+    connect(m_devices, &DeviceRegister::connectRequested, this,
+            [this](const QString& name)
+            {
+                if (m_state != State::Idle && !m_acting)
+                    forget(QStringLiteral("a connect to %1 was asked for meanwhile").arg(name));
+            });
 }
 
 void FlashReconnect::watch(IFlasher* flasher, const QString& deviceName)
@@ -78,7 +87,7 @@ void FlashReconnect::onConnectedChanged()
     if (m_state == State::Idle || m_acting || m_devices->connectedName().isEmpty())
         return;
     // The user took over: whatever is connected now stays.
-    forget("another device was connected meanwhile");
+    forget(QStringLiteral("another device was connected meanwhile"));
 }
 
 void FlashReconnect::scheduleReconnect()
@@ -98,23 +107,21 @@ void FlashReconnect::reconnect()
         return;
     if (!m_devices->connectedName().isEmpty())
     {
-        forget("another device is connected");
+        forget(QStringLiteral("another device is connected"));
         return;
     }
     m_state = State::Idle;
     m_expiry.stop();
     qInfo() << "Connecting" << m_device << "again after its flash";
     m_acting = true;
-    const bool connected = m_devices->connectDevice(m_device);
+    ExplainedConnect::run(*m_messages, m_device, tr("It was to be connected again after its flash."),
+                          [this] { return m_devices->connectDevice(m_device); });
     m_acting = false;
-    if (!connected)
-        emit reconnectFailed(m_device);
 }
 
-void FlashReconnect::forget(const char* why)
+void FlashReconnect::forget(const QString& why)
 {
-    qInfo().noquote()
-        << QStringLiteral("%1 is not connected again after its flash: %2").arg(m_device, QLatin1String(why));
+    qInfo().noquote() << QStringLiteral("%1 is not connected again after its flash: %2").arg(m_device, why);
     if (m_flasher)
         m_flasher->QObject::disconnect(this);
     m_flasher.clear();

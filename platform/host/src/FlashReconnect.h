@@ -5,6 +5,7 @@
 #include <QString>
 #include <QTimer>
 
+class CoreView;
 class DeviceRegister;
 class IFlasher;
 
@@ -21,13 +22,11 @@ class FlashReconnect : public QObject
 public:
     static constexpr int kReturnWaitMs = 60000;
 
-    explicit FlashReconnect(DeviceRegister* devices, QObject* parent = nullptr);
+    // A reconnect that fails is told to the user through messages.
+    FlashReconnect(DeviceRegister* devices, CoreView* messages, QObject* parent = nullptr);
 
     // The flash about to start writes the board of the connected device.
     void watch(IFlasher* flasher, const QString& deviceName);
-
-signals:
-    void reconnectFailed(const QString& deviceName);
 
 private:
     enum class State
@@ -42,9 +41,10 @@ private:
     void onConnectedChanged();
     void scheduleReconnect();
     void reconnect();
-    void forget(const char* why);
+    void forget(const QString& why);
 
     DeviceRegister* m_devices;
+    CoreView* m_messages;
     QPointer<IFlasher> m_flasher;
     QString m_device;
     State m_state = State::Idle;

@@ -99,19 +99,13 @@ Host::Host(HostOptions options, QObject* parent) : QObject(parent), m_options(st
     m_workspace = std::make_unique<Workspace>();
     m_viewManager = std::make_unique<ViewManager>(m_devices.get(), m_playbacks.get(), m_coreView.get());
     m_simulation = std::make_unique<Simulation>();
-    m_flashReconnect = std::make_unique<FlashReconnect>(m_devices.get());
+    m_flashReconnect = std::make_unique<FlashReconnect>(m_devices.get(), m_coreView.get());
     connect(m_flashers.get(), &FlasherRegister::flashStarting, this,
             [this](IFlasher* flasher, const QString& name)
             {
                 if (!m_devices->connectedName().isEmpty() &&
                     m_simulation->isPortBoardOpen(FlasherRegister::portOf(name)))
                     m_flashReconnect->watch(flasher, m_devices->connectedName());
-            });
-    connect(m_flashReconnect.get(), &FlashReconnect::reconnectFailed, this,
-            [this](const QString& name)
-            {
-                userMessage(Constants::UserMessageType::Error, tr("Cannot connect to %1").arg(name),
-                            tr("It was to be connected again after its flash."));
             });
     connect(m_simulation.get(), &Simulation::boardsChanged, this, &Host::notifyDeviceChange);
 
@@ -204,8 +198,8 @@ void Host::buildActionsAndMenus()
                 const QString name = names.contains(selected) ? selected : names.value(0);
                 if (name.isEmpty())
                     userMessage(Constants::UserMessageType::Warning, tr("No device to connect to"), {});
-                else if (!m_viewManager->connectDevice(name))
-                    userMessage(Constants::UserMessageType::Error, tr("Cannot connect to %1").arg(name), {});
+                else
+                    m_viewManager->connectDeviceForUser(name);
             });
     connect(acquisition, &HostAction::triggered, this,
             [this]

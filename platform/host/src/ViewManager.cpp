@@ -6,6 +6,8 @@
 
 #include <Core/CoreUserSettings.h>
 #include <Core/CoreView.h>
+
+#include "ExplainedConnect.h"
 #include <Core/RecordingUserSettings.h>
 
 #include <QDebug>
@@ -93,6 +95,11 @@ bool ViewManager::connectDevice(const QString& name)
         return false;
     }
     return m_devices->connectDevice(name);
+}
+
+bool ViewManager::connectDeviceForUser(const QString& name)
+{
+    return ExplainedConnect::run(*m_coreView, name, QString(), [&] { return connectDevice(name); });
 }
 
 void ViewManager::disconnectDevice()

@@ -42,6 +42,8 @@ public:
     Q_INVOKABLE void setForumWithDevice(const QString& address, bool show);
 
     Q_INVOKABLE bool connectDevice(const QString& name);
+    // The same for the user's Connect: a failure is one Error naming the device.
+    Q_INVOKABLE bool connectDeviceForUser(const QString& name);
     Q_INVOKABLE void disconnectDevice();
     Q_INVOKABLE bool startAcquisition();
     Q_INVOKABLE bool stopAcquisition();

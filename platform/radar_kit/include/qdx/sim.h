@@ -159,6 +159,14 @@ QDX_API uint32_t qdx_sim_set_tx_power(const char* uuid, int antenna, float dbm);
 QDX_API uint32_t qdx_sim_set_firmware_version(const char* uuid, uint32_t major, uint32_t minor,
                                               uint32_t build);
 
+/* The firmware image a flash run wrote into a board's baseboard (the flashing
+ * stand-in stores it; at most 512 KiB). */
+QDX_API uint32_t qdx_sim_set_firmware_image(const char* uuid, const void* data, uint32_t size);
+
+/* Size of the image last written into a board's baseboard (0 before any),
+ * with up to capacity of its bytes copied into data (may be null). */
+QDX_API uint32_t qdx_sim_firmware_image(const char* uuid, void* data, uint32_t capacity);
+
 /* Temperature of a board now, in degrees Celsius (NaN for an unknown uuid). */
 QDX_API float qdx_sim_temperature(const char* uuid);
 

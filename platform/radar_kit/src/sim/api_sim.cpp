@@ -1,4 +1,5 @@
 // Test control of the simulated boards (qdx/sim.h).
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -37,6 +38,9 @@ static_assert(offsetof(qdx_Velume_Limits_t, pulse_repetition_time_min) == 12 &&
 
 namespace
 {
+
+// A baseboard's flash holds this much.
+constexpr uint32_t kFirmwareImageCapacity = 512 * 1024;
 
 std::shared_ptr<Board> board(const char* uuid)
 {
@@ -166,6 +170,43 @@ extern "C"
         b->firmware[1] = minor;
         b->firmware[2] = build;
         return 0;
+    }
+
+    QDX_API uint32_t qdx_sim_set_firmware_image(const char* uuid, const void* data, uint32_t size)
+    {
+        if (!data && size > 0)
+        {
+            return QDX_ERROR_NULL_POINTER;
+        }
+        if (size > kFirmwareImageCapacity)
+        {
+            return QDX_ERROR_DOMAIN;
+        }
+        auto b = board(uuid);
+        if (!b)
+        {
+            return QDX_ERROR_DEVICE_NOT_FOUND;
+        }
+        const char* bytes = static_cast<const char*>(data);
+        std::lock_guard<std::mutex> lock(b->mutex);
+        b->firmwareImage.assign(bytes, bytes + size);
+        return 0;
+    }
+
+    QDX_API uint32_t qdx_sim_firmware_image(const char* uuid, void* data, uint32_t capacity)
+    {
+        auto b = board(uuid);
+        if (!b)
+        {
+            return 0;
+        }
+        std::lock_guard<std::mutex> lock(b->mutex);
+        const size_t copied = std::min<size_t>(capacity, b->firmwareImage.size());
+        if (data && copied > 0)
+        {
+            std::memcpy(data, b->firmwareImage.data(), copied);
+        }
+        return static_cast<uint32_t>(b->firmwareImage.size());
     }
 
     QDX_API float qdx_sim_temperature(const char* uuid)

@@ -102,6 +102,7 @@ public:
     std::atomic<uint64_t> session{0}; // of the handle that has the board open
     bool frozen = false;
     uint32_t firmware[3] = {2, 1, 0};
+    std::vector<char> firmwareImage; // last written by a flash run
     bool txPowerOverride = false;
     float txPowerDbm[2] = {0.0f, 0.0f};
 

@@ -94,8 +94,8 @@ ConfigurationGroupBox {
                                 root.selected(name)
                                 if (connected)
                                     viewManager.disconnectDevice()
-                                else if (!viewManager.connectDevice(name))
-                                    coreView.enqueueUserMessage(2, qsTr("Cannot connect to %1").arg(name), "")
+                                else
+                                    viewManager.connectDeviceForUser(name)
                             }
                         }
                     }

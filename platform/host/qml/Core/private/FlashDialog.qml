@@ -22,6 +22,11 @@ Dialog {
     // which; a port without a listed board (one in its bootloader) by its
     // board alone, a bare port by its name.
     property var labels: []
+    // The flasher the user chose: a new list (a board gone into its
+    // bootloader, one come back) keeps it chosen, so a run is followed to
+    // its end.
+    property string chosenName: ""
+    property bool refreshing: false
     function portOf(name) { return hostFlashers.portOfFlasher(name) }
     function refreshLabels() {
         var list = []
@@ -34,7 +39,12 @@ Dialog {
                 label += qsTr(" (connected)")
             list.push(label)
         }
+        refreshing = true
         labels = list
+        var chosen = names.indexOf(chosenName)
+        if (chosen >= 0)
+            chooser.currentIndex = chosen
+        refreshing = false
     }
     onNamesChanged: refreshLabels()
     onOpened: refreshLabels()
@@ -103,6 +113,10 @@ Dialog {
             visible: root.names.length > 0
             model: root.labels
             enabled: !root.running
+            onCurrentIndexChanged: {
+                if (!root.refreshing && currentIndex >= 0)
+                    root.chosenName = root.names[currentIndex]
+            }
         }
         ProgressBar {
             objectName: "flashProgress"
@@ -170,6 +184,9 @@ Dialog {
         nameFilters: root.flasher && root.flasher.filenamePattern !== ""
                      ? [qsTr("Firmware images (%1)").arg(root.flasher.filenamePattern)]
                      : [qsTr("Firmware images (*.bin)"), qsTr("All files (*)")]
-        onAccepted: hostFlashers.flash(root.names[chooser.currentIndex], file)
+        onAccepted: {
+            root.chosenName = root.names[chooser.currentIndex]
+            hostFlashers.flash(root.chosenName, file)
+        }
     }
 }
