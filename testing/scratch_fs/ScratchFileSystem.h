@@ -10,8 +10,12 @@
 class ScratchFileSystem
 {
 public:
-    // A tmpfs of about `bytes` (whole pages).
-    explicit ScratchFileSystem(std::size_t bytes = 256 * 1024);
+    enum class Kind
+    {
+        Sized,              // a tmpfs of about the given bytes (whole pages)
+        WithoutReservation, // a ramfs: no fallocate, no size limit, no fill
+    };
+    explicit ScratchFileSystem(std::size_t bytes = 256 * 1024, Kind kind = Kind::Sized);
     ~ScratchFileSystem();
 
     ScratchFileSystem(const ScratchFileSystem&) = delete;
