@@ -73,7 +73,8 @@ int copy(const QByteArray& source, int fd)
     if (const int error = namesOf(
             [&](char* list, size_t size) { return ::llistxattr(source.constData(), list, size); }, wanted))
         return error;
-    if (const int error = namesOf([&](char* list, size_t size) { return ::flistxattr(fd, list, size); }, present))
+    if (const int error =
+            namesOf([&](char* list, size_t size) { return ::flistxattr(fd, list, size); }, present))
         return error;
     for (const QByteArray& name : wanted)
     {
@@ -81,9 +82,10 @@ int copy(const QByteArray& source, int fd)
         QByteArray current;
         bool has = false;
         bool hasCurrent = false;
-        if (const int error = valueOf(
-                [&](void* data, size_t size) { return ::lgetxattr(source.constData(), name.constData(), data, size); },
-                value, has))
+        if (const int error =
+                valueOf([&](void* data, size_t size)
+                        { return ::lgetxattr(source.constData(), name.constData(), data, size); },
+                        value, has))
             return error;
         if (!has)
             continue;

@@ -154,16 +154,17 @@ TEST_P(InPlaceSaveFault, TheNextLoadGetsTheOldDocumentWhole)
     EXPECT_EQ(loadedName(file.other), "n x 14000");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AnyStep, InPlaceSaveFault,
-    ::testing::Values(FaultCase{"killedBeforeTheFirstWrite", 0, IoFault::Action::Kill, 0},
-                      FaultCase{"killedHalfWay", 2, IoFault::Action::Kill, 0},
-                      FaultCase{"killedBeforeTheCut", 4, IoFault::Action::Kill, 0},
-                      FaultCase{"killedBeforeTheSync", 5, IoFault::Action::Kill, 0},
-                      FaultCase{"ioErrorHalfWay", 1, IoFault::Action::Fail, EIO},
-                      FaultCase{"diskFullHalfWay", 2, IoFault::Action::Fail, ENOSPC},
-                      FaultCase{"ioErrorAtTheSync", 5, IoFault::Action::Fail, EIO}),
-    [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(AnyStep, InPlaceSaveFault,
+                         ::testing::Values(FaultCase{"killedBeforeTheFirstWrite", 0, IoFault::Action::Kill,
+                                                     0},
+                                           FaultCase{"killedHalfWay", 2, IoFault::Action::Kill, 0},
+                                           FaultCase{"killedBeforeTheCut", 4, IoFault::Action::Kill, 0},
+                                           FaultCase{"killedBeforeTheSync", 5, IoFault::Action::Kill, 0},
+                                           FaultCase{"ioErrorHalfWay", 1, IoFault::Action::Fail, EIO},
+                                           FaultCase{"diskFullHalfWay", 2, IoFault::Action::Fail, ENOSPC},
+                                           FaultCase{"ioErrorAtTheSync", 5, IoFault::Action::Fail, EIO}),
+                         [](const ::testing::TestParamInfo<FaultCase>& info)
+                         { return std::string(info.param.name); });
 
 // A save killed while it keeps the old contents has not touched the file.
 TEST(InPlaceSaves, AKillWhileKeepingTheCopyLeavesTheFileAsItWas)
@@ -190,35 +191,56 @@ TEST(InPlaceSaves, AKillWhileKeepingTheCopyLeavesTheFileAsItWas)
     EXPECT_EQ(loadedName(file.other), "n x 100");
 }
 
-// Two processes saving the same file at once: both succeed and the file is
-// one of the two documents whole, never a mix.
+// Two processes saving the same file at once: the first stops after its
+// first piece, the second saves meanwhile; both succeed and the file is one
+// of the two documents whole, never the second's head on the first's tail.
 TEST(InPlaceSaves, TwoProcessesSavingAtOnceLeaveOneWholeDocument)
 {
     LinkedTarget file;
     ASSERT_FALSE(file.folder.path().empty());
-    std::vector<pid_t> children;
-    for (const char letter : {'a', 'b'})
+    int paused[2];
+    int resume[2];
+    ASSERT_EQ(::pipe(paused), 0);
+    ASSERT_EQ(::pipe(resume), 0);
+    const auto saver = [&](char letter, int size, bool pause)
     {
         const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
         if (child == 0)
         {
-            // Written in pieces, so that two unlocked writers would mix.
-            IoFault::arm(nameOf(file.target), -1, IoFault::Action::Fail);
-            SceneSettings mine = settingsOf(letter, letter == 'a' ? 30000 : 9000);
-            bool all = true;
-            for (int round = 0; round < 20; ++round)
-                all = sceneTree(mine)->saveToFile(QString::fromStdString(file.target)) && all;
-            ::_exit(all ? 0 : 1);
+            if (pause)
+                IoFault::armPause(nameOf(file.target), 1, paused[1], resume[0]);
+            SceneSettings mine = settingsOf(letter, size);
+            ::_exit(sceneTree(mine)->saveToFile(QString::fromStdString(file.target)) ? 0 : 1);
         }
-        children.push_back(child);
-    }
-    for (const pid_t child : children)
+        return child;
+    };
+    const pid_t first = saver('a', 30000, true);
+    ASSERT_GT(first, 0);
+    char byte = 0;
+    ASSERT_EQ(::read(paused[0], &byte, 1), 1) << "the first save did not reach its second piece";
+    const pid_t second = saver('b', 9000, false);
+    ASSERT_GT(second, 0);
+    // The second save waits for the first; without a lock it ends at once.
+    int secondStatus = 0;
+    bool secondEnded = false;
+    for (int poll = 0; poll < 50 && !secondEnded; ++poll)
     {
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save failed";
+        secondEnded = ::waitpid(second, &secondStatus, WNOHANG) == second;
+        if (!secondEnded)
+            ::usleep(10000);
     }
+    ASSERT_EQ(::write(resume[1], &byte, 1), 1);
+    int firstStatus = 0;
+    ASSERT_EQ(::waitpid(first, &firstStatus, 0), first);
+    if (!secondEnded)
+    {
+        ASSERT_EQ(::waitpid(second, &secondStatus, 0), second);
+    }
+    for (const int fd : {paused[0], paused[1], resume[0], resume[1]})
+        ::close(fd);
+
+    EXPECT_TRUE(WIFEXITED(firstStatus) && WEXITSTATUS(firstStatus) == 0) << "the first save failed";
+    EXPECT_TRUE(WIFEXITED(secondStatus) && WEXITSTATUS(secondStatus) == 0) << "the second save failed";
     const std::string name = loadedName(file.target);
     EXPECT_TRUE(name == "a x 30000" || name == "b x 9000") << name;
     EXPECT_EQ(keptCopies().find('-'), std::string::npos) << keptCopies();
@@ -231,13 +253,14 @@ TEST(InPlaceSaves, AFileSystemWithoutFallocateStillSaves)
     ScratchFileSystem fs(0, ScratchFileSystem::Kind::WithoutReservation);
     SCRATCH_FS_OR_SKIP(fs);
     const std::string target = fs.path() + "/settings.json";
-    const std::string old = savedBytes(settingsOf('o', 100), target);
+    // Larger than a block, so that a reservation that reads the file must.
+    const std::string old = savedBytes(settingsOf('o', 20000), target);
     ASSERT_EQ(::link(target.c_str(), (fs.path() + "/other.json").c_str()), 0);
 
-    SceneSettings next = settingsOf('n', 20000);
+    SceneSettings next = settingsOf('n', 30000);
     QString reason;
     EXPECT_TRUE(sceneTree(next)->saveToFile(QString::fromStdString(target), &reason)) << reason.toStdString();
-    EXPECT_EQ(loadedName(fs.path() + "/other.json"), "n x 20000");
+    EXPECT_EQ(loadedName(fs.path() + "/other.json"), "n x 30000");
 }
 
 // An unwritable folder as an ordinary user: a save killed half-way is
@@ -270,9 +293,8 @@ TEST(InPlaceSaves, AnUnwritableFoldersSaveKilledHalfWayIsUndoneByTheNextLoad)
             int status = 0;
             ::waitpid(child, &status, 0);
             const bool mixed = contentsOf(target) != old;
-            return std::string(mixed ? "mixed " : "untouched ") + (loadedName(target) == "o x 20000"
-                                                                     ? "old"
-                                                                     : "other");
+            return std::string(mixed ? "mixed " : "untouched ") +
+                   (loadedName(target) == "o x 20000" ? "old" : "other");
         });
 
     EXPECT_EQ(seen, "mixed old");
@@ -292,8 +314,8 @@ std::string aclGrantingTheOrdinaryUser()
         unsigned int id;
     };
     const unsigned int none = 0xffffffffu;
-    const std::vector<Entry> entries{{0x01, 6, none}, {0x02, 6, kOrdinaryUid}, {0x04, 4, none},
-                                     {0x10, 6, none}, {0x20, 0, none}};
+    const std::vector<Entry> entries{
+        {0x01, 6, none}, {0x02, 6, kOrdinaryUid}, {0x04, 4, none}, {0x10, 6, none}, {0x20, 0, none}};
     std::string blob(4, '\0');
     const unsigned int version = 2;
     std::memcpy(&blob[0], &version, 4);

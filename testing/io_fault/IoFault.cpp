@@ -20,6 +20,8 @@ struct Armed
     int operation = -1;
     IoFault::Action action = IoFault::Action::Fail;
     int error = 0;
+    int notifyFd = -1;
+    int resumeFd = -1;
     int seen = 0;
 };
 
@@ -54,6 +56,15 @@ int step(int fd)
         return -1;
     if (armed().action == IoFault::Action::Kill)
         ::kill(::getpid(), SIGKILL);
+    if (armed().action == IoFault::Action::Wait)
+    {
+        char byte = 1;
+        (void)!::write(armed().notifyFd, &byte, 1);
+        while (::read(armed().resumeFd, &byte, 1) < 0 && errno == EINTR)
+        {
+        }
+        return -1;
+    }
     return armed().error;
 }
 
@@ -74,6 +85,14 @@ void arm(const std::string& pathPart, int operation, Action action, int error)
     armed().error = error;
     armed().seen = 0;
     active = true;
+}
+
+void armPause(const std::string& pathPart, int operation, int notifyFd, int resumeFd)
+{
+    arm(pathPart, operation, Action::Wait);
+    std::lock_guard<std::mutex> lock(armed().mutex);
+    armed().notifyFd = notifyFd;
+    armed().resumeFd = resumeFd;
 }
 
 void disarm()

@@ -15,9 +15,14 @@ enum class Action
 {
     Fail, // the operation fails with the error, as a failing disk makes it
     Kill, // SIGKILL before the operation
+    Wait, // before the operation a byte to the notify descriptor, then one
+          // read from the resume descriptor (see armPause)
 };
 
 void arm(const std::string& pathPart, int operation, Action action, int error = 0);
+// Stops before the chosen operation until a byte can be read from
+// `resumeFd`, after writing one byte to `notifyFd`.
+void armPause(const std::string& pathPart, int operation, int notifyFd, int resumeFd);
 void disarm();
 // Operations seen on the armed file since arm.
 int operations();

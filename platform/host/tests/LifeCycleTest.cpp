@@ -216,7 +216,8 @@ TEST_F(LifeCycle, SettingsBehindALinkAreSavedWhereItPointsAndLeftoversGoAtStart)
     options.applicationFolder = folder.path();
     options.settingsPath = folder.filePath(QStringLiteral("user_settings.json"));
     const QString linked = folder.filePath(QStringLiteral("dotfiles/user_settings.json"));
-    const QString leftover = linked + QStringLiteral(".tmp-1f2e");
+    const QString leftover =
+        folder.filePath(QStringLiteral("dotfiles/.user_settings.json.sorvan-save-0000000000001f2e"));
     ASSERT_TRUE(QFile::link(QStringLiteral("dotfiles/user_settings.json"), options.settingsPath));
     QFile half(leftover);
     ASSERT_TRUE(half.open(QIODevice::WriteOnly));
