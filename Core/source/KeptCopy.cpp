@@ -8,7 +8,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 #include <vector>
 
@@ -77,6 +79,49 @@ bool sameFile(const struct stat& a, const struct stat& b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
+
+// A copy is written locked under "<name>.new" and renamed: one that nobody
+// holds is what a save killed while keeping its copy left.
+void removeUnfinished(const QByteArray& where)
+{
+    DIR* dir = ::opendir(where.constData());
+    if (!dir)
+        return;
+    while (const dirent* entry = ::readdir(dir))
+    {
+        if (!QByteArray(entry->d_name).endsWith(".new"))
+            continue;
+        const int fd = ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            (void)::unlinkat(::dirfd(dir), entry->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+// The locked "<name>.new", or -1 with errno set.
+int openUnfinished(const QByteArray& fresh)
+{
+    for (int attempt = 0; attempt < 8; ++attempt)
+    {
+        const int out =
+            ::open(fresh.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (out < 0)
+            return -1;
+        // Another save's sweep may have taken it between the open and the
+        // lock; then it is gone and made again.
+        struct stat opened = {};
+        struct stat named = {};
+        if (::flock(out, LOCK_EX) != 0 ||
+            (::fstat(out, &opened) == 0 && ::stat(fresh.constData(), &named) == 0 && sameFile(opened, named)))
+            return out;
+        ::close(out);
+    }
+    errno = EAGAIN;
+    return -1;
+}
 } // namespace
 
 namespace KeptCopy
@@ -105,8 +150,9 @@ int keep(int fd, const struct stat& status, const QByteArray& target, QByteArray
         return 0;
     // Written under another name and renamed, so that a copy under the
     // final name is always whole.
+    removeUnfinished(kept.left(kept.lastIndexOf('/')));
     const QByteArray fresh = kept + ".new";
-    const int out = ::open(fresh.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int out = openUnfinished(fresh);
     if (out < 0)
         return errno;
     struct stat now = {};

@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -34,11 +35,18 @@ std::string contentsOf(const std::string& path)
     return ScratchFileSystem::contents(path);
 }
 
-// The copies that in-place saves keep while they write.
-std::string keptCopies()
+// Whether an in-place save left the copy of the file at `path` behind (with
+// `suffix` ".new": the copy it was still writing).
+bool copyKeptFor(const std::string& path, const std::string& suffix = std::string())
 {
     const char* state = std::getenv("XDG_STATE_HOME");
-    return state ? listingOf(std::string(state) + "/Sorvan/in-place-saves") : std::string();
+    struct stat status = {};
+    if (!state || ::stat(path.c_str(), &status) != 0)
+        return false;
+    char name[64];
+    std::snprintf(name, sizeof name, "/%llx-%llx", static_cast<unsigned long long>(status.st_dev),
+                  static_cast<unsigned long long>(status.st_ino));
+    return ::access((std::string(state) + "/Sorvan/in-place-saves" + name + suffix).c_str(), F_OK) == 0;
 }
 
 std::string nameOf(const std::string& path)
@@ -147,7 +155,7 @@ TEST_P(InPlaceSaveFault, TheNextLoadGetsTheOldDocumentWhole)
     EXPECT_EQ(loadedName(file.target), "o x 20000");
     EXPECT_EQ(contentsOf(file.target), file.old);
     EXPECT_EQ(contentsOf(file.other), file.old);
-    EXPECT_EQ(keptCopies().find('-'), std::string::npos) << keptCopies();
+    EXPECT_FALSE(copyKeptFor(file.target));
     // And the next save goes through.
     SceneSettings copy = next;
     EXPECT_TRUE(sceneTree(copy)->saveToFile(QString::fromStdString(file.target)));
@@ -183,12 +191,15 @@ TEST(InPlaceSaves, AKillWhileKeepingTheCopyLeavesTheFileAsItWas)
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_TRUE(copyKeptFor(file.target, ".new"));
 
     EXPECT_EQ(contentsOf(file.target), file.old);
     EXPECT_EQ(loadedName(file.target), "o x 20000");
     SceneSettings next = settingsOf('n', 100);
     EXPECT_TRUE(sceneTree(next)->saveToFile(QString::fromStdString(file.target)));
     EXPECT_EQ(loadedName(file.other), "n x 100");
+    EXPECT_FALSE(copyKeptFor(file.target, ".new"));
+    EXPECT_FALSE(copyKeptFor(file.target));
 }
 
 // Two processes saving the same file at once: the first stops after its
@@ -243,7 +254,7 @@ TEST(InPlaceSaves, TwoProcessesSavingAtOnceLeaveOneWholeDocument)
     EXPECT_TRUE(WIFEXITED(secondStatus) && WEXITSTATUS(secondStatus) == 0) << "the second save failed";
     const std::string name = loadedName(file.target);
     EXPECT_TRUE(name == "a x 30000" || name == "b x 9000") << name;
-    EXPECT_EQ(keptCopies().find('-'), std::string::npos) << keptCopies();
+    EXPECT_FALSE(copyKeptFor(file.target));
 }
 
 // A file system without fallocate: the space is checked and the new tail
