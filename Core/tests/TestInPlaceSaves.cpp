@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -272,6 +273,32 @@ TEST(InPlaceSaves, AFileSystemWithoutFallocateStillSaves)
     QString reason;
     EXPECT_TRUE(sceneTree(next)->saveToFile(QString::fromStdString(target), &reason)) << reason.toStdString();
     EXPECT_EQ(loadedName(fs.path() + "/other.json"), "n x 30000");
+}
+
+// With no inode left no temporary file can be made: the file is saved in
+// place, where there is room for its blocks.
+TEST(InPlaceSaves, NoInodeLeftSavesInPlace)
+{
+    ScratchFileSystem fs(1024 * 1024, ScratchFileSystem::Kind::FewInodes);
+    SCRATCH_FS_OR_SKIP(fs);
+    const std::string target = fs.path() + "/settings.json";
+    savedBytes(settingsOf('o', 100), target);
+    int made = 0;
+    for (; made < 16; ++made)
+    {
+        const std::string name = fs.path() + "/taken-" + std::to_string(made);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0)
+            break;
+        ::close(fd);
+    }
+    ASSERT_LT(made, 16) << "the inodes did not run out";
+
+    SceneSettings next = settingsOf('n', 20000);
+    QString reason;
+    EXPECT_TRUE(sceneTree(next)->saveToFile(QString::fromStdString(target), &reason)) << reason.toStdString();
+    EXPECT_EQ(loadedName(target), "n x 20000");
+    EXPECT_EQ(fs.listing().find("sorvan-save"), std::string::npos) << fs.listing();
 }
 
 // An unwritable folder as an ordinary user: a save killed half-way is

@@ -62,7 +62,9 @@ ScratchFileSystem::ScratchFileSystem(std::size_t bytes, Kind kind) : m_bytes(byt
     }
     m_path = name.data();
     const bool ram = kind == Kind::WithoutReservation;
-    const std::string options = ram ? "mode=0755" : "size=" + std::to_string(bytes) + ",mode=0755";
+    std::string options = ram ? "mode=0755" : "size=" + std::to_string(bytes) + ",mode=0755";
+    if (kind == Kind::FewInodes)
+        options += ",nr_inodes=8";
     if (::mount("scratch", m_path.c_str(), ram ? "ramfs" : "tmpfs", 0, options.c_str()) != 0)
     {
         m_failure = std::string("mount: ") + std::strerror(errno);

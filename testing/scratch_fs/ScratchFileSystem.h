@@ -14,6 +14,7 @@ public:
     {
         Sized,              // a tmpfs of about the given bytes (whole pages)
         WithoutReservation, // a ramfs: no fallocate, no size limit, no fill
+        FewInodes,          // a sized tmpfs with room for eight files and folders
     };
     explicit ScratchFileSystem(std::size_t bytes = 256 * 1024, Kind kind = Kind::Sized);
     ~ScratchFileSystem();
