@@ -82,7 +82,8 @@ bool createSaveTemporary(const fs::path& target, unsigned mode, SaveTemporary& t
         {
         };
         if (lockExclusive(temp.fd, true) != 0 ||
-            (::fstat(temp.fd, &opened) == 0 && ::lstat(temp.path.c_str(), &named) == 0 && sameFile(opened, named)))
+            (::fstat(temp.fd, &opened) == 0 && ::lstat(temp.path.c_str(), &named) == 0 &&
+             sameFile(opened, named)))
             return true;
         ::close(temp.fd);
         temp.fd = -1;
