@@ -19,10 +19,12 @@ namespace
 const QByteArray kMagic("sorvan kept copy 1\n");
 constexpr qint64 kChunk = 64 * 1024;
 
+const QString kPart = QStringLiteral("in-place-saves");
+
 QByteArray folder(int& error)
 {
     QString reason;
-    const QString path = StateFolder::path(QStringLiteral("in-place-saves"), &reason);
+    const QString path = StateFolder::path(kPart, &reason);
     if (path.isEmpty())
         error = EACCES;
     return QFile::encodeName(path);
@@ -134,9 +136,10 @@ QByteArray pathFor(const struct stat& status, int& error)
 
 bool pending(const struct stat& status)
 {
-    int error = 0;
-    const QByteArray kept = pathFor(status, error);
-    return !kept.isEmpty() && ::access(kept.constData(), F_OK) == 0;
+    // Asked at every load: nothing is created for it.
+    const QString where = StateFolder::location(kPart);
+    return !where.isEmpty() &&
+           ::access((QFile::encodeName(where) + '/' + nameFor(status)).constData(), F_OK) == 0;
 }
 
 int keep(int fd, const struct stat& status, const QByteArray& target, QByteArray& kept)

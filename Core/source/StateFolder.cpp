@@ -33,16 +33,21 @@ int makeFolder(const QString& folder)
 
 namespace StateFolder
 {
-QString path(const QString& part, QString* error)
+QString location(const QString& part)
 {
     const QString home = stateHome();
-    if (home.isEmpty())
+    return home.isEmpty() ? QString() : home + QStringLiteral("/Sorvan/") + part;
+}
+
+QString path(const QString& part, QString* error)
+{
+    const QString folder = location(part);
+    if (folder.isEmpty())
     {
         if (error)
             *error = QStringLiteral("Neither XDG_STATE_HOME nor HOME is set");
         return {};
     }
-    const QString folder = home + QStringLiteral("/Sorvan/") + part;
     // Every missing level with the owner's access only.
     const QStringList levels = folder.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     QString current;

@@ -13,4 +13,8 @@ namespace StateFolder
 // `<state folder>/<part>`, created (mode 0700) when missing; empty with
 // `error` set to the reason when it cannot be made.
 SORVAN_CORE_EXPORT QString path(const QString& part, QString* error = nullptr);
+
+// The same path, whether it exists or not; empty when neither variable
+// tells where the state folder is.
+SORVAN_CORE_EXPORT QString location(const QString& part);
 } // namespace StateFolder
