@@ -179,8 +179,14 @@ QString replace(const QString& path, const QByteArray& data)
 
 QString recover(const QString& path, QByteArray* document)
 {
+    // Asked at every load: one stat and one look into the state folder
+    // when nothing is pending.
+    const QByteArray encoded = QFile::encodeName(path);
+    struct stat status = {};
+    if (::stat(encoded.constData(), &status) != 0 || !KeptCopy::pending(status))
+        return {};
     int error = 0;
-    const QByteArray target = FileTarget::resolve(QFile::encodeName(path), error);
+    const QByteArray target = FileTarget::resolve(encoded, error);
     if (target.isEmpty())
         return {};
     QByteArray kept;
