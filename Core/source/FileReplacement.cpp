@@ -6,6 +6,8 @@
 #include "KeptCopy.h"
 #include "ReplacementTemporary.h"
 
+#include <Core/StateFolder.h>
+
 #include <QFile>
 
 #include <cerrno>
@@ -173,7 +175,21 @@ QString replace(const QString& path, const QByteArray& data)
         return {};
     }
     if (outcome == Outcome::NotBeside)
-        error = InPlaceWrite::write(target, data);
+    {
+        bool keeping = false;
+        error = InPlaceWrite::write(target, data, keeping);
+        // The file itself could be written; the user's state folder could not.
+        if (error != 0 && keeping)
+        {
+            const QString part = QStringLiteral("in-place-saves");
+            QString why;
+            if (StateFolder::path(part, &why).isEmpty())
+                return QStringLiteral("No copy of the old contents could be kept in %1 (%2)")
+                    .arg(StateFolder::location(part), why);
+            return QStringLiteral("No copy of the old contents could be kept in %1: %2")
+                .arg(StateFolder::location(part), systemReason(error));
+        }
+    }
     return error == 0 ? QString() : systemReason(error);
 }
 

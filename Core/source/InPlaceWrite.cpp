@@ -143,16 +143,22 @@ void putBack(int fd, const struct stat& status, const QByteArray& target, const 
 
 namespace InPlaceWrite
 {
-int write(const QByteArray& target, const QByteArray& data)
+int write(const QByteArray& target, const QByteArray& data, bool& keeping)
 {
+    keeping = false;
     int fd = -1;
     struct stat status = {};
-    if (const int error = openLocked(target, O_RDWR, fd, status))
+    int error = openLocked(target, O_RDWR, fd, status);
+    // A file that may be written but not read: its old contents cannot be
+    // kept, so it is written as before, after the reservation alone.
+    const bool writeOnly = error == EACCES && openLocked(target, O_WRONLY, fd, status) == 0;
+    if (error != 0 && !writeOnly)
         return error;
     // A copy left by a killed save holds the last whole document.
-    const bool earlierKept = KeptCopy::pending(status);
+    const bool earlierKept = !writeOnly && KeptCopy::pending(status);
     QByteArray kept;
-    int error = KeptCopy::keep(fd, status, target, kept);
+    error = writeOnly ? 0 : KeptCopy::keep(fd, status, target, kept);
+    keeping = error != 0;
     if (error == 0)
     {
         error = reserve(fd, status.st_size, data.size());
@@ -163,7 +169,7 @@ int write(const QByteArray& target, const QByteArray& data)
             error = errno;
         if (error == 0 || !touched)
             KeptCopy::discard(kept);
-        else
+        else if (!writeOnly)
             putBack(fd, status, target, kept);
     }
     // Closing drops the lock; the contents were synced before.

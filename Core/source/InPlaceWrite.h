@@ -14,8 +14,10 @@
 // next load or save puts back.
 namespace InPlaceWrite
 {
-// 0 when the file now holds `data`, else the errno value of the failure.
-int write(const QByteArray& target, const QByteArray& data);
+// 0 when the file now holds `data`, else the errno value of the failure;
+// `keeping` true when it was the copy of the old contents that failed (the
+// file was not touched then).
+int write(const QByteArray& target, const QByteArray& data, bool& keeping);
 
 // Puts back what a save of `target` killed half-way kept. 0 when nothing
 // was pending or it was put back; else the errno value, with `document`

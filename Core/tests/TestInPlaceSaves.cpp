@@ -203,6 +203,29 @@ TEST(InPlaceSaves, AKillWhileKeepingTheCopyLeavesTheFileAsItWas)
     EXPECT_FALSE(copyKeptFor(file.target));
 }
 
+// Where no copy of the old contents can be kept (the state folder cannot be
+// made), the file is not touched and the reason says so.
+TEST(InPlaceSaves, WithoutAStateFolderTheFileIsLeftAsItWas)
+{
+    LinkedTarget file;
+    ASSERT_FALSE(file.folder.path().empty());
+    const std::string state = std::getenv("XDG_STATE_HOME") ? std::getenv("XDG_STATE_HOME") : "";
+    ::setenv("XDG_STATE_HOME", "/dev/null/state", 1);
+    SceneSettings next = settingsOf('n', 100);
+    QString reason;
+    const bool saved = sceneTree(next)->saveToFile(QString::fromStdString(file.target), &reason);
+    if (state.empty())
+        ::unsetenv("XDG_STATE_HOME");
+    else
+        ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(reason.toStdString(),
+              "No copy of the old contents could be kept in /dev/null/state/Sorvan/in-place-saves "
+              "(/dev/null: Not a directory)");
+    EXPECT_EQ(contentsOf(file.target), file.old);
+}
+
 // Two processes saving the same file at once: the first stops after its
 // first piece, the second saves meanwhile; both succeed and the file is one
 // of the two documents whole, never the second's head on the first's tail.
