@@ -125,6 +125,8 @@ function(sorvan_add_gtest name)
   endif()
   # The program's name labels its tests (scripts/stress-tests selects by it).
   set(props TIMEOUT ${T_TIMEOUT} LABELS ${name})
+  # What the programs keep in the user's state folder stays in the build tree.
+  list(APPEND props ENVIRONMENT "XDG_STATE_HOME=${CMAKE_BINARY_DIR}/test-state")
   if(T_QT)
     # CTest runs (and lists) these tests through `cmake -E env`, so every Qt
     # test gets the offscreen platform and the software Quick backend.

@@ -22,6 +22,7 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_L
 
 add_library(launcher_core STATIC
   src/launcher/files/FileUtil.cpp
+  src/launcher/files/SaveTemporary.cpp
   src/launcher/files/Json.cpp
   src/launcher/files/FolderLock.cpp
   src/launcher/log/ServiceLog.cpp

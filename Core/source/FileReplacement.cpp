@@ -1,8 +1,12 @@
 #include <Core/FileReplacement.h>
 
+#include "ExtendedAttributes.h"
 #include "FileTarget.h"
 #include "InPlaceWrite.h"
+#include "KeptCopy.h"
 #include "ReplacementTemporary.h"
+
+#include <Core/StateFolder.h>
 
 #include <QFile>
 
@@ -20,10 +24,12 @@ QString systemReason(int error)
 
 // Errors that say a file cannot be made or renamed in the target's folder,
 // while the target itself may still be written: the folder is not writable
-// or read-only, or the target is a mount point of its own (a bind mount).
+// or read-only, the target is a mount point of its own (a bind mount), or
+// no inode is left for a new file (the reservation then tells whether the
+// blocks are there).
 bool folderRefusesCreation(int error)
 {
-    return error == EACCES || error == EPERM || error == EROFS;
+    return error == EACCES || error == EPERM || error == EROFS || error == ENOSPC || error == EDQUOT;
 }
 
 bool folderRefusesRename(int error)
@@ -42,9 +48,10 @@ void syncFolder(const QByteArray& target)
     ::close(fd);
 }
 
-// A new file of the target's owner, group and permissions, or -1 with
-// `error`; `kept` false when the owner or group cannot be given to a new
-// file (they are kept by writing in place then).
+// A new file of the target's owner, group, permissions and extended
+// attributes (its ACL among them), or -1 with `error`; `kept` false when
+// the owner, the group or an attribute cannot be given to a new file (they
+// are kept by writing in place then).
 int temporaryLike(const QByteArray& target, const struct stat* existing, QByteArray& name, bool& kept,
                   int& error)
 {
@@ -67,6 +74,15 @@ int temporaryLike(const QByteArray& target, const struct stat* existing, QByteAr
     if (::fchmod(fd, existing->st_mode & 07777) != 0)
     {
         error = errno;
+        ::unlink(name.constData());
+        ::close(fd);
+        return -1;
+    }
+    // After the mode, which an ACL's mask would otherwise be set from.
+    if (const int failed = ExtendedAttributes::copy(target, fd))
+    {
+        error = failed;
+        kept = false;
         ::unlink(name.constData());
         ::close(fd);
         return -1;
@@ -148,10 +164,55 @@ QString replace(const QString& path, const QByteArray& data)
                                 ? Outcome::NotBeside
                                 : replaceBeside(target, exists ? &existing : nullptr, data, error);
     if (outcome == Outcome::Replaced)
+    {
+        // A copy kept by an in-place save of the replaced file that was
+        // killed is of no use any more: the new file is whole.
+        if (exists && KeptCopy::pending(existing))
+        {
+            int ignored = 0;
+            KeptCopy::discard(KeptCopy::pathFor(existing, ignored));
+        }
         return {};
+    }
     if (outcome == Outcome::NotBeside)
-        error = InPlaceWrite::write(target, data);
+    {
+        bool keeping = false;
+        error = InPlaceWrite::write(target, data, keeping);
+        // The file itself could be written; the user's state folder could not.
+        if (error != 0 && keeping)
+        {
+            const QString part = QStringLiteral("in-place-saves");
+            QString why;
+            if (StateFolder::path(part, &why).isEmpty())
+                return QStringLiteral("No copy of the old contents could be kept in %1 (%2)")
+                    .arg(StateFolder::location(part), why);
+            return QStringLiteral("No copy of the old contents could be kept in %1: %2")
+                .arg(StateFolder::location(part), systemReason(error));
+        }
+    }
     return error == 0 ? QString() : systemReason(error);
+}
+
+QString recover(const QString& path, QByteArray* document)
+{
+    // Asked at every load: one stat and one look into the state folder
+    // when nothing is pending.
+    const QByteArray encoded = QFile::encodeName(path);
+    struct stat status = {};
+    if (::stat(encoded.constData(), &status) != 0 || !KeptCopy::pending(status))
+        return {};
+    int error = 0;
+    const QByteArray target = FileTarget::resolve(encoded, error);
+    if (target.isEmpty())
+        return {};
+    QByteArray kept;
+    bool haveKept = false;
+    error = InPlaceWrite::recover(target, kept, haveKept);
+    if (error == 0)
+        return {};
+    if (document && haveKept)
+        *document = kept;
+    return systemReason(error);
 }
 
 QString finalTarget(const QString& path)

@@ -122,6 +122,15 @@ QString readSettingsFile(const QString& path, QByteArray& data)
     const QFileInfo info(path);
     if (!info.exists() || info.isDir())
         return QStringLiteral("Cannot open file");
+    // A save in place that was killed half-way left the old document kept:
+    // it is put back first, or read instead where the file may not be written.
+    QByteArray kept;
+    const QString unrestored = FileReplacement::recover(path, &kept);
+    if (!unrestored.isEmpty() && !kept.isNull())
+    {
+        data = kept;
+        return {};
+    }
     const QString error = RegularFile::readAll(path, RegularFile::kSettingsFileCap, data);
     if (!error.isEmpty())
         return QStringLiteral("Cannot open file: %1").arg(error);

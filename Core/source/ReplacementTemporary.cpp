@@ -14,18 +14,19 @@
 
 namespace
 {
-const QByteArray kMarker(".tmp-");
-// Random part: up to eight hex digits.
-constexpr int kMaxRandomDigits = 8;
+// ".<name>.sorvan-save-<16 hex>": hidden, and a name no other program
+// chooses, so that a sweep never takes another program's or the user's file.
+const QByteArray kMarker(".sorvan-save-");
+constexpr int kRandomDigits = 16;
 
 // The part of the name before the random digits.
 QByteArray prefixFor(const QByteArray& target)
 {
     QByteArray name = FileTarget::nameOf(target);
-    const int room = NAME_MAX - kMarker.size() - kMaxRandomDigits;
+    const int room = NAME_MAX - 1 - kMarker.size() - kRandomDigits;
     if (name.size() > room)
         name.truncate(room);
-    return name + kMarker;
+    return '.' + name + kMarker;
 }
 
 bool sameFile(const struct stat& a, const struct stat& b)
@@ -44,14 +45,11 @@ int lockExclusive(int fd, bool wait)
 }
 
 // Whether `entry` is a temporary name whose part before the random digits
-// is `prefix` (exact) or, with `anyName`, ends with `prefix`.
+// is `prefix` (exact) or, with `anyName`, a hidden name that ends with it.
 bool isTemporaryOf(const QByteArray& entry, const QByteArray& prefix, bool anyName)
 {
-    const int start = entry.lastIndexOf(kMarker) + kMarker.size();
-    if (start < kMarker.size())
-        return false;
-    const int digits = entry.size() - start;
-    if (digits < 1 || digits > kMaxRandomDigits)
+    const int start = entry.size() - kRandomDigits;
+    if (start <= kMarker.size() || entry.mid(start - kMarker.size(), kMarker.size()) != kMarker)
         return false;
     for (int i = start; i < entry.size(); ++i)
     {
@@ -60,16 +58,17 @@ bool isTemporaryOf(const QByteArray& entry, const QByteArray& prefix, bool anyNa
             return false;
     }
     const QByteArray head = entry.left(start);
-    return anyName ? head.size() > prefix.size() && head.endsWith(prefix) : head == prefix;
+    return anyName ? head.size() > prefix.size() && head.startsWith('.') && head.endsWith(prefix)
+                   : head == prefix;
 }
 
-// The name's last suffix with the marker, ".csv.tmp-" for "a.csv"; empty
+// The name's last suffix with the marker, ".csv.sorvan-save-" for "a.csv"; empty
 // when the name has none or is too long to keep it in its temporary names.
 QByteArray kindPrefixFor(const QByteArray& target)
 {
     const QByteArray name = FileTarget::nameOf(target);
     const int dot = name.lastIndexOf('.');
-    if (dot <= 0 || dot == name.size() - 1 || prefixFor(target) != name + kMarker)
+    if (dot <= 0 || dot == name.size() - 1 || prefixFor(target) != '.' + name + kMarker)
         return {};
     return name.mid(dot) + kMarker;
 }
@@ -110,7 +109,8 @@ int create(const QByteArray& target, unsigned mode, QByteArray& name, int& error
     const QByteArray prefix = folder + '/' + prefixFor(target);
     for (int attempt = 0; attempt < 16; ++attempt)
     {
-        name = prefix + QByteArray::number(QRandomGenerator::global()->generate(), 16);
+        name = prefix + QByteArray::number(QRandomGenerator::global()->generate64(), 16)
+                            .rightJustified(kRandomDigits, '0');
         const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
         if (fd < 0)
         {

@@ -2,8 +2,8 @@
 
 #include <QByteArray>
 
-// The temporary files of the file replacement: "<name>.tmp-<hex>" beside
-// the target, the name shortened so that the whole fits the name limit of
+// The temporary files of the file replacement: ".<name>.sorvan-save-<hex>"
+// beside the target, the name shortened so that the whole fits the name limit of
 // the file system. A writer holds an exclusive lock on its temporary file
 // until it has been renamed or removed, so that a file nobody holds locked
 // is a leftover of a writer that was killed.

@@ -401,26 +401,37 @@ INSTANTIATE_TEST_SUITE_P(NoRenameBeside, SaveInPlace,
                          { return std::string(info.param.name); });
 
 // Temporary files that killed saves left are removed by the next save over
-// the same file; one a save is still writing (locked), and other files, stay.
+// the same file; one a save is still writing (locked) stays, and so does
+// every file this writer did not make: the user's, another program's live
+// temporary file, and names of the form other programs use.
 TEST(FileReplacement, NextSaveRemovesWhatKilledSavesLeft)
 {
     ScratchFolder folder;
     ASSERT_FALSE(folder.path().empty());
     const std::string target = folder.file("settings.json");
     writePlain(target, "old");
-    for (const char* name : {"settings.json.tmp-1a2b", "settings.json.tmp-deadbeef", "settings.json.tmp-3c",
-                             "settings.json.tmp-notes", "other.json.tmp-12"})
+    const std::string own = ".settings.json.sorvan-save-";
+    for (const std::string& name :
+         {own + "00000000deadbeef", own + "0123456789abcdef", own + "000000000000003c", own + "notes",
+          std::string(".other.json.sorvan-save-0000000000000012"), std::string("settings.json.tmp-1a2b"),
+          std::string("notes.json.tmp-1"), std::string("report.json.tmp-5eed")})
         writePlain(folder.file(name), "{ half a document");
-    const int busy = ::open(folder.file("settings.json.tmp-3c").c_str(), O_RDONLY | O_CLOEXEC);
+    const int busy = ::open(folder.file(own + "000000000000003c").c_str(), O_RDONLY | O_CLOEXEC);
+    const int foreign = ::open(folder.file("report.json.tmp-5eed").c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(busy, 0);
+    ASSERT_GE(foreign, 0);
     ASSERT_EQ(::flock(busy, LOCK_EX), 0);
 
     EXPECT_EQ(replaceText(target, "new"), "");
+    // Saves under new names sweep their kind, and no more.
+    FileReplacement::removeLeftoversOfKind(QString::fromStdString(folder.file("another.json")));
 
     ::close(busy);
+    ::close(foreign);
     EXPECT_EQ(ScratchFileSystem::contents(target), "new");
-    EXPECT_EQ(listingOf(folder.path()),
-              "other.json.tmp-12 settings.json settings.json.tmp-3c settings.json.tmp-notes");
+    EXPECT_EQ(listingOf(folder.path()), own + "000000000000003c " + own +
+                                            "notes notes.json.tmp-1 report.json.tmp-5eed settings.json "
+                                            "settings.json.tmp-1a2b");
 }
 
 // Names up to the limit of the file system save, and their leftovers go too.
@@ -434,7 +445,8 @@ TEST(FileReplacement, NamesUpToTheLimitSave)
         const std::string name = std::string(length - 5, 'n') + ".json";
         const std::string target = folder.file(name);
         writePlain(target, "old");
-        writePlain(folder.file(name.substr(0, 242) + ".tmp-abc"), "{ half a document");
+        writePlain(folder.file("." + name.substr(0, 225) + ".sorvan-save-0000000000000abc"),
+                   "{ half a document");
 
         EXPECT_EQ(replaceText(target, "new"), "");
 

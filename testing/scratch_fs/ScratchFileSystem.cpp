@@ -42,7 +42,7 @@ std::string joined(const std::string& a, const std::string& b)
 }
 } // namespace
 
-ScratchFileSystem::ScratchFileSystem(std::size_t bytes) : m_bytes(bytes)
+ScratchFileSystem::ScratchFileSystem(std::size_t bytes, Kind kind) : m_bytes(bytes)
 {
     if (::geteuid() != 0)
     {
@@ -61,8 +61,11 @@ ScratchFileSystem::ScratchFileSystem(std::size_t bytes) : m_bytes(bytes)
         return;
     }
     m_path = name.data();
-    const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
-    if (::mount("scratch", m_path.c_str(), "tmpfs", 0, options.c_str()) != 0)
+    const bool ram = kind == Kind::WithoutReservation;
+    std::string options = ram ? "mode=0755" : "size=" + std::to_string(bytes) + ",mode=0755";
+    if (kind == Kind::FewInodes)
+        options += ",nr_inodes=8";
+    if (::mount("scratch", m_path.c_str(), ram ? "ramfs" : "tmpfs", 0, options.c_str()) != 0)
     {
         m_failure = std::string("mount: ") + std::strerror(errno);
         ::rmdir(m_path.c_str());

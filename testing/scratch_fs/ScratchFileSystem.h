@@ -10,8 +10,13 @@
 class ScratchFileSystem
 {
 public:
-    // A tmpfs of about `bytes` (whole pages).
-    explicit ScratchFileSystem(std::size_t bytes = 256 * 1024);
+    enum class Kind
+    {
+        Sized,              // a tmpfs of about the given bytes (whole pages)
+        WithoutReservation, // a ramfs: no fallocate, no size limit, no fill
+        FewInodes,          // a sized tmpfs with room for eight files and folders
+    };
+    explicit ScratchFileSystem(std::size_t bytes = 256 * 1024, Kind kind = Kind::Sized);
     ~ScratchFileSystem();
 
     ScratchFileSystem(const ScratchFileSystem&) = delete;

@@ -82,9 +82,21 @@ std::string runAsOrdinaryUser(const std::function<std::string()>& work)
         const gid_t groups[] = {kSharedGid};
         std::string text;
         if (::setgroups(1, groups) != 0 || ::setgid(kOrdinaryGid) != 0 || ::setuid(kOrdinaryUid) != 0)
+        {
             text = std::string("<child failed: switching user: ") + std::strerror(errno) + ">";
+        }
         else
+        {
+            // A state folder of the user's own, as a real user has one.
+            char state[] = "/tmp/ordinary-user-state-XXXXXX";
+            const bool made = ::mkdtemp(state) != nullptr;
+            if (made)
+                ::setenv("XDG_STATE_HOME", state, 1);
             text = work();
+            std::error_code error;
+            if (made)
+                std::filesystem::remove_all(state, error);
+        }
         const char* next = text.data();
         std::size_t left = text.size();
         while (left > 0)

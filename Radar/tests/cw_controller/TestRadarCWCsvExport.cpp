@@ -224,13 +224,14 @@ TEST_P(RadarCWCsvExport, AFullDiskLeavesNoCutFileAndSaysWhy)
 TEST_P(RadarCWCsvExport, AnExportRemovesWhatKilledExportsLeft)
 {
     const QDir folder(dir.path());
-    const QStringList names{QStringLiteral("export_20210607-212353.csv.tmp-1a2b"),
-                            QStringLiteral("other_20210607-212354_2.csv.tmp-deadbeef"),
-                            QStringLiteral("export_20210607-212355.csv.tmp-3c"),
-                            QStringLiteral("export_20210607-212356.csv.tmp-notes"),
+    const QStringList names{QStringLiteral(".export_20210607-212353.csv.sorvan-save-0000000000001a2b"),
+                            QStringLiteral(".other_20210607-212354_2.csv.sorvan-save-00000000deadbeef"),
+                            QStringLiteral(".export_20210607-212355.csv.sorvan-save-000000000000003c"),
+                            QStringLiteral(".export_20210607-212356.csv.sorvan-save-notes"),
                             QStringLiteral("export_20210607-212357.csv"),
-                            QStringLiteral("settings.json.tmp-12"),
-                            QStringLiteral("notes.txt")};
+                            QStringLiteral(".settings.json.sorvan-save-0000000000000012"),
+                            QStringLiteral("notes.txt"),
+                            QStringLiteral("report.csv.tmp-5eed")};
     for (const QString& name : names)
     {
         QFile file(folder.filePath(name));
@@ -248,8 +249,9 @@ TEST_P(RadarCWCsvExport, AnExportRemovesWhatKilledExportsLeft)
     fileLogging.writeFrame(&config, frame());
     ::close(busy);
 
-    EXPECT_EQ(folder.entryList(QDir::Files, QDir::Name).join(QLatin1Char(' ')).toStdString(),
-              "export.csv export_20210607-212355.csv.tmp-3c export_20210607-212356.csv.tmp-notes "
-              "export_20210607-212357.csv notes.txt settings.json.tmp-12");
+    EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden, QDir::Name).join(QLatin1Char(' ')).toStdString(),
+              ".export_20210607-212355.csv.sorvan-save-000000000000003c "
+              ".export_20210607-212356.csv.sorvan-save-notes .settings.json.sorvan-save-0000000000000012 "
+              "export.csv export_20210607-212357.csv notes.txt report.csv.tmp-5eed");
 }
 } // namespace

@@ -575,24 +575,31 @@ TEST_F(RadarConfigurationTest, SavesUnderNewNamesRemoveWhatKilledSavesLeft)
         QTemporaryDir folder;
         ASSERT_TRUE(folder.isValid());
         for (const char* name :
-             {"ZR4310_Settings_20210607-212353.json.tmp-1a2b", "rec_20210607.json.tmp-deadbeef",
-              "running.json.tmp-3c", "rec_20210607.raw.bin", "export.csv.tmp-12"})
+             {".ZR4310_Settings_20210607-212353.json.sorvan-save-0000000000001a2b",
+              ".rec_20210607.json.sorvan-save-00000000deadbeef", ".running.json.sorvan-save-000000000000003c",
+              "rec_20210607.raw.bin", ".export.csv.sorvan-save-0000000000000012", "report.json.tmp-5eed"})
         {
             QFile file(QDir(folder.path()).filePath(QString::fromLatin1(name)));
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write("{ half a document");
         }
-        const int busy =
-            ::open(QFile::encodeName(QDir(folder.path()).filePath(QStringLiteral("running.json.tmp-3c"))),
-                   O_RDONLY | O_CLOEXEC);
+        const int busy = ::open(
+            QFile::encodeName(
+                QDir(folder.path()).filePath(QStringLiteral(".running.json.sorvan-save-000000000000003c"))),
+            O_RDONLY | O_CLOEXEC);
         ASSERT_GE(busy, 0);
         ASSERT_EQ(::flock(busy, LOCK_EX), 0);
 
         ASSERT_TRUE((config.get()->*save)(QDir(folder.path()).filePath(QStringLiteral("new.json"))));
         ::close(busy);
 
-        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files, QDir::Name).join(QLatin1Char(' ')).toStdString(),
-                  "export.csv.tmp-12 new.json rec_20210607.raw.bin running.json.tmp-3c");
+        EXPECT_EQ(
+            QDir(folder.path())
+                .entryList(QDir::Files | QDir::Hidden, QDir::Name)
+                .join(QLatin1Char(' '))
+                .toStdString(),
+            ".export.csv.sorvan-save-0000000000000012 .running.json.sorvan-save-000000000000003c new.json "
+            "rec_20210607.raw.bin report.json.tmp-5eed");
     }
 }
 

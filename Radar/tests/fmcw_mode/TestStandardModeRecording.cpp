@@ -116,6 +116,31 @@ TEST_F(Recording, ACountedRecordingWritesItsFilesAndConvertsThemToText)
     EXPECT_FALSE(QFile::exists(path("counted", ".psdata")));
 }
 
+// The presence output has one line for each recorded frame: the last frame's
+// line is written before the end of the recording closes the file, and the
+// frames that come after the end get none.
+TEST_F(Recording, ThePresenceOutputHasALineForEachRecordedFrame)
+{
+    connectBoard();
+    ASSERT_TRUE(switchApplication(RadarConstants::PresenceSensing));
+    modeRecording()->setApplicationOutput(true);
+    for (const int frames : {50, 33})
+    {
+        SCOPED_TRACE(frames);
+        hostRecording()->setNumOfFrames(frames);
+        const QString base = QStringLiteral("presence_%1").arg(frames);
+        name(base);
+        pipeline()->startRecording();
+        ASSERT_TRUE(pipeline()->isRecordingActive());
+        ASSERT_TRUE(runUntil([&] { return !pipeline()->isRecordingActive(); }));
+        ASSERT_TRUE(runFrames(5));
+        QFile lines(path(base, ".psdata"));
+        ASSERT_TRUE(lines.open(QIODevice::ReadOnly));
+        EXPECT_EQ(lines.readAll().count("\r\n"), frames);
+        EXPECT_TRUE(runUntil([&] { return framesInFile(base) == frames; }));
+    }
+}
+
 TEST_F(Recording, EveryEndOfAnOpenRecordingKeepsTheFramesAndTheirCount)
 {
     struct Case

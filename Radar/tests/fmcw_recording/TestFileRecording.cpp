@@ -506,7 +506,7 @@ TEST_F(FileRecording, AFullDiskKeepsTheSettingsFileAndReportsTheFiles)
 
 // A disk that fills in the middle of a batch: the frames that reached the
 // file whole are counted, in the settings file and in the message about the
-// rest, although the flush of their batch failed.
+// rest, although the flush of their batch failed; the cut frame is removed.
 TEST_F(FileRecording, AFillingDiskCountsTheWholeFramesInTheFile)
 {
     ScratchFileSystem fs(256 * 1024);
@@ -533,7 +533,8 @@ TEST_F(FileRecording, AFillingDiskCountsTheWholeFramesInTheFile)
     const qint64 whole = wholeFramesIn(data);
     ASSERT_GT(whole, 32);
     ASSERT_LT(whole, 100);
-    EXPECT_NE((QFileInfo(data).size() - 88) % kFrameBytes, 0) << "the disk filled in the middle of a frame";
+    // The disk filled in the middle of a frame; that part is cut off again.
+    EXPECT_EQ(QFileInfo(data).size(), 88 + whole * kFrameBytes);
     EXPECT_EQ(settingsRecording().value("recorded_data").toInt(), whole);
     ASSERT_FALSE(errors.isEmpty());
     EXPECT_EQ(errors.last()[0].toString(), "Cannot write data to recording file!");
@@ -542,6 +543,29 @@ TEST_F(FileRecording, AFillingDiskCountsTheWholeFramesInTheFile)
                   .arg(100 - whole)
                   .arg(data, QString::fromLocal8Bit(std::strerror(ENOSPC)))
                   .toStdString());
+}
+
+// A settings file that could not be saved at the start (the configuration
+// manager reported that) gets no second report from the frame counts of the
+// batches or of the end; the frames are recorded all the same.
+TEST_F(FileRecording, ASettingsFileThatCannotBeSavedIsReportedOnlyByItsSave)
+{
+    const QString settings = base() + "-missing/ZR4310_rec.json";
+    RadarFileRecording recording(&m_configuration, nullptr, base() + ".raw.bin", settings);
+    QSignalSpy finished(&recording, &RadarFileRecording::finished);
+    QSignalSpy errors(&recording, &RadarFileRecording::errorDetected);
+    recording.start();
+    ASSERT_TRUE(recording.isWriting());
+    EXPECT_EQ(m_configuration.savedPaths, QStringList{settings});
+    for (int b = 0; b < 2; ++b)
+        recording.collectRadarBuffer(numberedBatch(b));
+    recording.collectingStopped();
+    ASSERT_TRUE(finished.count() == 1 || finished.wait(30000));
+    QCoreApplication::processEvents();
+
+    EXPECT_TRUE(errors.isEmpty()) << errors.value(0).value(1).toString().toStdString();
+    EXPECT_EQ(wholeFramesIn(base() + ".raw.bin"), 64);
+    EXPECT_FALSE(QFileInfo::exists(settings));
 }
 
 TEST_F(FileRecording, TheSettingsFileCountsEachBatchAsItIsWritten)

@@ -262,21 +262,23 @@ TEST_F(ZD52SConfigTest, ResetReturnsEveryCopyToItsDefaults)
 TEST_F(ZD52SConfigTest, ASaveRemovesWhatKilledSavesOfOtherNamesLeft)
 {
     ASSERT_NO_FATAL_FAILURE(connectBoard());
-    for (const char* name :
-         {"ZD5200_Settings_20210607-212353.json.tmp-1a2b", "running.json.tmp-3c", "notes.txt"})
+    for (const char* name : {".ZD5200_Settings_20210607-212353.json.sorvan-save-0000000000001a2b",
+                             ".running.json.sorvan-save-000000000000003c", "notes.txt", "notes.json.tmp-1"})
     {
         QFile file(path(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("{ half a document");
     }
-    const int busy = ::open(QFile::encodeName(path("running.json.tmp-3c")).constData(), O_RDONLY | O_CLOEXEC);
+    const int busy = ::open(QFile::encodeName(path(".running.json.sorvan-save-000000000000003c")).constData(),
+                            O_RDONLY | O_CLOEXEC);
     ASSERT_GE(busy, 0);
     ASSERT_EQ(::flock(busy, LOCK_EX), 0);
     ASSERT_TRUE(config.saveToFile(path("saved.json")));
     ::close(busy);
-    EXPECT_FALSE(QFile::exists(path("ZD5200_Settings_20210607-212353.json.tmp-1a2b")));
-    EXPECT_TRUE(QFile::exists(path("running.json.tmp-3c")));
+    EXPECT_FALSE(QFile::exists(path(".ZD5200_Settings_20210607-212353.json.sorvan-save-0000000000001a2b")));
+    EXPECT_TRUE(QFile::exists(path(".running.json.sorvan-save-000000000000003c")));
     EXPECT_TRUE(QFile::exists(path("notes.txt")));
+    EXPECT_TRUE(QFile::exists(path("notes.json.tmp-1")));
 }
 
 TEST_F(ZD52SConfigTest, SavedFileHoldsTheAppliedConfigurationUnderItsKeys)

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <csignal>
 #include <ctime>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
 #include <utime.h>
@@ -127,7 +129,11 @@ TEST(ServiceStart, TemporaryFilesOfAKilledRunGoAtTheNextStart)
     const fs::path tool = resources / "tool_workspace" / "com.qdx.a";
     const fs::path consent = home.root() / kConsentFolder;
     const std::vector<fs::path> stale = {
-        resources / "registeredToolInfo.json.0123456789abcdef.tmp",
+        resources / ".registeredToolInfo.json.launcher-save-0123456789abcdef",
+        tool / ".state.json.launcher-save-00000000deadbeef",
+        consent / ".PrivacyPolicy.json.launcher-save-0a0b0c0d0e0f0102",
+        // The earlier form, in the service's own folders and for its own
+        // file in a tool's exchange folder.
         resources / "launcher.conf.fedcba9876543210.tmp",
         tool / "state.json.00000000deadbeef.tmp",
         consent / "PrivacyPolicy.json.0a0b0c0d0e0f0102.tmp",
@@ -135,11 +141,15 @@ TEST(ServiceStart, TemporaryFilesOfAKilledRunGoAtTheNextStart)
     const std::vector<fs::path> kept = {
         // Just written: could be another instance's write in progress.
         resources / ".env.1111111111111111.tmp",
+        // Held by a write in progress.
+        resources / ".launcher.conf.launcher-save-2222222222222222",
         // Not names of the service's writes.
         resources / "notes.tmp",
         tool / "state.json.0123456789ABCDEF.tmp",
         tool / "export.tmp",
         tool / "keep.json",
+        // A tool's own file in its exchange folder, of the earlier form.
+        tool / "export.csv.0123456789abcdef.tmp",
     };
     for (const auto& file : stale)
     {
@@ -152,8 +162,12 @@ TEST(ServiceStart, TemporaryFilesOfAKilledRunGoAtTheNextStart)
         if (file.filename() != ".env.1111111111111111.tmp")
             makeOld(file);
     }
+    const int held = ::open(kept[1].c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
     ServiceProcess service(home);
     ASSERT_TRUE(service.waitServing(30)) << service.err();
+    ::close(held);
     for (const auto& file : stale)
         EXPECT_FALSE(fs::exists(file)) << file;
     for (const auto& file : kept)

@@ -27,6 +27,7 @@
 #include <Core/CoreConfiguration.h>
 #include <Core/CoreUserSettings.h>
 #include <Core/CoreView.h>
+#include <Core/FileReplacement.h>
 #include <Core/FlasherStatus.h>
 #include <Core/JSONConfigurationObject.h>
 #include <Core/Logging.h>
@@ -355,13 +356,16 @@ bool Host::start()
                     tr("The user settings that could not be saved at the last exit were restored."),
                     tr("They were read from %1").arg(loaded.restoredFrom));
     }
+    m_settingsFileStays = loaded.notKeptReason;
     if (!loaded.error.isEmpty())
     {
         userMessage(Constants::UserMessageType::Warning,
                     tr("The user settings could not be loaded; defaults are used."),
-                    loaded.keptAside.isEmpty()
-                        ? loaded.error
-                        : tr("%1\nThe file was kept as %2").arg(loaded.error, loaded.keptAside));
+                    !loaded.keptAside.isEmpty()
+                        ? tr("%1\nThe file was kept as %2").arg(loaded.error, loaded.keptAside)
+                        : tr("%1\nNo copy of the file could be kept (%2), so it is left as it is and the "
+                             "settings are not saved over it.")
+                              .arg(loaded.error, loaded.notKeptReason));
     }
 
     Logging* logging = m_configuration->userSettings()->logging();
@@ -433,7 +437,7 @@ void Host::stop()
     for (Module& module : m_modules)
         delete module.view.data();
     // Unless the close of the window saved them (or told the user it could not).
-    if (!m_settingsSaved && !m_unsavedSettingsShown)
+    if (!m_settingsSaved && !m_unsavedSettingsShown && m_settingsFileStays.isEmpty())
         UserSettingsStore(m_options.settingsPath).save(*m_settingsRoot);
     // The modules' devices go before their modules do.
     m_devices->clear();
@@ -467,7 +471,14 @@ bool Host::canClose()
 bool Host::saveSettingsBeforeClosing()
 {
     const UserSettingsStore::SaveResult saved =
-        UserSettingsStore(m_options.settingsPath).save(*m_settingsRoot);
+        m_settingsFileStays.isEmpty()
+            ? UserSettingsStore(m_options.settingsPath).save(*m_settingsRoot)
+            : UserSettingsStore::SaveResult{
+                  FileReplacement::describeFailure(
+                      m_options.settingsPath,
+                      tr("it did not load at the start and no copy of it could be kept (%1)")
+                          .arg(m_settingsFileStays)),
+                  {}};
     m_settingsSaved = saved.error.isEmpty();
     if (m_settingsSaved || m_unsavedSettingsShown)
         return true;

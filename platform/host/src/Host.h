@@ -124,6 +124,9 @@ private:
     bool m_started = false;
     bool m_settingsSaved = false;        // saved at the close of the window
     bool m_unsavedSettingsShown = false; // the user was told they were not
+    // The document did not load and no copy of it could be kept: never
+    // saved over.
+    QString m_settingsFileStays;
 
     std::unique_ptr<CoreConfiguration> m_configuration;
     std::unique_ptr<CoreView> m_coreView;

@@ -2,6 +2,7 @@
 
 #include <Core/FileReplacement.h>
 #include <Core/JSONConfigurationObject.h>
+#include <Core/StateFolder.h>
 
 #include <QDateTime>
 #include <QDebug>
@@ -16,21 +17,70 @@ QString UserSettingsStore::keptPath() const
     return m_path + QStringLiteral(".unsaved");
 }
 
+namespace
+{
+// A copy larger than this is not made: such a file was refused for its size.
+constexpr qint64 kLargestCopy = 64 * 1024 * 1024;
+
+// "<file>.invalid-<date-time>" in `folder`, with "~<n>" when taken.
+QString asideName(const QString& folder, const QString& name)
+{
+    QString aside = folder + QLatin1Char('/') + name + QStringLiteral(".invalid-") +
+                    QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    for (int n = 1; QFileInfo::exists(aside); ++n)
+        aside = aside.section(QLatin1Char('~'), 0, 0) + QStringLiteral("~%1").arg(n);
+    return aside;
+}
+} // namespace
+
+QString UserSettingsStore::keepAside(const QString& document, QString& reason) const
+{
+    const QString moved = moveAside(document);
+    return moved.isEmpty() ? copyElsewhere(document, reason) : moved;
+}
+
 QString UserSettingsStore::moveAside(const QString& document) const
 {
     // Through a link the refused file itself goes aside; the link stays and
     // the next save creates the file it points to.
-    const QString path = FileReplacement::finalTarget(document);
-    QString aside = path + QStringLiteral(".invalid-") +
-                    QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    for (int n = 1; QFileInfo::exists(aside); ++n)
-        aside = aside.section(QLatin1Char('~'), 0, 0) + QStringLiteral("~%1").arg(n);
-    if (!QFile::rename(path, aside))
+    const QFileInfo path(FileReplacement::finalTarget(document));
+    const QString aside = asideName(path.absolutePath(), path.fileName());
+    if (!QFile::rename(path.absoluteFilePath(), aside))
     {
-        qCritical() << "Cannot move the refused user settings aside:" << path;
+        qWarning() << "Cannot move the refused user settings aside:" << path.absoluteFilePath();
         return {};
     }
     return aside;
+}
+
+// Where the file's folder allows no rename (not writable, a bind mount):
+// a copy in the user's state folder, synced before the file may be
+// overwritten.
+QString UserSettingsStore::copyElsewhere(const QString& document, QString& reason) const
+{
+    const QString folder = StateFolder::path(QStringLiteral("refused-settings"), &reason);
+    if (folder.isEmpty())
+        return {};
+    QFile file(FileReplacement::finalTarget(document));
+    if (!file.open(QIODevice::ReadOnly))
+    {
+        reason = file.errorString();
+        return {};
+    }
+    if (file.size() > kLargestCopy)
+    {
+        reason = QStringLiteral("it holds %1 bytes").arg(file.size());
+        return {};
+    }
+    const QByteArray bytes = file.readAll();
+    const QString copy = asideName(folder, QFileInfo(document).fileName());
+    const QString failure = FileReplacement::replace(copy, bytes);
+    if (!failure.isEmpty())
+    {
+        reason = FileReplacement::describeFailure(copy, failure);
+        return {};
+    }
+    return copy;
 }
 
 UserSettingsStore::LoadResult UserSettingsStore::load(JSONConfigurationObject& root) const
@@ -45,9 +95,11 @@ UserSettingsStore::LoadResult UserSettingsStore::load(JSONConfigurationObject& r
         if (error.isEmpty())
         {
             qInfo() << "User settings restored from" << kept;
-            return {{}, {}, kept};
+            return {{}, {}, kept, {}};
         }
-        qWarning() << "The kept user settings do not load:" << error << "kept as" << moveAside(kept);
+        QString reason;
+        qWarning() << "The kept user settings do not load:" << error << "kept as" << keepAside(kept, reason)
+                   << reason;
     }
     if (!QFileInfo::exists(m_path))
     {
@@ -60,9 +112,15 @@ UserSettingsStore::LoadResult UserSettingsStore::load(JSONConfigurationObject& r
         qInfo() << "User settings loaded from" << m_path;
         return {};
     }
-    const QString aside = moveAside(m_path);
+    QString reason;
+    const QString aside = keepAside(m_path, reason);
+    if (aside.isEmpty())
+    {
+        qCritical() << "User settings refused:" << error << "and no copy could be kept:" << reason;
+        return {error, {}, {}, reason.isEmpty() ? QStringLiteral("Unknown error") : reason};
+    }
     qWarning() << "User settings refused:" << error << "kept as" << aside;
-    return {error, aside, {}};
+    return {error, aside, {}, {}};
 }
 
 UserSettingsStore::SaveResult UserSettingsStore::save(const JSONConfigurationObject& root) const

@@ -17,12 +17,17 @@ public:
     struct LoadResult
     {
         QString error;        // empty: loaded, or no document yet
-        QString keptAside;    // where a refused document was moved
+        QString keptAside;    // where a refused document was moved or copied
         QString restoredFrom; // the kept document that was loaded instead
+        // A refused document that could be kept nowhere: it must not be
+        // saved over; why no copy could be made.
+        QString notKeptReason;
     };
     // Loads the document into the tree: the one kept at a failed save when
     // there is one, else the document itself. A document that does not load
-    // is moved aside (never overwritten) and the tree keeps its defaults.
+    // is moved aside, or, where its folder does not allow that, copied into
+    // the user's state folder; the tree keeps its defaults. It is never
+    // overwritten before a copy of it exists elsewhere.
     LoadResult load(JSONConfigurationObject& root) const;
 
     struct SaveResult
@@ -35,7 +40,11 @@ public:
     SaveResult save(const JSONConfigurationObject& root) const;
 
 private:
+    // Where the refused document is now kept; empty with `reason` when it
+    // could be neither moved aside nor copied.
+    QString keepAside(const QString& path, QString& reason) const;
     QString moveAside(const QString& path) const;
+    QString copyElsewhere(const QString& path, QString& reason) const;
 
     QString m_path;
 };

@@ -9,10 +9,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/mount.h>
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 
 #include "qdx/sim.h"
 
@@ -216,7 +218,8 @@ TEST_F(LifeCycle, SettingsBehindALinkAreSavedWhereItPointsAndLeftoversGoAtStart)
     options.applicationFolder = folder.path();
     options.settingsPath = folder.filePath(QStringLiteral("user_settings.json"));
     const QString linked = folder.filePath(QStringLiteral("dotfiles/user_settings.json"));
-    const QString leftover = linked + QStringLiteral(".tmp-1f2e");
+    const QString leftover =
+        folder.filePath(QStringLiteral("dotfiles/.user_settings.json.sorvan-save-0000000000001f2e"));
     ASSERT_TRUE(QFile::link(QStringLiteral("dotfiles/user_settings.json"), options.settingsPath));
     QFile half(leftover);
     ASSERT_TRUE(half.open(QIODevice::WriteOnly));
@@ -387,6 +390,77 @@ TEST_F(LifeCycle, ARefusedDocumentBehindALinkGoesAsideAndTheLinkStays)
     QFile kept(folder.filePath(QStringLiteral("dotfiles/") + aside[0]));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray("{ not json"));
+}
+
+// A refused document whose folder allows no rename (here a bind mount) is
+// copied into the user's state folder before anything may save over it;
+// where no copy can be made, it is never saved over.
+TEST_F(LifeCycle, ARefusedDocumentThatCannotGoAsideIsCopiedFirstOrLeftAsItIs)
+{
+    for (const bool stateFolderUsable : {true, false})
+    {
+        SCOPED_TRACE(stateFolderUsable);
+        ScratchFileSystem fs;
+        SCRATCH_FS_OR_SKIP(fs);
+        QTemporaryDir folder;
+        const QString source = QString::fromStdString(fs.path() + "/mounted.json");
+        HostOptions options;
+        options.applicationFolder = folder.path();
+        options.settingsPath = folder.filePath(QStringLiteral("user_settings.json"));
+        for (const QString& path : {source, options.settingsPath})
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(path == source ? "{ not json" : "");
+        }
+        ASSERT_EQ(::mount(QFile::encodeName(source).constData(),
+                          QFile::encodeName(options.settingsPath).constData(), nullptr, MS_BIND, nullptr),
+                  0)
+            << std::strerror(errno);
+        const QByteArray state = qgetenv("XDG_STATE_HOME");
+        if (!stateFolderUsable)
+            qputenv("XDG_STATE_HOME", "/dev/null/state");
+        {
+            HostHarness harness(options);
+            ASSERT_TRUE(harness.loadModule(QStringLiteral(HOST_TEST_MODULE)));
+            ASSERT_TRUE(harness.start());
+            const QList<UserMessage> messages = harness.userMessages();
+            ASSERT_EQ(messages.size(), 1);
+            const QString details = messages[0].details();
+            if (stateFolderUsable)
+            {
+                const QString copy = details.section(QStringLiteral("The file was kept as "), 1);
+                ASSERT_TRUE(copy.startsWith(QString::fromLocal8Bit(state) + "/Sorvan/refused-settings/"))
+                    << details.toStdString();
+                QFile kept(copy);
+                ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+                EXPECT_EQ(kept.readAll(), QByteArray("{ not json"));
+                kept.remove();
+                testprobe::setGreeting(42);
+                EXPECT_TRUE(harness.host().canClose());
+            }
+            else
+            {
+                EXPECT_TRUE(details.contains(QStringLiteral("No copy of the file could be kept")))
+                    << details.toStdString();
+                EXPECT_FALSE(harness.host().canClose());
+                EXPECT_TRUE(
+                    harness.userMessageTexts().contains(QStringLiteral("Cannot save the user settings")));
+                EXPECT_TRUE(harness.host().canClose());
+            }
+            harness.stop();
+        }
+        qputenv("XDG_STATE_HOME", state);
+        if (stateFolderUsable)
+        {
+            EXPECT_EQ(savedGreeting(source), 42);
+        }
+        else
+        {
+            EXPECT_EQ(ScratchFileSystem::contents(source.toStdString()), "{ not json");
+        }
+        ::umount2(QFile::encodeName(options.settingsPath).constData(), MNT_DETACH);
+    }
 }
 
 TEST_F(LifeCycle, AModuleViewCanKeepTheWindowOpen)

@@ -155,25 +155,27 @@ bool RadarDataProcessing::processNextFrame()
 
 void RadarDataProcessing::processFrame(const SharedFrame& frame, int frameNumber)
 {
+    std::shared_ptr<const qdx_PresenceSensing_Result_t> result;
+    if (m_presenceSensingCalculator)
     {
+        result = m_presenceSensingCalculator->processData(frame);
+        QMutexLocker lock(&m_mutex);
+        m_presenceResult = result;
+    }
+    {
+        // A frame and its presence line are recorded together: the end of
+        // the recording, which addFrame may reach, closes the presence file
+        // only once the lock is free, and frames after the end get no line.
         QMutexLocker lock(&m_recordingMutex);
+        const bool recorded = m_recorder && m_recorder->isActive();
         if (m_recorder)
             m_recorder->addFrame(frame, frameNumber);
+        if (recorded && m_presenceSensingCalculator && m_presenceSensingRecorder)
+            m_presenceSensingRecorder->write(result);
     }
 
     if (m_presenceSensingCalculator)
     {
-        std::shared_ptr<const qdx_PresenceSensing_Result_t> result =
-            m_presenceSensingCalculator->processData(frame);
-        {
-            QMutexLocker lock(&m_mutex);
-            m_presenceResult = result;
-        }
-        {
-            QMutexLocker lock(&m_recordingMutex);
-            if (m_presenceSensingRecorder)
-                m_presenceSensingRecorder->write(result);
-        }
         if (!result)
             resetPresenceSensingChart();
         else

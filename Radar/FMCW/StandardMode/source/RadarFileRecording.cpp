@@ -47,8 +47,9 @@ RadarFileRecording::~RadarFileRecording()
     {
         m_batches->releaseWriter();
         QString reason;
-        if (!updateRecordingCounter(m_settingsPath, QStringLiteral("recorded_data"),
-                                    clampedFrameCount(framesInFile()), &reason))
+        const uint32_t frames = trimToWholeFrames();
+        if (m_settingsSaved && !updateRecordingCounter(m_settingsPath, QStringLiteral("recorded_data"),
+                                                       clampedFrameCount(frames), &reason))
             qCritical().noquote() << "Cannot count the recorded frames:" << reason;
     }
 }
@@ -61,6 +62,19 @@ uint32_t RadarFileRecording::framesInFile() const
     const uint64_t whole =
         radarFileDataBytes(QFileInfo(m_dataPath).size()) / radarFileRecordBytes(m_batches->samplesPerFrame());
     return static_cast<uint32_t>(std::min<uint64_t>(whole, m_batches->writtenFrames()));
+}
+
+uint32_t RadarFileRecording::trimToWholeFrames() const
+{
+    const uint32_t frames = framesInFile();
+    if (radarFileType(m_dataPath) != RadarFileTypeBin)
+        return frames;
+    const qint64 whole = static_cast<qint64>(
+        RadarFileHeader::kHeaderSize + uint64_t{frames} * radarFileRecordBytes(m_batches->samplesPerFrame()));
+    QFile file(m_dataPath);
+    if (file.exists() && file.size() > whole && !file.resize(whole))
+        qWarning() << "Cannot cut the cut frame off the end of" << m_dataPath << file.errorString();
+    return frames;
 }
 
 bool RadarFileRecording::isWriting() const
@@ -128,18 +142,21 @@ void RadarFileRecording::start()
     RadarRecordingUserSettings* recording = m_configuration->userSettings()->recording();
     recording->setRecordedData(0);
     recording->setParsedData(0);
-    // The configuration manager reports a settings file it cannot save.
-    if (!m_configuration->saveExtendedConfiguration(m_settingsPath))
+    // The configuration manager reports a settings file it cannot save;
+    // without one there is no counter to update.
+    m_settingsSaved = m_configuration->saveExtendedConfiguration(m_settingsPath);
+    if (!m_settingsSaved)
         qWarning() << "Cannot save the settings file of the recording" << m_settingsPath;
     const QString settingsPath = m_settingsPath;
-    batches->setBatchWrittenHandler(
-        [settingsPath](uint32_t flushed)
-        {
-            QString reason;
-            updateRecordingCounter(settingsPath, QStringLiteral("recorded_data"), clampedFrameCount(flushed),
-                                   &reason);
-            return reason;
-        });
+    if (m_settingsSaved)
+        batches->setBatchWrittenHandler(
+            [settingsPath](uint32_t flushed)
+            {
+                QString reason;
+                updateRecordingCounter(settingsPath, QStringLiteral("recorded_data"),
+                                       clampedFrameCount(flushed), &reason);
+                return reason;
+            });
     QPointer<RadarFileRecording> self(this);
     m_worker = std::make_unique<CyclicTaskWorker>([batches] { return batches->writeTask(); },
                                                   std::function<void()>(),
@@ -285,14 +302,14 @@ void RadarFileRecording::complete()
     // Closing the file flushes it: the conversion that may follow measures its
     // size. Only frames that reached the file are counted.
     m_batches->releaseWriter();
-    const uint32_t written = framesInFile();
+    const uint32_t written = trimToWholeFrames();
     const int count = clampedFrameCount(written);
     RadarRecordingUserSettings* recording = m_configuration->userSettings()->recording();
     recording->setRecordedData(count);
     // No text file exists for this recording yet.
     recording->setParsedData(0);
     QString reason;
-    if (QFile::exists(m_settingsPath) &&
+    if (m_settingsSaved &&
         !updateRecordingCounter(m_settingsPath, QStringLiteral("recorded_data"), count, &reason))
         emit errorDetected(QStringLiteral("Cannot write to recording file!"), reason);
     const uint64_t collected = m_batches->collectedFrames();

@@ -69,6 +69,9 @@ private:
     bool writeFileHeader();
     // Whole frames in the data file, once it is closed.
     uint32_t framesInFile() const;
+    // Cuts the closed data file back to its whole frames: a write that
+    // failed half-way leaves part of a frame at the end. The whole frames.
+    uint32_t trimToWholeFrames() const;
     // The writer thread has written everything: join it, complete the files.
     void onWriterDone();
     // Closes the data file, stores the final count, reports lost frames, finished.
@@ -83,6 +86,9 @@ private:
     std::shared_ptr<RadarBatchWriter> m_batches;
     std::unique_ptr<CyclicTaskWorker> m_worker;
     bool m_collectingStopped = false;
+    // The settings file was saved at the start (its failure was reported
+    // then); only then are its counters updated.
+    bool m_settingsSaved = false;
     bool m_completed = false;
     bool m_inQueuedCall = false;
 };

@@ -18,6 +18,8 @@ bool fail(QString* reason, const QString& path, const QString& why)
 
 bool updateRecordingCounter(const QString& settingsPath, const QString& counter, int value, QString* reason)
 {
+    // An in-place save of the file killed half-way is undone before it is read.
+    (void)FileReplacement::recover(settingsPath);
     QFile file(settingsPath);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return fail(reason, settingsPath, file.errorString());

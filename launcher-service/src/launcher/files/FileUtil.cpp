@@ -1,12 +1,12 @@
 #include "launcher/files/FileUtil.h"
 
+#include "launcher/files/SaveTemporary.h"
+
 #include <functional>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -120,14 +120,6 @@ bool readWholeFile(const fs::path& path, std::string& content, std::string* erro
 namespace
 {
 
-std::string tempNameFor(const fs::path& path)
-{
-    static thread_local std::mt19937_64 rng{std::random_device{}()};
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(rng()));
-    return path.string() + suffix;
-}
-
 void syncFolderOf(const fs::path& path)
 {
     fs::path folder = path.parent_path();
@@ -141,39 +133,35 @@ void syncFolderOf(const fs::path& path)
     }
 }
 
-// Writes content into a new temporary file beside path; returns its name or
-// an empty text with the error set.
-std::string writeTemp(const fs::path& path, const std::function<bool(int)>& write, unsigned mode,
-                      std::string* error)
+// Writes content into a new temporary file beside path, synced and still
+// open and locked (so that no sweep takes it until it is renamed); false
+// with the error set, the file removed.
+bool writeTemp(const fs::path& path, const std::function<bool(int)>& write, unsigned mode,
+               SaveTemporary& temp, std::string* error)
 {
-    std::string temp = tempNameFor(path);
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
-    if (fd < 0)
+    int err = 0;
+    if (!createSaveTemporary(path, mode, temp, err))
     {
         if (error)
-            *error = "open " + temp + ": " + errnoText(errno);
-        return {};
+            *error = "open " + path.string() + ": " + errnoText(err);
+        return false;
     }
-    bool ok = write(fd);
-    int err = errno;
-    if (ok && ::fsync(fd) != 0)
-    {
-        ok = false;
-        err = errno;
-    }
-    if (::close(fd) != 0 && ok)
+    bool ok = write(temp.fd);
+    err = errno;
+    if (ok && ::fsync(temp.fd) != 0)
     {
         ok = false;
         err = errno;
     }
     if (!ok)
     {
-        ::unlink(temp.c_str());
+        ::unlink(temp.path.c_str());
+        ::close(temp.fd);
         if (error)
             *error = "write " + path.string() + ": " + errnoText(err);
-        return {};
+        return false;
     }
-    return temp;
+    return true;
 }
 
 } // namespace
@@ -206,13 +194,17 @@ bool writeFileAtomic(const fs::path& path, const std::string& content, std::stri
 bool writeFileAtomicWith(const fs::path& path, const std::function<bool(int fd)>& write, std::string* error,
                          unsigned mode)
 {
-    std::string temp = writeTemp(path, write, mode, error);
-    if (temp.empty())
+    SaveTemporary temp;
+    if (!writeTemp(path, write, mode, temp, error))
         return false;
-    if (::rename(temp.c_str(), path.c_str()) != 0)
+    const bool renamed = ::rename(temp.path.c_str(), path.c_str()) == 0;
+    const int err = errno;
+    if (!renamed)
+        ::unlink(temp.path.c_str());
+    // The contents were synced before the rename; closing adds nothing to report.
+    ::close(temp.fd);
+    if (!renamed)
     {
-        int err = errno;
-        ::unlink(temp.c_str());
         if (error)
             *error = "rename " + path.string() + ": " + errnoText(err);
         return false;
@@ -225,14 +217,15 @@ bool createFileExclusiveAtomic(const fs::path& path, const std::string& content,
                                std::string* error, unsigned mode)
 {
     errExists = false;
-    std::string temp = writeTemp(
-        path, [&](int fd) { return writeAll(fd, content); }, mode, error);
-    if (temp.empty())
+    SaveTemporary temp;
+    if (!writeTemp(
+            path, [&](int fd) { return writeAll(fd, content); }, mode, temp, error))
         return false;
     // link() refuses an existing target, unlike rename().
-    int rc = ::link(temp.c_str(), path.c_str());
+    int rc = ::link(temp.path.c_str(), path.c_str());
     int err = errno;
-    ::unlink(temp.c_str());
+    ::unlink(temp.path.c_str());
+    ::close(temp.fd);
     if (rc != 0)
     {
         errExists = err == EEXIST;

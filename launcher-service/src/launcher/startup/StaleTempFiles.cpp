@@ -1,5 +1,6 @@
 #include "launcher/startup/StaleTempFiles.h"
 
+#include "launcher/files/SaveTemporary.h"
 #include "launcher/log/ServiceLog.h"
 
 #include <cerrno>
@@ -19,7 +20,11 @@ namespace
 
 constexpr size_t kSuffixLength = 1 + 16 + 4; // ".<hex>.tmp"
 
-void removeIn(const fs::path& folder, std::time_t before)
+// Temporary files of the earlier form ("<file>.<16 hex>.tmp") carry no lock:
+// they are taken only where no one else writes (`only` empty: the service's
+// own folders) or, in a tool's exchange folder, only for the service's own
+// file there (`only` = "state.json"), and only once they are old.
+void removeEarlierForm(const fs::path& folder, std::time_t before, const std::string& only)
 {
     int dirfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dirfd < 0)
@@ -36,7 +41,9 @@ void removeIn(const fs::path& folder, std::time_t before)
         struct stat st
         {
         };
-        if (!isAtomicWriteTempName(name) ||
+        const bool ofTheFile = only.empty() || (name.size() == only.size() + kSuffixLength &&
+                                                name.compare(0, only.size(), only) == 0);
+        if (!ofTheFile || !isAtomicWriteTempName(name) ||
             ::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
             st.st_mtime >= before)
             continue;
@@ -44,6 +51,13 @@ void removeIn(const fs::path& folder, std::time_t before)
             addLogInfo("Removed stale temporary file " + (folder / name).string(), LogInfo);
     }
     ::closedir(dir);
+}
+
+void removeIn(const fs::path& folder, std::time_t before, const std::string& only)
+{
+    for (const std::string& name : removeAbandonedSaveTemporaries(folder))
+        addLogInfo("Removed stale temporary file " + (folder / name).string(), LogInfo);
+    removeEarlierForm(folder, before, only);
 }
 
 } // namespace
@@ -65,13 +79,13 @@ bool isAtomicWriteTempName(const std::string& name)
 void removeStaleTempFiles(const ServicePaths& paths, std::chrono::seconds minAge)
 {
     const std::time_t before = std::time(nullptr) - static_cast<std::time_t>(minAge.count());
-    removeIn(paths.resourceFolderPath, before);
-    removeIn(paths.privacyPolicyJSONFile.parent_path(), before);
+    removeIn(paths.resourceFolderPath, before, {});
+    removeIn(paths.privacyPolicyJSONFile.parent_path(), before, {});
     std::error_code ec;
     for (fs::directory_iterator it(paths.toolRootWorkspaceFolder, ec), end; !ec && it != end;
          it.increment(ec))
         if (it->is_directory(ec) && !it->is_symlink(ec))
-            removeIn(it->path(), before);
+            removeIn(it->path(), before, "state.json");
 }
 
 } // namespace launcher
