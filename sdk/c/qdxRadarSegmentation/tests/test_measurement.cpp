@@ -291,4 +291,45 @@ TEST(MeasuredAngle, OfSomeoneNearTheEndOfTheViewIsOnHisSide)
     EXPECT_GE(both_ends, 2u) << "the scene must light the opposite end beam";
 }
 
+// Someone beyond the edge of the view (70 degrees) has an Rx phase near pi;
+// limited to the outermost beam he read as someone at the end of the view,
+// often at the opposite end. He is measured only while his own track is
+// there: someone who walks out past the edge keeps his track for the frames
+// his turn takes, and nobody else is measured there.
+TEST(MeasuredAngle, OfSomeoneBeyondTheEdgeOfTheViewOnlyForHisTrackThere)
+{
+    const struct
+    {
+        const char* what;
+        std::vector<segtrack_scene::Waypoint> path;
+        bool measured_beyond;
+    } cases[] = {
+        {"walking out there", {{0.0, 2.0, 70.0}, {2.0, 2.9, 70.0}}, false},
+        {"walking out past the edge", {{0.0, 1.4, 42.0}, {3.0, 2.8, 72.0}}, true},
+    };
+    for (const auto& c : cases)
+    {
+        segtrack_scene::Scene scene;
+        segtrack_scene::Person p;
+        p.path = c.path;
+        scene.people = {p};
+        scene.duration_s = 3.0;
+        scene.seed = 7;
+        uint32_t beyond = 0, measured = 0;
+        for (const MeasuredFrame& f : measure_scene(scene))
+        {
+            if (!(f.truth[0].angle_deg > 61.0))
+                continue;
+            ++beyond;
+            measured += std::any_of(f.rows.begin(), f.rows.end(),
+                                    [](const Row& row) { return std::fabs(row.angle_deg) > 55.0f; });
+        }
+        ASSERT_GE(beyond, 5u) << c.what;
+        if (c.measured_beyond)
+            EXPECT_GE(measured, 3u) << c.what;
+        else
+            EXPECT_EQ(measured, 0u) << c.what;
+    }
+}
+
 } // namespace

@@ -420,6 +420,114 @@ TEST_F(TrackerTest, TrackFrozenWhileItsWalkerWasHiddenClosesUpWhenHeIsSeenAgain)
     EXPECT_EQ(confirmed->num_active, 1u);
 }
 
+// A track that keeps its range but turns is followed across the line of
+// sight while it is measured; once it counts as static (3 misses) it stops
+// turning: a sitter keeps the turn rate of his last steps, and his
+// unmeasured track drifted sideways out of the view.
+TEST_F(TrackerTest, TurningTrackStopsTurningOnceItCountsAsStatic)
+{
+    const struct
+    {
+        uint32_t misses;
+        bool turns;
+    } cases[] = {{0, true}, {3, false}};
+    for (const auto& c : cases)
+    {
+        TearDown();
+        SetUp();
+        make(0);
+        qdx_Track_s& t = place(0, 2.0f, 0.6f, 0.0f);
+        el(t.state, 4) = 0.3f; // rad/s: 0.6 m/s across the line of sight
+        t.misses = c.misses;
+        run(0);
+        ASSERT_EQ(qdx_error_get(), QDX_ERROR_NONE);
+        const float turned = el(t.state, 3) - 0.6f;
+        if (c.turns)
+            EXPECT_GT(turned, 0.01f) << c.misses;
+        else
+            EXPECT_NEAR(turned, 0.0f, 1e-4f) << c.misses;
+    }
+}
+
+// A still track (vital mode) is someone at rest. Someone else at his range
+// and speed shares his measurement, whose angle lies between theirs: a
+// measurement at rest 15 degrees off must not move it, and one one Doppler
+// bin off zero (0.08 m/s) late in its window is no one walking off. A
+// walking measurement at his seat takes it out of vital mode.
+TEST_F(TrackerTest, StillTrackIsMovedOnlyBySomeoneWalking)
+{
+    const struct
+    {
+        float angle_off, speed;
+        bool leaves;
+    } cases[] = {{0.26f, 0.0f, false}, {0.0f, 0.08f, false}, {0.0f, 0.8f, true}};
+    for (const auto& c : cases)
+    {
+        TearDown();
+        SetUp();
+        make(1);
+        qdx_Track_s& t = place(0, 10.4f * 0.15f, 0.2f, 0.0f);
+        at_row(10, kChirps / 2) = qdx_Complex_t{1.0f, 0.0f}; // breathing at the seat
+        for (int frame = 0; frame < 25; ++frame)
+            run(0);
+        ASSERT_EQ(t.vital_mode, 1);
+        ASSERT_GT(tracker->frame_counter - t.reference_frame, 8);
+        const float seat = std::hypot(el(t.state, 0), el(t.state, 1));
+        for (int frame = 1; frame <= 10 && t.vital_mode != 0; ++frame)
+        {
+            const float moved = c.speed > 0.5f ? 0.08f * float(frame) : 0.0f;
+            set_row(0, seat + moved, 0.2f + c.angle_off, c.speed);
+            run(1);
+            ASSERT_EQ(qdx_error_get(), QDX_ERROR_NONE) << frame;
+            ASSERT_EQ(t.active, 1) << frame;
+            if (t.vital_mode != 0)
+            {
+                EXPECT_NEAR(el(t.state, 3), 0.2f, 1e-4f) << frame;
+            }
+        }
+        EXPECT_EQ(t.vital_mode == 0, c.leaves) << c.angle_off << " rad, " << c.speed << " m/s";
+    }
+}
+
+// A track that leaves vital mode gets one measured range of position spread,
+// so that it closes up to a walker who went on while it stood; once its
+// vital check has found a body at rest there, it is a sitter who gets up
+// (or someone passing him), and it keeps its spread.
+TEST_F(TrackerTest, TrackFoundAtRestLeavesVitalModeWithoutExtraSpread)
+{
+    const struct
+    {
+        int still_frames;
+        bool spread;
+    } cases[] = {{25, true}, {60, false}};
+    for (const auto& c : cases)
+    {
+        TearDown();
+        SetUp();
+        make(1);
+        qdx_Track_s& t = place(0, 10.4f * 0.15f, 0.2f, 0.0f);
+        at_row(10, kChirps / 2) = qdx_Complex_t{1.0f, 0.0f};
+        for (int frame = 0; frame < c.still_frames; ++frame)
+            run(0);
+        ASSERT_EQ(t.vital_mode, 1) << c.still_frames;
+        ASSERT_GT(tracker->frame_counter - t.reference_frame, 8) << c.still_frames;
+        const float seat = std::hypot(el(t.state, 0), el(t.state, 1));
+        float spread = -1.0f;
+        for (int frame = 1; frame <= 20 && spread < 0.0f; ++frame)
+        {
+            set_row(0, seat + 0.08f * float(frame), 0.2f, 0.8f);
+            run(1);
+            if (t.vital_mode == 0)
+                spread = el(t.covariance, 0, 0) + el(t.covariance, 1, 1);
+        }
+        ASSERT_GE(spread, 0.0f) << c.still_frames;
+        if (c.spread)
+            EXPECT_GT(spread, 0.5f) << c.still_frames;
+        else
+            EXPECT_LT(spread, 0.25f) << c.still_frames;
+    }
+}
+
 // Inside the chi-square gate (metres wide in range) but further in range
 // than a person moves between frames: someone else's measurement, which
 // must neither feed the track nor count as its hit.
