@@ -7,6 +7,7 @@
 #include "Access.h"
 #include "DopplerBand.h"
 #include "ErrorReport.h"
+#include "PeakPosition.h"
 #include "PhaseAngle.h"
 #include "Segmentation.h"
 #include "Tracker.h"
@@ -437,6 +438,17 @@ float echo_direction(const qdx_Segmentation_s* h, const qdx_Cube_C_s* rx, float 
                                      capon_angle);
 }
 
+// The range of the cluster's echo between the cells of its range row: the
+// cell alone puts someone up to one row short of where he is.
+float echo_range(const qdx_Segmentation_s* h, const qdx_Cube_C_s* rx, float range)
+{
+    const long row = std::lround(range / h->range_resolution_m) - 1;
+    if (!(row >= 0) || static_cast<unsigned long>(row) >= rx->rows)
+        return range;
+    const auto r = static_cast<uint32_t>(row);
+    return segtrack::peak_range_m(rx, r, segtrack::doppler_peak(rx, r), h->range_resolution_m, range);
+}
+
 // One measurement row per cluster inside the range and the field of view,
 // at most as many as the measurement matrix holds; a repeat of an earlier
 // row (which may give it the angle inside the view) and the mirror of a
@@ -470,7 +482,8 @@ bool measure(qdx_Segmentation_s* h, uint32_t* m)
         if (!(std::fabs(direction) <= h->fov_deg / 2.0f) &&
             !(std::fabs(angle) <= h->fov_deg / 2.0f && walker_at_the_end_beam(h->tracks, range, angle)))
             continue;
-        const uint32_t same = repeated_row(h->measurements, *m, range, speed);
+        const float placed = echo_range(h, rx, range);
+        const uint32_t same = repeated_row(h->measurements, *m, placed, speed);
         if (same < *m)
         {
             // Someone near the end of the view also lights the opposite end
@@ -483,7 +496,7 @@ bool measure(qdx_Segmentation_s* h, uint32_t* m)
             }
             continue;
         }
-        add_row(h->measurements, m, range, speed, angle);
+        add_row(h->measurements, m, placed, speed, angle);
     }
     return true;
 }

@@ -19,8 +19,9 @@ namespace
 {
 
 // A cluster's range is (floor(mean row) + 1) x dr with row r at (r + 1) x dr,
-// so every measurement lies within one cell below the true range.
-TEST(MeasuredRange, LiesWithinOneCellBelowTheTrueRange)
+// so it lies within one cell below the true range; the measurement the
+// tracker gets is placed between the rows, at the true range.
+TEST(MeasuredRange, OfAClusterWithinOneCellBelowAndOfItsMeasurementAtTheTrueRange)
 {
     qdx_Device_Config_t device;
     qdx_Segmentation_Config_t config;
@@ -65,6 +66,12 @@ TEST(MeasuredRange, LiesWithinOneCellBelowTheTrueRange)
                 EXPECT_GE(range, truth - cell - 0.03) << c.range_m << " m, frame " << f;
                 EXPECT_LE(range, truth + 0.03) << c.range_m << " m, frame " << f;
                 ++measured;
+            }
+            // The measurement the tracker gets lies between the cells.
+            if (seg->result->num_clusters == 1)
+            {
+                const double error = seg->measurements->data[0] - truth;
+                EXPECT_LE(std::fabs(error), 0.1 * cell) << c.range_m << " m, frame " << f;
             }
         }
         qdx_segmentation_destroy(seg);
@@ -117,7 +124,12 @@ TEST(MeasurementRows, HoldTheFirstDistinctClustersUpToTheirNumber)
         for (size_t j = 0; j < expected.size(); ++j)
         {
             const float* row = rows->data + j * rows->stride;
-            EXPECT_EQ(row[0], expected[j][0]) << "frame " << f << " row " << j;
+            // The row's range is placed between the cells around the
+            // cluster's row (up to half a row below it or one and a half
+            // above).
+            const float cell = 3e8f / (2.0f * config.bandwidth_hz);
+            EXPECT_GE(row[0], expected[j][0] - 0.5f * cell) << "frame " << f << " row " << j;
+            EXPECT_LE(row[0], expected[j][0] + 1.5f * cell) << "frame " << f << " row " << j;
             EXPECT_EQ(row[1], expected[j][1]) << "frame " << f << " row " << j;
             EXPECT_LE(std::fabs(row[2]), 56.0f) << "frame " << f << " row " << j;
             EXPECT_FLOAT_EQ(row[4], row[2] * 3.14159265f / 180.0f);
