@@ -57,7 +57,8 @@ ScoreCard::ScoreCard(size_t people, double frame_period_s, double match_distance
       first_matched_(people, -1), present_since_match_(people, 0), matched_since_match_(people, 0),
       apart_frames_(people, 0), apart_matched_(people, 0), person_switches_(people, 0), apart_id_(people, 0),
       apart_switches_(people, 0), apart_since_match_(people, 0), apart_matched_since_match_(people, 0),
-      settled_frames_(people, 0), settled_matched_(people, 0)
+      settled_frames_(people, 0), settled_matched_(people, 0), counted_frames_(people, 0),
+      counted_matched_(people, 0), matched_last_(people, false)
 {
 }
 
@@ -106,6 +107,7 @@ void ScoreCard::add_frame(const std::vector<Point2>& truth, const std::vector<bo
     std::vector<Point2> present_points;
     for (size_t p = 0; p < people_; ++p)
     {
+        matched_last_[p] = match_of_person[p] >= 0;
         if (!present[p])
             continue;
         present_points.push_back(truth[p]);
@@ -114,6 +116,8 @@ void ScoreCard::add_frame(const std::vector<Point2>& truth, const std::vector<bo
             first_present_[p] = static_cast<int>(frames_);
         const int e = match_of_person[p];
         const bool counts = counted == nullptr || (*counted)[p];
+        counted_frames_[p] += counts ? 1 : 0;
+        counted_matched_[p] += counts && e >= 0 ? 1 : 0;
         if (counts && (first_matched_[p] >= 0 || e >= 0))
             ++present_since_match_[p];
         if (apart[p] && (first_matched_[p] >= 0 || e >= 0))
@@ -253,6 +257,11 @@ double ScoreCard::time_to_confirm_s() const
         ++n;
     }
     return n == 0 ? -1.0 : sum / n;
+}
+
+double ScoreCard::tracked_share(size_t p) const
+{
+    return counted_frames_[p] == 0 ? -1.0 : static_cast<double>(counted_matched_[p]) / counted_frames_[p];
 }
 
 double ScoreCard::apart_share(size_t p) const

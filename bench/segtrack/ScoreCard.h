@@ -72,6 +72,10 @@ public:
     double worst_apart_switches_per_minute() const;
     // Matched track id of person p in the last frame (0: none).
     uint32_t last_id(size_t p) const { return last_id_[p]; }
+    // Whether person p was matched in the last frame.
+    bool matched_last(size_t p) const { return matched_last_[p]; }
+    // Share of person p's counted frames in which he was matched (-1: none counted).
+    double tracked_share(size_t p) const;
 
     static constexpr double kMatchDistance = 1.0; // m
     static constexpr double kOspaCutoff = 1.0;    // m
@@ -96,6 +100,8 @@ private:
     std::vector<uint32_t> apart_id_, apart_switches_; // id matched in the current apart stretch
     std::vector<uint32_t> apart_since_match_, apart_matched_since_match_;
     std::vector<uint32_t> settled_frames_, settled_matched_;
+    std::vector<uint32_t> counted_frames_, counted_matched_;
+    std::vector<bool> matched_last_;
     struct TrackUse
     {
         uint32_t frames = 0, matched = 0;

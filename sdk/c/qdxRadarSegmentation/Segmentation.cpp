@@ -190,25 +190,16 @@ bool create_result(qdx_Segmentation_s* h)
            SEGTRACK_CREATE(r->strength, qdx_vec_create_r(h->capacity));
 }
 
-// Mean removal per chirp and antenna on the handle's copy of the frame, then
-// the range-angle image.
-bool range_angle_image(qdx_Segmentation_s* h, const qdx_Cube_R_s* frame)
+// The range-angle image of the handle's copy of the frame (its chirp means
+// removed), its maps brought to the level of normalised frames.
+bool range_angle_image(qdx_Segmentation_s* h)
 {
-    qdx_Cube_R_s* copy = h->frame_copy;
-    if (!SEGTRACK_STEP(qdx_cube_copy_r(frame, copy)))
+    if (!SEGTRACK_STEP(qdx_rai_run_r(h->rai, h->frame_copy, h->rai_out)))
     {
         return false;
     }
-    for (uint32_t s = 0; s < copy->slices; ++s)
-    {
-        const qdx_Matrix_R_s slice = qdx_cube_get_slice_r(copy, s);
-        for (uint32_t m = 0; m < slice.rows; ++m)
-        {
-            qdx_Vector_R_s row = qdx_mat_get_rowview_r(&slice, m);
-            qdx_vec_sub_rs(&row, qdx_vec_mean_r(&row), &row);
-        }
-    }
-    return SEGTRACK_STEP(qdx_rai_run_r(h->rai, copy, h->rai_out));
+    segtrack::frame_level_maps(h->level, h->rai_out);
+    return true;
 }
 
 // A person's detections are kept only around his own peak. The beams of two
@@ -501,31 +492,6 @@ bool measure(qdx_Segmentation_s* h, uint32_t* m)
     return true;
 }
 
-// Samples are the converter's output normalised to its full scale (0 to 1,
-// or -1 to 1). A sample far outside, finite or not (NaN, infinity, a flipped
-// exponent bit), is no measurement; it would enter the range-angle stage's
-// clutter estimate, which keeps 70 % of itself per frame, and blind the
-// handle for hundreds of frames.
-constexpr float kSampleLimit = 2.0f;
-
-// True when every sample of the frame lies within the limit.
-bool samples_are_in_range(const qdx_Cube_R_s* frame)
-{
-    for (uint32_t s = 0; s < frame->slices; ++s)
-    {
-        for (uint32_t m = 0; m < frame->rows; ++m)
-        {
-            const float* row = frame->data + size_t(s) * frame->slice_stride + size_t(m) * frame->stride;
-            for (uint32_t n = 0; n < frame->cols; ++n)
-            {
-                if (!(std::fabs(row[n]) <= kSampleLimit))
-                    return false;
-            }
-        }
-    }
-    return true;
-}
-
 // A confirmed track whose range has passed the maximum detection range can
 // no longer be measured (measurements beyond it are not taken) and must not
 // be reported: it is ended. A track that overshot a person turning back at
@@ -799,7 +765,8 @@ qdx_Segmentation_s* qdx_segmentation_create(const qdx_Segmentation_Config_t* con
         // angles walked last.
         SEGTRACK_CREATE(h->labels, qdx_vec_create_r(bins * kBeams)) && create_result(h) &&
         SEGTRACK_CREATE(h->measurements, qdx_mat_create_r(kMeasurementRows, kMeasurementCols)) &&
-        SEGTRACK_CREATE(h->frame_copy, qdx_cube_create_r(m, n, kAntennas)) && create_cluster_buffers(h);
+        SEGTRACK_CREATE(h->frame_copy, qdx_cube_create_r(m, n, kAntennas)) &&
+        segtrack::frame_level_create(h->level, m * kAntennas, bins * kBeams) && create_cluster_buffers(h);
     if (!ok)
     {
         qdx_segmentation_destroy(h);
@@ -827,14 +794,16 @@ void qdx_segmentation_run(qdx_Segmentation_s* handle, const qdx_Cube_R_s* frame,
         SEGTRACK_ERROR(QDX_ERROR_NUMERICAL);
         return;
     }
-    if (!samples_are_in_range(frame))
+    // Samples in any scale and offset are taken; NaN, infinite and wildly
+    // outlying ones are refused before anything of the handle changes.
+    if (!segtrack::frame_level_copy(h->level, frame, h->frame_copy))
     {
         SEGTRACK_ERROR(QDX_ERROR_DOMAIN);
         return;
     }
     const uint32_t earlier = qdx_error_get_and_clear();
     uint32_t m = 0;
-    if (!range_angle_image(h, frame) || !detect(h) || !cluster(h) || !measure(h, &m))
+    if (!range_angle_image(h) || !detect(h) || !cluster(h) || !measure(h, &m))
     {
         // The frame is dropped: tracks, counters and outputs stay as they were.
         return;
@@ -866,6 +835,7 @@ void qdx_segmentation_destroy(qdx_Segmentation_s* handle)
     qdx_mem_free(h->cluster_coords);
     qdx_mem_free(h->cluster_labels);
     qdx_cube_destroy_r(h->frame_copy);
+    segtrack::frame_level_destroy(h->level);
     qdx_vec_destroy_r(h->segments);
     qdx_mat_destroy_r(h->measurements);
     if (h->result != nullptr)

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "FrameLevel.h"
 #include "qdx/dbscan.h"
 #include "qdx/oscfar.h"
 #include "qdx/radar_segmentation.h"
@@ -44,8 +45,10 @@ struct qdx_Segmentation_s
     qdx_Track_Vector_s* tracks;
     // Work buffers of a run, made at create so that a run allocates nothing:
     // the frame with its chirp means removed (the caller's frame is const),
-    // and DBSCAN's 16-bit points (two values each) and labels.
+    // with the level of the frames taken so far, and DBSCAN's 16-bit points
+    // (two values each) and labels.
     qdx_Cube_R_s* frame_copy;
+    segtrack::FrameLevel level;
     uint32_t cluster_capacity;
     int16_t* cluster_coords;
     uint16_t* cluster_labels;

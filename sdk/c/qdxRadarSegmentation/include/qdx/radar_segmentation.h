@@ -182,7 +182,10 @@ QDX_SEGTRACK_API void qdx_segmentation_config_get_defaults(qdx_Device_Type_t sen
 
 QDX_SEGTRACK_API qdx_Segmentation_s* qdx_segmentation_create(const qdx_Segmentation_Config_t* config);
 
-/* frame: chirps (rows) x samples (cols) x Rx antennas (slices);
+/* frame: chirps (rows) x samples (cols) x Rx antennas (slices), samples in
+ * any scale and offset (each chirp's mean is removed); a frame holding a NaN
+ * or infinite sample, or one far beyond the spread of its own frame, is
+ * refused with QDX_ERROR_DOMAIN and changes nothing;
  * segment_output: at least one element per segment;
  * track_output: at least low byte of max_num_tracks rows of 4 columns, each
  * row [track id + 1, range m, angle degrees, speed m/s] or zero. */

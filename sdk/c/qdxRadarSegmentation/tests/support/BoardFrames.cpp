@@ -10,7 +10,8 @@
 namespace segtrack_scene
 {
 
-BoardFrames::BoardFrames(const std::string& scene_json, const qdx_Device_Config_t& config)
+BoardFrames::BoardFrames(const std::string& scene_json, const qdx_Device_Config_t& config,
+                         uint32_t noise_seed)
 {
     qdx_sim_reset();
     qdx_sim_time_set_manual(1);
@@ -18,8 +19,16 @@ BoardFrames::BoardFrames(const std::string& scene_json, const qdx_Device_Config_
     if (qdx_sim_scene_load_json(scene_json.c_str(), error, sizeof(error)) != QDX_ERROR_NONE)
         return;
     period_ms_ = config.frame_repetition_time_s * 1000.0;
+    // A simulated board's noise is seeded by its uuid.
+    std::string uuid = "sim-zr4310-0001";
+    if (noise_seed != 0)
+    {
+        uuid = "sim-zr4310-seed-" + std::to_string(noise_seed);
+        if (qdx_sim_plug(QDX_SHIELD_TYPE_ZR4310, uuid.c_str(), nullptr) != QDX_ERROR_NONE)
+            return;
+    }
     qdx_Device_t* device = nullptr;
-    if (qdx_device_open("sim-zr4310-0001", &device) != QDX_ERROR_NONE)
+    if (qdx_device_open(uuid.c_str(), &device) != QDX_ERROR_NONE)
         return;
     device_ = device;
     if (qdx_device_set_config(device_, &config) != QDX_ERROR_NONE)

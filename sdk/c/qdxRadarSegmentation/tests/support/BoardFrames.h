@@ -20,7 +20,10 @@ class BoardFrames
 public:
     // Loads the scene (JSON as the kit's README describes it), opens the
     // board and applies the configuration; ok() tells whether that worked.
-    BoardFrames(const std::string& scene_json, const qdx_Device_Config_t& config);
+    // noise_seed 0 opens the kit's first ZR4310 board; any other number
+    // plugs in another board of that chip, whose receiver noise follows a
+    // sequence of its own.
+    BoardFrames(const std::string& scene_json, const qdx_Device_Config_t& config, uint32_t noise_seed = 0);
     ~BoardFrames();
     BoardFrames(const BoardFrames&) = delete;
     BoardFrames& operator=(const BoardFrames&) = delete;
