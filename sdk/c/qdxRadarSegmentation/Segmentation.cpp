@@ -407,6 +407,16 @@ bool walker_at_the_end_beam(const qdx_Track_Vector_s* tracks, float range, float
     return false;
 }
 
+// Someone at rest near the end of the view who shares his range with
+// someone else at rest out beyond it shares one cell of the spectrum with
+// him, and the cell's phase reads beyond the edge as often as at him: an
+// echo at rest from beyond the edge is measured for any track near it.
+bool beyond_the_edge_is_his(const qdx_Track_Vector_s* tracks, float range, float speed, float angle_deg)
+{
+    return walker_at_the_end_beam(tracks, range, angle_deg) ||
+           (speed == 0.0f && track_near(tracks, range, angle_deg));
+}
+
 void add_row(qdx_Matrix_R_s* measurements, uint32_t* m, float range, float speed, float angle)
 {
     const float row[kMeasurementCols] = {range, speed, angle, range, angle * kDegToRad, speed};
@@ -471,7 +481,8 @@ bool measure(qdx_Segmentation_s* h, uint32_t* m)
         const float direction = echo_direction(h, rx, range, at(res->angle_deg, k));
         const float angle = std::clamp(direction, kMinAngleDeg, kMaxAngleDeg);
         if (!(std::fabs(direction) <= h->fov_deg / 2.0f) &&
-            !(std::fabs(angle) <= h->fov_deg / 2.0f && walker_at_the_end_beam(h->tracks, range, angle)))
+            !(std::fabs(angle) <= h->fov_deg / 2.0f &&
+              beyond_the_edge_is_his(h->tracks, range, speed, angle)))
             continue;
         const float placed = echo_range(h, rx, range);
         const uint32_t same = repeated_row(h->measurements, *m, placed, speed);
