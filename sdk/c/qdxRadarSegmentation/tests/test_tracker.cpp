@@ -192,23 +192,23 @@ TEST_F(TrackerTest, TrackWalkingAcrossTheLineOfSightIsPredictedOnItsBearing)
     EXPECT_GT(el(p.s, 1, 1), 0.03f);
 }
 
-// Someone walking across the line of sight at 1 m, measured in some frames
+// Someone walking across the line of sight at 0.8 m, measured in some frames
 // and not in others: after every update (his measurement corrects the
 // bearing) and every frame without one (the track moves towards its
 // prediction), the track's position lies on its bearing.
 TEST_F(TrackerTest, TrackStaysOnItsBearingWhetherMeasuredOrNot)
 {
     make(0);
-    qdx_Track_s& t = place(0, 1.0f, 0.0f, 0.0f);
-    el(t.state, 4) = 0.9f;
+    qdx_Track_s& t = place(0, 0.8f, -0.6f, 0.0f);
+    el(t.state, 4) = 2.0f; // rad/s: 1.6 m/s across
     const bool measured[] = {true, true, false, true, false, false, true};
     for (uint32_t f = 0; f < std::size(measured); ++f)
     {
-        set_row(0, 1.0f, 0.1f * float(f + 1), 0.0f);
+        set_row(0, 0.8f, -0.6f + 0.2f * float(f + 1), 0.0f);
         run(measured[f] ? 1 : 0);
         ASSERT_EQ(qdx_error_get(), QDX_ERROR_NONE) << f;
         ASSERT_EQ(t.active, 1) << f;
-        EXPECT_NEAR(std::atan2(el(t.state, 1), el(t.state, 0)), el(t.state, 3), 1e-4f) << "frame " << f;
+        EXPECT_NEAR(std::atan2(el(t.state, 1), el(t.state, 0)), el(t.state, 3), 1e-5f) << "frame " << f;
     }
 }
 
