@@ -68,7 +68,7 @@ void SideBySide::print() const
     std::printf("\nSide by side, strict matcher, every scene of the run above\n");
     for (size_t b = 0; b < builds_.size(); ++b)
         std::printf("  %c: %s\n", char('A' + b), builds_[b].c_str());
-    std::printf("%-50s %-5s %-30s %7s %9s %6s %9s %11s\n", "scene (runs)", "build", "tracked % per person",
+    std::printf("%-62s %-5s %-30s %7s %9s %6s %9s %11s\n", "scene (runs)", "build", "tracked % per person",
                 "ghosts", "false/min", "id sw", "rng bias", "still trk");
     std::string section;
     for (const Row& row : rows_)
@@ -106,7 +106,7 @@ void SideBySide::print() const
                 std::snprintf(still_text, sizeof(still_text), "%.1f%%", 100.0 * still_tracked / still);
             const std::string name =
                 b == 0 ? row.scene + (row.runs > 1 ? " (" + std::to_string(row.runs) + ")" : "") : "";
-            std::printf("%-50s %-5c %-30s %6.1f%% %9.2f %6u %+9.3f %11s\n", name.c_str(), char('A' + b),
+            std::printf("%-62s %-5c %-30s %6.1f%% %9.2f %6u %+9.3f %11s\n", name.c_str(), char('A' + b),
                         shares.c_str(), 100.0 * ghosts / n, false_pm / n, switches, bias / n, still_text);
         }
     }

@@ -906,6 +906,7 @@ void print_quality(Rig& rig)
         Scene empty = empty_room_scene(false);
         empty.people.clear();
         empty.duration_s = 60.0;
+        empty.name = factor == 1.0 ? "board: empty default room, 60 s" : "board: same, noise x2";
         BoardFrames board(factor == 1.0 ? BoardFrames::empty_default_room()
                                         : BoardFrames::empty_default_room(factor * kBoardNoise),
                           rig.device);
