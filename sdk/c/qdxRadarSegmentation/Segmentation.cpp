@@ -7,6 +7,7 @@
 #include "Access.h"
 #include "DopplerBand.h"
 #include "ErrorReport.h"
+#include "PeakPosition.h"
 #include "PhaseAngle.h"
 #include "Segmentation.h"
 #include "Tracker.h"
@@ -385,6 +386,37 @@ bool is_the_mirror_side(const qdx_Segmentation_s* h, float range, float angle_de
     return !(near(angle_deg) && !near(-angle_deg));
 }
 
+// An echo from beyond the edge of the view (someone walking along the side
+// wall) is measured, at the outermost beam, only for a walker whose track is
+// near it at that end of the view: someone who turns back just beyond it
+// keeps his track. Otherwise it is nobody in the view; measured at the
+// outermost beam it read as someone at the end of the view, often at the
+// opposite end, where it took the track of whoever sat there.
+constexpr float kEndBeamTrackDeg = 8.0f;
+
+bool walker_at_the_end_beam(const qdx_Track_Vector_s* tracks, float range, float angle_deg)
+{
+    for (uint32_t i = 0; i < tracks->num_slots; ++i)
+    {
+        const qdx_Track_s& t = tracks->tracks[i];
+        if (t.active != 0 && t.vital_mode == 0 &&
+            std::fabs(at(t.state, 3) * kRadToDeg - angle_deg) <= kEndBeamTrackDeg &&
+            std::fabs(std::hypot(at(t.state, 0), at(t.state, 1)) - range) <= kMirrorTrackM)
+            return true;
+    }
+    return false;
+}
+
+// Someone at rest near the end of the view who shares his range with
+// someone else at rest out beyond it shares one cell of the spectrum with
+// him, and the cell's phase reads beyond the edge as often as at him: an
+// echo at rest from beyond the edge is measured for any track near it.
+bool beyond_the_edge_is_his(const qdx_Track_Vector_s* tracks, float range, float speed, float angle_deg)
+{
+    return walker_at_the_end_beam(tracks, range, angle_deg) ||
+           (speed == 0.0f && track_near(tracks, range, angle_deg));
+}
+
 void add_row(qdx_Matrix_R_s* measurements, uint32_t* m, float range, float speed, float angle)
 {
     const float row[kMeasurementCols] = {range, speed, angle, range, angle * kDegToRad, speed};
@@ -393,18 +425,29 @@ void add_row(qdx_Matrix_R_s* measurements, uint32_t* m, float range, float speed
     *m += 1;
 }
 
-// The measurement's angle: the phase between the antennas in the cluster's
+// The direction of the echo: the phase between the antennas in the cluster's
 // own range row (range = (row + 1) x dr), on the Doppler band of the row's
-// peak, whose speed the cluster reports. Capon's angle over the rows around
-// it stays where the row holds no echo.
-float measured_angle(const qdx_Segmentation_s* h, const qdx_Cube_C_s* rx, float range, float capon_angle)
+// peak, whose speed the cluster reports, anywhere in front of the board.
+// Capon's angle over the rows around it stays where the row holds no echo.
+float echo_direction(const qdx_Segmentation_s* h, const qdx_Cube_C_s* rx, float range, float capon_angle)
 {
     const long row = std::lround(range / h->range_resolution_m) - 1;
     if (!(row >= 0) || static_cast<unsigned long>(row) >= rx->rows)
         return capon_angle;
     const auto r = static_cast<uint32_t>(row);
-    return segtrack::phase_angle_deg(rx, r, segtrack::doppler_peak(rx, r), kAntennaSpacing, kMinAngleDeg,
-                                     kMaxAngleDeg, capon_angle);
+    return segtrack::phase_angle_deg(rx, r, segtrack::doppler_peak(rx, r), kAntennaSpacing, -90.0f, 90.0f,
+                                     capon_angle);
+}
+
+// The range of the cluster's echo between the cells of its range row: the
+// cell alone puts someone up to one row short of where he is.
+float echo_range(const qdx_Segmentation_s* h, const qdx_Cube_C_s* rx, float range)
+{
+    const long row = std::lround(range / h->range_resolution_m) - 1;
+    if (!(row >= 0) || static_cast<unsigned long>(row) >= rx->rows)
+        return range;
+    const auto r = static_cast<uint32_t>(row);
+    return segtrack::peak_range_m(rx, r, segtrack::doppler_peak(rx, r), h->range_resolution_m, range);
 }
 
 // One measurement row per cluster inside the range and the field of view,
@@ -435,10 +478,14 @@ bool measure(qdx_Segmentation_s* h, uint32_t* m)
         if (!(range <= h->max_range_m) ||
             (has_mirror(res, clusters, k) && is_the_mirror_side(h, range, at(res->angle_deg, k))))
             continue;
-        const float angle = measured_angle(h, rx, range, at(res->angle_deg, k));
-        if (!(std::fabs(angle) <= h->fov_deg / 2.0f))
+        const float direction = echo_direction(h, rx, range, at(res->angle_deg, k));
+        const float angle = std::clamp(direction, kMinAngleDeg, kMaxAngleDeg);
+        if (!(std::fabs(direction) <= h->fov_deg / 2.0f) &&
+            !(std::fabs(angle) <= h->fov_deg / 2.0f &&
+              beyond_the_edge_is_his(h->tracks, range, speed, angle)))
             continue;
-        const uint32_t same = repeated_row(h->measurements, *m, range, speed);
+        const float placed = echo_range(h, rx, range);
+        const uint32_t same = repeated_row(h->measurements, *m, placed, speed);
         if (same < *m)
         {
             // Someone near the end of the view also lights the opposite end
@@ -451,7 +498,7 @@ bool measure(qdx_Segmentation_s* h, uint32_t* m)
             }
             continue;
         }
-        add_row(h->measurements, m, range, speed, angle);
+        add_row(h->measurements, m, placed, speed, angle);
     }
     return true;
 }
@@ -466,17 +513,22 @@ bool measure(qdx_Segmentation_s* h, uint32_t* m)
 // beyond the outermost beam is out of sight for a frame or two, and ending
 // his track at once gave him a new one on every pass. Beyond that it is
 // ended, so nobody who leaves at the side leaves a track behind.
-// A still track (vital mode) beyond the outermost beam is ended at once:
-// there the two antennas give no sure angle, so neither its measurements
-// nor the vital check's echoes are known to come from it, and in a crowd
-// such tracks lived on from whoever walked past at either end of the view.
-// Within kEndBeamBand of it, a still track that a walking measurement
-// reaches is ended too: there that measurement is more often someone
-// passing, or the mirror of someone at the other end beam, than the person
-// at rest getting up (who then gets a new track). One at rest and
-// unmeasured, or measured at rest, stays.
+// A still track (vital mode) outside the view is ended at once: there the
+// two antennas give no sure angle, so neither its measurements nor the
+// vital check's echoes are known to come from it, and in a crowd such
+// tracks lived on from whoever walked past at either end of the view. One
+// between the outermost beam and the edge of the view is put back on that
+// beam: measurements there read as the outermost beam, and a sitter at the
+// end of the view was ended when they had pulled his track a little past it.
 constexpr uint32_t kEdgeMisses = 3;
-constexpr float kEndBeamBand = 6.0f * kDegToRad;
+
+void put_at_angle(qdx_Track_s* t, float psi, float r)
+{
+    at(t->state, 3) = psi;
+    at(t->state, 4) = 0.0f;
+    at(t->state, 0) = std::cos(psi) * r;
+    at(t->state, 1) = std::sin(psi) * r;
+}
 
 void end_tracks_outside_view(qdx_Segmentation_s* h)
 {
@@ -489,24 +541,23 @@ void end_tracks_outside_view(qdx_Segmentation_s* h)
             continue;
         const float r = std::hypot(at(t.state, 0), at(t.state, 1));
         const float psi = at(t.state, 3);
-        if (!(r <= h->max_range_m) ||
-            (t.vital_mode != 0 &&
-             (std::fabs(psi) > edge ||
-              (std::fabs(psi) > edge - kEndBeamBand && t.num_associated > 0 && tracker_track_is_moving(t)))))
+        const bool inside = std::fabs(psi * kRadToDeg) <= half_view;
+        if (!(r <= h->max_range_m) || (t.vital_mode != 0 && !inside))
         {
             qdx_track_clear(&t);
         }
-        else if (!(std::fabs(psi * kRadToDeg) <= half_view))
+        else if (t.vital_mode != 0 && std::fabs(psi) > edge)
+        {
+            put_at_angle(&t, psi > 0.0f ? edge : -edge, r);
+        }
+        else if (!inside)
         {
             if (!std::isfinite(psi) || (t.num_associated == 0 && t.misses >= kEdgeMisses))
             {
                 qdx_track_clear(&t);
                 continue;
             }
-            at(t.state, 3) = psi > 0.0f ? edge : -edge;
-            at(t.state, 4) = 0.0f;
-            at(t.state, 0) = std::cos(at(t.state, 3)) * r;
-            at(t.state, 1) = std::sin(at(t.state, 3)) * r;
+            put_at_angle(&t, psi > 0.0f ? edge : -edge, r);
         }
     }
 }

@@ -50,6 +50,8 @@ void promote(qdx_Tracker_s* tracker, qdx_Track_s* tentative, qdx_Track_Vector_s*
         slot->vital_mode = 0;
         slot->vital_assoc_count = 0;
         confirmed->num_active += 1;
+        if (tracker->at_rest != nullptr && slot->id < tracker->num_predictions)
+            tracker->at_rest[slot->id] = 0;
     }
     qdx_track_clear(tentative);
 }
@@ -80,7 +82,9 @@ void hold_still(qdx_Track_s* track)
 // of his position as one measured range (the range noise of a moving track),
 // so that his measurements pull it onto him: with the spread of a track that
 // never lost him it closed up by 3 cm a frame and followed him half a metre
-// behind.
+// behind. One whose vital check has found a body at rest where it stands
+// keeps its spread: that is a sitter who gets up from his seat, or someone
+// passing him, and with the wider spread a passer took the sitter's track.
 void reopen_position(const qdx_Tracker_s& tracker, qdx_Track_s* track)
 {
     const float range_variance = at(tracker.r_moving, 0, 0);
@@ -277,15 +281,20 @@ void trackmanager_bookkeeping(qdx_Tracker_s* tracker, qdx_Track_Vector_s* confir
                                   tracker->frame_counter, rx_spectrum, tracker->second_rx);
         if (track.active == 0)
             continue; // the check dropped it
+        uint8_t* at_rest = i < tracker->num_predictions ? &tracker->at_rest[i] : nullptr;
+        if (at_rest != nullptr && frame_index == cfg.vital_window)
+            *at_rest = 1;
         if (track.num_associated > 0)
             track.vital_assoc_count += 1;
         // Seen again early in the window, or seen walking (his measurements
-        // gave the track a speed) at any frame of it: someone who got up
-        // late in a window was left to a frozen track at the seat, which
-        // lost him 0.75 m on, and a new track started beside it.
+        // gave the track a walking speed in range) at any frame of it:
+        // someone who got up late in a window was left to a frozen track at
+        // the seat, which lost him 0.75 m on, and a new track started beside
+        // it. A turn rate is no sign of walking here: the measurements of a
+        // sitter who shares his range and speed with someone else jump in
+        // angle.
         if (track.vital_mode != 0 && track.vital_assoc_count >= cfg.confirm_hits &&
-            (frame_index <= cfg.confirm_window ||
-             (track.num_associated > 0 && tracker_track_is_moving(track))))
+            (frame_index <= cfg.confirm_window || (track.num_associated > 0 && tracker_track_walks(track))))
         {
             track.vital_mode = 0;
             track.reference_frame = tracker->frame_counter;
@@ -293,7 +302,10 @@ void trackmanager_bookkeeping(qdx_Tracker_s* tracker, qdx_Track_Vector_s* confir
             track.hits += track.vital_assoc_count;
             track.vital_assoc_count = 0;
             track.misses /= 10;
-            reopen_position(*tracker, &track);
+            if (at_rest == nullptr || *at_rest == 0)
+                reopen_position(*tracker, &track);
+            if (at_rest != nullptr)
+                *at_rest = 0;
         }
     }
 }

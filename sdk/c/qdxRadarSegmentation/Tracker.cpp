@@ -27,6 +27,7 @@ constexpr uint32_t kMeasDim = 3;
 constexpr uint32_t kRowLen = 6;       // measurement row
 constexpr uint32_t kZColumn = 3;      // z = row columns 3 .. 5
 constexpr float kMovingSpeed = 0.05f; // m/s; at or below: static
+constexpr float kWalkingSpeed = 0.2f; // m/s
 
 constexpr float kP0[kStateDim] = {1.0f, 1.0f, 0.2f, 0.0349066f, 0.0872665f};
 // Range noise: a cluster's range is its row's, within a cell (0.15 m) of the
@@ -170,7 +171,13 @@ bool predict_track(qdx_Tracker_s* tracker, const qdx_Track_s& track, qdx_Track_P
     // hides): it stays where it is, but keeps the gate of a moving track so
     // that he is found again when he walks on.
     const qdx_Matrix_R_s* r = track.vital_mode != 0 ? tracker->r_moving : tracker->r_static;
-    if (track.vital_mode == 0 && tracker_track_is_moving(track))
+    // A track that turns but keeps its range is followed across the line of
+    // sight only while it is measured: someone who stopped keeps the turn
+    // rate of his last steps, and his unmeasured track drifted sideways by a
+    // degree a frame until it left the view.
+    const bool moving = tracker_track_moves_in_range(track) ||
+                        (tracker_track_is_moving(track) && track.misses < tracker->config.static_threshold);
+    if (track.vital_mode == 0 && moving)
     {
         qdx_vec_clear_r(tracker->aug_state);
         for (uint32_t i = 0; i < kStateDim; ++i)
@@ -391,6 +398,17 @@ void blend_towards_prediction(float keep, qdx_Track_s* track, const qdx_Track_Pr
     put_on_bearing(track->state);
 }
 
+// A track in vital mode is someone at rest: a measurement that does not
+// give it a walking speed does not move it. Someone else at his range and
+// speed shares his measurement, whose angle then lies between theirs and
+// jumps from frame to frame; it dragged the still track across the view.
+void keep_still(qdx_Track_s* track, const qdx_Track_Prediction_s& p)
+{
+    for (const uint32_t i : {0u, 1u, 3u})
+        at(track->state, i) = at(p.state, i);
+    at(track->state, 4) = 0.0f;
+}
+
 // The measurement holds the angle psi but nothing measures where the
 // position lies across the line of sight, so that variance would stay at
 // P0's 1 m^2; the measured range is then matched by the mean of hypot(x, y)
@@ -457,7 +475,20 @@ void bound_lateral_variance(qdx_Track_s* track)
 bool tracker_track_is_moving(const qdx_Track_s& track)
 {
     const float r = std::hypot(at(track.state, 0), at(track.state, 1));
-    return std::fabs(at(track.state, 2)) > kMovingSpeed || std::fabs(at(track.state, 4)) * r > kMovingSpeed;
+    return tracker_track_moves_in_range(track) || std::fabs(at(track.state, 4)) * r > kMovingSpeed;
+}
+
+bool tracker_track_moves_in_range(const qdx_Track_s& track)
+{
+    return std::fabs(at(track.state, 2)) > kMovingSpeed;
+}
+
+// A sitter's measured speed reads a Doppler bin (0.08 m/s) off now and then,
+// from his breathing or from someone else in his cell; someone who walks off
+// moves at several times that.
+bool tracker_track_walks(const qdx_Track_s& track)
+{
+    return std::fabs(at(track.state, 2)) >= kWalkingSpeed;
 }
 
 void tracker_predict(qdx_Tracker_s* tracker, qdx_Track_Vector_s* vector)
@@ -524,6 +555,8 @@ void tracker_update_tracks(qdx_Tracker_s* tracker, qdx_Track_Vector_s* vector,
         }
         else
         {
+            if (track.vital_mode != 0 && !tracker_track_walks(track))
+                keep_still(&track, p);
             put_on_bearing(track.state);
             bound_lateral_variance(&track);
         }
@@ -591,6 +624,10 @@ qdx_Tracker_s* qdx_tracker_create(const qdx_Tracker_Config_t* config)
               SEGTRACK_CREATE(tracker->gated, qdx_mat_create_r(max_m, kMeasDim));
     if (ok && slots > 0)
     {
+        ok = SEGTRACK_CREATE(tracker->at_rest, static_cast<uint8_t*>(qdx_mem_calloc(slots, sizeof(uint8_t))));
+    }
+    if (ok && slots > 0)
+    {
         ok = SEGTRACK_CREATE(tracker->predictions, static_cast<qdx_Track_Prediction_s*>(qdx_mem_calloc(
                                                        slots, sizeof(qdx_Track_Prediction_s))));
         if (ok)
@@ -632,6 +669,7 @@ void qdx_tracker_destroy(qdx_Tracker_s* tracker)
         }
         qdx_mem_free(tracker->predictions);
     }
+    qdx_mem_free(tracker->at_rest);
     qdx_mat_destroy_r(tracker->distances);
     qdx_mat_destroy_r(tracker->gates);
     qdx_mem_free(tracker->gate_counts);

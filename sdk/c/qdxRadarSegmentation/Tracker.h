@@ -46,6 +46,9 @@ struct qdx_Tracker_s
     float turn_accel_sd;
     qdx_Track_Prediction_s* predictions; // one per slot
     uint32_t num_predictions;
+    // Per slot of the confirmed vector: its vital check found a body at rest
+    // since the track last entered vital mode.
+    uint8_t* at_rest;
     qdx_Matrix_R_s* distances; // slots x max measurements
     qdx_Matrix_R_s* gates;     // slots x max measurements, 0 or 1
     uint32_t* gate_counts;     // per measurement
@@ -76,6 +79,12 @@ void tracker_update_tracks(qdx_Tracker_s* tracker, qdx_Track_Vector_s* vector,
 
 // True when the track's range or bearing changes by more than 0.05 m/s.
 bool tracker_track_is_moving(const qdx_Track_s& track);
+
+// True when the track's range changes by more than 0.05 m/s.
+bool tracker_track_moves_in_range(const qdx_Track_s& track);
+
+// True when the track's range changes at a walking pace (0.2 m/s and more).
+bool tracker_track_walks(const qdx_Track_s& track);
 
 // qdx_tracker_run with the Rx spectra of both antennas (second_rx may be
 // null): the vital check then counts only what comes from a track's angle.

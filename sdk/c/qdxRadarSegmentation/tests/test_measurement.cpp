@@ -19,8 +19,9 @@ namespace
 {
 
 // A cluster's range is (floor(mean row) + 1) x dr with row r at (r + 1) x dr,
-// so every measurement lies within one cell below the true range.
-TEST(MeasuredRange, LiesWithinOneCellBelowTheTrueRange)
+// so it lies within one cell below the true range; the measurement the
+// tracker gets is placed between the rows, at the true range.
+TEST(MeasuredRange, OfAClusterWithinOneCellBelowAndOfItsMeasurementAtTheTrueRange)
 {
     qdx_Device_Config_t device;
     qdx_Segmentation_Config_t config;
@@ -65,6 +66,12 @@ TEST(MeasuredRange, LiesWithinOneCellBelowTheTrueRange)
                 EXPECT_GE(range, truth - cell - 0.03) << c.range_m << " m, frame " << f;
                 EXPECT_LE(range, truth + 0.03) << c.range_m << " m, frame " << f;
                 ++measured;
+            }
+            // The measurement the tracker gets lies between the cells.
+            if (seg->result->num_clusters == 1)
+            {
+                const double error = seg->measurements->data[0] - truth;
+                EXPECT_LE(std::fabs(error), 0.1 * cell) << c.range_m << " m, frame " << f;
             }
         }
         qdx_segmentation_destroy(seg);
@@ -117,7 +124,12 @@ TEST(MeasurementRows, HoldTheFirstDistinctClustersUpToTheirNumber)
         for (size_t j = 0; j < expected.size(); ++j)
         {
             const float* row = rows->data + j * rows->stride;
-            EXPECT_EQ(row[0], expected[j][0]) << "frame " << f << " row " << j;
+            // The row's range is placed between the cells around the
+            // cluster's row (up to half a row below it or one and a half
+            // above).
+            const float cell = 3e8f / (2.0f * config.bandwidth_hz);
+            EXPECT_GE(row[0], expected[j][0] - 0.5f * cell) << "frame " << f << " row " << j;
+            EXPECT_LE(row[0], expected[j][0] + 1.5f * cell) << "frame " << f << " row " << j;
             EXPECT_EQ(row[1], expected[j][1]) << "frame " << f << " row " << j;
             EXPECT_LE(std::fabs(row[2]), 56.0f) << "frame " << f << " row " << j;
             EXPECT_FLOAT_EQ(row[4], row[2] * 3.14159265f / 180.0f);
@@ -289,6 +301,47 @@ TEST(MeasuredAngle, OfSomeoneNearTheEndOfTheViewIsOnHisSide)
     }
     EXPECT_GE(rows, 15u);
     EXPECT_GE(both_ends, 2u) << "the scene must light the opposite end beam";
+}
+
+// Someone beyond the edge of the view (70 degrees) has an Rx phase near pi;
+// limited to the outermost beam he read as someone at the end of the view,
+// often at the opposite end. He is measured only while his own track is
+// there: someone who walks out past the edge keeps his track for the frames
+// his turn takes, and nobody else is measured there.
+TEST(MeasuredAngle, OfSomeoneBeyondTheEdgeOfTheViewOnlyForHisTrackThere)
+{
+    const struct
+    {
+        const char* what;
+        std::vector<segtrack_scene::Waypoint> path;
+        bool measured_beyond;
+    } cases[] = {
+        {"walking out there", {{0.0, 2.0, 70.0}, {2.0, 2.9, 70.0}}, false},
+        {"walking out past the edge", {{0.0, 1.4, 42.0}, {3.0, 2.8, 72.0}}, true},
+    };
+    for (const auto& c : cases)
+    {
+        segtrack_scene::Scene scene;
+        segtrack_scene::Person p;
+        p.path = c.path;
+        scene.people = {p};
+        scene.duration_s = 3.0;
+        scene.seed = 7;
+        uint32_t beyond = 0, measured = 0;
+        for (const MeasuredFrame& f : measure_scene(scene))
+        {
+            if (!(f.truth[0].angle_deg > 61.0))
+                continue;
+            ++beyond;
+            measured += std::any_of(f.rows.begin(), f.rows.end(),
+                                    [](const Row& row) { return std::fabs(row.angle_deg) > 55.0f; });
+        }
+        ASSERT_GE(beyond, 5u) << c.what;
+        if (c.measured_beyond)
+            EXPECT_GE(measured, 3u) << c.what;
+        else
+            EXPECT_EQ(measured, 0u) << c.what;
+    }
 }
 
 } // namespace

@@ -119,27 +119,54 @@ TEST_F(OutputsTest, HysteresisNeedsThreeFramesEachWay)
 namespace
 {
 
-// A still track beyond the outermost beam has no sure angle to be verified
-// at and is ended; one just inside it stays.
-TEST_F(OutputsTest, StillTrackBeyondTheOutermostBeamIsEnded)
+// What becomes of a confirmed track at the border of what can be measured,
+// one frame without measurements later: beyond the maximum range it is ended;
+// past the edge of the view a walker's track is held on the outermost beam
+// for a few unmeasured frames, then ended; a still track outside the view is
+// ended, one between the outermost beam and the edge is put back on the beam.
+TEST_F(OutputsTest, TracksAtTheBorderOfTheViewAndTheRange)
 {
     ASSERT_GT(seg->fov_deg / 2.0f, 57.0f);
-    activate(0, 2.5f, 57.0f, 0.0f);
-    activate(1, 2.5f, -54.0f, 0.0f);
-    seg->tracks->num_active = 2;
-    for (uint32_t slot = 0; slot < 2; ++slot)
+    struct Case
     {
-        seg->tracks->tracks[slot].vital_mode = 1;
-        seg->tracks->tracks[slot].hits = 40;
-    }
+        const char* what;
+        float range, angle_deg, speed;
+        uint8_t vital_mode;
+        uint32_t misses;
+        bool kept;
+        float angle_after; // when kept
+    } const cases[] = {
+        {"walker beyond the range", 5.3f, 10.0f, 0.5f, 0, 0, false, 0.0f},
+        {"walker inside the range", 4.7f, 10.0f, 0.5f, 0, 0, true, 10.0f},
+        {"walker just past the edge", 2.5f, 62.0f, 0.5f, 0, 0, true, 56.0f},
+        {"walker past the edge unmeasured for long", 2.5f, 62.0f, 0.5f, 0, 3, false, 0.0f},
+        {"still track past the edge", 2.5f, -62.0f, 0.0f, 1, 0, false, 0.0f},
+        {"still track past the outermost beam", 2.5f, 57.0f, 0.0f, 1, 0, true, 56.0f},
+        {"still track inside the outermost beam", 2.5f, -54.0f, 0.0f, 1, 0, true, -54.0f},
+    };
     qdx_Cube_R_s* frame = qdx_cube_create_r(config.num_chirps_per_frame, config.num_samples_per_chirp, 2);
     for (uint32_t i = 0; i < frame->slice_stride * frame->slices; ++i)
         frame->data[i] = 0.5f;
-    qdx_segmentation_run(seg, frame, segments, rows);
-    EXPECT_EQ(qdx_error_get_and_clear(), QDX_ERROR_NONE);
-    EXPECT_EQ(seg->tracks->tracks[0].active, 0);
-    EXPECT_EQ(seg->tracks->tracks[1].active, 1);
-    EXPECT_EQ(seg->tracks->num_active, 1u);
+    for (const Case& c : cases)
+    {
+        qdx_segmentation_destroy(seg);
+        seg = qdx_segmentation_create(&config);
+        ASSERT_NE(seg, nullptr);
+        activate(0, c.range, c.angle_deg, c.speed);
+        seg->tracks->num_active = 1;
+        qdx_Track_s& t = seg->tracks->tracks[0];
+        t.vital_mode = c.vital_mode;
+        t.misses = c.misses;
+        t.hits = 40;
+        qdx_segmentation_run(seg, frame, segments, rows);
+        EXPECT_EQ(qdx_error_get_and_clear(), QDX_ERROR_NONE) << c.what;
+        EXPECT_EQ(t.active, c.kept ? 1 : 0) << c.what;
+        EXPECT_EQ(seg->tracks->num_active, c.kept ? 1u : 0u) << c.what;
+        if (c.kept)
+        {
+            EXPECT_NEAR(el(t.state, 3) * 180.0f / 3.14159265f, c.angle_after, 0.5f) << c.what;
+        }
+    }
     qdx_cube_destroy_r(frame);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "BoardFrames.h"
+#include "BoardRoomScenes.h"
 #include "SceneSynth.h"
 #include "TestSupport.h"
 #include "qdx/cube.h"
@@ -303,6 +304,59 @@ TEST_F(PipelineTest, PeopleWellApartAreEachTracked)
             EXPECT_GE(kept[p], 0.9 * since[p]) << what;
             EXPECT_EQ(ids[p].size(), 1u) << what;
         }
+    }
+}
+
+// A sitter near the end of the view keeps his track on the board's own
+// frames while someone walks outside the view on the other side: along the
+// wall (his echo beyond the edge reads at the sitter's end of the view),
+// pacing at the sitter's range (one cell of the spectrum holds both when
+// he turns), or past the sitter out round the edge of the view and back. A
+// track lies within 0.5 m and 15 degrees of the sitter in at least 95 % of
+// the frames he sits.
+TEST_F(PipelineTest, SitterNearTheEndOfTheViewKeepsHisTrackWhileSomeoneWalksBeyondIt)
+{
+    using segtrack_scene::OutsideWalk;
+    config.max_num_tracks = 8;
+    qdx_Device_Config_t device;
+    qdx_Segmentation_Config_t defaults;
+    qdx_segmentation_config_get_defaults(QDX_DEVICE_TYPE_ZR4310, &device, &defaults);
+    qdx_vec_destroy_r(defaults.segments_degrees);
+    const segtrack_scene::BoardScene scenes[] = {
+        segtrack_scene::sitter_with_walker_outside(50.0, OutsideWalk::along_the_wall, 15.0),
+        segtrack_scene::sitter_with_walker_outside(-45.0, OutsideWalk::pacing_wide, 15.0),
+        segtrack_scene::sitter_with_walker_outside(55.0, OutsideWalk::pacing_narrow, 15.0),
+        segtrack_scene::passer_beside_sitter(45.0, 0.4, 15.0),
+    };
+    for (const segtrack_scene::BoardScene& scene : scenes)
+    {
+        qdx_segmentation_destroy(seg);
+        create();
+        segtrack_scene::BoardFrames board(scene.first_json, device);
+        for (const auto& [from, json] : scene.stages)
+            board.then_at(from, json);
+        ASSERT_TRUE(board.ok()) << scene.truth.name;
+        const auto frames = static_cast<uint32_t>(std::lround(scene.truth.duration_s / 0.1));
+        uint32_t sitting = 0, kept = 0;
+        for (uint32_t f = 0; f < frames; ++f)
+        {
+            qdx_Cube_R_s view{};
+            ASSERT_TRUE(board.next(&view)) << scene.truth.name << ", frame " << f;
+            qdx_segmentation_run(seg, &view, segments, tracks);
+            ASSERT_EQ(qdx_error_get(), QDX_ERROR_NONE) << scene.truth.name << ", frame " << f;
+            const TruthPoint sitter = segtrack_scene::person_at(scene.truth.people[0], f * 0.1);
+            if (sitter.moving)
+                continue;
+            ++sitting;
+            const auto found = targets();
+            kept += std::any_of(found.begin(), found.end(),
+                                [&](const Target& t) {
+                                    return distance(t, sitter) <= 0.5 &&
+                                           std::fabs(t.angle - sitter.angle_deg) <= 15.0;
+                                });
+        }
+        ASSERT_GT(sitting, 100u) << scene.truth.name;
+        EXPECT_GE(kept, sitting * 95 / 100) << scene.truth.name;
     }
 }
 

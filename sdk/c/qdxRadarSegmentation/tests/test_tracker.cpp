@@ -192,6 +192,26 @@ TEST_F(TrackerTest, TrackWalkingAcrossTheLineOfSightIsPredictedOnItsBearing)
     EXPECT_GT(el(p.s, 1, 1), 0.03f);
 }
 
+// Someone walking across the line of sight at 0.8 m, measured in some frames
+// and not in others: after every update (his measurement corrects the
+// bearing) and every frame without one (the track moves towards its
+// prediction), the track's position lies on its bearing.
+TEST_F(TrackerTest, TrackStaysOnItsBearingWhetherMeasuredOrNot)
+{
+    make(0);
+    qdx_Track_s& t = place(0, 0.8f, -0.6f, 0.0f);
+    el(t.state, 4) = 2.0f; // rad/s: 1.6 m/s across
+    const bool measured[] = {true, true, false, true, false, false, true};
+    for (uint32_t f = 0; f < std::size(measured); ++f)
+    {
+        set_row(0, 0.8f, -0.6f + 0.2f * float(f + 1), 0.0f);
+        run(measured[f] ? 1 : 0);
+        ASSERT_EQ(qdx_error_get(), QDX_ERROR_NONE) << f;
+        ASSERT_EQ(t.active, 1) << f;
+        EXPECT_NEAR(std::atan2(el(t.state, 1), el(t.state, 0)), el(t.state, 3), 1e-5f) << "frame " << f;
+    }
+}
+
 // A person who turns back changes his radial speed by twice his walking
 // speed; where the track predicts him in range and angle, the track takes
 // him with his new speed and no new track starts beside it.
@@ -418,6 +438,114 @@ TEST_F(TrackerTest, TrackFrozenWhileItsWalkerWasHiddenClosesUpWhenHeIsSeenAgain)
     }
     EXPECT_GE(left, 0);
     EXPECT_EQ(confirmed->num_active, 1u);
+}
+
+// A track that keeps its range but turns is followed across the line of
+// sight while it is measured; once it counts as static (3 misses) it stops
+// turning: a sitter keeps the turn rate of his last steps, and his
+// unmeasured track drifted sideways out of the view.
+TEST_F(TrackerTest, TurningTrackStopsTurningOnceItCountsAsStatic)
+{
+    const struct
+    {
+        uint32_t misses;
+        bool turns;
+    } cases[] = {{0, true}, {3, false}};
+    for (const auto& c : cases)
+    {
+        TearDown();
+        SetUp();
+        make(0);
+        qdx_Track_s& t = place(0, 2.0f, 0.6f, 0.0f);
+        el(t.state, 4) = 0.3f; // rad/s: 0.6 m/s across the line of sight
+        t.misses = c.misses;
+        run(0);
+        ASSERT_EQ(qdx_error_get(), QDX_ERROR_NONE);
+        const float turned = el(t.state, 3) - 0.6f;
+        if (c.turns)
+            EXPECT_GT(turned, 0.01f) << c.misses;
+        else
+            EXPECT_NEAR(turned, 0.0f, 1e-4f) << c.misses;
+    }
+}
+
+// A still track (vital mode) is someone at rest. Someone else at his range
+// and speed shares his measurement, whose angle lies between theirs: a
+// measurement at rest 15 degrees off must not move it, and one one Doppler
+// bin off zero (0.08 m/s) late in its window is no one walking off. A
+// walking measurement at his seat takes it out of vital mode.
+TEST_F(TrackerTest, StillTrackIsMovedOnlyBySomeoneWalking)
+{
+    const struct
+    {
+        float angle_off, speed;
+        bool leaves;
+    } cases[] = {{0.26f, 0.0f, false}, {0.0f, 0.08f, false}, {0.0f, 0.8f, true}};
+    for (const auto& c : cases)
+    {
+        TearDown();
+        SetUp();
+        make(1);
+        qdx_Track_s& t = place(0, 10.4f * 0.15f, 0.2f, 0.0f);
+        at_row(10, kChirps / 2) = qdx_Complex_t{1.0f, 0.0f}; // breathing at the seat
+        for (int frame = 0; frame < 25; ++frame)
+            run(0);
+        ASSERT_EQ(t.vital_mode, 1);
+        ASSERT_GT(tracker->frame_counter - t.reference_frame, 8);
+        const float seat = std::hypot(el(t.state, 0), el(t.state, 1));
+        for (int frame = 1; frame <= 10 && t.vital_mode != 0; ++frame)
+        {
+            const float moved = c.speed > 0.5f ? 0.08f * float(frame) : 0.0f;
+            set_row(0, seat + moved, 0.2f + c.angle_off, c.speed);
+            run(1);
+            ASSERT_EQ(qdx_error_get(), QDX_ERROR_NONE) << frame;
+            ASSERT_EQ(t.active, 1) << frame;
+            if (t.vital_mode != 0)
+            {
+                EXPECT_NEAR(el(t.state, 3), 0.2f, 1e-4f) << frame;
+            }
+        }
+        EXPECT_EQ(t.vital_mode == 0, c.leaves) << c.angle_off << " rad, " << c.speed << " m/s";
+    }
+}
+
+// A track that leaves vital mode gets one measured range of position spread,
+// so that it closes up to a walker who went on while it stood; once its
+// vital check has found a body at rest there, it is a sitter who gets up
+// (or someone passing him), and it keeps its spread.
+TEST_F(TrackerTest, TrackFoundAtRestLeavesVitalModeWithoutExtraSpread)
+{
+    const struct
+    {
+        int still_frames;
+        bool spread;
+    } cases[] = {{25, true}, {60, false}};
+    for (const auto& c : cases)
+    {
+        TearDown();
+        SetUp();
+        make(1);
+        qdx_Track_s& t = place(0, 10.4f * 0.15f, 0.2f, 0.0f);
+        at_row(10, kChirps / 2) = qdx_Complex_t{1.0f, 0.0f};
+        for (int frame = 0; frame < c.still_frames; ++frame)
+            run(0);
+        ASSERT_EQ(t.vital_mode, 1) << c.still_frames;
+        ASSERT_GT(tracker->frame_counter - t.reference_frame, 8) << c.still_frames;
+        const float seat = std::hypot(el(t.state, 0), el(t.state, 1));
+        float spread = -1.0f;
+        for (int frame = 1; frame <= 20 && spread < 0.0f; ++frame)
+        {
+            set_row(0, seat + 0.08f * float(frame), 0.2f, 0.8f);
+            run(1);
+            if (t.vital_mode == 0)
+                spread = el(t.covariance, 0, 0) + el(t.covariance, 1, 1);
+        }
+        ASSERT_GE(spread, 0.0f) << c.still_frames;
+        if (c.spread)
+            EXPECT_GT(spread, 0.5f) << c.still_frames;
+        else
+            EXPECT_LT(spread, 0.25f) << c.still_frames;
+    }
 }
 
 // Inside the chi-square gate (metres wide in range) but further in range
