@@ -4,6 +4,8 @@
 // coordinator's signals, and the mode's objects wired as the module wires
 // them, over simulated boards.
 
+#include "../QtPrinting.h"
+#include "../support/SimulatedBoards.h"
 #include "DeviceInfo.h"
 #include "RadarCWConfig.h"
 #include "RadarCWController.h"
@@ -29,11 +31,6 @@
 
 #include <functional>
 #include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace CwMode
 {
@@ -222,12 +219,9 @@ protected:
 
     CoordinatorTest()
     {
-        qRegisterMetaType<RadarEventCode>("RadarEventCode");
-        qdx_sim_reset();
-        qdx_sim_unplug_all();
-        qdx_sim_plug(QDX_SHIELD_TYPE_ZR4310, kZR4310, nullptr);
-        qdx_sim_plug(QDX_SHIELD_TYPE_ZR4311P, kZR4311P, nullptr);
-        qdx_sim_plug(QDX_SHIELD_TYPE_ZR4330, kZR4330, nullptr);
+        RadarTest::plugOnly({{QDX_SHIELD_TYPE_ZR4310, kZR4310},
+                             {QDX_SHIELD_TYPE_ZR4311P, kZR4311P},
+                             {QDX_SHIELD_TYPE_ZR4330, kZR4330}});
         QObject::connect(&device, &RadarDevice::triggerEvent, &coordinator,
                          &RadarCWCoordinator::onRadarEvent);
         QObject::connect(&controller, &RadarCWController::triggerEvent, &coordinator,

@@ -2,6 +2,7 @@
 // manager on simulated boards: connect and each way it can fail, disconnect,
 // the monitors per chip, the reaction to events, and the coordinator's end.
 
+#include "../support/SimulatedBoards.h"
 #include "CwModeTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -197,9 +198,7 @@ TEST_F(Coordinator, ReactsToEachEventByItsCode)
 
         coordinator.disconnect();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        qdx_sim_reset();
-        qdx_sim_unplug_all();
-        qdx_sim_plug(QDX_SHIELD_TYPE_ZR4310, kZR4310, nullptr);
+        RadarTest::plugOnly({{QDX_SHIELD_TYPE_ZR4310, kZR4310}});
     }
 }
 

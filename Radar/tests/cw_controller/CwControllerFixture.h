@@ -3,7 +3,9 @@
 // SDK facade over the simulated boards with a log of the CW calls, an event
 // log, a log capture and a fixture with an open board and its controller.
 
+#include "../QtPrinting.h"
 #include "../support/RadarTestLog.h"
+#include "../support/SimulatedBoards.h"
 #include "RadarCWController.h"
 #include "RadarEventCode.h"
 
@@ -26,11 +28,6 @@
 
 #include <functional>
 #include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 inline std::ostream& operator<<(std::ostream& out, RadarEventCode code)
 {
@@ -239,12 +236,9 @@ protected:
 
     ControllerTest()
     {
-        qRegisterMetaType<RadarEventCode>("RadarEventCode");
-        qdx_sim_reset();
-        qdx_sim_unplug_all();
-        qdx_sim_plug(QDX_SHIELD_TYPE_ZR4310, kZR4310, nullptr);
-        qdx_sim_plug(QDX_SHIELD_TYPE_ZR4330, kZR4330, nullptr);
-        qdx_sim_plug(QDX_SHIELD_TYPE_ZR4311P, kZR4311P, nullptr);
+        RadarTest::plugOnly({{QDX_SHIELD_TYPE_ZR4310, kZR4310},
+                             {QDX_SHIELD_TYPE_ZR4330, kZR4330},
+                             {QDX_SHIELD_TYPE_ZR4311P, kZR4311P}});
         events.watch(&controller);
     }
     ~ControllerTest() override
