@@ -5,6 +5,8 @@
 // them, over simulated boards.
 
 #include "../QtPrinting.h"
+#include "../support/CallJournal.h"
+#include "../support/EventLoopWait.h"
 #include "../support/SimulatedBoards.h"
 #include "DeviceInfo.h"
 #include "RadarCWConfig.h"
@@ -36,21 +38,9 @@ namespace CwMode
 {
 // The facade with the board-level calls journaled by name; safe from any
 // thread (the protector's worker switches the emission).
-class JournalQdx : public QdxKit
+class JournalQdx : public QdxKit, public RadarTest::CallJournal
 {
 public:
-    QStringList calls() const
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_calls;
-    }
-    int count(const QString& name) const { return calls().count(name); }
-    void clear()
-    {
-        QMutexLocker lock(&m_mutex);
-        m_calls.clear();
-    }
-
     QdxCoded<qdx_Device_t*> createDevice(const char* uuid) override
     {
         log(QStringLiteral("open"));
@@ -86,16 +76,6 @@ public:
         log(QStringLiteral("setDac"));
         return QdxKit::cwSetDac(c, dac);
     }
-
-private:
-    void log(const QString& call)
-    {
-        QMutexLocker lock(&m_mutex);
-        m_calls.append(call);
-    }
-
-    mutable QMutex m_mutex;
-    QStringList m_calls;
 };
 
 struct UserMessage
@@ -143,20 +123,7 @@ private:
     QObject m_context;
 };
 
-// Processes events until condition holds or timeoutMs passed.
-inline bool waitFor(const std::function<bool()>& condition, int timeoutMs = 30000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition())
-    {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(2);
-    }
-    return true;
-}
+using RadarTest::waitFor;
 
 // Processes events for about milliseconds.
 inline void settle(int milliseconds)
@@ -170,12 +137,7 @@ inline void settle(int milliseconds)
     }
 }
 
-inline qdx_Sim_Board_Stats_t stats(const char* uuid)
-{
-    qdx_Sim_Board_Stats_t result{};
-    qdx_sim_board_stats(uuid, &result);
-    return result;
-}
+using RadarTest::stats;
 
 // The coordinator with the intervals and duty cycles its factories were
 // asked for.

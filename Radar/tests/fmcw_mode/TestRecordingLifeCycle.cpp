@@ -5,6 +5,7 @@
 #include "../QtPrinting.h"
 #include "../fmcw_recording/FakeRadarConfiguration.h"
 #include "../fmcw_recording/RecordingTestSupport.h"
+#include "../support/EventLoopWait.h"
 #include "IRadarRecordingParts.h"
 #include "RadarFileParsing.h"
 #include "RadarFileRecording.h"
@@ -17,17 +18,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QUrl>
 
 #include <gtest/gtest.h>
-
-#include <functional>
 
 namespace
 {
@@ -108,21 +105,6 @@ protected:
         return result;
     }
 
-    // Turns the event loop until condition holds; the bound only keeps a
-    // fault from hanging the test.
-    static bool waitFor(const std::function<bool()>& condition)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!condition())
-        {
-            if (timer.elapsed() > 60000)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            QThread::msleep(1);
-        }
-        return true;
-    }
     static void turnEventLoop()
     {
         for (int i = 0; i < 5; ++i)
@@ -165,7 +147,7 @@ TEST_F(RecordingLifeCycle, AStoppedRecordingWritesEveryFrameItTookAndIsReleased)
     EXPECT_FALSE(lifeCycle.isRecordingActive());
     acquire(6); // after the stop: not recorded
 
-    ASSERT_TRUE(waitFor([this] { return allFileRecordingsReleased(); }));
+    ASSERT_TRUE(RadarTest::waitFor([this] { return allFileRecordingsReleased(); }));
     EXPECT_EQ(recordedFrames(), 5);
     EXPECT_EQ(parts.fileRecordings.size(), 1);
     ASSERT_EQ(recordingChanges.size(), 2);
@@ -186,7 +168,8 @@ TEST_F(RecordingLifeCycle, ARecordingEndsByItselfAtItsCountAndOnlyItsFramesGetAP
     // Presence sensing that did not run for a frame writes no line.
     acquire(6, false);
 
-    ASSERT_TRUE(waitFor([this] { return !lifeCycle.isRecordingActive() && allFileRecordingsReleased(); }));
+    ASSERT_TRUE(
+        RadarTest::waitFor([this] { return !lifeCycle.isRecordingActive() && allFileRecordingsReleased(); }));
     EXPECT_EQ(recordedFrames(), 3);
     EXPECT_EQ(lines(path("take.psdata")), 3);
     EXPECT_EQ(recordingChanges.size(), 2);
@@ -207,7 +190,8 @@ TEST_F(RecordingLifeCycle, TheLateEndReportOfAnOlderRecordingLeavesTheNewerOneRu
     EXPECT_TRUE(lifeCycle.isRecordingActive());
     acquire(2);
     acquire(3); // the second recording reaches its own count
-    ASSERT_TRUE(waitFor([this] { return !lifeCycle.isRecordingActive() && allFileRecordingsReleased(); }));
+    ASSERT_TRUE(
+        RadarTest::waitFor([this] { return !lifeCycle.isRecordingActive() && allFileRecordingsReleased(); }));
     EXPECT_EQ(parts.fileRecordings.size(), 2);
     // true, false for the first; true, false for the second.
     EXPECT_EQ(recordingChanges.size(), 4);
@@ -221,7 +205,7 @@ TEST_F(RecordingLifeCycle, AFinishedRecordingIsConvertedToTextAfterItsFileIsComp
         acquire(n);
     lifeCycle.stopRecording();
 
-    ASSERT_TRUE(waitFor([this] { return parsingChanges.size() == 2; }));
+    ASSERT_TRUE(RadarTest::waitFor([this] { return parsingChanges.size() == 2; }));
     EXPECT_TRUE(parsingChanges.at(0).at(0).toBool());
     EXPECT_FALSE(parsingChanges.at(1).at(0).toBool());
     EXPECT_FALSE(lifeCycle.isParsingActive());

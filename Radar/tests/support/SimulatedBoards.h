@@ -31,6 +31,14 @@ inline void plugOnly(std::initializer_list<SimBoard> boards)
         qdx_sim_plug(board.shieldType, board.uuid, nullptr);
 }
 
+// What the simulation counted for the board.
+inline qdx_Sim_Board_Stats_t stats(const char* uuid)
+{
+    qdx_Sim_Board_Stats_t result{};
+    qdx_sim_board_stats(uuid, &result);
+    return result;
+}
+
 // Undoes what a test did to the simulation: injections, time scale, boards.
 inline void resetSimulation()
 {
