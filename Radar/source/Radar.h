@@ -36,7 +36,6 @@ public:
     RadarCoordinator* coordinator() const { return m_coordinator.get(); }
     RadarGeneralUserSettings* generalUserSettings() const { return m_generalUserSettings.get(); }
     RadarDeviceMonitor* deviceMonitor() const { return m_deviceMonitor.get(); }
-    RadarFlasherMonitor* flasherMonitor() const { return m_flasherMonitor.get(); }
 
     // Registers the metatypes that queued signals of the plug-in carry.
     static void registerMetaTypes();

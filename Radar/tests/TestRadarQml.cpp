@@ -16,6 +16,8 @@
 #include <Core/Constants.h>
 
 #include "QtPrinting.h"
+#include <QCoreApplication>
+#include <QPointer>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -127,6 +129,7 @@ public:
 };
 
 const char* const kFiles[] = {"RadarModule.qml",
+                              "HostItems.qml",
                               "charts/TimeDomain.qml",
                               "charts/FrequencyDomain.qml",
                               "configuration/DeviceInfo.qml",
@@ -347,3 +350,64 @@ TEST_F(RadarQml, DeviceInfoShowsTheBoard)
 }
 
 #include "TestRadarQml.moc"
+
+// A module's items on the host's bars: each one added is on its bar until
+// removeAll takes all of them off and destroys them; one the bar refuses is
+// neither kept nor left behind.
+TEST_F(RadarQml, HostItemsTakeOffAndDestroyEverythingTheyAdded)
+{
+    QObject* module = m_harness->createQml(QByteArrayLiteral(R"(
+import QtQuick 2.12
+import Radar 1.0
+Item {
+    id: module
+    property alias hostItems: items
+    HostItems { id: items; owner: module }
+    Component { id: label; Item { objectName: "hostItemsLabel" } }
+    Component { id: button; Item { objectName: "hostItemsButton" } }
+    Component { id: nameless; Item {} }
+    property var added: []
+    property var refused: []
+    function addAll() {
+        added = [items.add(statusBar, 1, label), items.add(mainToolbar, 2, button)]
+        refused = [items.add(statusBar, 3, label), items.add(statusBar, 3, nameless)]
+    }
+    function onBars() {
+        return [statusBar.contains("hostItemsLabel"), mainToolbar.contains("hostItemsButton")]
+    }
+}
+)"));
+    ASSERT_NE(module, nullptr) << warnings().toStdString();
+    auto* item = qobject_cast<QQuickItem*>(module);
+    ASSERT_NE(item, nullptr);
+    QObject* hostItems = module->property("hostItems").value<QObject*>();
+    ASSERT_NE(hostItems, nullptr);
+    const auto onBars = [module]
+    {
+        QVariant result;
+        QMetaObject::invokeMethod(module, "onBars", Q_RETURN_ARG(QVariant, result));
+        return result.toList();
+    };
+
+    QMetaObject::invokeMethod(module, "addAll");
+    m_harness->processEvents(20);
+    EXPECT_EQ(onBars(), (QVariantList{true, true}));
+    EXPECT_EQ(hostItems->property("entries").toList().size(), 2);
+    for (const QVariant& refused : module->property("refused").toList())
+        EXPECT_TRUE(refused.isNull()) << "a refused item is handed back";
+    // Neither the refused items nor the taken ones stay inside the owner.
+    EXPECT_TRUE(item->childItems().isEmpty());
+
+    QList<QPointer<QObject>> added;
+    for (const QVariant& entry : module->property("added").toList())
+        added.append(entry.value<QObject*>());
+    ASSERT_EQ(added.size(), 2);
+
+    QMetaObject::invokeMethod(hostItems, "removeAll");
+    m_harness->processEvents(20);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(onBars(), (QVariantList{false, false}));
+    EXPECT_TRUE(hostItems->property("entries").toList().isEmpty());
+    for (const QPointer<QObject>& object : added)
+        EXPECT_TRUE(object.isNull()) << "a removed item is destroyed";
+}

@@ -1,7 +1,7 @@
 # Tests of the CW controller, the overheating protector and the one-frame
 # capture with its CSV export, against the simulated boards.
 sorvan_add_gtest(cw_controller_tests QT
-  SOURCES cw_controller/CwTestSupport.h cw_controller/TestRadarCWController.cpp
+  SOURCES cw_controller/CwControllerFixture.h cw_controller/TestRadarCWController.cpp
           cw_controller/TestRadarCWOverheatingProtector.cpp cw_controller/TestRadarCWCapture.cpp
           cw_controller/TestRadarCWCsvExport.cpp
   LIBRARIES SorvanRadar Sorvan::HostHarness Qt5::Test radar_kit sorvan_scratch_fs)

@@ -1,7 +1,7 @@
 // The JSON form of a CW configuration and of the CW user settings: members,
 // types, validators with their texts, and the user-settings node.
 
-#include "CWTestSupport.h"
+#include "CwConfigSignalsAndJson.h"
 
 #include "DeviceInfo.h"
 #include "RadarCWUserSettings.h"

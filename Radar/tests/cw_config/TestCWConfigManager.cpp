@@ -1,7 +1,7 @@
 // The CW configuration manager over a scripted configurator: apply, defaults,
 // revert, backup, files, and the sampling-rate limits that follow the ADC.
 
-#include "CWTestSupport.h"
+#include "CwConfigSignalsAndJson.h"
 
 #include "IRadarCWConfigurator.h"
 #include "RadarCWConfig.h"

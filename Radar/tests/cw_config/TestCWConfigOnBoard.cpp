@@ -2,7 +2,8 @@
 // ZR4310: the SDK's defaults, sampling-rate limits that keep an apply within
 // what the board takes, and a file that goes back onto the board.
 
-#include "CWTestSupport.h"
+#include "../support/SimulatedBoards.h"
+#include "CwConfigSignalsAndJson.h"
 
 #include "RadarCWConfig.h"
 #include "RadarCWController.h"
@@ -25,13 +26,7 @@ constexpr const char* kBoard = "cw-config-zr4310";
 class CWConfigOnBoard : public ::testing::Test
 {
 protected:
-    CWConfigOnBoard()
-    {
-        qRegisterMetaType<RadarEventCode>("RadarEventCode");
-        qdx_sim_reset();
-        qdx_sim_unplug_all();
-        qdx_sim_plug(QDX_SHIELD_TYPE_ZR4310, kBoard, nullptr);
-    }
+    CWConfigOnBoard() { RadarTest::plugOnly({{QDX_SHIELD_TYPE_ZR4310, kBoard}}); }
 
     ~CWConfigOnBoard() override
     {

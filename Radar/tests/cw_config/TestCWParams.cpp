@@ -1,7 +1,7 @@
 // CW parameters, limits and configuration: defaults, change signals, the
 // value tables to the SDK's codes and the SDK records they fill.
 
-#include "CWTestSupport.h"
+#include "CwConfigSignalsAndJson.h"
 
 #include "DeviceInfo.h"
 #include "RadarCWParams.h"

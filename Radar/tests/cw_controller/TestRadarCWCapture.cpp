@@ -2,7 +2,7 @@
 // frame, an applied configuration drops it, a range-spectrum change keeps
 // it, and the logged file is named, counted and restored as users expect.
 
-#include "CwTestSupport.h"
+#include "CwControllerFixture.h"
 
 #include "RadarCWConfig.h"
 #include "RadarCWDataProcessing.h"

@@ -3,7 +3,7 @@
 // capture, emission, temperature and Tx power, and SDK failures turned into
 // events.
 
-#include "CwTestSupport.h"
+#include "CwControllerFixture.h"
 
 #include "DeviceInfo.h"
 #include "RadarDeviceCWConfig.h"

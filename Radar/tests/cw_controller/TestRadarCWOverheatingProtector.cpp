@@ -1,7 +1,7 @@
 // The overheating protector's duty cycle on a simulated board, checked by
 // counting the emission switches, never by timing.
 
-#include "CwTestSupport.h"
+#include "CwControllerFixture.h"
 
 #include "RadarCWOverheatingProtector.h"
 

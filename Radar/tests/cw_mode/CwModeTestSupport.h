@@ -4,6 +4,10 @@
 // coordinator's signals, and the mode's objects wired as the module wires
 // them, over simulated boards.
 
+#include "../QtPrinting.h"
+#include "../support/CallJournal.h"
+#include "../support/EventLoopWait.h"
+#include "../support/SimulatedBoards.h"
 #include "DeviceInfo.h"
 #include "RadarCWConfig.h"
 #include "RadarCWController.h"
@@ -30,30 +34,13 @@
 #include <functional>
 #include <ostream>
 
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
 namespace CwMode
 {
 // The facade with the board-level calls journaled by name; safe from any
 // thread (the protector's worker switches the emission).
-class JournalQdx : public QdxKit
+class JournalQdx : public QdxKit, public RadarTest::CallJournal
 {
 public:
-    QStringList calls() const
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_calls;
-    }
-    int count(const QString& name) const { return calls().count(name); }
-    void clear()
-    {
-        QMutexLocker lock(&m_mutex);
-        m_calls.clear();
-    }
-
     QdxCoded<qdx_Device_t*> createDevice(const char* uuid) override
     {
         log(QStringLiteral("open"));
@@ -89,16 +76,6 @@ public:
         log(QStringLiteral("setDac"));
         return QdxKit::cwSetDac(c, dac);
     }
-
-private:
-    void log(const QString& call)
-    {
-        QMutexLocker lock(&m_mutex);
-        m_calls.append(call);
-    }
-
-    mutable QMutex m_mutex;
-    QStringList m_calls;
 };
 
 struct UserMessage
@@ -146,20 +123,7 @@ private:
     QObject m_context;
 };
 
-// Processes events until condition holds or timeoutMs passed.
-inline bool waitFor(const std::function<bool()>& condition, int timeoutMs = 30000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition())
-    {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(2);
-    }
-    return true;
-}
+using RadarTest::waitFor;
 
 // Processes events for about milliseconds.
 inline void settle(int milliseconds)
@@ -173,12 +137,7 @@ inline void settle(int milliseconds)
     }
 }
 
-inline qdx_Sim_Board_Stats_t stats(const char* uuid)
-{
-    qdx_Sim_Board_Stats_t result{};
-    qdx_sim_board_stats(uuid, &result);
-    return result;
-}
+using RadarTest::stats;
 
 // The coordinator with the intervals and duty cycles its factories were
 // asked for.
@@ -222,12 +181,9 @@ protected:
 
     CoordinatorTest()
     {
-        qRegisterMetaType<RadarEventCode>("RadarEventCode");
-        qdx_sim_reset();
-        qdx_sim_unplug_all();
-        qdx_sim_plug(QDX_SHIELD_TYPE_ZR4310, kZR4310, nullptr);
-        qdx_sim_plug(QDX_SHIELD_TYPE_ZR4311P, kZR4311P, nullptr);
-        qdx_sim_plug(QDX_SHIELD_TYPE_ZR4330, kZR4330, nullptr);
+        RadarTest::plugOnly({{QDX_SHIELD_TYPE_ZR4310, kZR4310},
+                             {QDX_SHIELD_TYPE_ZR4311P, kZR4311P},
+                             {QDX_SHIELD_TYPE_ZR4330, kZR4330}});
         QObject::connect(&device, &RadarDevice::triggerEvent, &coordinator,
                          &RadarCWCoordinator::onRadarEvent);
         QObject::connect(&controller, &RadarCWController::triggerEvent, &coordinator,

@@ -2,6 +2,7 @@
 // manager on simulated boards: connect and each way it can fail, disconnect,
 // the monitors per chip, the reaction to events, and the coordinator's end.
 
+#include "../support/SimulatedBoards.h"
 #include "CwModeTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -97,7 +98,7 @@ TEST_F(Coordinator, AFailedConnectClosesEverythingItOpenedAndTellsWhy)
     {
         SCOPED_TRACE(c.what);
         signalsOf.clear();
-        sdk.clear();
+        sdk.clearCalls();
         qdx_sim_inject_error(c.op, kZR4310, QDX_ERROR_COMMUNICATION, 0);
         EXPECT_FALSE(connectBoard());
         qdx_sim_clear_all_errors();
@@ -129,7 +130,7 @@ TEST_F(Coordinator, DisconnectWhileEmittingStopsBeforeClosingAndWorksWithoutABoa
     ASSERT_TRUE(applyDutyCycle(30));
     ASSERT_TRUE(coordinator.startEmission());
     ASSERT_NE(coordinator.overheatingProtector(), nullptr);
-    sdk.clear();
+    sdk.clearCalls();
     signalsOf.clear();
 
     coordinator.disconnect();
@@ -197,9 +198,7 @@ TEST_F(Coordinator, ReactsToEachEventByItsCode)
 
         coordinator.disconnect();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        qdx_sim_reset();
-        qdx_sim_unplug_all();
-        qdx_sim_plug(QDX_SHIELD_TYPE_ZR4310, kZR4310, nullptr);
+        RadarTest::plugOnly({{QDX_SHIELD_TYPE_ZR4310, kZR4310}});
     }
 }
 
@@ -209,7 +208,7 @@ TEST_F(Coordinator, AStopThatKeepsFailingEndsWithOneStopPerError)
     ASSERT_TRUE(coordinator.startEmission());
     // A refusal of a board that still answers (a lost board is closed instead).
     qdx_sim_inject_error(QDX_SIM_OP_CW_STOP_EMISSION, kZR4310, QDX_ERROR_DEVICE_BUSY, 0);
-    sdk.clear();
+    sdk.clearCalls();
     signalsOf.clear();
 
     emit controller.triggerEvent(RadarEventCode::Error, QStringLiteral("first"), QString());

@@ -18,7 +18,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(connectBoard());
-        sdk.clear();
+        sdk.clearCalls();
         signalsOf.clear();
     }
     // Waits until the protector's cycle has the SDK in its pause.
@@ -44,7 +44,7 @@ TEST_F(Emission, IsRefusedSilentlyWithoutAnEnabledTxAntenna)
         tx->set(antenna, false);
     config.applyGuiConfig();
     ASSERT_EQ(config.deviceConfig()->txAntennas()->getNumberOfEnabled(), 0);
-    sdk.clear();
+    sdk.clearCalls();
     signalsOf.clear();
 
     EXPECT_FALSE(coordinator.startEmission());
@@ -148,7 +148,7 @@ TEST_F(Emission, AConfigurationAppliedWithoutEmissionStartsNothing)
 TEST_F(Emission, CoordinatorAppliesWithTheEmissionPausedAndRestartsWithTheNewDutyCycle)
 {
     ASSERT_TRUE(coordinator.startEmission());
-    sdk.clear();
+    sdk.clearCalls();
     config.guiConfig()->params()->setDutyCycle(25);
 
     ASSERT_TRUE(coordinator.applyGuiConfig());
@@ -169,7 +169,7 @@ TEST_F(Emission, CoordinatorAppliesWithTheEmissionPausedAndRestartsWithTheNewDut
 
     // Without emission nothing is started.
     ASSERT_TRUE(coordinator.stopEmission());
-    sdk.clear();
+    sdk.clearCalls();
     ASSERT_TRUE(coordinator.applyGuiConfig());
     EXPECT_EQ(sdk.count("start"), 0);
     EXPECT_FALSE(sdkEmits());

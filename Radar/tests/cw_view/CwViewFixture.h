@@ -4,6 +4,7 @@
 // configuration manager that counts its applies.
 
 #include "../support/FakeFirmwareSource.h"
+#include "../support/SimulatedBoards.h"
 #include "IRadarCWCoordinator.h"
 #include "IRadarFirmwareSource.h"
 #include "RadarCWConfig.h"
@@ -147,11 +148,7 @@ public:
 
     ViewGraph()
     {
-        qRegisterMetaType<RadarEventCode>("RadarEventCode");
-        qdx_sim_reset();
-        qdx_sim_unplug_all();
-        qdx_sim_plug(QDX_SHIELD_TYPE_ZR4310, kZR4310, nullptr);
-        qdx_sim_plug(QDX_SHIELD_TYPE_ZR4311P, kZR4311P, nullptr);
+        RadarTest::plugOnly({{QDX_SHIELD_TYPE_ZR4310, kZR4310}, {QDX_SHIELD_TYPE_ZR4311P, kZR4311P}});
         QObject::connect(&coordinator, &IRadarCWCoordinator::isEmissionActiveChanged, &view,
                          &RadarCWView::isEmissionActiveChanged);
     }
@@ -159,8 +156,7 @@ public:
     {
         if (coordinator.isConnected())
             coordinator.disconnect();
-        qdx_sim_clear_all_errors();
-        qdx_sim_reset();
+        RadarTest::resetSimulation();
     }
 
     bool connect(const char* uuid, int shieldType)

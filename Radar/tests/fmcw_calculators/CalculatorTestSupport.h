@@ -3,6 +3,7 @@
 // failures on demand, and simulated boards configured for an application
 // and a scene.
 
+#include "../support/SimulatedBoards.h"
 #include "DeviceTestSupport.h"
 
 #include "RadarConfiguration.h"
@@ -154,18 +155,11 @@ class SimulatedBoard : public ::testing::Test
 protected:
     static constexpr const char* kUuid = "calc-zr4310";
 
-    SimulatedBoard()
-    {
-        qRegisterMetaType<RadarEventCode>("RadarEventCode");
-        qdx_sim_reset();
-        qdx_sim_unplug_all();
-        qdx_sim_plug(QDX_SHIELD_TYPE_ZR4310, kUuid, nullptr);
-    }
+    SimulatedBoard() { RadarTest::plugOnly({{QDX_SHIELD_TYPE_ZR4310, kUuid}}); }
     ~SimulatedBoard() override
     {
         device.disconnectDevice();
-        qdx_sim_clear_all_errors();
-        qdx_sim_reset();
+        RadarTest::resetSimulation();
     }
 
     void configure(RadarConstants::Application application, const char* scene)

@@ -3,7 +3,9 @@
 // SDK facade over the simulated boards with a few hooks, an event log and a
 // log capture.
 
+#include "../QtPrinting.h"
 #include "../support/RadarTestLog.h"
+#include "../support/SimulatedBoards.h"
 #include "RadarDevice.h"
 #include "RadarEventCode.h"
 
@@ -28,11 +30,6 @@
 
 #include <functional>
 #include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 inline std::ostream& operator<<(std::ostream& out, RadarEventCode code)
 {
@@ -113,18 +110,11 @@ protected:
 
     SimBoards()
     {
-        qRegisterMetaType<RadarEventCode>("RadarEventCode");
-        qdx_sim_reset();
-        qdx_sim_unplug_all();
-        qdx_sim_plug(QDX_SHIELD_TYPE_ZR4310, kZR4310, nullptr);
-        qdx_sim_plug(QDX_SHIELD_TYPE_ZR4311P, kZR4311P, nullptr);
-        qdx_sim_plug(QDX_SHIELD_TYPE_ZR4330, kZR4330, nullptr);
+        RadarTest::plugOnly({{QDX_SHIELD_TYPE_ZR4310, kZR4310},
+                             {QDX_SHIELD_TYPE_ZR4311P, kZR4311P},
+                             {QDX_SHIELD_TYPE_ZR4330, kZR4330}});
     }
-    ~SimBoards() override
-    {
-        qdx_sim_clear_all_errors();
-        qdx_sim_reset();
-    }
+    ~SimBoards() override { RadarTest::resetSimulation(); }
 
     static uint32_t shieldOf(const char* uuid)
     {

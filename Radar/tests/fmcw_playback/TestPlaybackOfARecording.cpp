@@ -2,6 +2,7 @@
 // by the conversion, and replayed from both files through the real
 // configuration manager: the same frames come back, at the recorded pace.
 
+#include "../support/SimulatedBoards.h"
 #include "PlaybackTestSupport.h"
 
 #include "RadarConfiguration.h"
@@ -38,9 +39,7 @@ protected:
     {
         qRegisterMetaType<RadarEventCode>("RadarEventCode");
         registerRadarRecordingBatchType();
-        qdx_sim_reset();
-        qdx_sim_unplug_all();
-        qdx_sim_plug(QDX_SHIELD_TYPE_ZR4310, kBoard, nullptr);
+        RadarTest::plugOnly({{QDX_SHIELD_TYPE_ZR4310, kBoard}});
         // Faster than real time, so that a loaded machine stays inside the fetch budget.
         qdx_sim_time_set_scale(10.0);
     }

@@ -5,6 +5,7 @@
 // them.
 
 #include "../support/FakeFirmwareSource.h"
+#include "../support/SimulatedBoards.h"
 #include "IRadarDataProcessing.h"
 #include "IRadarFirmwareSource.h"
 #include "IRadarSCoordinator.h"
@@ -247,19 +248,15 @@ public:
 
     ViewGraph()
     {
-        qRegisterMetaType<RadarEventCode>("RadarEventCode");
-        qdx_sim_reset();
-        qdx_sim_unplug_all();
-        qdx_sim_plug(QDX_SHIELD_TYPE_ZR4310, kZR4310, nullptr);
-        qdx_sim_plug(QDX_SHIELD_TYPE_ZR4311P, kZR4311P, nullptr);
-        qdx_sim_plug(QDX_SHIELD_TYPE_ZR4330, kZR4330, nullptr);
+        RadarTest::plugOnly({{QDX_SHIELD_TYPE_ZR4310, kZR4310},
+                             {QDX_SHIELD_TYPE_ZR4311P, kZR4311P},
+                             {QDX_SHIELD_TYPE_ZR4330, kZR4330}});
     }
     ~ViewGraph()
     {
         if (coordinator.isConnected())
             coordinator.disconnect();
-        qdx_sim_clear_all_errors();
-        qdx_sim_reset();
+        RadarTest::resetSimulation();
     }
 
     static int shieldOf(const char* uuid)

@@ -33,7 +33,6 @@ public:
     Q_INVOKABLE bool flash(const QString& name, const QUrl& file);
     Q_INVOKABLE bool clear(const QString& name);
     QStringList names() const;
-    int runningCount() const { return int(m_running.size()); }
 
     // The serial port a flasher writes: its name up to the first blank.
     static QString portOf(const QString& name);

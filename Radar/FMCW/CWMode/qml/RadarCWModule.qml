@@ -29,8 +29,6 @@ ModuleBase {
 
     // True while the device workspace is shown.
     property bool deviceWorkspace: false
-    // Items this module made for the host's toolbar and status bar.
-    property var ownItems: []
     property var csvOptionsWindow: null
     // The host's acquisition action, kept disabled while this mode holds the board.
     property var acquisitionAction: null
@@ -140,13 +138,9 @@ ModuleBase {
     function addToolbarItems() {
         for (var i = 0; i < hiddenToolbarItems.length; ++i)
             mainToolbar.setVisible(hiddenToolbarItems[i], false)
-        var logButton = logButtonComponent.createObject(cwModule)
-        var emissionButton = emissionButtonComponent.createObject(cwModule)
-        var captureButton = captureButtonComponent.createObject(cwModule)
-        mainToolbar.addItem(2, logButton, -1)
-        mainToolbar.addItem(1, emissionButton, -1)
-        mainToolbar.addItem(1, captureButton, -1)
-        ownItems.push(logButton, emissionButton, captureButton)
+        ownItems.add(mainToolbar, 2, logButtonComponent)
+        ownItems.add(mainToolbar, 1, emissionButtonComponent)
+        ownItems.add(mainToolbar, 1, captureButtonComponent)
     }
 
     function addPanels() {
@@ -162,13 +156,9 @@ ModuleBase {
     }
 
     function addStatusItems() {
-        var firmware = firmwareStatus.createObject(cwModule)
-        var deviceName = deviceNameStatus.createObject(cwModule)
-        var temperature = temperatureStatus.createObject(cwModule)
-        statusBar.addItem(1, firmware, -1)
-        statusBar.addItem(3, deviceName, -1)
-        statusBar.addItem(3, temperature, -1)
-        ownItems.push(firmware, deviceName, temperature)
+        ownItems.add(statusBar, 1, firmwareStatus)
+        ownItems.add(statusBar, 3, deviceNameStatus)
+        ownItems.add(statusBar, 3, temperatureStatus)
     }
 
     function addMenuEntries() {
@@ -240,16 +230,7 @@ ModuleBase {
                                 hiddenMenuEntries[m] !== "pausePlayback" || viewManager.isPlaybackActive)
         for (var e = 0; e < menuEntries.length; ++e)
             mainMenu.remove(menuEntries[e][1])
-        // The toolbar and the status bar hand our items back unparented.
-        for (var i = 0; i < ownItems.length; ++i) {
-            var item = ownItems[i]
-            if (mainToolbar.contains(item.objectName))
-                mainToolbar.remove(item.objectName)
-            if (statusBar.contains(item.objectName))
-                statusBar.remove(item.objectName)
-            item.destroy()
-        }
-        ownItems = []
+        ownItems.removeAll()
         workspace.removeArrangement("radar")
         workspace.removeViewType("timeDomain")
         workspace.removeViewType("frequency")
@@ -283,6 +264,12 @@ ModuleBase {
                 cwModule.clearDeviceWorkspace()
         }
         function onEnqueueUserMessage(type, msg, details) { coreView.enqueueUserMessage(type, msg, details) }
+    }
+
+    // The mode's items on the host's toolbar and status bar.
+    HostItems {
+        id: ownItems
+        owner: cwModule
     }
 
     JsonSaveDialog {

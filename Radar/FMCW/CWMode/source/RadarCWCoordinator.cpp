@@ -10,26 +10,16 @@
 #include "RadarTxPowerMonitor.h"
 #include "ScopedRestart.h"
 
+#include <qdx/device.h>
+
 #include <algorithm>
+
+#include <QScopedValueRollback>
 
 namespace
 {
 constexpr int kMonitorIntervalMs = 1000;
 constexpr int kProtectorPeriodMs = 1000;
-
-// Restores a flag on every way out of a scope.
-class FlagScope
-{
-public:
-    FlagScope(bool& flag, bool value) : m_flag(flag), m_previous(flag) { m_flag = value; }
-    ~FlagScope() { m_flag = m_previous; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-private:
-    bool& m_flag;
-    bool m_previous;
-};
 } // namespace
 
 RadarCWCoordinator::RadarCWCoordinator(RadarDevice* device, RadarCWDataProcessing* dataProcessing,
@@ -69,12 +59,14 @@ int RadarCWCoordinator::shieldType() const
 
 QList<QPair<int, QString>> RadarCWCoordinator::supportedModes() const
 {
-    return {{512, QStringLiteral("CW")}, {513, QStringLiteral("CW")}, {514, QStringLiteral("CW")}};
+    return {{QDX_SHIELD_TYPE_ZR4310, QStringLiteral("CW")},
+            {QDX_SHIELD_TYPE_ZR4311P, QStringLiteral("CW")},
+            {QDX_SHIELD_TYPE_ZR4330, QStringLiteral("CW")}};
 }
 
 bool RadarCWCoordinator::connect(const QString& uuid, int shieldType)
 {
-    FlagScope connecting(m_connecting, true);
+    const QScopedValueRollback<bool> connecting(m_connecting, true);
     if (!m_device->connectDevice(uuid, static_cast<uint32_t>(shieldType)))
         return false;
     m_device->updateDeviceInfo(*m_config->deviceInfo());
@@ -179,7 +171,7 @@ bool RadarCWCoordinator::stopEmission()
 {
     // A failing stop raises an Error event, whose reaction is a stop; and a
     // view re-reading the state may raise one more. Neither starts another stop.
-    FlagScope stopping(m_stopping, true);
+    const QScopedValueRollback<bool> stopping(m_stopping, true);
     const bool result = switchEmissionOff();
     // Also after a failed stop: the view shows what the board now reports,
     // so its action never offers a stop that would start the emission.
@@ -189,7 +181,7 @@ bool RadarCWCoordinator::stopEmission()
 
 bool RadarCWCoordinator::switchEmissionOff()
 {
-    FlagScope stopping(m_stopping, true);
+    const QScopedValueRollback<bool> stopping(m_stopping, true);
     removeProtector();
     removeTxPowerMonitor();
     return m_controller->stopEmission();

@@ -45,7 +45,6 @@ ModuleBase {
     property int requestedApplication: RadarConstants.None
     // The close dialogs are not shown again once the user agreed to quit.
     property bool closeConfirmed: false
-    property var ownItems: []
     property var replayFilter: null
 
     property string forumAddress: "https://forum.sorvan.example/radar-fmcw"
@@ -209,40 +208,20 @@ ModuleBase {
             mainMenu.remove(entries[i])
     }
 
-    function addOwnItem(bar, area, component) {
-        var item = component.createObject(standardModule)
-        bar.addItem(area, item, -1)
-        ownItems.push(item)
-        return item
-    }
-
-    function removeOwnItems() {
-        // The bars hand the items back unparented.
-        for (var i = 0; i < ownItems.length; ++i) {
-            var item = ownItems[i]
-            if (mainToolbar.contains(item.objectName))
-                mainToolbar.remove(item.objectName)
-            if (statusBar.contains(item.objectName))
-                statusBar.remove(item.objectName)
-            item.destroy()
-        }
-        ownItems = []
-    }
-
     function addDeviceStatusItems() {
-        addOwnItem(statusBar, 1, firmwareStatus)
-        addOwnItem(statusBar, 1, frameIntervalStatus)
-        addOwnItem(statusBar, 2, parsingStatus)
-        addOwnItem(statusBar, 2, fifoStatus)
-        addOwnItem(statusBar, 2, acquisitionStatus)
-        addOwnItem(statusBar, 3, deviceNameStatus)
-        addOwnItem(statusBar, 3, temperatureStatus)
+        ownItems.add(statusBar, 1, firmwareStatus)
+        ownItems.add(statusBar, 1, frameIntervalStatus)
+        ownItems.add(statusBar, 2, parsingStatus)
+        ownItems.add(statusBar, 2, fifoStatus)
+        ownItems.add(statusBar, 2, acquisitionStatus)
+        ownItems.add(statusBar, 3, deviceNameStatus)
+        ownItems.add(statusBar, 3, temperatureStatus)
     }
 
     function addReplayStatusItems() {
-        addOwnItem(statusBar, 1, frameIntervalStatus)
-        addOwnItem(statusBar, 2, replayStatus)
-        addOwnItem(statusBar, 3, deviceNameStatus)
+        ownItems.add(statusBar, 1, frameIntervalStatus)
+        ownItems.add(statusBar, 2, replayStatus)
+        ownItems.add(statusBar, 3, deviceNameStatus)
     }
 
     function addPanels(withApplicationPanel) {
@@ -304,7 +283,7 @@ ModuleBase {
         addDeviceStatusItems()
         addMenuEntries()
         addActionTools()
-        addOwnItem(mainToolbar, 2, recordingButton)
+        ownItems.add(mainToolbar, 2, recordingButton)
         commonSetup(false)
         refreshActions()
         viewManager.checkFirmwareUpdate(view, true)
@@ -319,8 +298,8 @@ ModuleBase {
         addMenuEntries()
         if (mainToolbar.contains("playbackButton"))
             mainToolbar.setVisible("playbackButton", false)
-        addOwnItem(mainToolbar, 2, playbackButton)
-        addOwnItem(mainToolbar, 2, playbackSpeedChooser)
+        ownItems.add(mainToolbar, 2, playbackButton)
+        ownItems.add(mainToolbar, 2, playbackSpeedChooser)
         addReplayStatusItems()
         commonSetup(true)
         refreshActions()
@@ -335,7 +314,7 @@ ModuleBase {
         for (var v = 0; v < viewIds.length; ++v)
             if (workspace.hasViewType(viewIds[v]))
                 workspace.removeViewType(viewIds[v])
-        removeOwnItems()
+        ownItems.removeAll()
         sideToolbar.removeAllActionTools()
         for (var p = 0; p < panelIds.length; ++p)
             sideToolbar.removePanel(panelIds[p])
@@ -473,6 +452,12 @@ ModuleBase {
                     || (id === "segmentation" && standardModule.application === RadarConstants.Segmentation))
                 standardModule.activateApplication(RadarConstants.None)
         }
+    }
+
+    // The mode's items on the host's toolbar and status bar.
+    HostItems {
+        id: ownItems
+        owner: standardModule
     }
 
     QuestionDialog {

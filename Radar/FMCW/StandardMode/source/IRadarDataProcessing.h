@@ -2,6 +2,7 @@
 // The standard mode's acquisition and frame pipeline as the coordinator and
 // the view drive it.
 
+#include "IRadarRecordingParts.h"
 #include "RadarEventCode.h"
 
 #include <Core/Constants.h>
@@ -16,16 +17,10 @@ class IRadarDataProvider;
 class IRangeDopplerChartData;
 class ISeriesChartData;
 class PolarChart;
-class RadarConfigurationUtils;
 class RadarDeviceConfiguration;
-class RadarFileParsing;
-class RadarFileRecording;
-class RadarPresenceSensingRecorder;
-class RadarRecorder;
-class RadarRecordingUserSettings;
-class RecordingUserSettings;
 
-class IRadarDataProcessing : public QObject
+// It makes the objects of its recordings (IRadarRecordingParts).
+class IRadarDataProcessing : public QObject, public IRadarRecordingParts
 {
     Q_OBJECT
 
@@ -54,17 +49,6 @@ public:
     virtual void stopParsing() = 0;
     virtual void setDataProvider(IRadarDataProvider* provider) = 0;
     virtual IRadarDataProvider* dataProvider() const = 0;
-
-    // Factories of the recording objects.
-    virtual std::unique_ptr<RadarRecorder> createRecorder(RecordingUserSettings* hostRecording,
-                                                          RadarRecordingUserSettings* recording,
-                                                          IRadarConfiguration* configuration) = 0;
-    virtual std::unique_ptr<RadarFileRecording>
-    createFileRecording(IRadarConfiguration* configuration, RadarConfigurationUtils* utils, QString base) = 0;
-    virtual std::unique_ptr<RadarFileParsing>
-    createFileParsing(IRadarConfiguration* configuration, RadarConfigurationUtils* utils, QString base) = 0;
-    virtual std::unique_ptr<RadarPresenceSensingRecorder>
-    createPresenceSensingRecorder(IRadarConfiguration* configuration, QString base) = 0;
 
 signals:
     void triggerEvent(RadarEventCode code, QString message, QString details);

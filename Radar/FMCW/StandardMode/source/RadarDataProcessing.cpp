@@ -54,8 +54,16 @@ RadarDataProcessing::RadarDataProcessing(IBroker* broker, ICoreConfiguration* co
                                          IRadarConfiguration* configuration, RadarConfigurationUtils* utils)
     : m_broker(broker), m_coreConfiguration(coreConfiguration), m_configuration(configuration),
       m_utils(utils), m_refreshTick(coreConfiguration ? coreConfiguration->userSettings() : nullptr),
-      m_timeDomainChartData(true)
+      m_timeDomainChartData(true), m_recording(this, coreConfiguration, configuration, utils)
 {
+    QObject::connect(&m_recording, &RadarRecordingLifeCycle::triggerEvent, this,
+                     &RadarDataProcessing::triggerEvent);
+    QObject::connect(&m_recording, &RadarRecordingLifeCycle::convertingToTxt, this,
+                     &RadarDataProcessing::convertingToTxt);
+    QObject::connect(&m_recording, &RadarRecordingLifeCycle::isRecordingActiveChanged, this,
+                     &RadarDataProcessing::isRecordingActiveChanged);
+    QObject::connect(&m_recording, &RadarRecordingLifeCycle::isParsingActiveChanged, this,
+                     &RadarDataProcessing::isParsingActiveChanged);
     if (m_configuration && m_configuration->userSettings())
         m_timeDomainChartData.setChirps(&m_configuration->userSettings()->timeDomainChirpsList());
     QObject::connect(m_configuration, &IRadarConfiguration::deviceConfigurationUpdated, this,
@@ -75,11 +83,7 @@ RadarDataProcessing::~RadarDataProcessing()
         m_worker->stop();
         m_worker.reset();
     }
-    finishRecordingNow();
-    for (auto& conversion : m_conversions)
-        QObject::disconnect(conversion.get(), nullptr, this, nullptr);
-    m_conversions.clear();
-    m_retired.clear();
+    m_recording.finishRecordingNow();
 }
 
 bool RadarDataProcessing::isAcquisitionActive() const
@@ -89,13 +93,12 @@ bool RadarDataProcessing::isAcquisitionActive() const
 
 bool RadarDataProcessing::isRecordingActive() const
 {
-    QMutexLocker lock(&m_recordingMutex);
-    return static_cast<bool>(m_recorder);
+    return m_recording.isRecordingActive();
 }
 
 bool RadarDataProcessing::isParsingActive() const
 {
-    return m_parsingActive;
+    return m_recording.isParsingActive();
 }
 
 void RadarDataProcessing::startAcquisition()
@@ -162,17 +165,9 @@ void RadarDataProcessing::processFrame(const SharedFrame& frame, int frameNumber
         QMutexLocker lock(&m_mutex);
         m_presenceResult = result;
     }
-    {
-        // A frame and its presence line are recorded together: the end of
-        // the recording, which addFrame may reach, closes the presence file
-        // only once the lock is free, and frames after the end get no line.
-        QMutexLocker lock(&m_recordingMutex);
-        const bool recorded = m_recorder && m_recorder->isActive();
-        if (m_recorder)
-            m_recorder->addFrame(frame, frameNumber);
-        if (recorded && m_presenceSensingCalculator && m_presenceSensingRecorder)
-            m_presenceSensingRecorder->write(result);
-    }
+    // A frame and its presence line are recorded together, and only while
+    // the recorder takes frames (see RadarRecordingLifeCycle::addFrame).
+    m_recording.addFrame(frame, frameNumber, m_presenceSensingCalculator ? &result : nullptr);
 
     if (m_presenceSensingCalculator)
     {
@@ -518,193 +513,20 @@ RadarDataProcessing::createPresenceSensingRecorder(IRadarConfiguration* configur
 
 void RadarDataProcessing::startRecording()
 {
-    if (isRecordingActive())
-        return;
-    RecordingUserSettings* hostRecording = m_coreConfiguration && m_coreConfiguration->userSettings()
-                                               ? m_coreConfiguration->userSettings()->recording()
-                                               : nullptr;
-    if (!hostRecording)
-        return;
-    const QString base =
-        hostRecording->recordingBasePath(m_configuration->deviceConfiguration()->deviceInfo()->deviceName());
-    std::unique_ptr<RadarRecorder> recorder =
-        createRecorder(hostRecording, m_configuration->userSettings()->recording(), m_configuration);
-    std::unique_ptr<RadarFileRecording> fileRecording = createFileRecording(m_configuration, m_utils, base);
-    std::unique_ptr<RadarFileParsing> conversion = createFileParsing(m_configuration, m_utils, base);
-    std::unique_ptr<RadarPresenceSensingRecorder> presenceRecorder =
-        createPresenceSensingRecorder(m_configuration, base);
-    if (!recorder || !fileRecording)
-        return;
-
-    const uint64_t generation = ++m_recordingGeneration;
-    RadarFileRecording* file = fileRecording.get();
-    QObject::connect(recorder.get(), &RadarRecorder::bufferReady, file,
-                     &RadarFileRecording::collectRadarBuffer);
-    QObject::connect(recorder.get(), &RadarRecorder::finished, file, &RadarFileRecording::collectingStopped);
-    // Queued in every case: the recorder may report from the acquisition
-    // thread, or from inside its own stop on this thread.
-    QObject::connect(
-        recorder.get(), &RadarRecorder::finished, this,
-        [this, generation] { onRecorderFinished(generation); }, Qt::QueuedConnection);
-    QObject::connect(file, &RadarFileRecording::finished, this, [this, file] { onRecordingFinished(file); });
-    QObject::connect(file, &RadarFileRecording::errorDetected, this,
-                     [this](QString message, QString details)
-                     { emit triggerEvent(RadarEventCode::Error, message, details); });
-    if (presenceRecorder)
-        QObject::connect(presenceRecorder.get(), &RadarPresenceSensingRecorder::errorDetected, this,
-                         [this](QString message, QString details)
-                         { emit triggerEvent(RadarEventCode::Error, message, details); });
-    if (conversion)
-    {
-        RadarFileParsing* parsing = conversion.get();
-        QObject::connect(parsing, &RadarFileParsing::convertingToTxt, this,
-                         &RadarDataProcessing::convertingToTxt);
-        QObject::connect(parsing, &RadarFileParsing::errorDetected, this,
-                         &RadarDataProcessing::onParserError);
-        QObject::connect(parsing, &RadarFileParsing::finished, this,
-                         [this, parsing] { onConversionFinished(parsing); });
-    }
-
-    file->start();
-    // Its error said which file cannot be written. No recording runs, so
-    // none finishes and no conversion of a file that is not there follows.
-    if (!file->isWriting())
-        return;
-    if (conversion)
-        m_pendingConversions.emplace_back(file, std::move(conversion));
-    recorder->start();
-    if (presenceRecorder)
-        presenceRecorder->start();
-    m_fileRecordings.push_back(std::move(fileRecording));
-    {
-        QMutexLocker lock(&m_recordingMutex);
-        m_recorder = std::move(recorder);
-        m_presenceSensingRecorder = std::move(presenceRecorder);
-    }
-    emit isRecordingActiveChanged(true);
+    m_recording.startRecording();
 }
 
 void RadarDataProcessing::stopRecording()
 {
-    std::unique_ptr<RadarRecorder> recorder;
-    std::unique_ptr<RadarPresenceSensingRecorder> presenceRecorder;
-    {
-        // Once taken out here, the acquisition thread no longer reaches them.
-        QMutexLocker lock(&m_recordingMutex);
-        recorder = std::move(m_recorder);
-        presenceRecorder = std::move(m_presenceSensingRecorder);
-    }
-    if (!recorder)
-        return;
-    // Hands on the last batch and reports finished: the file recording
-    // collects, writes and saves the settings file.
-    recorder->stop();
-    if (presenceRecorder)
-        presenceRecorder->stop();
-    emit isRecordingActiveChanged(false);
-}
-
-void RadarDataProcessing::onRecorderFinished(uint64_t generation)
-{
-    // A recording stopped by the user has been released already.
-    if (generation != m_recordingGeneration)
-        return;
-    std::unique_ptr<RadarRecorder> recorder;
-    std::unique_ptr<RadarPresenceSensingRecorder> presenceRecorder;
-    {
-        // Taking the lock waits for an addFrame still running.
-        QMutexLocker lock(&m_recordingMutex);
-        recorder = std::move(m_recorder);
-        presenceRecorder = std::move(m_presenceSensingRecorder);
-    }
-    if (!recorder)
-        return;
-    if (presenceRecorder)
-        presenceRecorder->stop();
-    emit isRecordingActiveChanged(false);
-}
-
-void RadarDataProcessing::onRecordingFinished(RadarFileRecording* recording)
-{
-    auto pending = std::find_if(m_pendingConversions.begin(), m_pendingConversions.end(),
-                                [recording](const auto& entry) { return entry.first == recording; });
-    if (pending != m_pendingConversions.end())
-    {
-        std::unique_ptr<RadarFileParsing> conversion = std::move(pending->second);
-        m_pendingConversions.erase(pending);
-        if (!m_closing)
-        {
-            RadarFileParsing* parsing = conversion.get();
-            m_conversions.push_back(std::move(conversion));
-            setParsing(true);
-            parsing->start();
-        }
-    }
-    auto it = std::find_if(m_fileRecordings.begin(), m_fileRecordings.end(),
-                           [recording](const auto& entry) { return entry.get() == recording; });
-    if (it != m_fileRecordings.end())
-    {
-        // It is still emitting finished.
-        retire(std::move(*it));
-        m_fileRecordings.erase(it);
-    }
-}
-
-void RadarDataProcessing::onConversionFinished(RadarFileParsing* conversion)
-{
-    // A conversion may report finished more than once.
-    auto it = std::find_if(m_conversions.begin(), m_conversions.end(),
-                           [conversion](const auto& entry) { return entry.get() == conversion; });
-    if (it == m_conversions.end())
-        return;
-    retire(std::move(*it));
-    m_conversions.erase(it);
-    if (m_conversions.empty())
-        setParsing(false);
-}
-
-void RadarDataProcessing::setParsing(bool active)
-{
-    if (m_parsingActive == active)
-        return;
-    m_parsingActive = active;
-    emit isParsingActiveChanged(active);
+    m_recording.stopRecording();
 }
 
 void RadarDataProcessing::stopParsing()
 {
-    std::vector<std::unique_ptr<RadarFileParsing>> conversions;
-    conversions.swap(m_conversions);
-    for (auto& conversion : conversions)
-    {
-        QObject::disconnect(conversion.get(), &RadarFileParsing::finished, this, nullptr);
-        conversion->stop();
-    }
-    setParsing(false);
+    m_recording.stopParsing();
 }
 
 void RadarDataProcessing::onParserError(QString message, QString details)
 {
     emit triggerEvent(RadarEventCode::Error, message, details);
-}
-
-void RadarDataProcessing::finishRecordingNow()
-{
-    m_closing = true;
-    stopRecording();
-    // File recordings still writing finish here: what is queued reaches the
-    // disk and the settings file its count before this returns.
-    std::vector<std::unique_ptr<RadarFileRecording>> recordings;
-    recordings.swap(m_fileRecordings);
-    for (auto& recording : recordings)
-        recording->finishNow();
-    m_pendingConversions.clear();
-}
-
-void RadarDataProcessing::retire(std::unique_ptr<QObject> object)
-{
-    m_retired.push_back(std::move(object));
-    if (m_retired.size() == 1)
-        QMetaObject::invokeMethod(
-            this, [this] { m_retired.clear(); }, Qt::QueuedConnection);
 }

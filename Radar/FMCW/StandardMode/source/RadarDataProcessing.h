@@ -3,21 +3,21 @@
 // a replay) on an acquisition thread, records them, runs presence sensing and
 // segmentation per frame, and refreshes the charts on the GUI thread at most
 // once per refresh interval. Owns the mode's calculators and rebuilds them
-// from the applied configuration; starts and ends recordings and their
-// conversion to text.
+// from the applied configuration; its recordings and their conversion to text
+// are left to RadarRecordingLifeCycle.
 //
 // Threads: every operation runs on the GUI thread except processNextFrame and
 // processFrame (acquisition thread). What the two share is exchanged under
-// m_mutex (latest frame, per-frame results) or m_recordingMutex (recorders),
-// each held only to swap or copy a pointer or for one recorder call; the frame
-// number is atomic. Calculators are replaced only while the acquisition is
-// stopped.
+// m_mutex (latest frame, per-frame results), held only to swap or copy a
+// pointer, or under the recording life cycle's own lock; the frame number is
+// atomic. Calculators are replaced only while the acquisition is stopped.
 
 #include "ChartRefreshTick.h"
 #include "IRadarDataProcessing.h"
 #include "RadarFrequencyDomainChartData.h"
 #include "RadarPresenceSensingChartData.h"
 #include "RadarRangeDopplerChartData.h"
+#include "RadarRecordingLifeCycle.h"
 #include "RadarSegmentationCalculator.h"
 #include "RadarTimeDomainChartData.h"
 #include "SharedFrame.h"
@@ -91,7 +91,7 @@ public:
     // Ends a running recording for good before the mode goes away: the
     // acquisition must be stopped; waits (bounded) until the file recording
     // has written its last batches and its settings file.
-    void finishRecordingNow();
+    void finishRecordingNow() { m_recording.finishRecordingNow(); }
 
     // The acquisition thread's task: one frame; false ends the loop.
     bool processNextFrame();
@@ -123,13 +123,6 @@ private:
     void updateRangeDopplerChartData(const SharedFrame& frame);
     // Position of the user's rx/tx pair among the frame's matrices.
     int selectedAntennaIndex() const;
-    // Steps run when the recorder, the file recording or a conversion ended.
-    void onRecorderFinished(uint64_t generation);
-    void onRecordingFinished(RadarFileRecording* recording);
-    void onConversionFinished(RadarFileParsing* conversion);
-    void setParsing(bool active);
-    // Releases an object that is still emitting once control is back in the event loop.
-    void retire(std::unique_ptr<QObject> object);
 
     IBroker* m_broker;
     ICoreConfiguration* m_coreConfiguration;
@@ -165,22 +158,8 @@ private:
     // Frame period of the applied configuration, read by the acquisition thread.
     std::atomic<float> m_frameRepetitionTimeS{0.1f};
 
-    // Guards the two recorders the acquisition thread writes to.
-    mutable QMutex m_recordingMutex;
-    std::unique_ptr<RadarRecorder> m_recorder;
-    std::unique_ptr<RadarPresenceSensingRecorder> m_presenceSensingRecorder;
-    // File recordings still writing (the current one last) and conversions
-    // still running; each lives until its own finished.
-    std::vector<std::unique_ptr<RadarFileRecording>> m_fileRecordings;
-    std::vector<std::unique_ptr<RadarFileParsing>> m_conversions;
-    // The conversion each file recording starts when it is done.
-    std::vector<std::pair<RadarFileRecording*, std::unique_ptr<RadarFileParsing>>> m_pendingConversions;
-    bool m_parsingActive = false;
-    // Counts recordings, so that a late end report finds no newer recording.
-    uint64_t m_recordingGeneration = 0;
-    // Set once the mode closes: no conversion starts any more.
-    bool m_closing = false;
-    std::vector<std::unique_ptr<QObject>> m_retired;
+    // Made with this object's recording parts; outlives the worker.
+    RadarRecordingLifeCycle m_recording;
 
     std::unique_ptr<CyclicTaskWorker> m_worker;
 };

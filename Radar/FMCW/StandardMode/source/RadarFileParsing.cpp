@@ -1,10 +1,10 @@
 #include "RadarFileParsing.h"
 
 #include "IRadarConfiguration.h"
-#include "RadarBinFile.h"
+#include "IRadarFileReader.h"
+#include "IRadarFileWriter.h"
 #include "RadarFileType.h"
 #include "RadarRecordingSettingsFile.h"
-#include "RadarTxtFile.h"
 #include "RadarUserSettings.h"
 
 #include <QFile>
@@ -77,28 +77,12 @@ uint64_t RadarFileParsing::convertedFrames() const
 
 std::shared_ptr<IRadarFileReader> RadarFileParsing::createReader(const QString& path)
 {
-    switch (radarFileType(path))
-    {
-    case RadarFileTypeBin:
-        return std::make_shared<RadarBinFile>();
-    case RadarFileTypeTxt:
-        return std::make_shared<RadarTxtFile>();
-    default:
-        return nullptr;
-    }
+    return makeRadarFileReader(path);
 }
 
 std::shared_ptr<IRadarFileWriter> RadarFileParsing::createWriter(const QString& path)
 {
-    switch (radarFileType(path))
-    {
-    case RadarFileTypeBin:
-        return std::make_shared<RadarBinFile>();
-    case RadarFileTypeTxt:
-        return std::make_shared<RadarTxtFile>();
-    default:
-        return nullptr;
-    }
+    return makeRadarFileWriter(path);
 }
 
 void RadarFileParsing::start()

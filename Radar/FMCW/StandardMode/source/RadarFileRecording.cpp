@@ -1,13 +1,12 @@
 #include "RadarFileRecording.h"
 
 #include "IRadarConfiguration.h"
+#include "IRadarFileWriter.h"
 #include "RadarBatchWriter.h"
-#include "RadarBinFile.h"
 #include "RadarConfigurationUtils.h"
 #include "RadarDeviceConfiguration.h"
 #include "RadarFileType.h"
 #include "RadarRecordingSettingsFile.h"
-#include "RadarTxtFile.h"
 #include "RadarUserSettings.h"
 
 #include <Core/CyclicTaskWorker.h>
@@ -94,15 +93,7 @@ uint64_t RadarFileRecording::samplesPerFrame() const
 
 std::shared_ptr<IRadarFileWriter> RadarFileRecording::createWriter(const QString& path)
 {
-    switch (radarFileType(path))
-    {
-    case RadarFileTypeBin:
-        return std::make_shared<RadarBinFile>();
-    case RadarFileTypeTxt:
-        return std::make_shared<RadarTxtFile>();
-    default:
-        return nullptr;
-    }
+    return makeRadarFileWriter(path);
 }
 
 void RadarFileRecording::start()

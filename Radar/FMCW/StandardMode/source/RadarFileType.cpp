@@ -1,5 +1,8 @@
 #include "RadarFileType.h"
 
+#include "RadarBinFile.h"
+#include "RadarTxtFile.h"
+
 int radarFileType(const QString& path)
 {
     if (path.endsWith(QLatin1String(".raw.bin"), Qt::CaseSensitive))
@@ -7,4 +10,31 @@ int radarFileType(const QString& path)
     if (path.endsWith(QLatin1String(".raw.txt"), Qt::CaseSensitive))
         return RadarFileTypeTxt;
     return RadarFileTypeUnknown;
+}
+
+namespace
+{
+// Each format's class both reads and writes, so one switch serves both roles.
+template <typename Role> std::shared_ptr<Role> makeFormat(const QString& path)
+{
+    switch (radarFileType(path))
+    {
+    case RadarFileTypeBin:
+        return std::make_shared<RadarBinFile>();
+    case RadarFileTypeTxt:
+        return std::make_shared<RadarTxtFile>();
+    default:
+        return nullptr;
+    }
+}
+} // namespace
+
+std::shared_ptr<IRadarFileReader> makeRadarFileReader(const QString& path)
+{
+    return makeFormat<IRadarFileReader>(path);
+}
+
+std::shared_ptr<IRadarFileWriter> makeRadarFileWriter(const QString& path)
+{
+    return makeFormat<IRadarFileWriter>(path);
 }

@@ -1,7 +1,13 @@
 #pragma once
-// The recording format a file name stands for.
+// The recording format a file name stands for, and the reader or writer of
+// that format.
 
 #include <QString>
+
+#include <memory>
+
+class IRadarFileReader;
+class IRadarFileWriter;
 
 enum RadarFileTypeCode : int
 {
@@ -12,3 +18,9 @@ enum RadarFileTypeCode : int
 
 // 1 for a path ending in ".raw.bin", 2 for ".raw.txt", else 0 (case-sensitive).
 int radarFileType(const QString& path);
+
+// A new reader of the format the path names; null for an unknown format.
+std::shared_ptr<IRadarFileReader> makeRadarFileReader(const QString& path);
+
+// A new writer of the format the path names; null for an unknown format.
+std::shared_ptr<IRadarFileWriter> makeRadarFileWriter(const QString& path);

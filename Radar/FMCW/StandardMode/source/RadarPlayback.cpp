@@ -1,12 +1,11 @@
 #include "RadarPlayback.h"
 
 #include "IRadarConfiguration.h"
-#include "RadarBinFile.h"
+#include "IRadarFileReader.h"
 #include "RadarDeviceConfiguration.h"
 #include "RadarFileType.h"
 #include "RadarRecordingSettingsFile.h"
 #include "RadarReplayChecks.h"
-#include "RadarTxtFile.h"
 #include "RadarUserSettings.h"
 
 #include <Core/RegularFile.h>
@@ -198,19 +197,14 @@ std::shared_ptr<IRadarFileReader> RadarPlayback::createReader(const QString& pat
     RadarRecordingUserSettings* recording = m_configuration && m_configuration->userSettings()
                                                 ? m_configuration->userSettings()->recording()
                                                 : nullptr;
-    switch (radarFileType(path))
-    {
-    case RadarFileTypeBin:
-        m_settingsFrames = recording ? recording->recordedData() : 0;
-        m_framesRemaining = static_cast<uint64_t>(std::max(0, m_settingsFrames));
-        return std::make_shared<RadarBinFile>();
-    case RadarFileTypeTxt:
-        m_settingsFrames = recording ? recording->parsedData() : 0;
-        m_framesRemaining = static_cast<uint64_t>(std::max(0, m_settingsFrames));
-        return std::make_shared<RadarTxtFile>();
-    default:
+    std::shared_ptr<IRadarFileReader> reader = makeRadarFileReader(path);
+    if (!reader)
         return nullptr;
-    }
+    // A data file's frame count is kept under its own key of the settings.
+    const bool text = radarFileType(path) == RadarFileTypeTxt;
+    m_settingsFrames = !recording ? 0 : text ? recording->parsedData() : recording->recordedData();
+    m_framesRemaining = static_cast<uint64_t>(std::max(0, m_settingsFrames));
+    return reader;
 }
 
 bool RadarPlayback::load(const QUrl& url)

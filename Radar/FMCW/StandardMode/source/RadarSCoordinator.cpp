@@ -14,26 +14,15 @@
 #include <Core/ICoreConfiguration.h>
 #include <Core/ViewCustomization.h>
 
+#include <qdx/device.h>
+
 #include <QDebug>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 
 namespace
 {
 constexpr int kTemperatureIntervalMs = 5000;
-
-// Restores a flag on every way out of a scope.
-class FlagScope
-{
-public:
-    FlagScope(bool& flag, bool value) : m_flag(flag), m_previous(flag) { m_flag = value; }
-    ~FlagScope() { m_flag = m_previous; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-private:
-    bool& m_flag;
-    bool m_previous;
-};
 } // namespace
 
 RadarSCoordinator::RadarSCoordinator(IRadarDataProcessing* dataProcessing,
@@ -62,9 +51,9 @@ int RadarSCoordinator::shieldType() const
 
 QList<QPair<int, QString>> RadarSCoordinator::supportedModes() const
 {
-    return {{512, QStringLiteral("Standard")},
-            {513, QStringLiteral("Standard")},
-            {514, QStringLiteral("Standard")}};
+    return {{QDX_SHIELD_TYPE_ZR4310, QStringLiteral("Standard")},
+            {QDX_SHIELD_TYPE_ZR4311P, QStringLiteral("Standard")},
+            {QDX_SHIELD_TYPE_ZR4330, QStringLiteral("Standard")}};
 }
 
 ViewCustomization* RadarSCoordinator::viewCustomization() const
@@ -115,7 +104,7 @@ void RadarSCoordinator::disconnect()
     // gone; their events must not start another disconnect.
     if (m_disconnecting)
         return;
-    FlagScope disconnecting(m_disconnecting, true);
+    const QScopedValueRollback<bool> disconnecting(m_disconnecting, true);
     // A board that failed to communicate is only closed: switching its
     // application off would only add failures.
     const bool boardAnswers = !m_boardLost;

@@ -41,7 +41,10 @@ ModuleBase {
     readonly property string arrangementName: "zd52s"
 
     // Tool bar and status bar items made for the connected board.
-    property var placedItems: []
+    HostItems {
+        id: placedItems
+        owner: zd52sModule
+    }
 
     readonly property bool recording: view !== null && view.isRecordingActive
     readonly property bool parsing: view !== null && view.isParsingActive
@@ -278,16 +281,6 @@ ModuleBase {
             recordingAction.text = recording ? "Stop Recording" : "Start Recording"
     }
 
-    function placeItem(bar, area, component) {
-        var item = component.createObject(zd52sModule)
-        if (item && bar.addItem(area, item, -1)) {
-            var placed = placedItems
-            placed.push({ "bar": bar, "item": item })
-            placedItems = placed
-        } else if (item)
-            item.destroy()
-    }
-
     function hideHostEntries(hidden) {
         mainMenu.setVisible("playbackSeparator", !hidden)
         mainMenu.setVisible("startPlayback", !hidden)
@@ -317,12 +310,12 @@ ModuleBase {
         mainMenu.addAction("recordAndPlayback", recordingActionId, 0)
         mainMenu.addAction("helpMenu", firmwareActionId, -1)
 
-        placeItem(mainToolbar, 2, recordingButtonComponent)
-        placeItem(statusBar, 1, acquisitionStatusComponent)
-        placeItem(statusBar, 1, frameIntervalStatusComponent)
-        placeItem(statusBar, 1, parsingStatusComponent)
-        placeItem(statusBar, 3, deviceNameStatusComponent)
-        placeItem(statusBar, 3, firmwareStatusComponent)
+        placedItems.add(mainToolbar, 2, recordingButtonComponent)
+        placedItems.add(statusBar, 1, acquisitionStatusComponent)
+        placedItems.add(statusBar, 1, frameIntervalStatusComponent)
+        placedItems.add(statusBar, 1, parsingStatusComponent)
+        placedItems.add(statusBar, 3, deviceNameStatusComponent)
+        placedItems.add(statusBar, 3, firmwareStatusComponent)
 
         sideToolbar.addActionTool(applyActionId, -1)
         sideToolbar.addActionTool(revertActionId, -1)
@@ -363,11 +356,7 @@ ModuleBase {
         sideToolbar.removeActionTool(applyActionId)
         sideToolbar.removeActionTool(revertActionId)
         sideToolbar.removeActionTool(defaultsActionId)
-        for (var i = 0; i < placedItems.length; ++i) {
-            placedItems[i].bar.remove(placedItems[i].item.objectName)
-            placedItems[i].item.destroy()
-        }
-        placedItems = []
+        placedItems.removeAll()
         mainMenu.remove("zd52sFileSeparator")
         for (var j = 0; j < actionIds.length; ++j) {
             mainMenu.remove(actionIds[j])

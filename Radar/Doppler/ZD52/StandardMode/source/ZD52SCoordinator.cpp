@@ -4,12 +4,9 @@
 #include "ZD52SDataProcessing.h"
 #include "ZD52SDevice.h"
 
-#include <QMetaObject>
+#include <qdx/device.h>
 
-namespace
-{
-constexpr int kShieldType = 1025;
-}
+#include <QMetaObject>
 
 ZD52SCoordinator::ZD52SCoordinator(ZD52SDataProcessing* dataProcessing, ZD52SDevice* device,
                                    ZD52SConfig* config, QObject* parent)
@@ -107,7 +104,7 @@ bool ZD52SCoordinator::isAcquisitionActive() const
 
 QList<QPair<int, QString>> ZD52SCoordinator::supportedModes() const
 {
-    return {{kShieldType, QStringLiteral("Standard")}};
+    return {{QDX_SHIELD_TYPE_ZD5200, QStringLiteral("Standard")}};
 }
 
 bool ZD52SCoordinator::applyDefaultConfiguration()

@@ -3,7 +3,11 @@
 // SDK facade over the simulated boards with a log of the CW calls, an event
 // log, a log capture and a fixture with an open board and its controller.
 
+#include "../QtPrinting.h"
+#include "../support/CallJournal.h"
+#include "../support/EventLoopWait.h"
 #include "../support/RadarTestLog.h"
+#include "../support/SimulatedBoards.h"
 #include "RadarCWController.h"
 #include "RadarEventCode.h"
 
@@ -27,11 +31,6 @@
 #include <functional>
 #include <ostream>
 
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
 inline std::ostream& operator<<(std::ostream& out, RadarEventCode code)
 {
     return out << "RadarEventCode(" << static_cast<int>(code) << ')';
@@ -41,21 +40,9 @@ namespace CwTest
 {
 // The host's facade with every CW call it forwards logged by name (and
 // antenna index where there is one); safe from any thread.
-class TestQdx : public QdxKit
+class TestQdx : public QdxKit, public RadarTest::CallJournal
 {
 public:
-    QStringList calls() const
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_calls;
-    }
-    int count(const QString& name) const { return calls().count(name); }
-    void clearCalls()
-    {
-        QMutexLocker lock(&m_mutex);
-        m_calls.clear();
-    }
-
     QdxError cwSetRfFrequency(qdx_CW_Controller_t* c, uint64_t hz) override
     {
         log(QStringLiteral("setRf"));
@@ -164,7 +151,7 @@ public:
     QdxError cwDefaultConfig(const qdx_CW_Controller_t* c, qdx_CW_Default_Config_t& record) override
     {
         const QdxError error = QdxKit::cwDefaultConfig(c, record);
-        QMutexLocker lock(&m_mutex);
+        QMutexLocker lock(&journalMutex());
         lastDefault = record;
         return error;
     }
@@ -177,16 +164,6 @@ public:
 
     bool refuseRangeSpectrum = false;
     qdx_CW_Default_Config_t lastDefault{};
-
-private:
-    void log(const QString& call)
-    {
-        QMutexLocker lock(&m_mutex);
-        m_calls.append(call);
-    }
-
-    mutable QMutex m_mutex;
-    QStringList m_calls;
 };
 
 // The broker with the size of every frame asked for.
@@ -206,27 +183,9 @@ using Event = RadarTest::RaisedEvent;
 using RadarTest::EventLog;
 using RadarTest::LogCapture;
 
-// Processes events until condition holds or timeoutMs passed.
-inline bool waitFor(const std::function<bool()>& condition, int timeoutMs = 30000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition())
-    {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(2);
-    }
-    return true;
-}
+using RadarTest::waitFor;
 
-inline qdx_Sim_Board_Stats_t stats(const char* uuid)
-{
-    qdx_Sim_Board_Stats_t result{};
-    qdx_sim_board_stats(uuid, &result);
-    return result;
-}
+using RadarTest::stats;
 
 // Boards of our own (the defaults depend on the environment), real time,
 // nothing injected, one ZR4310 open with a CW controller.
@@ -239,12 +198,9 @@ protected:
 
     ControllerTest()
     {
-        qRegisterMetaType<RadarEventCode>("RadarEventCode");
-        qdx_sim_reset();
-        qdx_sim_unplug_all();
-        qdx_sim_plug(QDX_SHIELD_TYPE_ZR4310, kZR4310, nullptr);
-        qdx_sim_plug(QDX_SHIELD_TYPE_ZR4330, kZR4330, nullptr);
-        qdx_sim_plug(QDX_SHIELD_TYPE_ZR4311P, kZR4311P, nullptr);
+        RadarTest::plugOnly({{QDX_SHIELD_TYPE_ZR4310, kZR4310},
+                             {QDX_SHIELD_TYPE_ZR4330, kZR4330},
+                             {QDX_SHIELD_TYPE_ZR4311P, kZR4311P}});
         events.watch(&controller);
     }
     ~ControllerTest() override
