@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -115,6 +116,33 @@ void PrintTo(const FaultCase& c, std::ostream* os)
 class InPlaceSaveFault : public ::testing::TestWithParam<FaultCase>
 {
 };
+
+// These tests look at the copies in the state folder, and a save sweeps the
+// copies that killed saves left there: each test process gets a state folder
+// of its own, so that one test's save never sweeps another's leftover.
+class OwnStateFolder : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        const char* shared = std::getenv("XDG_STATE_HOME");
+        m_folder =
+            std::string(shared && *shared ? shared : "/tmp") + "/process-" + std::to_string(::getpid());
+        std::error_code error;
+        std::filesystem::create_directories(m_folder, error);
+        ::setenv("XDG_STATE_HOME", m_folder.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        std::error_code error;
+        std::filesystem::remove_all(m_folder, error);
+    }
+
+private:
+    std::string m_folder;
+};
+[[maybe_unused]] ::testing::Environment* const ownStateFolder =
+    ::testing::AddGlobalTestEnvironment(new OwnStateFolder);
 } // namespace
 
 // Whatever step a failure or a kill hits, the next load gets the old
@@ -159,7 +187,9 @@ TEST_P(InPlaceSaveFault, TheNextLoadGetsTheOldDocumentWhole)
     EXPECT_FALSE(copyKeptFor(file.target));
     // And the next save goes through.
     SceneSettings copy = next;
-    EXPECT_TRUE(sceneTree(copy)->saveToFile(QString::fromStdString(file.target)));
+    QString reason;
+    EXPECT_TRUE(sceneTree(copy)->saveToFile(QString::fromStdString(file.target), &reason))
+        << reason.toStdString();
     EXPECT_EQ(loadedName(file.other), "n x 14000");
 }
 
