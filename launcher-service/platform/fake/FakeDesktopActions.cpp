@@ -1,33 +1,16 @@
-#include "launcher_tasks/platform/task_platform.h"
-
-#include "launcher_tasks/platform/process.h"
+#include "FakeDesktopActions.h"
 
 #include <nlohmann/json.hpp>
 
-#include <cstdlib>
 #include <fstream>
 #include <mutex>
 
-namespace launcher_tasks::platform
+namespace launcher::platform
 {
 namespace
 {
 
 namespace fs = std::filesystem;
-
-class RealPrograms : public ProgramStarter
-{
-public:
-    bool startDetached(const std::string& program, const std::vector<std::string>& arguments,
-                       const fs::path& workingFolder, std::string& error) override
-    {
-        return platform::startDetached(program, arguments, workingFolder, error);
-    }
-    bool runAndWait(const std::string& program, int& exitCode, std::string& error) override
-    {
-        return platform::runAndWait(program, {}, exitCode, error);
-    }
-};
 
 // Appends one JSON line to a file of the fake folder.
 class Recorder
@@ -89,7 +72,7 @@ private:
     Recorder recorder_;
 };
 
-class FakePrograms : public ProgramStarter
+class FakePrograms : public Programs
 {
 public:
     explicit FakePrograms(fs::path folder) : recorder_(folder / "started.jsonl") {}
@@ -125,24 +108,19 @@ private:
 
 } // namespace
 
-TaskPlatform makeTaskPlatform(const fs::path& configHome)
+std::unique_ptr<Toaster> makeFakeToaster(const fs::path& folder)
 {
-    TaskPlatform p;
-    p.userEnvironment = makeEnvironmentDFile(configHome / "environment.d" / "60-quendrix-kelvory.conf");
-    const char* kind = std::getenv("QKV_PLATFORM");
-    if (kind && std::string(kind) == "fake")
-    {
-        const char* dir = std::getenv("QKV_FAKE_DIR");
-        const fs::path folder = dir && *dir ? fs::path(dir) : fs::path(".");
-        p.toaster = std::make_unique<FakeToaster>(folder);
-        p.opener = std::make_unique<FakeOpener>(folder);
-        p.programs = std::make_unique<FakePrograms>(folder);
-        return p;
-    }
-    p.toaster = makeDesktopToaster(executableFolder() / "qkv-toast-helper");
-    p.opener = makeXdgOpener();
-    p.programs = std::make_unique<RealPrograms>();
-    return p;
+    return std::make_unique<FakeToaster>(folder);
 }
 
-} // namespace launcher_tasks::platform
+std::unique_ptr<UrlOpener> makeFakeOpener(const fs::path& folder)
+{
+    return std::make_unique<FakeOpener>(folder);
+}
+
+std::unique_ptr<Programs> makeFakePrograms(const fs::path& folder)
+{
+    return std::make_unique<FakePrograms>(folder);
+}
+
+} // namespace launcher::platform

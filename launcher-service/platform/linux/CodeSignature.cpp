@@ -1,4 +1,4 @@
-#include "launcher_tasks/platform/code_signature.h"
+#include "launcher_platform/CodeSignature.h"
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -13,7 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace launcher_tasks::platform
+namespace launcher::platform
 {
 namespace
 {
@@ -127,4 +127,4 @@ bool CodeSignatureVerifier::verify(int fd, const std::string& signature, std::st
     return false;
 }
 
-} // namespace launcher_tasks::platform
+} // namespace launcher::platform

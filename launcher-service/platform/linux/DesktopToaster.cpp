@@ -1,4 +1,4 @@
-#include "launcher_tasks/platform/toaster.h"
+#include "launcher_platform/Toaster.h"
 
 #include <nlohmann/json.hpp>
 
@@ -15,7 +15,7 @@
 
 extern char** environ;
 
-namespace launcher_tasks::platform
+namespace launcher::platform
 {
 namespace
 {
@@ -184,4 +184,4 @@ std::unique_ptr<Toaster> makeDesktopToaster(std::filesystem::path helperProgram)
     return std::make_unique<DesktopToaster>(std::move(helperProgram));
 }
 
-} // namespace launcher_tasks::platform
+} // namespace launcher::platform

@@ -1,11 +1,11 @@
-#include "launcher_tasks/platform/user_environment.h"
+#include "launcher_platform/UserEnvironment.h"
 
 #include "launcher/files/FileUtil.h"
 
 #include <mutex>
 #include <sstream>
 
-namespace launcher_tasks::platform
+namespace launcher::platform
 {
 namespace
 {
@@ -63,4 +63,4 @@ std::unique_ptr<UserEnvironment> makeEnvironmentDFile(std::filesystem::path file
     return std::make_unique<EnvironmentDFile>(std::move(file));
 }
 
-} // namespace launcher_tasks::platform
+} // namespace launcher::platform

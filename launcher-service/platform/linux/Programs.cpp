@@ -1,4 +1,4 @@
-#include "launcher_tasks/platform/process.h"
+#include "launcher_platform/Programs.h"
 
 #include <cerrno>
 #include <cstring>
@@ -10,7 +10,7 @@
 
 extern char** environ;
 
-namespace launcher_tasks::platform
+namespace launcher::platform
 {
 namespace
 {
@@ -143,11 +143,28 @@ bool runAndWait(const std::string& program, const std::vector<std::string>& argu
     return true;
 }
 
-std::filesystem::path executableFolder()
+namespace
 {
-    std::error_code ec;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::filesystem::path() : exe.parent_path();
+
+class SystemPrograms : public Programs
+{
+public:
+    bool startDetached(const std::string& program, const std::vector<std::string>& arguments,
+                       const std::filesystem::path& workingFolder, std::string& error) override
+    {
+        return platform::startDetached(program, arguments, workingFolder, error);
+    }
+    bool runAndWait(const std::string& program, int& exitCode, std::string& error) override
+    {
+        return platform::runAndWait(program, {}, exitCode, error);
+    }
+};
+
+} // namespace
+
+std::unique_ptr<Programs> makeSystemPrograms()
+{
+    return std::make_unique<SystemPrograms>();
 }
 
-} // namespace launcher_tasks::platform
+} // namespace launcher::platform

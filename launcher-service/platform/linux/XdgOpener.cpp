@@ -1,8 +1,8 @@
-#include "launcher_tasks/platform/url_opener.h"
+#include "launcher_platform/UrlOpener.h"
 
-#include "launcher_tasks/platform/process.h"
+#include "launcher_platform/Programs.h"
 
-namespace launcher_tasks::platform
+namespace launcher::platform
 {
 namespace
 {
@@ -33,4 +33,4 @@ std::unique_ptr<UrlOpener> makeXdgOpener()
     return std::make_unique<XdgOpener>();
 }
 
-} // namespace launcher_tasks::platform
+} // namespace launcher::platform

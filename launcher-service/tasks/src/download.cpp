@@ -1,7 +1,7 @@
 #include "launcher_tasks/download.h"
 
+#include "launcher_platform/CodeSignature.h"
 #include "launcher_tasks/catalogue.h"
-#include "launcher_tasks/platform/code_signature.h"
 #include "launcher_tasks/sign_on.h"
 #include "launcher_tasks/tool_launch.h"
 #include "launcher_tasks/url.h"
@@ -117,7 +117,7 @@ void verifyAndRun(TaskContext& ctx, const fs::path& file, const std::string& sig
     }
     int exitCode = 0;
     std::string error;
-    if (!ctx.platform->programs->runAndWait(file.string(), exitCode, error) ||
+    if (!ctx.desktop->programs->runAndWait(file.string(), exitCode, error) ||
         (exitCode != 0 && exitCode != 2))
     {
         if (error.empty())

@@ -27,7 +27,6 @@ namespace
 struct ProcessTasks
 {
     TaskContext ctx;
-    platform::TaskPlatform platform;
     std::unique_ptr<HttpClient> http;
 };
 
@@ -62,13 +61,11 @@ ProcessTasks& processTasks(launcher::ServiceContext& rt)
             c.userName = [info] { return info ? info->userName() : std::string(); };
             c.exitLauncherService = [] { launcher::exitLauncherService(); };
             c.endProcess = [](int code) { launcher::endProcess(code); };
-            tasks.platform = platform::makeTaskPlatform(rt.knownFolders ? rt.knownFolders->userConfigHome()
-                                                                        : std::filesystem::path(".config"));
             HttpLimits limits;
             limits.caBundle = c.settings.caBundle;
             limits.requestTimeout = c.settings.requestTimeout;
             tasks.http = std::make_unique<HttpClient>(limits);
-            c.platform = &tasks.platform;
+            c.desktop = rt.desktop;
             c.http = tasks.http.get();
         });
     return tasks;
@@ -105,11 +102,6 @@ void uuidOperation(launcher::ServiceContext& rt)
         return;
     }
     startTask(rt, [&ctx] { setUUIDInEnviron(ctx); });
-}
-
-void privacyPolicyOperation(launcher::ServiceContext& rt)
-{
-    launcher_tasks::privacyPolicyOperation(taskContext(rt));
 }
 
 void startOneShotTasks(launcher::ServiceContext& rt)

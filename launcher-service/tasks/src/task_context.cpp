@@ -34,7 +34,7 @@ bool showToast(TaskContext& ctx, const std::string& title, const std::string& me
                const std::vector<platform::ToastButton>& buttons)
 {
     std::string error;
-    if (ctx.platform->toaster->show({kToastAppId, title, message, buttons}, error))
+    if (ctx.desktop->toaster->show({kToastAppId, title, message, buttons}, error))
         return true;
     if (fatal)
     {

@@ -1,9 +1,9 @@
 // The desktop layer for real: notifications over a private session bus with a
 // recording notification server, xdg-open and process starts.
-#include "launcher_tasks/platform/process.h"
-#include "launcher_tasks/platform/toaster.h"
-#include "launcher_tasks/platform/url_opener.h"
-#include "launcher_tasks/platform/user_environment.h"
+#include "launcher_platform/Programs.h"
+#include "launcher_platform/Toaster.h"
+#include "launcher_platform/UrlOpener.h"
+#include "launcher_platform/UserEnvironment.h"
 #include "support/service_run.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
-using namespace launcher_tasks::platform;
+using namespace launcher::platform;
 using launcher_tasks::test_support::readText;
 using launcher_tasks::test_support::writeText;
 

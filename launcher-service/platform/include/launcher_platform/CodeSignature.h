@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-namespace launcher_tasks::platform
+namespace launcher::platform
 {
 
 class CodeSignatureVerifier
@@ -22,4 +22,4 @@ private:
     std::filesystem::path trustFolder_;
 };
 
-} // namespace launcher_tasks::platform
+} // namespace launcher::platform

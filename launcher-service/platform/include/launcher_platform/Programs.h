@@ -1,10 +1,11 @@
 #pragma once
 // Starting programs: detached (not waited for) or run to their end.
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
-namespace launcher_tasks::platform
+namespace launcher::platform
 {
 
 // Starts the program in its own session with standard streams on /dev/null.
@@ -24,7 +25,17 @@ bool runAndWait(const std::string& program, const std::vector<std::string>& argu
 std::string spawnRefusal(const std::string& program, const std::vector<std::string>& arguments,
                          const std::filesystem::path& workingFolder);
 
-// The folder of the running program (from /proc/self/exe).
-std::filesystem::path executableFolder();
+// The programs the tasks start: a tool (detached) or an installer (waited
+// for). The system's implementation is startDetached and runAndWait.
+class Programs
+{
+public:
+    virtual ~Programs() = default;
+    virtual bool startDetached(const std::string& program, const std::vector<std::string>& arguments,
+                               const std::filesystem::path& workingFolder, std::string& error) = 0;
+    virtual bool runAndWait(const std::string& program, int& exitCode, std::string& error) = 0;
+};
 
-} // namespace launcher_tasks::platform
+std::unique_ptr<Programs> makeSystemPrograms();
+
+} // namespace launcher::platform

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace launcher_tasks::platform
+namespace launcher::platform
 {
 
 struct ToastButton
@@ -36,4 +36,4 @@ public:
 // on a press after the caller has ended.
 std::unique_ptr<Toaster> makeDesktopToaster(std::filesystem::path helperProgram);
 
-} // namespace launcher_tasks::platform
+} // namespace launcher::platform

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-namespace launcher_tasks::platform
+namespace launcher::platform
 {
 
 class UrlOpener
@@ -24,4 +24,4 @@ std::unique_ptr<UrlOpener> makeXdgOpener();
 
 bool openWithXdg(const std::string& target, std::string& error);
 
-} // namespace launcher_tasks::platform
+} // namespace launcher::platform

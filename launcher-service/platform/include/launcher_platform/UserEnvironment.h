@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-namespace launcher_tasks::platform
+namespace launcher::platform
 {
 
 class UserEnvironment
@@ -19,4 +19,4 @@ public:
 // read by the session manager at login; rewritten atomically.
 std::unique_ptr<UserEnvironment> makeEnvironmentDFile(std::filesystem::path file);
 
-} // namespace launcher_tasks::platform
+} // namespace launcher::platform

@@ -2,10 +2,10 @@
 // Everything the one-shot tasks need from the rest of the service, gathered
 // once so that each task is a plain function of it.
 #include "launcher_tasks/http_client.h"
-#include "launcher_tasks/platform/task_platform.h"
 #include "launcher_tasks/task_settings.h"
 
 #include "launcher/registry/ToolDetails.h"
+#include "launcher_platform/Desktop.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -16,6 +16,8 @@
 
 namespace launcher_tasks
 {
+
+namespace platform = launcher::platform;
 
 // One tool-details record as installers leave it.
 using ToolRecord = launcher::Tooldetails;
@@ -45,7 +47,7 @@ struct TaskContext
     std::function<void()> exitLauncherService; // exit code 0
     std::function<void(int code)> endProcess;
 
-    platform::TaskPlatform* platform = nullptr;
+    platform::Desktop* desktop = nullptr;
     HttpClient* http = nullptr;
 
     bool hasArgument(const std::string& lowerText) const; // an argument after the program name, lower-cased
