@@ -29,7 +29,7 @@ class ConsentLock
 {
 public:
     explicit ConsentLock(const TaskContext& ctx)
-        : threads_(mutex()), processes_(ctx.privacyPolicyJSONFile.parent_path())
+        : threads_(mutex()), processes_(ctx.service.paths.privacyPolicyJSONFile.parent_path())
     {
     }
 
@@ -45,7 +45,7 @@ private:
 
 fs::path envFile(const TaskContext& ctx)
 {
-    return fs::path(ctx.resourceFolderPath.string() + "/.env");
+    return fs::path(ctx.service.paths.resourceFolderPath.string() + "/.env");
 }
 
 std::string utcMillis(std::chrono::system_clock::time_point now)
@@ -75,7 +75,7 @@ Json record(const std::string& status, const std::string& id, bool approved, con
 bool appendRecord(TaskContext& ctx, const Json& entry, std::string& error)
 {
     std::string text;
-    if (!launcher::readWholeFile(ctx.privacyPolicyJSONFile, text, &error))
+    if (!launcher::readWholeFile(ctx.service.paths.privacyPolicyJSONFile, text, &error))
     {
         ctx.log("Error: Read Privacy Policy JSON file.", Error);
         error = "status: error";
@@ -91,8 +91,8 @@ bool appendRecord(TaskContext& ctx, const Json& entry, std::string& error)
     if (list->is_null())
         *list = Json::array();
     list->push_back(entry);
-    return launcher::writeFileAtomic(ctx.privacyPolicyJSONFile, launcher::json::dumpSafe(*list), &error,
-                                     0600);
+    return launcher::writeFileAtomic(ctx.service.paths.privacyPolicyJSONFile, launcher::json::dumpSafe(*list),
+                                     &error, 0600);
 }
 
 std::string currentUuid()
@@ -120,7 +120,7 @@ std::pair<std::string, std::string> generateNewUUID(TaskContext& ctx)
 {
     const std::string uuid = uuidV3Dns(uuidName(ctx.userName(), std::chrono::system_clock::now()));
     std::string error;
-    if (!ctx.desktop->userEnvironment->persist(kUuidVariable, uuid, error))
+    if (!ctx.service.desktop->userEnvironment->persist(kUuidVariable, uuid, error))
     {
         std::printf("Set environment variable failed.\n");
     }
@@ -134,7 +134,7 @@ std::pair<std::string, std::string> generateNewUUID(TaskContext& ctx)
 void clearUUID(TaskContext& ctx)
 {
     std::string error;
-    if (!ctx.desktop->userEnvironment->persist(kUuidVariable, "", error))
+    if (!ctx.service.desktop->userEnvironment->persist(kUuidVariable, "", error))
     {
         std::printf("Set environment variable failed.\n");
     }
@@ -208,8 +208,8 @@ bool createPrivacyPolicyJSONFile(TaskContext& ctx, std::string& error)
     loadDotEnvFile(envFile(ctx), ignored);
     Json list = Json::array();
     list.push_back(record("Approved", currentUuid(), true, getKelvoryVersion(ctx)));
-    return launcher::writeFileAtomic(ctx.privacyPolicyJSONFile, launcher::json::dumpSafe(list, 1), &error,
-                                     0600);
+    return launcher::writeFileAtomic(ctx.service.paths.privacyPolicyJSONFile,
+                                     launcher::json::dumpSafe(list, 1), &error, 0600);
 }
 
 bool appendPrivacyPolicyAcceptance(TaskContext& ctx, const std::string& uuid, std::string& error)
@@ -227,13 +227,13 @@ void privacyPolicyOperation(TaskContext& ctx)
     ConsentLock lock(ctx);
     std::string error;
     std::error_code ec;
-    if (!fs::exists(ctx.userLauncherServiceCentralPath, ec))
+    if (!fs::exists(ctx.service.paths.userLauncherServiceCentralPath, ec))
     {
-        launcher::makeFolders(ctx.userLauncherServiceCentralPath);
+        launcher::makeFolders(ctx.service.paths.userLauncherServiceCentralPath);
         createPrivacyPolicyJSONFile(ctx, error);
     }
-    const bool fileThere =
-        fs::exists(ctx.privacyPolicyJSONFile, ec) && !fs::is_directory(ctx.privacyPolicyJSONFile, ec);
+    const bool fileThere = fs::exists(ctx.service.paths.privacyPolicyJSONFile, ec) &&
+                           !fs::is_directory(ctx.service.paths.privacyPolicyJSONFile, ec);
     if (!fileThere)
         createPrivacyPolicyJSONFile(ctx, error);
 }

@@ -76,8 +76,8 @@ private:
 bool isArtifactHost(const TaskContext& ctx, const std::string& url)
 {
     const auto parsed = parseUrl(url);
-    return parsed && !ctx.settings.artifactHost.empty() &&
-           parsed->host == lowerAscii(ctx.settings.artifactHost);
+    return parsed && !ctx.service.settings.artifactHost.empty() &&
+           parsed->host == lowerAscii(ctx.service.settings.artifactHost);
 }
 
 void openInstalled(TaskContext& ctx, const std::vector<ToolRecord>& details, const std::string& name,
@@ -99,7 +99,7 @@ void verifyAndRun(TaskContext& ctx, const fs::path& file, const std::string& sig
     if (!ok)
         reason = "open " + file.string() + ": " + std::strerror(errno);
     else
-        ok = platform::CodeSignatureVerifier(ctx.settings.trustFolder).verify(fd, signature, reason);
+        ok = platform::CodeSignatureVerifier(ctx.service.settings.trustFolder).verify(fd, signature, reason);
     if (ok && ::fchmod(fd, 0700) != 0)
     {
         ok = false;
@@ -117,7 +117,7 @@ void verifyAndRun(TaskContext& ctx, const fs::path& file, const std::string& sig
     }
     int exitCode = 0;
     std::string error;
-    if (!ctx.desktop->programs->runAndWait(file.string(), exitCode, error) ||
+    if (!ctx.service.desktop->programs->runAndWait(file.string(), exitCode, error) ||
         (exitCode != 0 && exitCode != 2))
     {
         if (error.empty())
@@ -230,7 +230,7 @@ void downloadToolURL(TaskContext& ctx, const std::string& title, const std::stri
 {
     ctx.log("Download started for the Tool: " + title, Info);
     // Installers and the user's token go only to trusted hosts over https.
-    if (!isTrustedUrl(downloadUrl, ctx.settings.trustedDomain))
+    if (!isTrustedUrl(downloadUrl, ctx.service.settings.trustedDomain))
     {
         std::printf("Untrusted URL:%s\n", downloadUrl.c_str());
         ctx.log("Error in downloading the tool" + title, Error);
@@ -246,7 +246,7 @@ void downloadToolURL(TaskContext& ctx, const std::string& title, const std::stri
         if (!AuthorizeUser(ctx, token))
             return;
     }
-    const fs::path folder = ctx.kelvoryRegistryPath / "Tools";
+    const fs::path folder = ctx.service.paths.kelvoryRegistryPath / "Tools";
     std::string error;
     if (!preparePrivateFolder(folder, error))
     {
