@@ -33,11 +33,12 @@ class FakeToaster : public Toaster
 {
 public:
     explicit FakeToaster(fs::path folder) : folder_(folder), recorder_(folder / "toasts.jsonl") {}
-    bool show(const Toast& toast, std::string& error) override
+    bool show(const Toast& toast, std::string* error) override
     {
         if (fs::exists(folder_ / "toast-fail"))
         {
-            error = "toast refused by the desktop";
+            if (error)
+                *error = "toast refused by the desktop";
             return false;
         }
         nlohmann::json buttons = nlohmann::json::array();
@@ -59,11 +60,14 @@ class FakeOpener : public UrlOpener
 {
 public:
     explicit FakeOpener(fs::path folder) : recorder_(folder / "opened.jsonl") {}
-    bool open(const std::string& target, std::string& error) override
+    bool open(const std::string& target, std::string* error) override
     {
-        error = openRefusal(target);
-        if (!error.empty())
+        if (const std::string refusal = openRefusal(target); !refusal.empty())
+        {
+            if (error)
+                *error = refusal;
             return false;
+        }
         recorder_.append({{"target", target}});
         return true;
     }
@@ -77,17 +81,21 @@ class FakePrograms : public Programs
 public:
     explicit FakePrograms(fs::path folder) : recorder_(folder / "started.jsonl") {}
     bool startDetached(const std::string& program, const std::vector<std::string>& arguments,
-                       const fs::path& workingFolder, std::string& error) override
+                       const fs::path& workingFolder, std::string* error) override
     {
         // Refused as the real starter refuses it: the system would see a
         // name cut at its NUL.
-        error = spawnRefusal(program, arguments, workingFolder);
-        if (!error.empty())
+        if (const std::string refusal = spawnRefusal(program, arguments, workingFolder); !refusal.empty())
+        {
+            if (error)
+                *error = refusal;
             return false;
+        }
         std::error_code ec;
         if (!fs::exists(program, ec))
         {
-            error = "exec: \"" + program + "\": No such file or directory";
+            if (error)
+                *error = "exec: \"" + program + "\": No such file or directory";
             return false;
         }
         recorder_.append({{"program", program},
@@ -96,7 +104,7 @@ public:
                           {"wait", false}});
         return true;
     }
-    bool runAndWait(const std::string& program, int& exitCode, std::string& error) override
+    bool runAndWait(const std::string& program, int& exitCode, std::string* error) override
     {
         recorder_.append({{"program", program}, {"arguments", nlohmann::json::array()}, {"wait", true}});
         return platform::runAndWait(program, {}, exitCode, error);

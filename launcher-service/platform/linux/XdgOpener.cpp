@@ -10,7 +10,7 @@ namespace
 class XdgOpener : public UrlOpener
 {
 public:
-    bool open(const std::string& target, std::string& error) override { return openWithXdg(target, error); }
+    bool open(const std::string& target, std::string* error) override { return openWithXdg(target, error); }
 };
 
 } // namespace
@@ -22,10 +22,15 @@ std::string openRefusal(const std::string& target)
     return {};
 }
 
-bool openWithXdg(const std::string& target, std::string& error)
+bool openWithXdg(const std::string& target, std::string* error)
 {
-    error = openRefusal(target);
-    return error.empty() && startDetached("xdg-open", {target}, {}, error);
+    if (const std::string refusal = openRefusal(target); !refusal.empty())
+    {
+        if (error)
+            *error = refusal;
+        return false;
+    }
+    return startDetached("xdg-open", {target}, {}, error);
 }
 
 std::unique_ptr<UrlOpener> makeXdgOpener()

@@ -66,7 +66,7 @@ void NotificationClient::onActionInvoked(uint id, const QString& actionKey)
     if (ok && index >= 0 && index < buttons_.size() && !buttons_[index].argument.isEmpty())
     {
         std::string error;
-        launcher::platform::openWithXdg(buttons_[index].argument.toStdString(), error);
+        launcher::platform::openWithXdg(buttons_[index].argument.toStdString(), &error);
     }
     emit finished();
 }

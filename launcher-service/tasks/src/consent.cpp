@@ -120,7 +120,7 @@ std::pair<std::string, std::string> generateNewUUID(TaskContext& ctx)
 {
     const std::string uuid = uuidV3Dns(uuidName(ctx.userName(), std::chrono::system_clock::now()));
     std::string error;
-    if (!ctx.service.desktop->userEnvironment->persist(kUuidVariable, uuid, error))
+    if (!ctx.service.desktop->userEnvironment->persist(kUuidVariable, uuid, &error))
     {
         std::printf("Set environment variable failed.\n");
     }
@@ -134,7 +134,7 @@ std::pair<std::string, std::string> generateNewUUID(TaskContext& ctx)
 void clearUUID(TaskContext& ctx)
 {
     std::string error;
-    if (!ctx.service.desktop->userEnvironment->persist(kUuidVariable, "", error))
+    if (!ctx.service.desktop->userEnvironment->persist(kUuidVariable, "", &error))
     {
         std::printf("Set environment variable failed.\n");
     }

@@ -99,7 +99,7 @@ void verifyAndRun(TaskContext& ctx, const fs::path& file, const std::string& sig
     if (!ok)
         reason = "open " + file.string() + ": " + std::strerror(errno);
     else
-        ok = platform::CodeSignatureVerifier(ctx.service.settings.trustFolder).verify(fd, signature, reason);
+        ok = platform::CodeSignatureVerifier(ctx.service.settings.trustFolder).verify(fd, signature, &reason);
     if (ok && ::fchmod(fd, 0700) != 0)
     {
         ok = false;
@@ -117,7 +117,7 @@ void verifyAndRun(TaskContext& ctx, const fs::path& file, const std::string& sig
     }
     int exitCode = 0;
     std::string error;
-    if (!ctx.service.desktop->programs->runAndWait(file.string(), exitCode, error) ||
+    if (!ctx.service.desktop->programs->runAndWait(file.string(), exitCode, &error) ||
         (exitCode != 0 && exitCode != 2))
     {
         if (error.empty())

@@ -183,7 +183,7 @@ bool AuthorizeUser(TaskContext& ctx, std::string& accessToken)
            std::chrono::steady_clock::now() - starting < std::chrono::seconds(5))
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
-    if (!ctx.service.desktop->opener->open(authUrl, error))
+    if (!ctx.service.desktop->opener->open(authUrl, &error))
     {
         v4.stop();
         v6.stop();

@@ -82,7 +82,7 @@ bool showToast(TaskContext& ctx, const std::string& title, const std::string& me
                const std::vector<platform::ToastButton>& buttons)
 {
     std::string error;
-    if (ctx.service.desktop->toaster->show({kToastAppId, title, message, buttons}, error))
+    if (ctx.service.desktop->toaster->show({kToastAppId, title, message, buttons}, &error))
         return true;
     if (fatal)
     {

@@ -72,7 +72,7 @@ protected:
         std::ofstream(file, std::ios::binary) << content;
         const int fd = ::open(file.c_str(), O_RDONLY);
         const bool ok = launcher::platform::CodeSignatureVerifier(trust.empty() ? dir_ / "trust" : trust)
-                            .verify(fd, signature, reason);
+                            .verify(fd, signature, &reason);
         ::close(fd);
         return ok;
     }

@@ -16,7 +16,7 @@ public:
 
     // Checks the whole file opened as fd against the signature
     // bytes. False with the reason when no trusted key accepts it.
-    bool verify(int fd, const std::string& signature, std::string& reason) const;
+    bool verify(int fd, const std::string& signature, std::string* reason) const;
 
 private:
     std::filesystem::path trustFolder_;

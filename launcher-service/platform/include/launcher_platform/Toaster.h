@@ -28,7 +28,7 @@ class Toaster
 public:
     virtual ~Toaster() = default;
     // Shows the toast; false with the error when the desktop did not take it.
-    virtual bool show(const Toast& toast, std::string& error) = 0;
+    virtual bool show(const Toast& toast, std::string* error) = 0;
 };
 
 // Freedesktop notifications over the session D-Bus. The toast is handed to the

@@ -12,7 +12,7 @@ class UserEnvironment
 public:
     virtual ~UserEnvironment() = default;
     // Stores the variable for the user's future sessions; an empty value clears it.
-    virtual bool persist(const std::string& name, const std::string& value, std::string& error) = 0;
+    virtual bool persist(const std::string& name, const std::string& value, std::string* error) = 0;
 };
 
 // An environment.d file (KEY=VALUE lines) in the user's configuration folder,
