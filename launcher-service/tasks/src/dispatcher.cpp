@@ -67,7 +67,7 @@ void kelvoryService(TaskContext& ctx, const DispatcherSwitches& switches)
 {
     std::vector<ToolRecord> details;
     std::string error;
-    if (!ctx.loadToolDetails(details, error))
+    if (!ctx.loadToolDetails(details, &error))
     {
         std::printf("%s\n", error.c_str());
         details.clear();

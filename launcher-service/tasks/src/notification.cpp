@@ -118,7 +118,7 @@ void toolNotificationCall(TaskContext& ctx)
     }
     HttpResponse reply;
     std::string error;
-    if (!ctx.http->get(url, {"User-Agent: " + agent}, reply, error))
+    if (!ctx.http->get(url, {"User-Agent: " + agent}, reply, &error))
     {
         ctx.log("Request to get notification.json file for tool failed.", Error);
         return;

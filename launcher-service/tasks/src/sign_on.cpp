@@ -42,7 +42,7 @@ std::string authorizationUrl(const launcher::Settings& s, const PkcePair& pkce, 
 }
 
 bool getAccessToken(TaskContext& ctx, const std::string& verifier, const std::string& code,
-                    std::string& token, std::string& error)
+                    std::string& token, std::string* error)
 {
     const std::string tokenUrl = ctx.service.settings.signOnServer + "/as/token.oauth2";
     const std::string body = "client_id=" + urlEncode(ctx.service.settings.clientId) +
@@ -58,15 +58,19 @@ bool getAccessToken(TaskContext& ctx, const std::string& verifier, const std::st
     const auto doc = nlohmann::json::parse(reply.body, nullptr, false);
     if (doc.is_discarded() || !doc.is_object())
     {
-        error = doc.is_discarded() ? "invalid character in token reply" : "token reply is not a JSON object";
-        std::printf("JSON error: %s\n", error.c_str());
+        const std::string why =
+            doc.is_discarded() ? "invalid character in token reply" : "token reply is not a JSON object";
+        std::printf("JSON error: %s\n", why.c_str());
+        if (error)
+            *error = why;
         ctx.log("Unable to unmarshal token response", Error);
         return false;
     }
     const auto it = doc.find("access_token");
     if (it == doc.end() || !it->is_string() || it->get<std::string>().empty())
     {
-        error = "access_token missing from the token reply";
+        if (error)
+            *error = "access_token missing from the token reply";
         return false;
     }
     token = it->get<std::string>();
@@ -87,7 +91,7 @@ bool AuthorizeUser(TaskContext& ctx, std::string& accessToken)
 
     HttpResponse ignored;
     std::string error;
-    if (!ctx.http->get(authUrl, {}, ignored, error))
+    if (!ctx.http->get(authUrl, {}, ignored, &error))
     {
         std::printf("%s\n", error.c_str());
         ctx.log("Failed to execute authorization URL", Error);
@@ -126,7 +130,7 @@ bool AuthorizeUser(TaskContext& ctx, std::string& accessToken)
         else
         {
             std::string token, tokenError;
-            if (getAccessToken(ctx, pkce.verifier, code, token, tokenError))
+            if (getAccessToken(ctx, pkce.verifier, code, token, &tokenError))
             {
                 outcome->success = true;
                 outcome->token = token;

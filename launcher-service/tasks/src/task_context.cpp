@@ -32,9 +32,9 @@ void TaskContext::log(const std::string& message, int level) const
     launcher::addLogInfo(message, level);
 }
 
-bool TaskContext::loadToolDetails(std::vector<ToolRecord>& out, std::string& error) const
+bool TaskContext::loadToolDetails(std::vector<ToolRecord>& out, std::string* error) const
 {
-    return launcher::getListOfInstalledQKV2Tools(service.paths, out, &error);
+    return launcher::getListOfInstalledQKV2Tools(service.paths, out, error);
 }
 
 std::optional<std::string> TaskContext::installValue(const std::string& installerId, const std::string& name,

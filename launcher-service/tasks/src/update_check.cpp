@@ -68,7 +68,7 @@ void checkUpdate(TaskContext& ctx, const std::vector<ToolRecord>& details, const
     const char* unreachable = "Update unsuccessful. Update Site URL is invalid or unreachable";
     HttpResponse reply;
     std::string error;
-    if (!ctx.http->get(catalogueUrl, {}, reply, error))
+    if (!ctx.http->get(catalogueUrl, {}, reply, &error))
     {
         if (!verbose)
             return;
@@ -83,7 +83,7 @@ void checkUpdate(TaskContext& ctx, const std::vector<ToolRecord>& details, const
         if (verbose)
             showToast(ctx, "ERROR", unreachable, true);
     }
-    else if (!parseCatalogue(reply.body, catalogue, error))
+    else if (!parseCatalogue(reply.body, catalogue, &error))
     {
         std::fprintf(stderr, "%s\n", error.c_str());
         ctx.endProcess(1);

@@ -17,6 +17,6 @@ std::string authorizationUrl(const launcher::Settings& settings, const PkcePair&
 bool AuthorizeUser(TaskContext& ctx, std::string& accessToken);
 
 bool getAccessToken(TaskContext& ctx, const std::string& verifier, const std::string& code,
-                    std::string& token, std::string& error);
+                    std::string& token, std::string* error);
 
 } // namespace launcher_tasks

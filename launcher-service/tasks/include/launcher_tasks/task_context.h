@@ -30,7 +30,7 @@ struct TaskContext
 
     void log(const std::string& message, int level) const;
     // The tool-details records of both folders, in scan order.
-    bool loadToolDetails(std::vector<ToolRecord>& out, std::string& error) const;
+    bool loadToolDetails(std::vector<ToolRecord>& out, std::string* error) const;
     std::optional<std::string> installValue(const std::string& installerId, const std::string& name,
                                             std::string* error) const;
     bool installRecordExists(const std::string& installerId) const;
