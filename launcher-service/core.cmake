@@ -1,10 +1,10 @@
 # launcher_core: the serving half of qkv-launcher-service (service log,
 # command-line flags, paths and start-up, tool registry and state files,
-# local HTTP API) and its platform layer. The one-shot tasks link it too.
+# local HTTP API) and the platform layer of the whole service. The one-shot
+# tasks link it too.
 find_package(nlohmann_json 3.10 REQUIRED)
-find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets)
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(CPPHTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets DBus)
+find_package(OpenSSL 3 REQUIRED)
 find_package(Threads REQUIRED)
 
 # The tray icon is held in the program: the .ico bytes become a C++ array.
@@ -65,7 +65,14 @@ add_library(launcher_core STATIC
   platform/linux/HeadlessTray.cpp
   platform/linux/QtDesktop.cpp
   platform/linux/Desktop.cpp
+  platform/linux/Programs.cpp
+  platform/linux/XdgOpener.cpp
+  platform/linux/DesktopToaster.cpp
+  platform/linux/EnvironmentDFile.cpp
+  platform/linux/CodeSignature.cpp
+  platform/linux/SecureRandom.cpp
   platform/fake/FakeDesktop.cpp
+  platform/fake/FakeDesktopActions.cpp
   ${_launcher_icon_src}
 )
 set_target_properties(launcher_core PROPERTIES AUTOMOC OFF)
@@ -73,8 +80,18 @@ target_include_directories(launcher_core PUBLIC
   ${CMAKE_CURRENT_LIST_DIR}/src
   ${CMAKE_CURRENT_LIST_DIR}/platform/include)
 target_link_libraries(launcher_core PUBLIC
-  nlohmann_json::nlohmann_json PkgConfig::CPPHTTPLIB Qt5::Widgets Threads::Threads)
+  nlohmann_json::nlohmann_json Qt5::Widgets OpenSSL::Crypto Threads::Threads)
 sorvan_warnings(launcher_core)
 sorvan_precompiled_headers(launcher_core STD)
+
+# Shows one toast over D-Bus and stays to act on its buttons.
+add_executable(qkv-toast-helper
+  platform/toast_helper/main.cpp
+  platform/toast_helper/notification_client.cpp
+  platform/toast_helper/notification_client.h)
+set_target_properties(qkv-toast-helper PROPERTIES AUTOMOC ON)
+target_link_libraries(qkv-toast-helper PRIVATE launcher_core Qt5::Core Qt5::DBus)
+sorvan_warnings(qkv-toast-helper)
+install(TARGETS qkv-toast-helper RUNTIME DESTINATION bin)
 
 add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/tests ${CMAKE_CURRENT_BINARY_DIR}/core-tests)

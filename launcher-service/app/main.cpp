@@ -9,10 +9,12 @@
 #include "launcher/startup/ServiceContext.h"
 #include "launcher/startup/ServiceExit.h"
 
+#include "launcher_platform/Desktop.h"
 #include "launcher_platform/InstallRecords.h"
 #include "launcher_platform/KnownFolders.h"
 #include "launcher_platform/ProcessInfo.h"
 
+#include "launcher_tasks/consent.h"
 #include "launcher_tasks/one_shot.h"
 
 #include <cstdio>
@@ -55,6 +57,10 @@ int main(int argc, char** argv)
     std::filesystem::path exe = process->executablePath(&exeError);
     ctx.paths = ServicePaths::compute(*folders, installLocation, exe.parent_path());
 
+    static platform::Desktop desktop =
+        platform::makeDesktop(argc, argv, exe.parent_path(), folders->userConfigHome());
+    ctx.desktop = &desktop;
+
     static ServiceLog log(ctx.paths.launcherServiceLogFolder, ctx.launcherService2Version, &ctx.wg);
     ctx.log = &log;
     setServiceLog(&log);
@@ -65,12 +71,13 @@ int main(int argc, char** argv)
     // The one-shot command-line work of the start sequence.
     OneShotHooks hooks;
     hooks.uuidOperation = [] { launcher_tasks::uuidOperation(ctx); };
-    hooks.privacyPolicyOperation = [] { launcher_tasks::privacyPolicyOperation(ctx); };
+    hooks.privacyPolicyOperation = []
+    { launcher_tasks::privacyPolicyOperation(launcher_tasks::taskContext(ctx)); };
     hooks.startOneShotTasks = [] { launcher_tasks::startOneShotTasks(ctx); };
     hooks.showLauncherPortNumber = [](const std::string& port)
     { return launcher_tasks::showLauncherPortNumber(ctx, port); };
 
-    static LauncherService service(ctx, hooks, argc, argv);
+    static LauncherService service(ctx, hooks);
     service.attachQuitSignals();
     endProcess(service.run());
 }

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string body(reinterpret_cast<const char*>(data), size);
     std::vector<Stagedetails> catalogue;
     std::string error;
-    if (!parseCatalogue(body, catalogue, error))
+    if (!parseCatalogue(body, catalogue, &error))
     {
         FUZZ_CHECK(!error.empty());
         return 0;

@@ -1,6 +1,7 @@
-#include "launcher_platform/Tray.h"
+#include "launcher_platform/Desktop.h"
 
 #include "../fake/FakeDesktop.h"
+#include "../fake/FakeDesktopActions.h"
 #include "HeadlessTray.h"
 #include "QtDesktop.h"
 
@@ -21,9 +22,11 @@ std::string env(const char* name)
 
 } // namespace
 
-Desktop makeDesktop(int& argc, char** argv)
+Desktop makeDesktop(int& argc, char** argv, const std::filesystem::path& programFolder,
+                    const std::filesystem::path& configHome)
 {
     Desktop d;
+    d.userEnvironment = makeEnvironmentDFile(configHome / "environment.d" / "60-quendrix-kelvory.conf");
     if (env("QKV_PLATFORM") == "fake")
     {
         std::string folder = env("QKV_FAKE_DIR");
@@ -31,9 +34,16 @@ Desktop makeDesktop(int& argc, char** argv)
             folder = ".";
         d.tray = std::make_unique<FakeTray>(folder);
         d.messageBox = std::make_unique<FakeMessageBox>(folder);
+        d.toaster = makeFakeToaster(folder);
+        d.opener = makeFakeOpener(folder);
+        d.programs = makeFakePrograms(folder);
         d.kind = "fake";
+        return d;
     }
-    else if (!env("DISPLAY").empty() || !env("WAYLAND_DISPLAY").empty())
+    d.toaster = makeDesktopToaster(programFolder / "qkv-toast-helper");
+    d.opener = makeXdgOpener();
+    d.programs = makeSystemPrograms();
+    if (!env("DISPLAY").empty() || !env("WAYLAND_DISPLAY").empty())
     {
         // A display that cannot be reached must not end the service: Qt then
         // falls back to the offscreen platform, where nothing is visible.

@@ -29,15 +29,22 @@ template <class F> void onGuiThread(F fn)
 
 } // namespace
 
-QtTray::QtTray(int& argc, char** argv)
+QtTray::QtTray(int& argc, char** argv) : argc_(argc), argv_(argv) {}
+
+void QtTray::run(std::function<void()> onReady, std::function<void()> onExit)
 {
-    app_ = std::make_unique<QApplication>(argc, argv);
+    app_ = std::make_unique<QApplication>(argc_, argv_);
     // Closing a question box must not end the tray loop.
     app_->setQuitOnLastWindowClosed(false);
     menu_ = std::make_unique<QMenu>();
     menu_->setToolTipsVisible(true);
     icon_ = std::make_unique<QSystemTrayIcon>();
     icon_->setContextMenu(menu_.get());
+    if (onReady)
+        std::thread(std::move(onReady)).detach();
+    app_->exec();
+    if (onExit)
+        onExit();
 }
 
 QtTray::~QtTray()
@@ -95,18 +102,10 @@ void QtTray::addMenuItem(const std::string& title, const std::string& tooltip, s
         });
 }
 
-void QtTray::run(std::function<void()> onReady, std::function<void()> onExit)
-{
-    if (onReady)
-        std::thread(std::move(onReady)).detach();
-    app_->exec();
-    if (onExit)
-        onExit();
-}
-
 void QtTray::quit()
 {
-    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    if (qApp)
+        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
 bool QtMessageBox::askYesNo(const std::string& title, const std::string& text)

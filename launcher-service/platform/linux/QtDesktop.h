@@ -14,7 +14,9 @@ namespace launcher::platform
 class ClickWorker;
 
 // Tray icon of the desktop's notification area through Qt Widgets. The tray
-// loop is the Qt event loop on the thread that calls run().
+// loop is the Qt event loop on the thread that calls run(); the application
+// and its icon are made there, so a run that never serves opens no
+// connection to the display.
 class QtTray : public Tray
 {
 public:
@@ -29,6 +31,8 @@ public:
     void quit() override;
 
 private:
+    int& argc_;
+    char** argv_;
     std::unique_ptr<QApplication> app_;
     std::unique_ptr<QMenu> menu_;
     std::unique_ptr<QSystemTrayIcon> icon_;

@@ -13,33 +13,37 @@ namespace
 using launcher::json::Json;
 using launcher::json::RecordReader;
 
-bool readDownload(const Json& j, DownloadURLMap& d, std::string& error)
+bool readDownload(const Json& j, DownloadURLMap& d, std::string* error)
 {
     RecordReader r(j);
     if (!r.isObject())
     {
-        error = "json: download entry is not an object";
+        if (error)
+            *error = "json: download entry is not an object";
         return false;
     }
     const bool ok = r.text("uuid", d.uuid) && r.text("url", d.url) && r.text("os", d.os) &&
                     r.text("architecture", d.architecture) && r.text("kind", d.kind);
     if (!ok)
-        error = r.error();
+        if (error)
+            *error = r.error();
     return ok;
 }
 
-bool readVersion(const Json& j, VersionKeys& v, std::string& error)
+bool readVersion(const Json& j, VersionKeys& v, std::string* error)
 {
     RecordReader r(j);
     if (!r.isObject())
     {
-        error = "json: version entry is not an object";
+        if (error)
+            *error = "json: version entry is not an object";
         return false;
     }
     if (!r.text("tags", v.tags) || !r.text("version", v.version) ||
         !r.integer("versionNumeric", v.versionNumeric) || !r.text("downloadUrl", v.downloadUrl))
     {
-        error = r.error();
+        if (error)
+            *error = r.error();
         return false;
     }
     const Json* list = r.member("DownloadURLs");
@@ -47,7 +51,8 @@ bool readVersion(const Json& j, VersionKeys& v, std::string& error)
         return true;
     if (!list->is_array())
     {
-        error = "json: DownloadURLs is not an array";
+        if (error)
+            *error = "json: DownloadURLs is not an array";
         return false;
     }
     for (const auto& item : *list)
@@ -60,17 +65,19 @@ bool readVersion(const Json& j, VersionKeys& v, std::string& error)
     return true;
 }
 
-bool readEntry(const Json& j, Stagedetails& s, std::string& error)
+bool readEntry(const Json& j, Stagedetails& s, std::string* error)
 {
     RecordReader r(j);
     if (!r.isObject())
     {
-        error = "json: catalogue entry is not an object";
+        if (error)
+            *error = "json: catalogue entry is not an object";
         return false;
     }
     if (!r.text("featureId", s.featureId) || !r.text("name", s.name))
     {
-        error = r.error();
+        if (error)
+            *error = r.error();
         return false;
     }
     const Json* versions = r.member("versions");
@@ -78,7 +85,8 @@ bool readEntry(const Json& j, Stagedetails& s, std::string& error)
         return true;
     if (!versions->is_object())
     {
-        error = "json: versions is not an object";
+        if (error)
+            *error = "json: versions is not an object";
         return false;
     }
     for (auto it = versions->begin(); it != versions->end(); ++it)
@@ -98,13 +106,15 @@ bool DownloadURLMap::isWindows() const
     return ::strcasecmp(os.c_str(), "windows") == 0;
 }
 
-bool parseCatalogue(const std::string& body, std::vector<Stagedetails>& out, std::string& error)
+bool parseCatalogue(const std::string& body, std::vector<Stagedetails>& out, std::string* error)
 {
     out.clear();
-    const auto parsed = launcher::json::parseWhole(body, &error);
+    std::string why;
+    const auto parsed = launcher::json::parseWhole(body, &why);
     if (!parsed)
     {
-        error = "invalid catalogue reply, not JSON: " + error;
+        if (error)
+            *error = "invalid catalogue reply, not JSON: " + why;
         return false;
     }
     const Json& doc = *parsed;
@@ -112,7 +122,8 @@ bool parseCatalogue(const std::string& body, std::vector<Stagedetails>& out, std
         return true;
     if (!doc.is_array())
     {
-        error = std::string("json: cannot read ") + doc.type_name() + " into the catalogue list";
+        if (error)
+            *error = std::string("json: cannot read ") + doc.type_name() + " into the catalogue list";
         return false;
     }
     for (const auto& item : doc)

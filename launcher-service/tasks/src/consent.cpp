@@ -29,7 +29,7 @@ class ConsentLock
 {
 public:
     explicit ConsentLock(const TaskContext& ctx)
-        : threads_(mutex()), processes_(ctx.privacyPolicyJSONFile.parent_path())
+        : threads_(mutex()), processes_(ctx.service.paths.privacyPolicyJSONFile.parent_path())
     {
     }
 
@@ -45,7 +45,7 @@ private:
 
 fs::path envFile(const TaskContext& ctx)
 {
-    return fs::path(ctx.resourceFolderPath.string() + "/.env");
+    return fs::path(ctx.service.paths.resourceFolderPath.string() + "/.env");
 }
 
 std::string utcMillis(std::chrono::system_clock::time_point now)
@@ -72,27 +72,29 @@ Json record(const std::string& status, const std::string& id, bool approved, con
     return r;
 }
 
-bool appendRecord(TaskContext& ctx, const Json& entry, std::string& error)
+bool appendRecord(TaskContext& ctx, const Json& entry, std::string* error)
 {
     std::string text;
-    if (!launcher::readWholeFile(ctx.privacyPolicyJSONFile, text, &error))
+    if (!launcher::readWholeFile(ctx.service.paths.privacyPolicyJSONFile, text, error))
     {
         ctx.log("Error: Read Privacy Policy JSON file.", Error);
-        error = "status: error";
+        if (error)
+            *error = "status: error";
         return false;
     }
     auto list = launcher::json::parseWhole(text);
     if (!list || !(list->is_array() || list->is_null()))
     {
         ctx.log("Error: Read Privacy Policy JSON file to json object.", Error);
-        error = "status: error";
+        if (error)
+            *error = "status: error";
         return false;
     }
     if (list->is_null())
         *list = Json::array();
     list->push_back(entry);
-    return launcher::writeFileAtomic(ctx.privacyPolicyJSONFile, launcher::json::dumpSafe(*list), &error,
-                                     0600);
+    return launcher::writeFileAtomic(ctx.service.paths.privacyPolicyJSONFile, launcher::json::dumpSafe(*list),
+                                     error, 0600);
 }
 
 std::string currentUuid()
@@ -120,7 +122,7 @@ std::pair<std::string, std::string> generateNewUUID(TaskContext& ctx)
 {
     const std::string uuid = uuidV3Dns(uuidName(ctx.userName(), std::chrono::system_clock::now()));
     std::string error;
-    if (!ctx.platform->userEnvironment->persist(kUuidVariable, uuid, error))
+    if (!ctx.service.desktop->userEnvironment->persist(kUuidVariable, uuid, &error))
     {
         std::printf("Set environment variable failed.\n");
     }
@@ -134,7 +136,7 @@ std::pair<std::string, std::string> generateNewUUID(TaskContext& ctx)
 void clearUUID(TaskContext& ctx)
 {
     std::string error;
-    if (!ctx.platform->userEnvironment->persist(kUuidVariable, "", error))
+    if (!ctx.service.desktop->userEnvironment->persist(kUuidVariable, "", &error))
     {
         std::printf("Set environment variable failed.\n");
     }
@@ -156,12 +158,12 @@ void writeToLocalEnvFile(TaskContext& ctx, const std::string& key, const std::st
             escaped += '\\';
         escaped += c == '\n' ? std::string("\\n") : std::string(1, c);
     }
-    if (!parseDotEnv(key + "=\"" + escaped + "\"", entries, error) || entries.size() != 1)
+    if (!parseDotEnv(key + "=\"" + escaped + "\"", entries, &error) || entries.size() != 1)
     {
         std::printf("Error get KEY VALUE parse value\n");
         return;
     }
-    if (!writeDotEnvFile(envFile(ctx), entries, error))
+    if (!writeDotEnvFile(envFile(ctx), entries, &error))
         std::printf("Error write KEY VALUE in local .env file.\n");
 }
 
@@ -169,7 +171,7 @@ void setUUIDInEnviron(TaskContext& ctx)
 {
     ConsentLock lock(ctx);
     std::string error;
-    const bool loadFailed = !loadDotEnvFile(envFile(ctx), error);
+    const bool loadFailed = !loadDotEnvFile(envFile(ctx), &error);
     const bool consentGiven = ctx.hasArgument("-createuuid");
     const bool consentWithdrawn = ctx.hasArgument("-cleanuuid");
     bool appendFailed = false;
@@ -177,13 +179,13 @@ void setUUIDInEnviron(TaskContext& ctx)
     {
         const auto [name, uuid] = generateNewUUID(ctx);
         writeToLocalEnvFile(ctx, name, uuid);
-        appendFailed = !appendPrivacyPolicyAcceptance(ctx, uuid, error);
+        appendFailed = !appendPrivacyPolicyAcceptance(ctx, uuid, &error);
     }
     else if (consentWithdrawn)
     {
         clearUUID(ctx);
         writeToLocalEnvFile(ctx, kUuidVariable, "");
-        appendFailed = !appendPrivacyPolicyDecline(ctx, error);
+        appendFailed = !appendPrivacyPolicyDecline(ctx, &error);
     }
     else if (!currentUuid().empty())
     {
@@ -202,22 +204,22 @@ void setUUIDInEnviron(TaskContext& ctx)
         ctx.log("Update Privacy Policy JSON file failed.", Error);
 }
 
-bool createPrivacyPolicyJSONFile(TaskContext& ctx, std::string& error)
+bool createPrivacyPolicyJSONFile(TaskContext& ctx, std::string* error)
 {
     std::string ignored;
-    loadDotEnvFile(envFile(ctx), ignored);
+    loadDotEnvFile(envFile(ctx), &ignored);
     Json list = Json::array();
     list.push_back(record("Approved", currentUuid(), true, getKelvoryVersion(ctx)));
-    return launcher::writeFileAtomic(ctx.privacyPolicyJSONFile, launcher::json::dumpSafe(list, 1), &error,
-                                     0600);
+    return launcher::writeFileAtomic(ctx.service.paths.privacyPolicyJSONFile,
+                                     launcher::json::dumpSafe(list, 1), error, 0600);
 }
 
-bool appendPrivacyPolicyAcceptance(TaskContext& ctx, const std::string& uuid, std::string& error)
+bool appendPrivacyPolicyAcceptance(TaskContext& ctx, const std::string& uuid, std::string* error)
 {
     return appendRecord(ctx, record("Approved", uuid, true, getKelvoryVersion(ctx)), error);
 }
 
-bool appendPrivacyPolicyDecline(TaskContext& ctx, std::string& error)
+bool appendPrivacyPolicyDecline(TaskContext& ctx, std::string* error)
 {
     return appendRecord(ctx, record("Declined", "", false, getKelvoryVersion(ctx)), error);
 }
@@ -227,15 +229,15 @@ void privacyPolicyOperation(TaskContext& ctx)
     ConsentLock lock(ctx);
     std::string error;
     std::error_code ec;
-    if (!fs::exists(ctx.userLauncherServiceCentralPath, ec))
+    if (!fs::exists(ctx.service.paths.userLauncherServiceCentralPath, ec))
     {
-        launcher::makeFolders(ctx.userLauncherServiceCentralPath);
-        createPrivacyPolicyJSONFile(ctx, error);
+        launcher::makeFolders(ctx.service.paths.userLauncherServiceCentralPath);
+        createPrivacyPolicyJSONFile(ctx, &error);
     }
-    const bool fileThere =
-        fs::exists(ctx.privacyPolicyJSONFile, ec) && !fs::is_directory(ctx.privacyPolicyJSONFile, ec);
+    const bool fileThere = fs::exists(ctx.service.paths.privacyPolicyJSONFile, ec) &&
+                           !fs::is_directory(ctx.service.paths.privacyPolicyJSONFile, ec);
     if (!fileThere)
-        createPrivacyPolicyJSONFile(ctx, error);
+        createPrivacyPolicyJSONFile(ctx, &error);
 }
 
 } // namespace launcher_tasks

@@ -34,14 +34,14 @@ void runPacket(TaskContext& ctx, const std::vector<ToolRecord>& details, const s
         if (toolToken.empty())
             return;
         if (tokens.size() > 2)
-            ctx.settings.catalogueUrl = trimSpace(tokens[2]);
-        const std::string& site = ctx.settings.catalogueUrl;
+            ctx.service.settings.catalogueUrl = trimSpace(tokens[2]);
+        const std::string& site = ctx.service.settings.catalogueUrl;
         if (!parseUrl(site))
         {
             std::printf("Invalid URL:%s\n", site.c_str());
             return;
         }
-        if (!isTrustedUrl(site, ctx.settings.trustedDomain))
+        if (!isTrustedUrl(site, ctx.service.settings.trustedDomain))
         {
             std::printf("Untrusted updatesite URL\n");
             return;
@@ -67,7 +67,7 @@ void kelvoryService(TaskContext& ctx, const DispatcherSwitches& switches)
 {
     std::vector<ToolRecord> details;
     std::string error;
-    if (ctx.loadToolDetails && !ctx.loadToolDetails(details, error))
+    if (!ctx.loadToolDetails(details, &error))
     {
         std::printf("%s\n", error.c_str());
         details.clear();
@@ -82,13 +82,13 @@ void kelvoryService(TaskContext& ctx, const DispatcherSwitches& switches)
         return;
     if (lowered == "-verbose" && ctx.argumentCount() > 2)
     {
-        packet = ctx.args[3];
+        packet = ctx.service.flags.args[3];
         verbose = true;
     }
     if (packet.empty())
         return;
-    for (std::size_t i = 1; i < ctx.args.size(); ++i)
-        if (lowerAscii(ctx.args[i]) == "-kelvory.service")
+    for (std::size_t i = 1; i < ctx.service.flags.args.size(); ++i)
+        if (lowerAscii(ctx.service.flags.args[i]) == "-kelvory.service")
             runPacket(ctx, details, packet, verbose);
 }
 

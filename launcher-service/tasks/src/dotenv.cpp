@@ -31,7 +31,7 @@ bool validKey(const std::string& key)
 
 } // namespace
 
-bool parseDotEnv(const std::string& text, EnvEntries& out, std::string& error)
+bool parseDotEnv(const std::string& text, EnvEntries& out, std::string* error)
 {
     out.clear();
     std::size_t pos = 0;
@@ -55,13 +55,15 @@ bool parseDotEnv(const std::string& text, EnvEntries& out, std::string& error)
         const auto eq = t.find('=');
         if (eq == std::string::npos)
         {
-            error = "line " + std::to_string(lineNumber) + ": expected KEY=VALUE";
+            if (error)
+                *error = "line " + std::to_string(lineNumber) + ": expected KEY=VALUE";
             return false;
         }
         const std::string key = trim(t.substr(0, eq));
         if (!validKey(key))
         {
-            error = "line " + std::to_string(lineNumber) + ": invalid key";
+            if (error)
+                *error = "line " + std::to_string(lineNumber) + ": invalid key";
             return false;
         }
         std::string rest = t.substr(eq + 1);
@@ -98,7 +100,8 @@ bool parseDotEnv(const std::string& text, EnvEntries& out, std::string& error)
                     break;
                 if (consumedEnd > text.size())
                 {
-                    error = "line " + std::to_string(lineNumber) + ": unterminated quoted value";
+                    if (error)
+                        *error = "line " + std::to_string(lineNumber) + ": unterminated quoted value";
                     return false;
                 }
                 std::size_t lineEnd = text.find('\n', consumedEnd);
@@ -113,7 +116,8 @@ bool parseDotEnv(const std::string& text, EnvEntries& out, std::string& error)
             const std::string after = trim(source.substr(i + 1));
             if (!after.empty() && after[0] != '#')
             {
-                error = "line " + std::to_string(lineNumber) + ": text after the closing quote";
+                if (error)
+                    *error = "line " + std::to_string(lineNumber) + ": text after the closing quote";
                 return false;
             }
             pos = consumedEnd;
@@ -129,10 +133,10 @@ bool parseDotEnv(const std::string& text, EnvEntries& out, std::string& error)
     return true;
 }
 
-bool loadDotEnvFile(const std::filesystem::path& file, std::string& error)
+bool loadDotEnvFile(const std::filesystem::path& file, std::string* error)
 {
     std::string text;
-    if (!launcher::readWholeFile(file, text, &error))
+    if (!launcher::readWholeFile(file, text, error))
         return false;
     EnvEntries entries;
     if (!parseDotEnv(text, entries, error))
@@ -142,14 +146,15 @@ bool loadDotEnvFile(const std::filesystem::path& file, std::string& error)
     return true;
 }
 
-bool formatDotEnv(const EnvEntries& entries, std::string& text, std::string& error)
+bool formatDotEnv(const EnvEntries& entries, std::string& text, std::string* error)
 {
     text.clear();
     for (const auto& [key, value] : entries)
     {
         if (!validKey(key))
         {
-            error = "invalid key " + key;
+            if (error)
+                *error = "invalid key " + key;
             return false;
         }
         text += key + "=\"";
@@ -169,10 +174,10 @@ bool formatDotEnv(const EnvEntries& entries, std::string& text, std::string& err
     return true;
 }
 
-bool writeDotEnvFile(const std::filesystem::path& file, const EnvEntries& entries, std::string& error)
+bool writeDotEnvFile(const std::filesystem::path& file, const EnvEntries& entries, std::string* error)
 {
     std::string text;
-    return formatDotEnv(entries, text, error) && launcher::writeFileAtomic(file, text, &error, 0600);
+    return formatDotEnv(entries, text, error) && launcher::writeFileAtomic(file, text, error, 0600);
 }
 
 } // namespace launcher_tasks

@@ -1,7 +1,7 @@
 #include "launcher_tasks/download.h"
 
+#include "launcher_platform/CodeSignature.h"
 #include "launcher_tasks/catalogue.h"
-#include "launcher_tasks/platform/code_signature.h"
 #include "launcher_tasks/sign_on.h"
 #include "launcher_tasks/tool_launch.h"
 #include "launcher_tasks/url.h"
@@ -28,7 +28,7 @@ const char* kSetupFailed = "Not able to launch the tool setup installation wizar
 
 // The download folder must be a folder of this user that nobody else can write,
 // so that the verified installer is the one that runs.
-bool preparePrivateFolder(const fs::path& folder, std::string& error)
+bool preparePrivateFolder(const fs::path& folder, std::string* error)
 {
     // The tool-details folder above it is the service's own too: explicit
     // modes, whatever the umask.
@@ -38,17 +38,20 @@ bool preparePrivateFolder(const fs::path& folder, std::string& error)
     };
     if (::lstat(folder.c_str(), &st) != 0)
     {
-        error = "cannot create " + folder.string() + ": " + std::strerror(errno);
+        if (error)
+            *error = "cannot create " + folder.string() + ": " + std::strerror(errno);
         return false;
     }
     if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
     {
-        error = folder.string() + " is not a folder of this user";
+        if (error)
+            *error = folder.string() + " is not a folder of this user";
         return false;
     }
     if ((st.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0)
     {
-        error = "cannot restrict " + folder.string() + ": " + std::strerror(errno);
+        if (error)
+            *error = "cannot restrict " + folder.string() + ": " + std::strerror(errno);
         return false;
     }
     return true;
@@ -76,8 +79,8 @@ private:
 bool isArtifactHost(const TaskContext& ctx, const std::string& url)
 {
     const auto parsed = parseUrl(url);
-    return parsed && !ctx.settings.artifactHost.empty() &&
-           parsed->host == lowerAscii(ctx.settings.artifactHost);
+    return parsed && !ctx.service.settings.artifactHost.empty() &&
+           parsed->host == lowerAscii(ctx.service.settings.artifactHost);
 }
 
 void openInstalled(TaskContext& ctx, const std::vector<ToolRecord>& details, const std::string& name,
@@ -99,7 +102,7 @@ void verifyAndRun(TaskContext& ctx, const fs::path& file, const std::string& sig
     if (!ok)
         reason = "open " + file.string() + ": " + std::strerror(errno);
     else
-        ok = platform::CodeSignatureVerifier(ctx.settings.trustFolder).verify(fd, signature, reason);
+        ok = platform::CodeSignatureVerifier(ctx.service.settings.trustFolder).verify(fd, signature, &reason);
     if (ok && ::fchmod(fd, 0700) != 0)
     {
         ok = false;
@@ -117,7 +120,7 @@ void verifyAndRun(TaskContext& ctx, const fs::path& file, const std::string& sig
     }
     int exitCode = 0;
     std::string error;
-    if (!ctx.platform->programs->runAndWait(file.string(), exitCode, error) ||
+    if (!ctx.service.desktop->programs->runAndWait(file.string(), exitCode, &error) ||
         (exitCode != 0 && exitCode != 2))
     {
         if (error.empty())
@@ -156,7 +159,7 @@ void downloadTool(TaskContext& ctx, const std::vector<ToolRecord>& details, cons
     const char* unreachable = "Download unsuccessful. Update Site URL is invalid or unreachable";
     HttpResponse reply;
     std::string error;
-    if (!ctx.http->get(catalogueUrl, {}, reply, error))
+    if (!ctx.http->get(catalogueUrl, {}, reply, &error))
     {
         showToast(ctx, "ERROR", unreachable, true);
         std::fprintf(stderr, "%s\n", error.c_str());
@@ -166,7 +169,7 @@ void downloadTool(TaskContext& ctx, const std::vector<ToolRecord>& details, cons
     std::vector<Stagedetails> catalogue;
     if (reply.status == 200)
     {
-        if (!parseCatalogue(reply.body, catalogue, error))
+        if (!parseCatalogue(reply.body, catalogue, &error))
         {
             std::fprintf(stderr, "%s\n", error.c_str());
             ctx.endProcess(1);
@@ -230,7 +233,7 @@ void downloadToolURL(TaskContext& ctx, const std::string& title, const std::stri
 {
     ctx.log("Download started for the Tool: " + title, Info);
     // Installers and the user's token go only to trusted hosts over https.
-    if (!isTrustedUrl(downloadUrl, ctx.settings.trustedDomain))
+    if (!isTrustedUrl(downloadUrl, ctx.service.settings.trustedDomain))
     {
         std::printf("Untrusted URL:%s\n", downloadUrl.c_str());
         ctx.log("Error in downloading the tool" + title, Error);
@@ -246,9 +249,9 @@ void downloadToolURL(TaskContext& ctx, const std::string& title, const std::stri
         if (!AuthorizeUser(ctx, token))
             return;
     }
-    const fs::path folder = ctx.kelvoryRegistryPath / "Tools";
+    const fs::path folder = ctx.service.paths.kelvoryRegistryPath / "Tools";
     std::string error;
-    if (!preparePrivateFolder(folder, error))
+    if (!preparePrivateFolder(folder, &error))
     {
         std::printf("%s\n", error.c_str());
         ctx.log("Error in downloading the tool" + title, Error);
@@ -278,7 +281,7 @@ void downloadToolURL(TaskContext& ctx, const std::string& title, const std::stri
 
     HttpResponse signature;
     std::string signatureError;
-    const bool gotSignature = ctx.http->get(signatureUrl(url), headers, signature, signatureError);
+    const bool gotSignature = ctx.http->get(signatureUrl(url), headers, signature, &signatureError);
     std::string signatureBytes;
     if (gotSignature && signature.status == 200)
         signatureBytes = signature.body;

@@ -53,18 +53,20 @@ struct Handle
 };
 
 bool prepare(Handle& h, const std::string& url, const std::vector<std::string>& headers,
-             const HttpLimits& limits, std::string& error)
+             const HttpLimits& limits, std::string* error)
 {
     initCurlOnce();
     h.curl = curl_easy_init();
     if (!h.curl)
     {
-        error = "cannot create an HTTP request";
+        if (error)
+            *error = "cannot create an HTTP request";
         return false;
     }
     if (curl_easy_setopt(h.curl, CURLOPT_URL, url.c_str()) != CURLE_OK)
     {
-        error = "invalid URL";
+        if (error)
+            *error = "invalid URL";
         return false;
     }
     h.noProxy = noProxyList();
@@ -106,7 +108,7 @@ size_t writeMemory(char* data, size_t size, size_t count, void* user)
     return n;
 }
 
-bool performInMemory(Handle& h, const HttpLimits& limits, HttpResponse& out, std::string& error)
+bool performInMemory(Handle& h, const HttpLimits& limits, HttpResponse& out, std::string* error)
 {
     out = {};
     MemorySink sink{&out.body, limits.maxReplyBytes};
@@ -116,12 +118,14 @@ bool performInMemory(Handle& h, const HttpLimits& limits, HttpResponse& out, std
     const CURLcode rc = curl_easy_perform(h.curl);
     if (sink.overflow)
     {
-        error = "reply larger than " + std::to_string(limits.maxReplyBytes) + " bytes";
+        if (error)
+            *error = "reply larger than " + std::to_string(limits.maxReplyBytes) + " bytes";
         return false;
     }
     if (rc != CURLE_OK)
     {
-        error = curl_easy_strerror(rc);
+        if (error)
+            *error = curl_easy_strerror(rc);
         return false;
     }
     curl_easy_getinfo(h.curl, CURLINFO_RESPONSE_CODE, &out.status);
@@ -406,7 +410,7 @@ std::string contentDispositionFileName(const std::string& headerValue)
 HttpClient::HttpClient(HttpLimits limits) : limits_(std::move(limits)) {}
 
 bool HttpClient::get(const std::string& url, const std::vector<std::string>& headers, HttpResponse& out,
-                     std::string& error) const
+                     std::string* error) const
 {
     Handle h;
     if (!prepare(h, url, headers, limits_, error))
@@ -415,7 +419,7 @@ bool HttpClient::get(const std::string& url, const std::vector<std::string>& hea
 }
 
 bool HttpClient::postForm(const std::string& url, const std::string& formBody, HttpResponse& out,
-                          std::string& error) const
+                          std::string* error) const
 {
     Handle h;
     if (!prepare(h, url, {"Content-Type: application/x-www-form-urlencoded"}, limits_, error))
@@ -452,7 +456,7 @@ DownloadResult HttpClient::download(const std::string& url, const std::vector<st
             st.resumedFrom = static_cast<std::int64_t>(sb.st_size);
         }
         Handle h;
-        if (!prepare(h, url, headers, limits_, result.error))
+        if (!prepare(h, url, headers, limits_, &result.error))
             return result;
         curl_easy_setopt(h.curl, CURLOPT_HEADERFUNCTION, downloadHeader);
         curl_easy_setopt(h.curl, CURLOPT_HEADERDATA, &st);

@@ -21,9 +21,10 @@ bool endsWith(const std::string& s, const std::string& suffix)
 
 bool verifyLauncher2Installation(TaskContext& ctx)
 {
-    if (!ctx.installRecordExists(ctx.launcher2InstallerId))
+    if (!ctx.installRecordExists(ctx.service.settings.launcher2InstallerId))
         return false;
-    const auto group = ctx.installValue(ctx.launcher2InstallerId, "Inno Setup: Icon Group", nullptr);
+    const auto group =
+        ctx.installValue(ctx.service.settings.launcher2InstallerId, "Inno Setup: Icon Group", nullptr);
     return group && endsWith(*group, "Marvanta Launcher");
 }
 
@@ -32,7 +33,7 @@ std::string getKelvoryVersion(TaskContext& ctx)
     std::string version;
     if (verifyLauncher2Installation(ctx))
     {
-        if (auto v = ctx.installValue(ctx.launcher2InstallerId, "DisplayVersion", nullptr))
+        if (auto v = ctx.installValue(ctx.service.settings.launcher2InstallerId, "DisplayVersion", nullptr))
             version = *v;
         else
             ctx.log("Error get to Launcher registry entry.", Error);
@@ -43,7 +44,7 @@ std::string getKelvoryVersion(TaskContext& ctx)
     }
     if (version.empty())
     {
-        if (auto v = ctx.installValue(ctx.serviceInstallerId, "DisplayVersion", nullptr))
+        if (auto v = ctx.installValue(ctx.service.settings.serviceInstallerId, "DisplayVersion", nullptr))
             version = *v;
         else
             ctx.log("Error get to Launcher registry entry.", Error);
@@ -79,26 +80,26 @@ void toolNotificationCall(TaskContext& ctx)
     }
     std::string featureId, suiteVersion;
     const std::size_t count = ctx.argumentCount();
-    for (std::size_t i = 1; i < ctx.args.size(); ++i)
+    for (std::size_t i = 1; i < ctx.service.flags.args.size(); ++i)
     {
-        const std::string arg = lowerAscii(ctx.args[i]);
+        const std::string arg = lowerAscii(ctx.service.flags.args[i]);
         if (arg == "-featureid")
         {
-            if (count < 3 || i + 1 == ctx.args.size())
+            if (count < 3 || i + 1 == ctx.service.flags.args.size())
             {
                 ctx.log("Insufficient command line argument parameter passed for tool feature ID.", Error);
                 return;
             }
-            featureId = ctx.args[i + 1];
+            featureId = ctx.service.flags.args[i + 1];
         }
         else if (arg == "-kelvoryversion")
         {
-            if (count < 5 || i + 1 == ctx.args.size())
+            if (count < 5 || i + 1 == ctx.service.flags.args.size())
             {
                 ctx.log("Kelvory version not passed in command line argument", Error);
                 return;
             }
-            suiteVersion = ctx.args[i + 1];
+            suiteVersion = ctx.service.flags.args[i + 1];
         }
     }
     if (suiteVersion.empty())
@@ -107,8 +108,8 @@ void toolNotificationCall(TaskContext& ctx)
     // The identifier goes into a header line: only its canonical form is sent.
     const char* uuidValue = std::getenv("QDX_KELVORY_UUID");
     const std::string uuid = uuidValue && isCanonicalUuid(uuidValue) ? uuidValue : "";
-    const std::string url = ctx.settings.notificationEndpoint + "/notification/" + urlEncode(featureId) +
-                            ".feature.feature.jar/notification.json";
+    const std::string url = ctx.service.settings.notificationEndpoint + "/notification/" +
+                            urlEncode(featureId) + ".feature.feature.jar/notification.json";
     std::string agent = "Quendrix Kelvory Launcher/" + suiteVersion + "/" + uuid + "/64 Bit/windows";
     if (!parseUrl(url) || agent.find_first_of("\r\n") != std::string::npos)
     {
@@ -117,7 +118,7 @@ void toolNotificationCall(TaskContext& ctx)
     }
     HttpResponse reply;
     std::string error;
-    if (!ctx.http->get(url, {"User-Agent: " + agent}, reply, error))
+    if (!ctx.http->get(url, {"User-Agent: " + agent}, reply, &error))
     {
         ctx.log("Request to get notification.json file for tool failed.", Error);
         return;

@@ -6,73 +6,15 @@
 #include "launcher_tasks/task_context.h"
 
 #include "launcher/files/FileUtil.h"
-#include "launcher/log/ServiceLog.h"
 #include "launcher/startup/ServiceContext.h"
-#include "launcher/startup/ServiceExit.h"
-#include "launcher_platform/InstallRecords.h"
-#include "launcher_platform/KnownFolders.h"
-#include "launcher_platform/ProcessInfo.h"
 
 #include <cstdio>
-#include <memory>
-#include <mutex>
-#include <sys/stat.h>
 #include <thread>
 
 namespace launcher_tasks
 {
 namespace
 {
-
-struct ProcessTasks
-{
-    TaskContext ctx;
-    platform::TaskPlatform platform;
-    std::unique_ptr<HttpClient> http;
-};
-
-ProcessTasks& processTasks(launcher::ServiceContext& rt)
-{
-    static std::once_flag once;
-    static ProcessTasks tasks;
-    std::call_once(
-        once,
-        [&rt]
-        {
-            TaskContext& c = tasks.ctx;
-            c.args = rt.flags.args;
-            c.settings = TaskSettings::fromEnvironment();
-            c.resourceFolderPath = rt.paths.resourceFolderPath;
-            c.userLauncherServiceCentralPath = rt.paths.userLauncherServiceCentralPath;
-            c.privacyPolicyJSONFile = rt.paths.privacyPolicyJSONFile;
-            c.kelvoryRegistryPath = rt.paths.kelvoryRegistryPath;
-            c.launcherService2Version = rt.launcherService2Version;
-            c.serviceInstallerId = rt.settings.serviceInstallerId;
-            c.launcher2InstallerId = rt.settings.launcher2InstallerId;
-            c.log = [](const std::string& message, int level) { launcher::addLogInfo(message, level); };
-            const launcher::ServicePaths paths = rt.paths;
-            c.loadToolDetails = [paths](std::vector<ToolRecord>& out, std::string& error)
-            { return launcher::getListOfInstalledQKV2Tools(paths, out, &error); };
-            launcher::platform::InstallRecords* records = rt.installRecords;
-            c.installValue = [records](const std::string& id, const std::string& name, std::string* error)
-            { return records ? records->value(id, name, error) : std::nullopt; };
-            c.installRecordExists = [records](const std::string& id)
-            { return records && records->exists(id); };
-            launcher::platform::ProcessInfo* info = rt.processInfo;
-            c.userName = [info] { return info ? info->userName() : std::string(); };
-            c.exitLauncherService = [] { launcher::exitLauncherService(); };
-            c.endProcess = [](int code) { launcher::endProcess(code); };
-            tasks.platform = platform::makeTaskPlatform(rt.knownFolders ? rt.knownFolders->userConfigHome()
-                                                                        : std::filesystem::path(".config"));
-            HttpLimits limits;
-            limits.caBundle = c.settings.caBundle;
-            limits.requestTimeout = c.settings.requestTimeout;
-            tasks.http = std::make_unique<HttpClient>(limits);
-            c.platform = &tasks.platform;
-            c.http = tasks.http.get();
-        });
-    return tasks;
-}
 
 // Runs body on a task of its own, counted in the wait group.
 template <class Body> void startTask(launcher::ServiceContext& rt, Body body)
@@ -91,7 +33,16 @@ template <class Body> void startTask(launcher::ServiceContext& rt, Body body)
 
 TaskContext& taskContext(launcher::ServiceContext& rt)
 {
-    return processTasks(rt).ctx;
+    static HttpClient http(
+        [&rt]
+        {
+            HttpLimits limits;
+            limits.caBundle = rt.settings.caBundle;
+            limits.requestTimeout = rt.settings.requestTimeout;
+            return limits;
+        }());
+    static TaskContext ctx{rt, &http};
+    return ctx;
 }
 
 void uuidOperation(launcher::ServiceContext& rt)
@@ -107,11 +58,6 @@ void uuidOperation(launcher::ServiceContext& rt)
     startTask(rt, [&ctx] { setUUIDInEnviron(ctx); });
 }
 
-void privacyPolicyOperation(launcher::ServiceContext& rt)
-{
-    launcher_tasks::privacyPolicyOperation(taskContext(rt));
-}
-
 void startOneShotTasks(launcher::ServiceContext& rt)
 {
     TaskContext& ctx = taskContext(rt);
@@ -122,7 +68,8 @@ void startOneShotTasks(launcher::ServiceContext& rt)
                   if (!ctx.hasArgument("-v") && !ctx.hasArgument("-version"))
                       return;
                   showToast(ctx, "Release Version",
-                            "QKV Launcher Service release version: " + ctx.launcherService2Version, true);
+                            "QKV Launcher Service release version: " + ctx.service.launcherService2Version,
+                            true);
                   ctx.exitLauncherService();
               });
     DispatcherSwitches switches;

@@ -1,6 +1,6 @@
 #include "launcher_tasks/pkce.h"
 
-#include "launcher_tasks/platform/secure_random.h"
+#include "launcher_platform/SecureRandom.h"
 
 #include <openssl/evp.h>
 #include <openssl/sha.h>
@@ -52,7 +52,7 @@ PkcePair pkceFromBytes(const std::vector<std::uint8_t>& randomBytes)
 bool makePkcePair(PkcePair& out)
 {
     std::vector<std::uint8_t> bytes(32);
-    if (!platform::secureRandomBytes(bytes.data(), bytes.size()))
+    if (!launcher::platform::secureRandomBytes(bytes.data(), bytes.size()))
         return false;
     out = pkceFromBytes(bytes);
     return true;
@@ -61,7 +61,7 @@ bool makePkcePair(PkcePair& out)
 bool makeStateToken(std::string& out)
 {
     unsigned char bytes[16];
-    if (!platform::secureRandomBytes(bytes, sizeof bytes))
+    if (!launcher::platform::secureRandomBytes(bytes, sizeof bytes))
         return false;
     out = base64UrlNoPadding(bytes, sizeof bytes);
     return true;

@@ -33,7 +33,7 @@ struct CallbackOutcome
 
 } // namespace
 
-std::string authorizationUrl(const TaskSettings& s, const PkcePair& pkce, const std::string& state)
+std::string authorizationUrl(const launcher::Settings& s, const PkcePair& pkce, const std::string& state)
 {
     return s.signOnServer + "/as/authorization.oauth2?client_id=" + urlEncode(s.clientId) +
            "&redirect_uri=" + urlEncode(s.redirectUri) + "&response_type=code&scope=" + urlEncode(s.scope) +
@@ -42,11 +42,12 @@ std::string authorizationUrl(const TaskSettings& s, const PkcePair& pkce, const 
 }
 
 bool getAccessToken(TaskContext& ctx, const std::string& verifier, const std::string& code,
-                    std::string& token, std::string& error)
+                    std::string& token, std::string* error)
 {
-    const std::string tokenUrl = ctx.settings.signOnServer + "/as/token.oauth2";
-    const std::string body = "client_id=" + urlEncode(ctx.settings.clientId) + "&code=" + urlEncode(code) +
-                             "&redirect_uri=" + urlEncode(ctx.settings.redirectUri) +
+    const std::string tokenUrl = ctx.service.settings.signOnServer + "/as/token.oauth2";
+    const std::string body = "client_id=" + urlEncode(ctx.service.settings.clientId) +
+                             "&code=" + urlEncode(code) +
+                             "&redirect_uri=" + urlEncode(ctx.service.settings.redirectUri) +
                              "&code_verifier=" + urlEncode(verifier) + "&grant_type=authorization_code";
     HttpResponse reply;
     if (!ctx.http->postForm(tokenUrl, body, reply, error))
@@ -57,15 +58,19 @@ bool getAccessToken(TaskContext& ctx, const std::string& verifier, const std::st
     const auto doc = nlohmann::json::parse(reply.body, nullptr, false);
     if (doc.is_discarded() || !doc.is_object())
     {
-        error = doc.is_discarded() ? "invalid character in token reply" : "token reply is not a JSON object";
-        std::printf("JSON error: %s\n", error.c_str());
+        const std::string why =
+            doc.is_discarded() ? "invalid character in token reply" : "token reply is not a JSON object";
+        std::printf("JSON error: %s\n", why.c_str());
+        if (error)
+            *error = why;
         ctx.log("Unable to unmarshal token response", Error);
         return false;
     }
     const auto it = doc.find("access_token");
     if (it == doc.end() || !it->is_string() || it->get<std::string>().empty())
     {
-        error = "access_token missing from the token reply";
+        if (error)
+            *error = "access_token missing from the token reply";
         return false;
     }
     token = it->get<std::string>();
@@ -82,20 +87,20 @@ bool AuthorizeUser(TaskContext& ctx, std::string& accessToken)
         ctx.exitLauncherService();
         return false;
     }
-    const std::string authUrl = authorizationUrl(ctx.settings, pkce, state);
+    const std::string authUrl = authorizationUrl(ctx.service.settings, pkce, state);
 
     HttpResponse ignored;
     std::string error;
-    if (!ctx.http->get(authUrl, {}, ignored, error))
+    if (!ctx.http->get(authUrl, {}, ignored, &error))
     {
         std::printf("%s\n", error.c_str());
         ctx.log("Failed to execute authorization URL", Error);
     }
 
-    const auto redirect = parseUrl(ctx.settings.redirectUri);
+    const auto redirect = parseUrl(ctx.service.settings.redirectUri);
     if (!redirect)
     {
-        ctx.log("Bad redirect URL: " + ctx.settings.redirectUri + "\n", Error);
+        ctx.log("Bad redirect URL: " + ctx.service.settings.redirectUri + "\n", Error);
         ctx.exitLauncherService();
         return false;
     }
@@ -125,7 +130,7 @@ bool AuthorizeUser(TaskContext& ctx, std::string& accessToken)
         else
         {
             std::string token, tokenError;
-            if (getAccessToken(ctx, pkce.verifier, code, token, tokenError))
+            if (getAccessToken(ctx, pkce.verifier, code, token, &tokenError))
             {
                 outcome->success = true;
                 outcome->token = token;
@@ -160,7 +165,7 @@ bool AuthorizeUser(TaskContext& ctx, std::string& accessToken)
         server->set_write_timeout(10, 0);
         server->Get(kCallbackPath, handler);
     }
-    const int port = ctx.settings.callbackPort;
+    const int port = ctx.service.settings.callbackPort;
     if (!v4.bind_to_port("127.0.0.1", port))
     {
         ctx.log("Can't listen to port: :" + std::to_string(port) + "\n", Error);
@@ -182,7 +187,7 @@ bool AuthorizeUser(TaskContext& ctx, std::string& accessToken)
            std::chrono::steady_clock::now() - starting < std::chrono::seconds(5))
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
-    if (!ctx.platform->opener->open(authUrl, error))
+    if (!ctx.service.desktop->opener->open(authUrl, &error))
     {
         v4.stop();
         v6.stop();

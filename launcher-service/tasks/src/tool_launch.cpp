@@ -21,7 +21,7 @@ bool startRecord(TaskContext& ctx, const ToolRecord& record, const std::string& 
     if (isPage(record.path))
         return openbrowser(ctx, record.path);
     std::string error;
-    return ctx.platform->programs->startDetached(record.path, {argumentText}, {}, error);
+    return ctx.service.desktop->programs->startDetached(record.path, {argumentText}, {}, &error);
 }
 
 // The collected record with the highest versionNumeric; of equal ones the first.
@@ -39,7 +39,7 @@ const ToolRecord* newest(const std::vector<const ToolRecord*>& collected)
 bool openbrowser(TaskContext& ctx, const std::string& target)
 {
     std::string error;
-    if (ctx.platform->opener->open(target, error))
+    if (ctx.service.desktop->opener->open(target, &error))
         return true;
     showToast(ctx, "Error", "Not able to open in Windows default brawser.", false);
     std::printf("Error while trying to open default browser : %s\n", error.c_str());

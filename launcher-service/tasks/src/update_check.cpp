@@ -14,7 +14,7 @@ namespace launcher_tasks
 UpdateSiteChoice getFeatureIDsAndUpdatesiteURL(const TaskContext& ctx, const std::vector<std::string>& tokens)
 {
     UpdateSiteChoice choice;
-    const std::regex pattern(ctx.settings.featureIdPattern);
+    const std::regex pattern(ctx.service.settings.featureIdPattern);
     std::string site;
     for (const auto& token : tokens)
     {
@@ -28,7 +28,7 @@ UpdateSiteChoice getFeatureIDsAndUpdatesiteURL(const TaskContext& ctx, const std
                 std::printf("Invalid URL:%s\n", token.c_str());
                 choice.error = "error: invalid update site url";
             }
-            else if (!isTrustedUrl(token, ctx.settings.trustedDomain))
+            else if (!isTrustedUrl(token, ctx.service.settings.trustedDomain))
             {
                 std::printf("Untrusted URL:%s\n", token.c_str());
                 choice.error = "error: untrusted update site url";
@@ -40,7 +40,7 @@ UpdateSiteChoice getFeatureIDsAndUpdatesiteURL(const TaskContext& ctx, const std
         choice.featureIds.clear();
         return choice;
     }
-    choice.updateSite = site.empty() ? ctx.settings.catalogueUrl : site;
+    choice.updateSite = site.empty() ? ctx.service.settings.catalogueUrl : site;
     return choice;
 }
 
@@ -58,7 +58,7 @@ void runCheckUpdateCommand(TaskContext& ctx, const std::vector<ToolRecord>& deta
     {
         const ToolToken id = parseToolToken(token);
         checkUpdate(ctx, details, id.featureId, choice.updateSite, verbose);
-        std::this_thread::sleep_for(ctx.settings.updatePause);
+        std::this_thread::sleep_for(ctx.service.settings.updatePause);
     }
 }
 
@@ -68,7 +68,7 @@ void checkUpdate(TaskContext& ctx, const std::vector<ToolRecord>& details, const
     const char* unreachable = "Update unsuccessful. Update Site URL is invalid or unreachable";
     HttpResponse reply;
     std::string error;
-    if (!ctx.http->get(catalogueUrl, {}, reply, error))
+    if (!ctx.http->get(catalogueUrl, {}, reply, &error))
     {
         if (!verbose)
             return;
@@ -83,7 +83,7 @@ void checkUpdate(TaskContext& ctx, const std::vector<ToolRecord>& details, const
         if (verbose)
             showToast(ctx, "ERROR", unreachable, true);
     }
-    else if (!parseCatalogue(reply.body, catalogue, error))
+    else if (!parseCatalogue(reply.body, catalogue, &error))
     {
         std::fprintf(stderr, "%s\n", error.c_str());
         ctx.endProcess(1);
@@ -110,7 +110,7 @@ void checkUpdate(TaskContext& ctx, const std::vector<ToolRecord>& details, const
     }
     const LatestDownload latest = pickLatestDownload(*entry);
     const bool offer = (installed == 0 && !latest.latestVersion.empty()) || installed < latest.highestNumber;
-    if (offer && !isTrustedUrl(latest.downloadUrl, ctx.settings.trustedDomain))
+    if (offer && !isTrustedUrl(latest.downloadUrl, ctx.service.settings.trustedDomain))
     {
         // The Download button would hand this URL to the system; only trusted https ones are offered.
         std::printf("Untrusted URL:%s\n", latest.downloadUrl.c_str());

@@ -1,6 +1,6 @@
+#include "launcher_platform/CodeSignature.h"
 #include "launcher_tasks/consent.h"
 #include "launcher_tasks/pkce.h"
-#include "launcher_tasks/platform/code_signature.h"
 #include "launcher_tasks/uuid_v3.h"
 #include "support/test_pki.h"
 
@@ -71,8 +71,8 @@ protected:
         const fs::path file = dir_ / "installer";
         std::ofstream(file, std::ios::binary) << content;
         const int fd = ::open(file.c_str(), O_RDONLY);
-        const bool ok = platform::CodeSignatureVerifier(trust.empty() ? dir_ / "trust" : trust)
-                            .verify(fd, signature, reason);
+        const bool ok = launcher::platform::CodeSignatureVerifier(trust.empty() ? dir_ / "trust" : trust)
+                            .verify(fd, signature, &reason);
         ::close(fd);
         return ok;
     }

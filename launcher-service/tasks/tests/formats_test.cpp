@@ -22,36 +22,36 @@ TEST(DotEnv, ReadsTheUsualSyntax)
     ASSERT_TRUE(parseDotEnv(
         "# comment\n\nA=1\nexport B = two words # note\nC=\"q \\\"x\\\"\\nline\"\nD='raw $x \\n'\n"
         "E=\nF=\"multi\nline\"\n",
-        e, error))
+        e, &error))
         << error;
     const EnvEntries expected = {{"A", "1"},          {"B", "two words"}, {"C", "q \"x\"\nline"},
                                  {"D", "raw $x \\n"}, {"E", ""},          {"F", "multi\nline"}};
     EXPECT_EQ(e, expected);
     for (const char* bad : {"novalue\n", "=x\n", "A=\"open\n", "A=\"x\" trailing\n"})
-        EXPECT_FALSE(parseDotEnv(bad, e, error)) << bad;
+        EXPECT_FALSE(parseDotEnv(bad, e, &error)) << bad;
 }
 
 TEST(DotEnv, WritesOneQuotedLineAndLoadingKeepsSetVariables)
 {
     const auto file = std::filesystem::temp_directory_path() / ("env-" + std::to_string(::getpid()));
     std::string error;
-    ASSERT_TRUE(writeDotEnvFile(file, {{"QKV_T1", "a\"b\nc"}}, error)) << error;
+    ASSERT_TRUE(writeDotEnvFile(file, {{"QKV_T1", "a\"b\nc"}}, &error)) << error;
     std::ifstream in(file);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "QKV_T1=\"a\\\"b\\nc\"\n");
-    ASSERT_TRUE(writeDotEnvFile(file, {{"QKV_T1", ""}}, error));
+    ASSERT_TRUE(writeDotEnvFile(file, {{"QKV_T1", ""}}, &error));
     std::ifstream in2(file);
     std::string text2((std::istreambuf_iterator<char>(in2)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text2, "QKV_T1=\"\"\n");
 
-    ASSERT_TRUE(writeDotEnvFile(file, {{"QKV_T2", "from-file"}, {"QKV_T3", "x\ny"}}, error));
+    ASSERT_TRUE(writeDotEnvFile(file, {{"QKV_T2", "from-file"}, {"QKV_T3", "x\ny"}}, &error));
     ::setenv("QKV_T2", "from-process", 1);
     ::unsetenv("QKV_T3");
-    ASSERT_TRUE(loadDotEnvFile(file, error)) << error;
+    ASSERT_TRUE(loadDotEnvFile(file, &error)) << error;
     EXPECT_STREQ(std::getenv("QKV_T2"), "from-process");
     EXPECT_STREQ(std::getenv("QKV_T3"), "x\ny");
     std::filesystem::remove(file);
-    EXPECT_FALSE(loadDotEnvFile(file, error));
+    EXPECT_FALSE(loadDotEnvFile(file, &error));
 }
 
 TEST(TrustRule, HttpsAndTheDomainAsWritten)
@@ -105,7 +105,7 @@ TEST(Catalogue, WalksWindowsCandidatesInTextOrder)
                              version("2.0", 200, "windows", "https://quendrix.com/w/2.0") + "," +
                              version("1.10", 110, "WINDOWS", "https://quendrix.com/w/1.10") + "," +
                              version("3.0", 300, "linux", "https://quendrix.com/l/3.0") + "}}]";
-    ASSERT_TRUE(parseCatalogue(body, catalogue, error)) << error;
+    ASSERT_TRUE(parseCatalogue(body, catalogue, &error)) << error;
     const Stagedetails* a = findCatalogueEntry(catalogue, "com.qdx.a");
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->name, "Tool A");
@@ -117,7 +117,7 @@ TEST(Catalogue, WalksWindowsCandidatesInTextOrder)
 
     // Only Linux downloads: no candidate at all.
     ASSERT_TRUE(parseCatalogue("[{\"featureId\":\"x\",\"versions\":{" + version("1", 1, "Linux", "u") + "}}]",
-                               catalogue, error));
+                               catalogue, &error));
     EXPECT_TRUE(pickLatestDownload(catalogue[0]).latestVersion.empty());
     EXPECT_EQ(findCatalogueEntry(catalogue, "com.qdx.a"), nullptr);
 }
@@ -137,11 +137,11 @@ TEST(Catalogue, RefusesWhatIsNotAList)
     };
     for (const char* body : bad)
     {
-        EXPECT_FALSE(parseCatalogue(body, catalogue, error)) << body;
+        EXPECT_FALSE(parseCatalogue(body, catalogue, &error)) << body;
         EXPECT_FALSE(error.empty());
     }
     // Keys match without regard to case.
-    ASSERT_TRUE(parseCatalogue("[{\"FEATUREID\":\"a\",\"Name\":\"N\"}]", catalogue, error));
+    ASSERT_TRUE(parseCatalogue("[{\"FEATUREID\":\"a\",\"Name\":\"N\"}]", catalogue, &error));
     EXPECT_EQ(catalogue.at(0).featureId, "a");
 }
 

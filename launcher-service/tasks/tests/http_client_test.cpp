@@ -62,20 +62,20 @@ TEST_F(HttpsClient, GetsRepliesAndCapsHugeOnes)
     server_->answer("GET", "/missing", 404, "<html>no</html>", "text/html");
     HttpResponse reply;
     std::string error;
-    ASSERT_TRUE(client_->get(server_->url("/small"), {"User-Agent: probe/1"}, reply, error)) << error;
+    ASSERT_TRUE(client_->get(server_->url("/small"), {"User-Agent: probe/1"}, reply, &error)) << error;
     EXPECT_EQ(reply.status, 200);
     EXPECT_EQ(reply.body, "[1,2]");
     EXPECT_EQ(server_->requestsFor("/small").at(0).userAgent, "probe/1");
 
-    EXPECT_FALSE(client_->get(server_->url("/huge"), {}, reply, error));
+    EXPECT_FALSE(client_->get(server_->url("/huge"), {}, reply, &error));
     EXPECT_NE(error.find("larger"), std::string::npos);
 
-    ASSERT_TRUE(client_->get(server_->url("/missing"), {}, reply, error));
+    ASSERT_TRUE(client_->get(server_->url("/missing"), {}, reply, &error));
     EXPECT_EQ(reply.status, 404);
 
     // A server whose certificate no trusted CA signed is refused.
     HttpClient strict(HttpLimits{});
-    EXPECT_FALSE(strict.get(server_->url("/small"), {}, reply, error));
+    EXPECT_FALSE(strict.get(server_->url("/small"), {}, reply, &error));
 }
 
 TEST_F(HttpsClient, ADownloadLargerThanTheLimitIsCutOff)

@@ -1,9 +1,9 @@
 // The desktop layer for real: notifications over a private session bus with a
 // recording notification server, xdg-open and process starts.
-#include "launcher_tasks/platform/process.h"
-#include "launcher_tasks/platform/toaster.h"
-#include "launcher_tasks/platform/url_opener.h"
-#include "launcher_tasks/platform/user_environment.h"
+#include "launcher_platform/Programs.h"
+#include "launcher_platform/Toaster.h"
+#include "launcher_platform/UrlOpener.h"
+#include "launcher_platform/UserEnvironment.h"
 #include "support/service_run.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
-using namespace launcher_tasks::platform;
+using namespace launcher::platform;
 using launcher_tasks::test_support::readText;
 using launcher_tasks::test_support::writeText;
 
@@ -115,7 +115,7 @@ TEST_F(Desktop, ToastButtonIsActedOnAfterTheCallerMovedOn)
                                "Radar GUI",
                                "A newer version is available",
                                {{"Download", "https://quendrix.com/dl/setup.exe"}, {"Not Now", ""}}},
-                              error))
+                              &error))
         << error;
     // The toast call has returned; the helper presses on without us.
     ASSERT_TRUE(waitFor(dir_ / "opened"));
@@ -131,9 +131,9 @@ TEST_F(Desktop, PlainToastAndEmptyButtonArgumentOpenNothing)
     ASSERT_TRUE(startNotificationServer("1"));
     auto toaster = makeDesktopToaster(TOAST_HELPER);
     std::string error;
-    EXPECT_TRUE(toaster->show({"app", "Port Number", "QKV Launcher Service isn't running.", {}}, error))
+    EXPECT_TRUE(toaster->show({"app", "Port Number", "QKV Launcher Service isn't running.", {}}, &error))
         << error;
-    EXPECT_TRUE(toaster->show({"app", "T", "M", {{"Download", "https://x/"}, {"Not Now", ""}}}, error))
+    EXPECT_TRUE(toaster->show({"app", "T", "M", {{"Download", "https://x/"}, {"Not Now", ""}}}, &error))
         << error;
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     EXPECT_FALSE(fs::exists(dir_ / "opened"));
@@ -144,19 +144,19 @@ TEST_F(Desktop, NoNotificationServiceIsAFailure)
     auto toaster = makeDesktopToaster(TOAST_HELPER);
     std::string error;
     // A bus without a notification server, then no bus at all.
-    EXPECT_FALSE(toaster->show({"app", "T", "M", {}}, error));
+    EXPECT_FALSE(toaster->show({"app", "T", "M", {}}, &error));
     EXPECT_FALSE(error.empty());
     ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
-    EXPECT_FALSE(toaster->show({"app", "T", "M", {}}, error));
-    EXPECT_FALSE(makeDesktopToaster("/nonexistent/helper")->show({"app", "T", "M", {}}, error));
+    EXPECT_FALSE(toaster->show({"app", "T", "M", {}}, &error));
+    EXPECT_FALSE(makeDesktopToaster("/nonexistent/helper")->show({"app", "T", "M", {}}, &error));
 }
 
 TEST_F(Desktop, OpenerAndProcesses)
 {
     std::string error;
-    EXPECT_FALSE(openWithXdg("--help", error));
-    EXPECT_FALSE(openWithXdg("", error));
-    ASSERT_TRUE(openWithXdg("https://quendrix.com/help?a=1&b=2", error)) << error;
+    EXPECT_FALSE(openWithXdg("--help", &error));
+    EXPECT_FALSE(openWithXdg("", &error));
+    ASSERT_TRUE(openWithXdg("https://quendrix.com/help?a=1&b=2", &error)) << error;
     ASSERT_TRUE(waitFor(dir_ / "opened"));
     EXPECT_EQ(readText(dir_ / "opened"), "https://quendrix.com/help?a=1&b=2\n");
 
@@ -170,39 +170,39 @@ TEST_F(Desktop, OpenerAndProcesses)
                                     (dir_ / "tool.out").string() + ".t\" \"" + (dir_ / "tool.out").string() +
                                     "\"\n");
     fs::permissions(dir_ / "tool.sh", fs::perms::owner_all);
-    ASSERT_TRUE(startDetached((dir_ / "tool.sh").string(), {"  -f in.txt"}, dir_ / "bin", error)) << error;
+    ASSERT_TRUE(startDetached((dir_ / "tool.sh").string(), {"  -f in.txt"}, dir_ / "bin", &error)) << error;
     ASSERT_TRUE(waitFor(dir_ / "tool.out"));
     ::close(inheritable);
     // Descriptors 0-2, and the one ls opens to list them.
     EXPECT_EQ(readText(dir_ / "tool.out"), (dir_ / "bin").string() + "\n[  -f in.txt]\n0 1 2 3 \n");
-    EXPECT_FALSE(startDetached((dir_ / "missing").string(), {}, {}, error));
+    EXPECT_FALSE(startDetached((dir_ / "missing").string(), {}, {}, &error));
     EXPECT_FALSE(error.empty());
     // The system would take each of these up to its NUL, and run tool.sh.
     fs::remove(dir_ / "tool.out");
     const std::string nul(1, '\0');
     int code = -5;
-    EXPECT_FALSE(startDetached((dir_ / "tool.sh").string() + nul + ".txt", {}, {}, error));
-    EXPECT_FALSE(startDetached((dir_ / "tool.sh").string(), {"a" + nul + "b"}, {}, error));
-    EXPECT_FALSE(startDetached((dir_ / "tool.sh").string(), {}, (dir_ / "bin").string() + nul + "x", error));
-    EXPECT_FALSE(runAndWait((dir_ / "tool.sh").string() + nul, {}, code, error));
-    EXPECT_FALSE(openWithXdg("https://quendrix.com/" + nul + "x", error));
+    EXPECT_FALSE(startDetached((dir_ / "tool.sh").string() + nul + ".txt", {}, {}, &error));
+    EXPECT_FALSE(startDetached((dir_ / "tool.sh").string(), {"a" + nul + "b"}, {}, &error));
+    EXPECT_FALSE(startDetached((dir_ / "tool.sh").string(), {}, (dir_ / "bin").string() + nul + "x", &error));
+    EXPECT_FALSE(runAndWait((dir_ / "tool.sh").string() + nul, {}, code, &error));
+    EXPECT_FALSE(openWithXdg("https://quendrix.com/" + nul + "x", &error));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_FALSE(fs::exists(dir_ / "tool.out"));
 
     code = -5;
     writeText(dir_ / "exit2.sh", "#!/bin/sh\nexit 2\n");
     fs::permissions(dir_ / "exit2.sh", fs::perms::owner_all);
-    ASSERT_TRUE(runAndWait((dir_ / "exit2.sh").string(), {}, code, error));
+    ASSERT_TRUE(runAndWait((dir_ / "exit2.sh").string(), {}, code, &error));
     EXPECT_EQ(code, 2);
-    EXPECT_FALSE(runAndWait((dir_ / "missing").string(), {}, code, error));
+    EXPECT_FALSE(runAndWait((dir_ / "missing").string(), {}, code, &error));
 
     // The per-user environment file keeps other variables and is replaced whole.
     const fs::path envFile = dir_ / "config/environment.d/60-x.conf";
     writeText(envFile, "OTHER=1\nQDX_KELVORY_UUID=old\n");
     auto env = makeEnvironmentDFile(envFile);
-    ASSERT_TRUE(env->persist("QDX_KELVORY_UUID", "new", error)) << error;
+    ASSERT_TRUE(env->persist("QDX_KELVORY_UUID", "new", &error)) << error;
     EXPECT_EQ(readText(envFile), "OTHER=1\nQDX_KELVORY_UUID=new\n");
-    EXPECT_FALSE(env->persist("QDX_KELVORY_UUID", "a\nEVIL=1", error));
+    EXPECT_FALSE(env->persist("QDX_KELVORY_UUID", "a\nEVIL=1", &error));
 }
 
 } // namespace

@@ -41,20 +41,6 @@ public:
     virtual bool askYesNo(const std::string& title, const std::string& text) = 0;
 };
 
-// The desktop of this process: tray and message box together, chosen once.
-struct Desktop
-{
-    std::unique_ptr<Tray> tray;
-    std::unique_ptr<MessageBox> messageBox;
-    // "qt", "headless" or "fake".
-    std::string kind;
-};
-
-// QKV_PLATFORM=fake selects the recording doubles (files in QKV_FAKE_DIR);
-// otherwise a Qt tray and message box when a display is there (DISPLAY or
-// WAYLAND_DISPLAY), else the headless tray, which has no visible parts.
-Desktop makeDesktop(int& argc, char** argv);
-
 // Number of images in an .ico file, 0 when it is not one.
 int icoImageCount(const std::string& icoBytes);
 

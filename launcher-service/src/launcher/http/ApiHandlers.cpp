@@ -142,21 +142,18 @@ bool ApiHandlers::validateFeatureIDWithLauncherTools(const std::string& operatio
     {
         if (check.id.empty())
             continue;
-        std::vector<LauncherInstalledTool> list;
-        if (!registry_.readInstalledToolFile(list, nullptr))
+        bool installed = false;
+        std::string* version = &check.id == &requestedId ? requestedVersion : nullptr;
+        if (!registry_.isToolInstalled(check.id, installed, nullptr, version))
         {
             reply = Reply::error(428, operation, "Getting data from Launcher is failed");
             return false;
         }
-        auto found = std::find_if(list.begin(), list.end(),
-                                  [&](const LauncherInstalledTool& t) { return t.featureId == check.id; });
-        if (found == list.end())
+        if (!installed)
         {
             reply = Reply::error(428, operation, check.notInstalled);
             return false;
         }
-        if (requestedVersion && &check.id == &requestedId)
-            *requestedVersion = found->version;
     }
     return true;
 }

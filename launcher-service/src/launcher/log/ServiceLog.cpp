@@ -131,12 +131,6 @@ ServiceLog::ServiceLog(fs::path folder, std::string version, WaitGroup* wg)
 {
 }
 
-void ServiceLog::setVersion(std::string version)
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    version_ = std::move(version);
-}
-
 void ServiceLog::setClock(Clock clock)
 {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -147,12 +141,6 @@ void ServiceLog::setFatalHandler(std::function<void()> handler)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     fatalHandler_ = std::move(handler);
-}
-
-void ServiceLog::setWaitGroup(WaitGroup* wg)
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    wg_ = wg;
 }
 
 std::string ServiceLog::levelText(int level)
@@ -320,11 +308,6 @@ void ServiceLog::cleanUpOldLogFiles(const fs::path& folder, system_clock::time_p
 void setServiceLog(ServiceLog* log)
 {
     g_log.store(log);
-}
-
-ServiceLog* serviceLog()
-{
-    return g_log.load();
 }
 
 void addLogInfo(const std::string& message, int level)

@@ -64,12 +64,9 @@ public:
 
     ServiceLog(std::filesystem::path folder, std::string version, WaitGroup* wg = nullptr);
 
-    void setVersion(std::string version);
     void setClock(Clock clock);
     // Called after a fatal line instead of ending the process (tests).
     void setFatalHandler(std::function<void()> handler);
-    // Lets tests wait for clean-ups without a wait group of their own.
-    void setWaitGroup(WaitGroup* wg);
 
     void addLogInfo(const std::string& message, int level);
 
@@ -99,7 +96,6 @@ private:
 // The process-wide log used by addLogInfo. Set once by main before any task
 // starts; without one, lines go to standard error.
 void setServiceLog(ServiceLog* log);
-ServiceLog* serviceLog();
 void addLogInfo(const std::string& message, int level);
 
 // Local time as year-month-day hour:minute:second.milliseconds.

@@ -17,7 +17,8 @@ bool ToolRegistry::readInstalledToolFile(std::vector<LauncherInstalledTool>& lis
     return launcher::readInstalledToolFile(paths_, list, error);
 }
 
-bool ToolRegistry::isToolInstalled(const std::string& featureId, bool& installed, std::string* error) const
+bool ToolRegistry::isToolInstalled(const std::string& featureId, bool& installed, std::string* error,
+                                   std::string* version) const
 {
     installed = false;
     std::vector<LauncherInstalledTool> list;
@@ -27,6 +28,8 @@ bool ToolRegistry::isToolInstalled(const std::string& featureId, bool& installed
         if (t.featureId == featureId)
         {
             installed = true;
+            if (version)
+                *version = t.version;
             break;
         }
     return true;

@@ -39,8 +39,10 @@ public:
     std::optional<std::vector<ToolRequestRegister>>& toolRequests() { return toolRequests_; }
     // The installed list, rebuilt from disk.
     bool readInstalledToolFile(std::vector<LauncherInstalledTool>& list, std::string* error) const;
-    // Rebuilds the installed list and looks the id up in it.
-    bool isToolInstalled(const std::string& featureId, bool& installed, std::string* error) const;
+    // Rebuilds the installed list and looks the id up in it; version, when
+    // given, gets the installed tool's version text.
+    bool isToolInstalled(const std::string& featureId, bool& installed, std::string* error,
+                         std::string* version = nullptr) const;
 
     // The lock of one tool's workspace and state file.
     std::mutex& toolLock(const std::string& featureId);

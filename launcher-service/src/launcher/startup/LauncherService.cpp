@@ -10,9 +10,9 @@
 #include "launcher/startup/ServiceExit.h"
 #include "launcher/startup/StaleTempFiles.h"
 
+#include "launcher_platform/Desktop.h"
 #include "launcher_platform/InstallRecords.h"
 #include "launcher_platform/ProcessInfo.h"
-#include "launcher_platform/Tray.h"
 
 #include <chrono>
 #include <csignal>
@@ -57,8 +57,8 @@ std::string nowLocal()
 
 } // namespace
 
-LauncherService::LauncherService(ServiceContext& ctx, OneShotHooks hooks, int& argc, char** argv)
-    : ctx_(ctx), hooks_(std::move(hooks)), argc_(argc), argv_(argv)
+LauncherService::LauncherService(ServiceContext& ctx, OneShotHooks hooks)
+    : ctx_(ctx), hooks_(std::move(hooks))
 {
 }
 
@@ -217,30 +217,29 @@ void LauncherService::startService(const std::string& port)
     makeFolder(ctx_.paths.toolRootWorkspaceFolder);
     removeStaleTempFiles(ctx_.paths);
     ctx_.launcherPort = port;
-    platform::Desktop desktop = platform::makeDesktop(argc_, argv_);
-    tray_ = std::move(desktop.tray);
-    messageBox_ = std::move(desktop.messageBox);
-    setExitTray(tray_.get());
+    platform::Tray& tray = *ctx_.desktop->tray;
+    setExitTray(&tray);
     serving_ = true;
-    tray_->run([this] { startLauncherService(); }, [this] { onExitService(); });
+    tray.run([this] { startLauncherService(); }, [this] { onExitService(); });
     serving_ = false;
 }
 
 void LauncherService::startLauncherService()
 {
-    tray_->setIcon({launcherIconBytes()});
+    platform::Tray& tray = *ctx_.desktop->tray;
+    tray.setIcon({launcherIconBytes()});
     std::string location;
     if (ctx_.installRecords)
         location =
             ctx_.installRecords->value(ctx_.settings.serviceInstallerId, "InstallLocation").value_or("");
-    tray_->setTooltip(trayTooltip(location));
-    tray_->addMenuItem(kQuitTitle, kQuitTitle, [this] { quitClicked(); });
+    tray.setTooltip(trayTooltip(location));
+    tray.addMenuItem(kQuitTitle, kQuitTitle, [this] { quitClicked(); });
     runHttpService();
 }
 
 void LauncherService::quitClicked()
 {
-    if (messageBox_->askYesNo(kBoxTitle, kBoxText))
+    if (ctx_.desktop->messageBox->askYesNo(kBoxTitle, kBoxText))
     {
         onExitService();
         exitLauncherService();

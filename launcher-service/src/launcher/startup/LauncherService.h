@@ -15,12 +15,6 @@ namespace http
 class ApiServer;
 }
 
-namespace platform
-{
-class Tray;
-class MessageBox;
-} // namespace platform
-
 // The start sequence of the program: settle the UUID and the consent, start
 // the one-shot tasks, choose the port and then either run the service (tray
 // and local HTTP API) or, when another instance holds the port, only let the
@@ -28,7 +22,7 @@ class MessageBox;
 class LauncherService
 {
 public:
-    LauncherService(ServiceContext& ctx, OneShotHooks hooks, int& argc, char** argv);
+    LauncherService(ServiceContext& ctx, OneShotHooks hooks);
     ~LauncherService();
 
     // Runs the whole sequence; the result is the exit code.
@@ -59,10 +53,6 @@ private:
 
     ServiceContext& ctx_;
     OneShotHooks hooks_;
-    int& argc_;
-    char** argv_;
-    std::unique_ptr<platform::Tray> tray_;
-    std::unique_ptr<platform::MessageBox> messageBox_;
     std::unique_ptr<http::ApiServer> server_;
     std::atomic<bool> serving_{false};
 };

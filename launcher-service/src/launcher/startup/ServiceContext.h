@@ -18,6 +18,7 @@ namespace platform
 class KnownFolders;
 class InstallRecords;
 class ProcessInfo;
+struct Desktop;
 } // namespace platform
 
 // Process-wide state of one run of the program, made by main before any
@@ -39,6 +40,8 @@ struct ServiceContext
     platform::KnownFolders* knownFolders = nullptr;
     platform::InstallRecords* installRecords = nullptr;
     platform::ProcessInfo* processInfo = nullptr;
+    // Tray, questions, toasts, opener, program starts, user environment.
+    platform::Desktop* desktop = nullptr;
 };
 
 } // namespace launcher

@@ -14,7 +14,6 @@ namespace
 {
 std::atomic<platform::Tray*> g_tray{nullptr};
 std::once_flag g_quitOnce;
-std::function<void(int)> g_exitHandler;
 } // namespace
 
 void setExitTray(platform::Tray* tray)
@@ -22,15 +21,8 @@ void setExitTray(platform::Tray* tray)
     g_tray.store(tray);
 }
 
-void setExitHandler(std::function<void(int)> handler)
-{
-    g_exitHandler = std::move(handler);
-}
-
 void endProcess(int code)
 {
-    if (g_exitHandler)
-        g_exitHandler(code);
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(code);

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <functional>
-
 namespace launcher
 {
 
@@ -21,10 +19,5 @@ class Tray;
 
 // The tray that exitLauncherService closes; set by the running service.
 void setExitTray(platform::Tray* tray);
-
-// Replaces the process end for in-process tests: the handler gets the exit
-// code and is expected not to return (for example by throwing). When it
-// returns, the process ends anyway.
-void setExitHandler(std::function<void(int)> handler);
 
 } // namespace launcher

@@ -32,7 +32,7 @@ struct Stagedetails
 
 // Parses a catalogue reply (a JSON array of Stagedetails). False with an error text
 // on anything else, a captive portal's HTML page included.
-bool parseCatalogue(const std::string& body, std::vector<Stagedetails>& out, std::string& error);
+bool parseCatalogue(const std::string& body, std::vector<Stagedetails>& out, std::string* error);
 
 const Stagedetails* findCatalogueEntry(const std::vector<Stagedetails>& catalogue,
                                        const std::string& featureId);

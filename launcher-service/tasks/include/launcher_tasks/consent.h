@@ -24,8 +24,8 @@ std::pair<std::string, std::string> generateNewUUID(TaskContext& ctx);
 void clearUUID(TaskContext& ctx);
 void writeToLocalEnvFile(TaskContext& ctx, const std::string& key, const std::string& value);
 
-bool createPrivacyPolicyJSONFile(TaskContext& ctx, std::string& error);
-bool appendPrivacyPolicyAcceptance(TaskContext& ctx, const std::string& uuid, std::string& error);
-bool appendPrivacyPolicyDecline(TaskContext& ctx, std::string& error);
+bool createPrivacyPolicyJSONFile(TaskContext& ctx, std::string* error);
+bool appendPrivacyPolicyAcceptance(TaskContext& ctx, const std::string& uuid, std::string* error);
+bool appendPrivacyPolicyDecline(TaskContext& ctx, std::string* error);
 
 } // namespace launcher_tasks

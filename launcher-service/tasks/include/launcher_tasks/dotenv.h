@@ -14,16 +14,16 @@ using EnvEntries = std::vector<std::pair<std::string, std::string>>;
 // optional "export " prefix is allowed, values may be unquoted (a " #" starts a
 // comment), single-quoted (taken literally) or double-quoted (\n, \", \\ escapes).
 // Returns false with an error text on a line that is not KEY=VALUE.
-bool parseDotEnv(const std::string& text, EnvEntries& out, std::string& error);
+bool parseDotEnv(const std::string& text, EnvEntries& out, std::string* error);
 
 // Loads the file into the process environment; variables that are already set
 // keep their values. False when the file cannot be read or parsed.
-bool loadDotEnvFile(const std::filesystem::path& file, std::string& error);
+bool loadDotEnvFile(const std::filesystem::path& file, std::string* error);
 
 // One KEY="value" line per entry; false on a key that is not a name.
-bool formatDotEnv(const EnvEntries& entries, std::string& text, std::string& error);
+bool formatDotEnv(const EnvEntries& entries, std::string& text, std::string* error);
 
 // Writes one KEY="value" line per entry, replacing the file atomically.
-bool writeDotEnvFile(const std::filesystem::path& file, const EnvEntries& entries, std::string& error);
+bool writeDotEnvFile(const std::filesystem::path& file, const EnvEntries& entries, std::string* error);
 
 } // namespace launcher_tasks

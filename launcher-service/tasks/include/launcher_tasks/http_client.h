@@ -50,9 +50,9 @@ public:
     explicit HttpClient(HttpLimits limits);
 
     bool get(const std::string& url, const std::vector<std::string>& headers, HttpResponse& out,
-             std::string& error) const;
+             std::string* error) const;
     bool postForm(const std::string& url, const std::string& formBody, HttpResponse& out,
-                  std::string& error) const;
+                  std::string* error) const;
 
     // Progress callback: received bytes (resumed ones included) and the expected
     // size, 0 when unknown. Called from the transfer and once at its end.

@@ -16,9 +16,6 @@ struct TaskContext;
 // installation UUID at once; otherwise settles it on a task counted in rt.wg.
 void uuidOperation(launcher::ServiceContext& rt);
 
-// Start step 4: the consent record, synchronously.
-void privacyPolicyOperation(launcher::ServiceContext& rt);
-
 // Start step 5: the version switch, the command dispatcher and the tool
 // notification, each on a task of its own counted in rt.wg.
 void startOneShotTasks(launcher::ServiceContext& rt);

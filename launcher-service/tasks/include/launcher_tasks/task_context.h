@@ -2,14 +2,13 @@
 // Everything the one-shot tasks need from the rest of the service, gathered
 // once so that each task is a plain function of it.
 #include "launcher_tasks/http_client.h"
-#include "launcher_tasks/platform/task_platform.h"
-#include "launcher_tasks/task_settings.h"
 
 #include "launcher/registry/ToolDetails.h"
+#include "launcher/startup/ServiceContext.h"
+#include "launcher_platform/Desktop.h"
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,39 +16,31 @@
 namespace launcher_tasks
 {
 
+namespace platform = launcher::platform;
+
 // One tool-details record as installers leave it.
 using ToolRecord = launcher::Tooldetails;
 
+// What a task works with: the service's context and the tasks' HTTP client.
+// The members below only pass on to the service's parts.
 struct TaskContext
 {
-    std::vector<std::string> args; // program path first
-    TaskSettings settings;
-
-    std::filesystem::path resourceFolderPath;
-    std::filesystem::path userLauncherServiceCentralPath;
-    std::filesystem::path privacyPolicyJSONFile;
-    std::filesystem::path kelvoryRegistryPath;
-    std::string launcherService2Version;
-    std::string serviceInstallerId;
-    std::string launcher2InstallerId;
-
-    std::function<void(const std::string& message, int level)> log;
-    // The tool-details records of both folders, in scan order.
-    std::function<bool(std::vector<ToolRecord>& out, std::string& error)> loadToolDetails;
-    std::function<std::optional<std::string>(const std::string& installerId, const std::string& name,
-                                             std::string* error)>
-        installValue;
-    std::function<bool(const std::string& installerId)> installRecordExists;
-    std::function<std::string()> userName; // empty when unknown
-    // Both end the process and do not return in the service.
-    std::function<void()> exitLauncherService; // exit code 0
-    std::function<void(int code)> endProcess;
-
-    platform::TaskPlatform* platform = nullptr;
+    launcher::ServiceContext& service;
     HttpClient* http = nullptr;
 
+    void log(const std::string& message, int level) const;
+    // The tool-details records of both folders, in scan order.
+    bool loadToolDetails(std::vector<ToolRecord>& out, std::string* error) const;
+    std::optional<std::string> installValue(const std::string& installerId, const std::string& name,
+                                            std::string* error) const;
+    bool installRecordExists(const std::string& installerId) const;
+    std::string userName() const; // empty when unknown
+    // Both end the process and do not return.
+    [[noreturn]] void exitLauncherService() const; // exit code 0
+    [[noreturn]] void endProcess(int code) const;
+
     bool hasArgument(const std::string& lowerText) const; // an argument after the program name, lower-cased
-    std::size_t argumentCount() const { return args.empty() ? 0 : args.size() - 1; }
+    std::size_t argumentCount() const;
 };
 
 enum Level : int

@@ -1,4 +1,4 @@
-#include "launcher_tasks/platform/process.h"
+#include "launcher_platform/Programs.h"
 
 #include <cerrno>
 #include <cstring>
@@ -10,7 +10,7 @@
 
 extern char** environ;
 
-namespace launcher_tasks::platform
+namespace launcher::platform
 {
 namespace
 {
@@ -46,16 +46,20 @@ std::vector<char*> argvOf(const std::string& program, const std::vector<std::str
 }
 
 bool spawn(const std::string& program, const std::vector<std::string>& arguments,
-           const std::filesystem::path& workingFolder, bool detached, pid_t& pid, std::string& error)
+           const std::filesystem::path& workingFolder, bool detached, pid_t& pid, std::string* error)
 {
     if (program.empty())
     {
-        error = "no program given";
+        if (error)
+            *error = "no program given";
         return false;
     }
-    error = spawnRefusal(program, arguments, workingFolder);
-    if (!error.empty())
+    if (const std::string refusal = spawnRefusal(program, arguments, workingFolder); !refusal.empty())
+    {
+        if (error)
+            *error = refusal;
         return false;
+    }
     SpawnSetup s;
     short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
     sigset_t none, all;
@@ -82,7 +86,8 @@ bool spawn(const std::string& program, const std::vector<std::string>& arguments
                           : posix_spawn(&pid, program.c_str(), &s.actions_, &s.attr_, argv.data(), environ);
     if (rc != 0)
     {
-        error = "exec: \"" + program + "\": " + std::strerror(rc);
+        if (error)
+            *error = "exec: \"" + program + "\": " + std::strerror(rc);
         return false;
     }
     return true;
@@ -105,7 +110,7 @@ std::string spawnRefusal(const std::string& program, const std::vector<std::stri
 }
 
 bool startDetached(const std::string& program, const std::vector<std::string>& arguments,
-                   const std::filesystem::path& workingFolder, std::string& error)
+                   const std::filesystem::path& workingFolder, std::string* error)
 {
     pid_t pid = 0;
     if (!spawn(program, arguments, workingFolder, true, pid, error))
@@ -124,7 +129,7 @@ bool startDetached(const std::string& program, const std::vector<std::string>& a
 }
 
 bool runAndWait(const std::string& program, const std::vector<std::string>& arguments, int& exitCode,
-                std::string& error)
+                std::string* error)
 {
     pid_t pid = 0;
     if (!spawn(program, arguments, {}, false, pid, error))
@@ -136,18 +141,36 @@ bool runAndWait(const std::string& program, const std::vector<std::string>& argu
     }
     if (r < 0)
     {
-        error = std::string("wait: ") + std::strerror(errno);
+        if (error)
+            *error = std::string("wait: ") + std::strerror(errno);
         return false;
     }
     exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return true;
 }
 
-std::filesystem::path executableFolder()
+namespace
 {
-    std::error_code ec;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::filesystem::path() : exe.parent_path();
+
+class SystemPrograms : public Programs
+{
+public:
+    bool startDetached(const std::string& program, const std::vector<std::string>& arguments,
+                       const std::filesystem::path& workingFolder, std::string* error) override
+    {
+        return platform::startDetached(program, arguments, workingFolder, error);
+    }
+    bool runAndWait(const std::string& program, int& exitCode, std::string* error) override
+    {
+        return platform::runAndWait(program, {}, exitCode, error);
+    }
+};
+
+} // namespace
+
+std::unique_ptr<Programs> makeSystemPrograms()
+{
+    return std::make_unique<SystemPrograms>();
 }
 
-} // namespace launcher_tasks::platform
+} // namespace launcher::platform

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-namespace launcher_tasks::platform
+namespace launcher::platform
 {
 
 class CodeSignatureVerifier
@@ -16,10 +16,10 @@ public:
 
     // Checks the whole file opened as fd against the signature
     // bytes. False with the reason when no trusted key accepts it.
-    bool verify(int fd, const std::string& signature, std::string& reason) const;
+    bool verify(int fd, const std::string& signature, std::string* reason) const;
 
 private:
     std::filesystem::path trustFolder_;
 };
 
-} // namespace launcher_tasks::platform
+} // namespace launcher::platform

@@ -1,33 +1,16 @@
-#include "launcher_tasks/platform/task_platform.h"
-
-#include "launcher_tasks/platform/process.h"
+#include "FakeDesktopActions.h"
 
 #include <nlohmann/json.hpp>
 
-#include <cstdlib>
 #include <fstream>
 #include <mutex>
 
-namespace launcher_tasks::platform
+namespace launcher::platform
 {
 namespace
 {
 
 namespace fs = std::filesystem;
-
-class RealPrograms : public ProgramStarter
-{
-public:
-    bool startDetached(const std::string& program, const std::vector<std::string>& arguments,
-                       const fs::path& workingFolder, std::string& error) override
-    {
-        return platform::startDetached(program, arguments, workingFolder, error);
-    }
-    bool runAndWait(const std::string& program, int& exitCode, std::string& error) override
-    {
-        return platform::runAndWait(program, {}, exitCode, error);
-    }
-};
 
 // Appends one JSON line to a file of the fake folder.
 class Recorder
@@ -50,11 +33,12 @@ class FakeToaster : public Toaster
 {
 public:
     explicit FakeToaster(fs::path folder) : folder_(folder), recorder_(folder / "toasts.jsonl") {}
-    bool show(const Toast& toast, std::string& error) override
+    bool show(const Toast& toast, std::string* error) override
     {
         if (fs::exists(folder_ / "toast-fail"))
         {
-            error = "toast refused by the desktop";
+            if (error)
+                *error = "toast refused by the desktop";
             return false;
         }
         nlohmann::json buttons = nlohmann::json::array();
@@ -76,11 +60,14 @@ class FakeOpener : public UrlOpener
 {
 public:
     explicit FakeOpener(fs::path folder) : recorder_(folder / "opened.jsonl") {}
-    bool open(const std::string& target, std::string& error) override
+    bool open(const std::string& target, std::string* error) override
     {
-        error = openRefusal(target);
-        if (!error.empty())
+        if (const std::string refusal = openRefusal(target); !refusal.empty())
+        {
+            if (error)
+                *error = refusal;
             return false;
+        }
         recorder_.append({{"target", target}});
         return true;
     }
@@ -89,22 +76,26 @@ private:
     Recorder recorder_;
 };
 
-class FakePrograms : public ProgramStarter
+class FakePrograms : public Programs
 {
 public:
     explicit FakePrograms(fs::path folder) : recorder_(folder / "started.jsonl") {}
     bool startDetached(const std::string& program, const std::vector<std::string>& arguments,
-                       const fs::path& workingFolder, std::string& error) override
+                       const fs::path& workingFolder, std::string* error) override
     {
         // Refused as the real starter refuses it: the system would see a
         // name cut at its NUL.
-        error = spawnRefusal(program, arguments, workingFolder);
-        if (!error.empty())
+        if (const std::string refusal = spawnRefusal(program, arguments, workingFolder); !refusal.empty())
+        {
+            if (error)
+                *error = refusal;
             return false;
+        }
         std::error_code ec;
         if (!fs::exists(program, ec))
         {
-            error = "exec: \"" + program + "\": No such file or directory";
+            if (error)
+                *error = "exec: \"" + program + "\": No such file or directory";
             return false;
         }
         recorder_.append({{"program", program},
@@ -113,7 +104,7 @@ public:
                           {"wait", false}});
         return true;
     }
-    bool runAndWait(const std::string& program, int& exitCode, std::string& error) override
+    bool runAndWait(const std::string& program, int& exitCode, std::string* error) override
     {
         recorder_.append({{"program", program}, {"arguments", nlohmann::json::array()}, {"wait", true}});
         return platform::runAndWait(program, {}, exitCode, error);
@@ -125,24 +116,19 @@ private:
 
 } // namespace
 
-TaskPlatform makeTaskPlatform(const fs::path& configHome)
+std::unique_ptr<Toaster> makeFakeToaster(const fs::path& folder)
 {
-    TaskPlatform p;
-    p.userEnvironment = makeEnvironmentDFile(configHome / "environment.d" / "60-quendrix-kelvory.conf");
-    const char* kind = std::getenv("QKV_PLATFORM");
-    if (kind && std::string(kind) == "fake")
-    {
-        const char* dir = std::getenv("QKV_FAKE_DIR");
-        const fs::path folder = dir && *dir ? fs::path(dir) : fs::path(".");
-        p.toaster = std::make_unique<FakeToaster>(folder);
-        p.opener = std::make_unique<FakeOpener>(folder);
-        p.programs = std::make_unique<FakePrograms>(folder);
-        return p;
-    }
-    p.toaster = makeDesktopToaster(executableFolder() / "qkv-toast-helper");
-    p.opener = makeXdgOpener();
-    p.programs = std::make_unique<RealPrograms>();
-    return p;
+    return std::make_unique<FakeToaster>(folder);
 }
 
-} // namespace launcher_tasks::platform
+std::unique_ptr<UrlOpener> makeFakeOpener(const fs::path& folder)
+{
+    return std::make_unique<FakeOpener>(folder);
+}
+
+std::unique_ptr<Programs> makeFakePrograms(const fs::path& folder)
+{
+    return std::make_unique<FakePrograms>(folder);
+}
+
+} // namespace launcher::platform

@@ -1,22 +1,23 @@
 #pragma once
 // Starting programs: detached (not waited for) or run to their end.
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
-namespace launcher_tasks::platform
+namespace launcher::platform
 {
 
 // Starts the program in its own session with standard streams on /dev/null.
 // A program without a slash is looked up in PATH. Only a failure to start is
 // reported; the child is reaped in the background.
 bool startDetached(const std::string& program, const std::vector<std::string>& arguments,
-                   const std::filesystem::path& workingFolder, std::string& error);
+                   const std::filesystem::path& workingFolder, std::string* error);
 
 // Runs the program and waits for its end; exitCode gets its exit status, or
 // -1 when a signal ended it.
 bool runAndWait(const std::string& program, const std::vector<std::string>& arguments, int& exitCode,
-                std::string& error);
+                std::string* error);
 
 // Why the program, its arguments and working folder cannot be handed to
 // the system as they are, or empty: a NUL in one would cut it short there,
@@ -24,7 +25,17 @@ bool runAndWait(const std::string& program, const std::vector<std::string>& argu
 std::string spawnRefusal(const std::string& program, const std::vector<std::string>& arguments,
                          const std::filesystem::path& workingFolder);
 
-// The folder of the running program (from /proc/self/exe).
-std::filesystem::path executableFolder();
+// The programs the tasks start: a tool (detached) or an installer (waited
+// for). The system's implementation is startDetached and runAndWait.
+class Programs
+{
+public:
+    virtual ~Programs() = default;
+    virtual bool startDetached(const std::string& program, const std::vector<std::string>& arguments,
+                               const std::filesystem::path& workingFolder, std::string* error) = 0;
+    virtual bool runAndWait(const std::string& program, int& exitCode, std::string* error) = 0;
+};
 
-} // namespace launcher_tasks::platform
+std::unique_ptr<Programs> makeSystemPrograms();
+
+} // namespace launcher::platform

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace launcher_tasks::platform
+namespace launcher::platform
 {
 
 struct ToastButton
@@ -28,7 +28,7 @@ class Toaster
 public:
     virtual ~Toaster() = default;
     // Shows the toast; false with the error when the desktop did not take it.
-    virtual bool show(const Toast& toast, std::string& error) = 0;
+    virtual bool show(const Toast& toast, std::string* error) = 0;
 };
 
 // Freedesktop notifications over the session D-Bus. The toast is handed to the
@@ -36,4 +36,4 @@ public:
 // on a press after the caller has ended.
 std::unique_ptr<Toaster> makeDesktopToaster(std::filesystem::path helperProgram);
 
-} // namespace launcher_tasks::platform
+} // namespace launcher::platform

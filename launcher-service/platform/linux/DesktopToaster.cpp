@@ -1,4 +1,4 @@
-#include "launcher_tasks/platform/toaster.h"
+#include "launcher_platform/Toaster.h"
 
 #include <nlohmann/json.hpp>
 
@@ -15,7 +15,7 @@
 
 extern char** environ;
 
-namespace launcher_tasks::platform
+namespace launcher::platform
 {
 namespace
 {
@@ -41,7 +41,7 @@ class DesktopToaster : public Toaster
 public:
     explicit DesktopToaster(std::filesystem::path helper) : helper_(std::move(helper)) {}
 
-    bool show(const Toast& toast, std::string& error) override
+    bool show(const Toast& toast, std::string* error) override
     {
         nlohmann::json request = {{"appId", toast.appId}, {"title", toast.title}, {"message", toast.message}};
         request["buttons"] = nlohmann::json::array();
@@ -52,12 +52,14 @@ public:
         int toChild[2], fromChild[2];
         if (::pipe2(toChild, O_CLOEXEC) != 0)
         {
-            error = std::string("pipe: ") + std::strerror(errno);
+            if (error)
+                *error = std::string("pipe: ") + std::strerror(errno);
             return false;
         }
         if (::pipe2(fromChild, O_CLOEXEC) != 0)
         {
-            error = std::string("pipe: ") + std::strerror(errno);
+            if (error)
+                *error = std::string("pipe: ") + std::strerror(errno);
             ::close(toChild[0]);
             ::close(toChild[1]);
             return false;
@@ -84,7 +86,8 @@ public:
         {
             ::close(toChild[1]);
             ::close(fromChild[0]);
-            error = "cannot start " + program + ": " + std::strerror(rc);
+            if (error)
+                *error = "cannot start " + program + ": " + std::strerror(rc);
             return false;
         }
         // A helper that died early must not kill the caller with SIGPIPE: the
@@ -122,7 +125,8 @@ public:
         {
             ::kill(pid, SIGTERM);
             reapInBackground(pid);
-            error = "the desktop did not answer the notification request";
+            if (error)
+                *error = "the desktop did not answer the notification request";
             return false;
         }
         if (toast.buttons.empty())
@@ -138,9 +142,9 @@ public:
         }
         if (answer.rfind("ok", 0) == 0)
             return true;
-        error = answer.rfind("error ", 0) == 0 ? answer.substr(6) : "notification failed";
-        if (error.empty())
-            error = "notification failed";
+        const std::string why = answer.rfind("error ", 0) == 0 ? answer.substr(6) : std::string();
+        if (error)
+            *error = why.empty() ? "notification failed" : why;
         return false;
     }
 
@@ -184,4 +188,4 @@ std::unique_ptr<Toaster> makeDesktopToaster(std::filesystem::path helperProgram)
     return std::make_unique<DesktopToaster>(std::move(helperProgram));
 }
 
-} // namespace launcher_tasks::platform
+} // namespace launcher::platform

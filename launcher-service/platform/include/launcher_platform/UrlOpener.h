@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-namespace launcher_tasks::platform
+namespace launcher::platform
 {
 
 class UrlOpener
@@ -11,7 +11,7 @@ class UrlOpener
 public:
     virtual ~UrlOpener() = default;
     // Starts the handler without waiting; false only when it cannot be started.
-    virtual bool open(const std::string& target, std::string& error) = 0;
+    virtual bool open(const std::string& target, std::string* error) = 0;
 };
 
 // Why a target cannot be opened as it is, or empty: one beginning with "-"
@@ -22,6 +22,6 @@ std::string openRefusal(const std::string& target);
 // xdg-open, for the targets openRefusal lets through.
 std::unique_ptr<UrlOpener> makeXdgOpener();
 
-bool openWithXdg(const std::string& target, std::string& error);
+bool openWithXdg(const std::string& target, std::string* error);
 
-} // namespace launcher_tasks::platform
+} // namespace launcher::platform

@@ -1,4 +1,4 @@
-#include "launcher_tasks/platform/code_signature.h"
+#include "launcher_platform/CodeSignature.h"
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -13,7 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace launcher_tasks::platform
+namespace launcher::platform
 {
 namespace
 {
@@ -47,14 +47,15 @@ std::vector<KeyPtr> loadTrustedKeys(const std::filesystem::path& folder)
 class MappedFile
 {
 public:
-    bool map(int fd, std::string& reason)
+    bool map(int fd, std::string* reason)
     {
         struct stat st
         {
         };
         if (::fstat(fd, &st) != 0)
         {
-            reason = std::string("stat: ") + std::strerror(errno);
+            if (reason)
+                *reason = std::string("stat: ") + std::strerror(errno);
             return false;
         }
         size_ = static_cast<size_t>(st.st_size);
@@ -63,7 +64,8 @@ public:
         void* p = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
         if (p == MAP_FAILED)
         {
-            reason = std::string("map: ") + std::strerror(errno);
+            if (reason)
+                *reason = std::string("map: ") + std::strerror(errno);
             size_ = 0;
             return false;
         }
@@ -104,17 +106,19 @@ CodeSignatureVerifier::CodeSignatureVerifier(std::filesystem::path trustFolder)
 {
 }
 
-bool CodeSignatureVerifier::verify(int fd, const std::string& signature, std::string& reason) const
+bool CodeSignatureVerifier::verify(int fd, const std::string& signature, std::string* reason) const
 {
     if (signature.empty())
     {
-        reason = "the file carries no signature";
+        if (reason)
+            *reason = "the file carries no signature";
         return false;
     }
     const auto keys = loadTrustedKeys(trustFolder_);
     if (keys.empty())
     {
-        reason = "no trusted signing key in " + trustFolder_.string();
+        if (reason)
+            *reason = "no trusted signing key in " + trustFolder_.string();
         return false;
     }
     MappedFile data;
@@ -123,8 +127,9 @@ bool CodeSignatureVerifier::verify(int fd, const std::string& signature, std::st
     for (const auto& key : keys)
         if (keyAccepts(key.get(), data, signature))
             return true;
-    reason = "the signature is not valid or not made by a trusted key";
+    if (reason)
+        *reason = "the signature is not valid or not made by a trusted key";
     return false;
 }
 
-} // namespace launcher_tasks::platform
+} // namespace launcher::platform

@@ -1,6 +1,6 @@
 #include "notification_client.h"
 
-#include "launcher_tasks/platform/url_opener.h"
+#include "launcher_platform/UrlOpener.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -66,7 +66,7 @@ void NotificationClient::onActionInvoked(uint id, const QString& actionKey)
     if (ok && index >= 0 && index < buttons_.size() && !buttons_[index].argument.isEmpty())
     {
         std::string error;
-        launcher_tasks::platform::openWithXdg(buttons_[index].argument.toStdString(), error);
+        launcher::platform::openWithXdg(buttons_[index].argument.toStdString(), &error);
     }
     emit finished();
 }

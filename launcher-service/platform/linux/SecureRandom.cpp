@@ -1,8 +1,8 @@
-#include "launcher_tasks/platform/secure_random.h"
+#include "launcher_platform/SecureRandom.h"
 
 #include <openssl/rand.h>
 
-namespace launcher_tasks::platform
+namespace launcher::platform
 {
 
 bool secureRandomBytes(unsigned char* out, std::size_t size)
@@ -10,4 +10,4 @@ bool secureRandomBytes(unsigned char* out, std::size_t size)
     return RAND_bytes(out, static_cast<int>(size)) == 1;
 }
 
-} // namespace launcher_tasks::platform
+} // namespace launcher::platform
