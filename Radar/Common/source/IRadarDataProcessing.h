@@ -2,7 +2,7 @@
 // The standard mode's acquisition and frame pipeline as the coordinator and
 // the view drive it.
 
-#include "RadarEventCode.h"
+#include <Radar/Common/RadarEventCode.h>
 
 #include <Core/Constants.h>
 

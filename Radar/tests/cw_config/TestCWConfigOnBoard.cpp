@@ -4,9 +4,9 @@
 
 #include "CWTestSupport.h"
 
-#include "RadarCWConfig.h"
-#include "RadarCWController.h"
-#include "RangeSpectrumUserSettings.h"
+#include <Radar/Common/Config/RangeSpectrumUserSettings.h>
+#include <Radar/FMCW/CWMode/Config/RadarCWConfig.h>
+#include <Radar/FMCW/CWMode/RadarCWController.h>
 
 #include <Broker.h>
 #include <QdxKit.h>

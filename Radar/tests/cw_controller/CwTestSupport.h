@@ -4,8 +4,8 @@
 // log, a log capture and a fixture with an open board and its controller.
 
 #include "../support/RadarTestLog.h"
-#include "RadarCWController.h"
-#include "RadarEventCode.h"
+#include <Radar/Common/RadarEventCode.h>
+#include <Radar/FMCW/CWMode/RadarCWController.h>
 
 #include <Broker.h>
 #include <QdxKit.h>

@@ -4,8 +4,8 @@
 // log capture.
 
 #include "../support/RadarTestLog.h"
-#include "RadarDevice.h"
-#include "RadarEventCode.h"
+#include <Radar/Common/RadarEventCode.h>
+#include <Radar/FMCW/Common/RadarDevice.h>
 
 #include <Broker.h>
 #include <QdxKit.h>

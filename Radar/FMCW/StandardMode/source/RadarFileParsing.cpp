@@ -1,11 +1,11 @@
-#include "RadarFileParsing.h"
+#include <Radar/FMCW/StandardMode/RadarFileParsing.h>
 
-#include "IRadarConfiguration.h"
-#include "RadarBinFile.h"
-#include "RadarFileType.h"
-#include "RadarRecordingSettingsFile.h"
-#include "RadarTxtFile.h"
-#include "RadarUserSettings.h"
+#include <Radar/FMCW/Common/Config/IRadarConfiguration.h>
+#include <Radar/FMCW/Common/Config/RadarUserSettings.h>
+#include <Radar/FMCW/StandardMode/RadarBinFile.h>
+#include <Radar/FMCW/StandardMode/RadarFileType.h>
+#include <Radar/FMCW/StandardMode/RadarRecordingSettingsFile.h>
+#include <Radar/FMCW/StandardMode/RadarTxtFile.h>
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,14 +1,14 @@
-#include "RadarFileRecording.h"
+#include <Radar/FMCW/StandardMode/RadarFileRecording.h>
 
-#include "IRadarConfiguration.h"
-#include "RadarBatchWriter.h"
-#include "RadarBinFile.h"
-#include "RadarConfigurationUtils.h"
-#include "RadarDeviceConfiguration.h"
-#include "RadarFileType.h"
-#include "RadarRecordingSettingsFile.h"
-#include "RadarTxtFile.h"
-#include "RadarUserSettings.h"
+#include <Radar/FMCW/Common/Config/IRadarConfiguration.h>
+#include <Radar/FMCW/Common/Config/RadarDeviceConfiguration.h>
+#include <Radar/FMCW/Common/Config/RadarUserSettings.h>
+#include <Radar/FMCW/Common/RadarConfigurationUtils.h>
+#include <Radar/FMCW/StandardMode/RadarBatchWriter.h>
+#include <Radar/FMCW/StandardMode/RadarBinFile.h>
+#include <Radar/FMCW/StandardMode/RadarFileType.h>
+#include <Radar/FMCW/StandardMode/RadarRecordingSettingsFile.h>
+#include <Radar/FMCW/StandardMode/RadarTxtFile.h>
 
 #include <Core/CyclicTaskWorker.h>
 #include <Core/FileReplacement.h>

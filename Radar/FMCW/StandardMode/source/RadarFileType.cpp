@@ -1,4 +1,4 @@
-#include "RadarFileType.h"
+#include <Radar/FMCW/StandardMode/RadarFileType.h>
 
 int radarFileType(const QString& path)
 {

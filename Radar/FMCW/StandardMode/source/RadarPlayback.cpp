@@ -1,13 +1,13 @@
-#include "RadarPlayback.h"
+#include <Radar/FMCW/StandardMode/RadarPlayback.h>
 
-#include "IRadarConfiguration.h"
-#include "RadarBinFile.h"
-#include "RadarDeviceConfiguration.h"
-#include "RadarFileType.h"
-#include "RadarRecordingSettingsFile.h"
-#include "RadarReplayChecks.h"
-#include "RadarTxtFile.h"
-#include "RadarUserSettings.h"
+#include <Radar/FMCW/Common/Config/IRadarConfiguration.h>
+#include <Radar/FMCW/Common/Config/RadarDeviceConfiguration.h>
+#include <Radar/FMCW/Common/Config/RadarUserSettings.h>
+#include <Radar/FMCW/StandardMode/RadarBinFile.h>
+#include <Radar/FMCW/StandardMode/RadarFileType.h>
+#include <Radar/FMCW/StandardMode/RadarRecordingSettingsFile.h>
+#include <Radar/FMCW/StandardMode/RadarReplayChecks.h>
+#include <Radar/FMCW/StandardMode/RadarTxtFile.h>
 
 #include <Core/RegularFile.h>
 
