@@ -5,15 +5,15 @@
 // the replay seeds: each recording with a real settings file of it.
 //   radar_recording_seeds <output folder>
 #include "../tests/fmcw_recording/FakeRadarConfiguration.h"
-#include "RadarConfiguration.h"
-#include "RadarConfigurationUtils.h"
-#include "RadarDevice.h"
-#include "RadarFileParsing.h"
-#include "RadarFileRecording.h"
-#include "RadarRecorder.h"
-#include "RadarRecordingBatch.h"
-#include "RangeSpectrumUserSettings.h"
-#include "TimeDomainUserSettings.h"
+#include <Radar/Common/Config/RangeSpectrumUserSettings.h>
+#include <Radar/Common/Config/TimeDomainUserSettings.h>
+#include <Radar/FMCW/Common/Config/RadarConfiguration.h>
+#include <Radar/FMCW/Common/RadarConfigurationUtils.h>
+#include <Radar/FMCW/Common/RadarDevice.h>
+#include <Radar/FMCW/StandardMode/RadarFileParsing.h>
+#include <Radar/FMCW/StandardMode/RadarFileRecording.h>
+#include <Radar/FMCW/StandardMode/RadarRecorder.h>
+#include <Radar/FMCW/StandardMode/RadarRecordingBatch.h>
 
 #include <Broker.h>
 #include <Core/JSONConfigurationObject.h>

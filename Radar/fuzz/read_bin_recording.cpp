@@ -2,8 +2,8 @@
 // Checked on every input: a frame is sized only when the file holds it, the
 // frames read never add up to more than the file's frame section, and every
 // frame read has the header's sample count.
-#include "RadarBinFile.h"
 #include "RecordingFuzzInput.h"
+#include <Radar/FMCW/StandardMode/RadarBinFile.h>
 
 #include <vector>
 

@@ -3,8 +3,8 @@
 // Checked on every input: a frame is sized only when the rest of the file
 // could hold it, the frames read never need more lines than the file has,
 // and every frame read has the asked sample count.
-#include "RadarTxtFile.h"
 #include "RecordingFuzzInput.h"
+#include <Radar/FMCW/StandardMode/RadarTxtFile.h>
 
 #include <vector>
 

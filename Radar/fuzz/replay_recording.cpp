@@ -5,16 +5,16 @@
 // every input: a load that fails says why; a replay delivers at most the
 // frames it announced, each of the header's geometry and never beyond what
 // the boards make, and it ends.
-#include "RadarConfiguration.h"
-#include "RadarConfigurationUtils.h"
-#include "RadarDevice.h"
-#include "RadarPlayback.h"
-#include "RadarPlaybackClock.h"
-#include "RadarReplayChecks.h"
-#include "RangeSpectrumUserSettings.h"
 #include "RecordingFuzzInput.h"
 #include "RepeatedJsonKeys.h"
-#include "TimeDomainUserSettings.h"
+#include <Radar/Common/Config/RangeSpectrumUserSettings.h>
+#include <Radar/Common/Config/TimeDomainUserSettings.h>
+#include <Radar/FMCW/Common/Config/RadarConfiguration.h>
+#include <Radar/FMCW/Common/RadarConfigurationUtils.h>
+#include <Radar/FMCW/Common/RadarDevice.h>
+#include <Radar/FMCW/StandardMode/RadarPlayback.h>
+#include <Radar/FMCW/StandardMode/RadarPlaybackClock.h>
+#include <Radar/FMCW/StandardMode/RadarReplayChecks.h>
 
 #include <Broker.h>
 #include <QdxKit.h>

@@ -1,4 +1,4 @@
-#include "FirmwareImageCopy.h"
+#include <Radar/FirmwareImageCopy.h>
 
 #include <QDir>
 #include <QFile>

@@ -1,19 +1,19 @@
-#include "Radar.h"
+#include <Radar/Radar.h>
 
-#include "FmcwConfigResources.h"
-#include "IRadarSubmoduleCoordinator.h"
-#include "RadarCW.h"
-#include "RadarConstants.h"
-#include "RadarCoordinator.h"
-#include "RadarDeviceMonitor.h"
-#include "RadarEventCode.h"
-#include "RadarFirmwareSource.h"
-#include "RadarFlasherMonitor.h"
-#include "RadarGeneralUserSettings.h"
-#include "RadarS.h"
-#include "RadarServiceKeys.h"
-#include "SdkRadarFlasher.h"
-#include "ZD52S.h"
+#include <Radar/Common/IRadarSubmoduleCoordinator.h>
+#include <Radar/Common/RadarConstants.h>
+#include <Radar/Common/RadarEventCode.h>
+#include <Radar/Common/RadarFirmwareSource.h>
+#include <Radar/Common/RadarServiceKeys.h>
+#include <Radar/Doppler/ZD52/StandardMode/ZD52S.h>
+#include <Radar/FMCW/CWMode/RadarCW.h>
+#include <Radar/FMCW/Common/FmcwConfigResources.h>
+#include <Radar/FMCW/StandardMode/RadarS.h>
+#include <Radar/RadarCoordinator.h>
+#include <Radar/RadarDeviceMonitor.h>
+#include <Radar/RadarFlasherMonitor.h>
+#include <Radar/RadarGeneralUserSettings.h>
+#include <Radar/SdkRadarFlasher.h>
 
 #include <Core/CoreMetaTypes.h>
 #include <Core/IDeviceChangeNotifier.h>

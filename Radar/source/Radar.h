@@ -3,7 +3,7 @@
 // shares, publishes some of them for the sub-modules, wires detection and
 // flashing to the host and hands every host call on to the sub-modules.
 
-#include "IRadarModule.h"
+#include <Radar/Common/IRadarModule.h>
 
 #include <QString>
 

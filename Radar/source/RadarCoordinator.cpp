@@ -1,6 +1,6 @@
-#include "RadarCoordinator.h"
+#include <Radar/RadarCoordinator.h>
 
-#include "IRadarSubmoduleCoordinator.h"
+#include <Radar/Common/IRadarSubmoduleCoordinator.h>
 
 #include <Core/JSONConfigurationObject.h>
 #include <Core/JSONConfigurationValue.h>

@@ -3,7 +3,7 @@
 // in the current user mode, relays that coordinator's state to the host and
 // keeps the user mode.
 
-#include "IRadarCoordinator.h"
+#include <Radar/Common/IRadarCoordinator.h>
 
 #include <QList>
 #include <QMap>

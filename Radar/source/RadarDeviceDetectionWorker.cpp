@@ -1,8 +1,8 @@
-#include "RadarDeviceDetectionWorker.h"
+#include <Radar/RadarDeviceDetectionWorker.h>
 
-#include "IRadarCoordinator.h"
-#include "RadarDeviceList.h"
-#include "RadarDeviceMonitor.h"
+#include <Radar/Common/IRadarCoordinator.h>
+#include <Radar/RadarDeviceList.h>
+#include <Radar/RadarDeviceMonitor.h>
 
 #include <QDebug>
 #include <exception>

@@ -3,7 +3,7 @@
 // board list, reports the boards that went away and the new ones, and names
 // each board by the order in which its uuid was first seen.
 
-#include "IDeviceDetectionWorker.h"
+#include <Radar/IDeviceDetectionWorker.h>
 
 #include <QMap>
 #include <QSet>

@@ -1,4 +1,4 @@
-#include "RadarDeviceList.h"
+#include <Radar/RadarDeviceList.h>
 
 #include <IBroker.h>
 #include <Qdx.h>

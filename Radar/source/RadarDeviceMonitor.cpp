@@ -1,7 +1,7 @@
-#include "RadarDeviceMonitor.h"
+#include <Radar/RadarDeviceMonitor.h>
 
-#include "RadarDeviceDetectionWorker.h"
-#include "RadarDeviceProxy.h"
+#include <Radar/RadarDeviceDetectionWorker.h>
+#include <Radar/RadarDeviceProxy.h>
 
 #include <QDebug>
 #include <utility>

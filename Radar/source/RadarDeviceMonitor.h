@@ -3,7 +3,7 @@
 // new one to the host as a RadarDeviceProxy. Requests that arrive while a
 // pass runs are merged into one further pass.
 
-#include "IDeviceDetectionWorker.h"
+#include <Radar/IDeviceDetectionWorker.h>
 
 #include <Core/IDevice.h>
 

@@ -1,6 +1,6 @@
-#include "RadarDeviceProxy.h"
+#include <Radar/RadarDeviceProxy.h>
 
-#include "IRadarCoordinator.h"
+#include <Radar/Common/IRadarCoordinator.h>
 
 RadarDeviceProxy::RadarDeviceProxy(IRadarCoordinator* coordinator, const QString& name, const QString& uuid,
                                    int shieldType)

@@ -1,6 +1,6 @@
 // The plug-in's exports, resolved by the host by these plain names.
 
-#include "Radar.h"
+#include <Radar/Radar.h>
 
 #include <new>
 

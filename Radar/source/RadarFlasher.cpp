@@ -1,10 +1,10 @@
-#include "RadarFlasher.h"
+#include <Radar/RadarFlasher.h>
 
-#include "FirmwareImageCheck.h"
-#include "FirmwareImageCopy.h"
-#include "IRadarFirmwareSource.h"
-#include "RadarFlasherWorker.h"
-#include "SdkRadarFlasher.h"
+#include <Radar/Common/FirmwareImageCheck.h>
+#include <Radar/Common/IRadarFirmwareSource.h>
+#include <Radar/FirmwareImageCopy.h>
+#include <Radar/RadarFlasherWorker.h>
+#include <Radar/SdkRadarFlasher.h>
 
 #include <QDebug>
 #include <QFileInfo>

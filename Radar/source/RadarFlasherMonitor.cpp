@@ -1,8 +1,8 @@
-#include "RadarFlasherMonitor.h"
+#include <Radar/RadarFlasherMonitor.h>
 
-#include "RadarFlasher.h"
-#include "RadarFlasherIds.h"
-#include "SdkRadarFlasher.h"
+#include <Radar/RadarFlasher.h>
+#include <Radar/RadarFlasherIds.h>
+#include <Radar/SdkRadarFlasher.h>
 
 #include <algorithm>
 #include <utility>

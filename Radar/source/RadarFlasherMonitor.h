@@ -2,7 +2,7 @@
 // Scans the serial ports for radar baseboards and for boards in bootloader
 // mode and offers the host one RadarFlasher per port.
 
-#include "RadarEventCode.h"
+#include <Radar/Common/RadarEventCode.h>
 
 #include <Core/IFlasher.h>
 #include <Core/IFlasherRegister.h> // std::string as a metatype

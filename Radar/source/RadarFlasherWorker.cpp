@@ -1,8 +1,8 @@
-#include "RadarFlasherWorker.h"
+#include <Radar/RadarFlasherWorker.h>
 
-#include "FirmwareImageCopy.h"
-#include "RadarFlasherIds.h"
-#include "SdkRadarFlasher.h"
+#include <Radar/FirmwareImageCopy.h>
+#include <Radar/RadarFlasherIds.h>
+#include <Radar/SdkRadarFlasher.h>
 
 #include <QDebug>
 

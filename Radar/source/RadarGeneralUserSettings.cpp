@@ -1,4 +1,4 @@
-#include "RadarGeneralUserSettings.h"
+#include <Radar/RadarGeneralUserSettings.h>
 
 #include <Core/JSONConfigurationObject.h>
 

@@ -2,8 +2,8 @@
 // The user settings shared by every radar mode: the range-spectrum and the
 // time-domain settings. Their addresses stay valid while this object lives.
 
-#include "RangeSpectrumUserSettings.h"
-#include "TimeDomainUserSettings.h"
+#include <Radar/Common/Config/RangeSpectrumUserSettings.h>
+#include <Radar/Common/Config/TimeDomainUserSettings.h>
 
 #include <QObject>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "SdkRadarFlasher.h"
+#include <Radar/SdkRadarFlasher.h>
 
 #include <QDebug>
 

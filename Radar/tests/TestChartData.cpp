@@ -1,5 +1,5 @@
-#include "RadarFrequencyDomainChartData.h"
-#include "RadarTimeDomainChartData.h"
+#include <Radar/Common/RadarFrequencyDomainChartData.h>
+#include <Radar/Common/RadarTimeDomainChartData.h>
 
 #include <qdx/vector.h>
 

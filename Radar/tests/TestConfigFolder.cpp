@@ -1,7 +1,7 @@
 // The folder the configuration dialogs of every mode open in, from what the
 // user settings hold, and the folder they keep after a file was chosen.
 
-#include "RadarConfigFolder.h"
+#include <Radar/Common/RadarConfigFolder.h>
 
 #include "QtPrinting.h"
 

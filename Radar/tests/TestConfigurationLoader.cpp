@@ -1,4 +1,4 @@
-#include "RadarConfigurationBase.h"
+#include <Radar/Common/Config/RadarConfigurationBase.h>
 
 #include <Core/JSONConfigurationObject.h>
 #include <Core/JSONConfigurationValue.h>

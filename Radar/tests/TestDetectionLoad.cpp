@@ -1,11 +1,11 @@
 // Board detection under load: requests merge into one rerun, and the GUI
 // thread keeps running its event loop while boards come and go.
 
-#include "RadarCoordinator.h"
-#include "RadarDeviceMonitor.h"
-#include "RadarFirmwareSource.h"
-#include "RadarFlasherMonitor.h"
-#include "SdkRadarFlasher.h"
+#include <Radar/Common/RadarFirmwareSource.h>
+#include <Radar/RadarCoordinator.h>
+#include <Radar/RadarDeviceMonitor.h>
+#include <Radar/RadarFlasherMonitor.h>
+#include <Radar/SdkRadarFlasher.h>
 
 #include <Broker.h>
 #include <QdxKit.h>

@@ -1,5 +1,5 @@
-#include "DeviceInfo.h"
-#include "RadarAntennas.h"
+#include <Radar/Common/DeviceInfo.h>
+#include <Radar/Common/RadarAntennas.h>
 
 #include <Core/IJSONConfigurationNode.h>
 #include <Core/JSONConfigurationObject.h>

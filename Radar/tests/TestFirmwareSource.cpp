@@ -1,5 +1,5 @@
-#include "FirmwareVersion.h"
-#include "RadarFirmwareSource.h"
+#include <Radar/Common/FirmwareVersion.h>
+#include <Radar/Common/RadarFirmwareSource.h>
 
 #include "QtPrinting.h"
 

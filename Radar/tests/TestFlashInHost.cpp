@@ -3,8 +3,8 @@
 // user's own connects, images refused before the board is touched, the
 // messages of a flash the user agreed to, and the firmware check afterwards.
 
-#include "Radar.h"
-#include "RadarCoordinator.h"
+#include <Radar/Radar.h>
+#include <Radar/RadarCoordinator.h>
 
 #include <DeviceRegister.h>
 #include <FlasherRegister.h>

@@ -1,12 +1,12 @@
 // Baseboard flashing over the simulated serial ports of the radar kit.
 
-#include "FirmwareImageCopy.h"
-#include "IRadarFirmwareSource.h"
-#include "RadarFirmwareSource.h"
-#include "RadarFlasher.h"
-#include "RadarFlasherIds.h"
-#include "RadarFlasherMonitor.h"
-#include "SdkRadarFlasher.h"
+#include <Radar/Common/IRadarFirmwareSource.h>
+#include <Radar/Common/RadarFirmwareSource.h>
+#include <Radar/FirmwareImageCopy.h>
+#include <Radar/RadarFlasher.h>
+#include <Radar/RadarFlasherIds.h>
+#include <Radar/RadarFlasherMonitor.h>
+#include <Radar/SdkRadarFlasher.h>
 
 #include "QtPrinting.h"
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "DeviceInfo.h"
-#include "IRadarTemperatureProvider.h"
-#include "IRadarTxPowerProvider.h"
-#include "RadarTemperatureMonitor.h"
-#include "RadarTxPowerMonitor.h"
+#include <Radar/Common/DeviceInfo.h>
+#include <Radar/Common/IRadarTemperatureProvider.h>
+#include <Radar/Common/IRadarTxPowerProvider.h>
+#include <Radar/Common/RadarTemperatureMonitor.h>
+#include <Radar/Common/RadarTxPowerMonitor.h>
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,6 +1,6 @@
-#include "IRadarSubmoduleCoordinator.h"
-#include "RadarCoordinator.h"
-#include "RadarDeviceProxy.h"
+#include <Radar/Common/IRadarSubmoduleCoordinator.h>
+#include <Radar/RadarCoordinator.h>
+#include <Radar/RadarDeviceProxy.h>
 
 #include <Core/JSONConfigurationObject.h>
 

@@ -1,10 +1,10 @@
 // The plug-in run by the host's harness on simulated boards.
 
-#include "IRadarSubmoduleCoordinator.h"
-#include "Radar.h"
-#include "RadarCoordinator.h"
-#include "RadarGeneralUserSettings.h"
-#include "RadarServiceKeys.h"
+#include <Radar/Common/IRadarSubmoduleCoordinator.h>
+#include <Radar/Common/RadarServiceKeys.h>
+#include <Radar/Radar.h>
+#include <Radar/RadarCoordinator.h>
+#include <Radar/RadarGeneralUserSettings.h>
 
 #include <FlasherRegister.h>
 #include <HostAction.h>

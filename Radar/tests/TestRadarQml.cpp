@@ -2,14 +2,14 @@
 // a warning, alone and over a mode's view; the option windows write what
 // the user applied, and refuse invalid input.
 
-#include "DeviceInfo.h"
-#include "MathAxis.h"
-#include "Radar.h"
-#include "RadarAntennas.h"
-#include "RadarFrequencyDomainChartData.h"
-#include "RadarTimeDomainChartData.h"
-#include "RangeSpectrumUserSettings.h"
-#include "TimeDomainUserSettings.h"
+#include <Radar/Common/Config/MathAxis.h>
+#include <Radar/Common/Config/RangeSpectrumUserSettings.h>
+#include <Radar/Common/Config/TimeDomainUserSettings.h>
+#include <Radar/Common/DeviceInfo.h>
+#include <Radar/Common/RadarAntennas.h>
+#include <Radar/Common/RadarFrequencyDomainChartData.h>
+#include <Radar/Common/RadarTimeDomainChartData.h>
+#include <Radar/Radar.h>
 
 #include <HostHarness.h>
 

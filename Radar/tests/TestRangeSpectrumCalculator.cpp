@@ -1,7 +1,7 @@
 // The range-spectrum calculator over the host's SDK facade and broker.
 
-#include "RadarRangeSpectrumCalculator.h"
-#include "RangeSpectrumUserSettings.h"
+#include <Radar/Common/Config/RangeSpectrumUserSettings.h>
+#include <Radar/Common/RadarRangeSpectrumCalculator.h>
 
 #include <Broker.h>
 #include <QdxKit.h>

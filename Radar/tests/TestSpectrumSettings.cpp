@@ -1,6 +1,6 @@
-#include "MathAxis.h"
-#include "RangeSpectrumUserSettings.h"
-#include "TimeDomainUserSettings.h"
+#include <Radar/Common/Config/MathAxis.h>
+#include <Radar/Common/Config/RangeSpectrumUserSettings.h>
+#include <Radar/Common/Config/TimeDomainUserSettings.h>
 
 #include <Core/JSONConfigurationObject.h>
 

@@ -6,5 +6,5 @@ sorvan_add_gtest(fmcw_mode_tests QT
           fmcw_mode/TestStandardModeEvents.cpp fmcw_mode/TestTxAntennaToggles.cpp
           fmcw_mode/TestStandardModeReplayHook.cpp fmcw_mode/TestStandardModeReplay.cpp
           fmcw_mode/TestVirtualChannel.cpp fmcw_mode/TestRecordingLifeCycle.cpp
-  LIBRARIES SorvanRadar Sorvan::HostHarness Qt5::Test radar_kit)
+  LIBRARIES SorvanRadar::fmcw_mode SorvanRadar::frame Sorvan::HostHarness Qt5::Test radar_kit)
 target_include_directories(fmcw_mode_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/fmcw_mode)

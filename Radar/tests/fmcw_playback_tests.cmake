@@ -4,5 +4,5 @@ sorvan_add_gtest(fmcw_playback_tests QT
   SOURCES fmcw_playback/TestRadarPlayback.cpp fmcw_playback/TestRadarPlaybackProxy.cpp
           fmcw_playback/TestPlaybackOfARecording.cpp
           fmcw_playback/PlaybackTestSupport.h
-  LIBRARIES SorvanRadar Sorvan::HostHarness Qt5::Test radar_kit
+  LIBRARIES SorvanRadar::fmcw_playback Sorvan::HostHarness Qt5::Test radar_kit
   TIMEOUT 300)

@@ -6,8 +6,8 @@ sorvan_add_gtest(zd52s_device_tests QT
           ${zd52s_device_test_dir}/TestZD52SConfigModel.cpp
           ${zd52s_device_test_dir}/TestZD52SConfig.cpp
           ${zd52s_device_test_dir}/ZD52STestSupport.h
-  LIBRARIES SorvanRadar Sorvan::HostHarness Qt5::Test radar_kit sorvan_scratch_fs)
+  LIBRARIES SorvanRadar::zd52s_device Sorvan::HostHarness Qt5::Test radar_kit sorvan_scratch_fs)
 sorvan_add_gtest(zd52s_device_qml_tests QT
   SOURCES ${zd52s_device_test_dir}/TestZD52SConfigQml.cpp
-  LIBRARIES SorvanRadar Sorvan::HostHarness Qt5::Test radar_kit)
+  LIBRARIES SorvanRadar::zd52s_device Sorvan::HostHarness Qt5::Test radar_kit)
 set_target_properties(zd52s_device_qml_tests PROPERTIES AUTOMOC ON)

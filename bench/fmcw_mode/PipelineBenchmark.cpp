@@ -13,13 +13,13 @@
 // of this program that stand in front of the C library's.
 #include "../BenchMedian.h"
 #include "../BenchOutcome.h"
-#include "Radar.h"
-#include "RadarConfiguration.h"
-#include "RadarDataProcessing.h"
-#include "RadarDevice.h"
-#include "RadarDeviceConfiguration.h"
-#include "RadarS.h"
-#include "RadarSCoordinator.h"
+#include <Radar/FMCW/Common/Config/RadarConfiguration.h>
+#include <Radar/FMCW/Common/Config/RadarDeviceConfiguration.h>
+#include <Radar/FMCW/Common/RadarDevice.h>
+#include <Radar/FMCW/StandardMode/RadarDataProcessing.h>
+#include <Radar/FMCW/StandardMode/RadarS.h>
+#include <Radar/FMCW/StandardMode/RadarSCoordinator.h>
+#include <Radar/Radar.h>
 
 #include <AllocationCounter.h>
 #include <Core/CoreConfiguration.h>

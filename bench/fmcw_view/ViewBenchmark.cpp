@@ -20,18 +20,18 @@
 // without.
 #include "../BenchMedian.h"
 #include "../BenchReporter.h"
-#include "PixmapImage.h"
-#include "Radar.h"
-#include "RadarConfiguration.h"
-#include "RadarDataProcessing.h"
-#include "RadarDevice.h"
-#include "RadarDeviceConfiguration.h"
-#include "RadarImageBlur.h"
-#include "RadarRangeDopplerChartData.h"
-#include "RadarS.h"
-#include "RadarSCoordinator.h"
-#include "RadarUserSettings.h"
-#include "RangeDopplerUserSettings.h"
+#include <Radar/FMCW/Common/Config/RadarConfiguration.h>
+#include <Radar/FMCW/Common/Config/RadarDeviceConfiguration.h>
+#include <Radar/FMCW/Common/Config/RadarUserSettings.h>
+#include <Radar/FMCW/Common/Config/RangeDopplerUserSettings.h>
+#include <Radar/FMCW/Common/RadarDevice.h>
+#include <Radar/FMCW/StandardMode/PixmapImage.h>
+#include <Radar/FMCW/StandardMode/RadarDataProcessing.h>
+#include <Radar/FMCW/StandardMode/RadarImageBlur.h>
+#include <Radar/FMCW/StandardMode/RadarRangeDopplerChartData.h>
+#include <Radar/FMCW/StandardMode/RadarS.h>
+#include <Radar/FMCW/StandardMode/RadarSCoordinator.h>
+#include <Radar/Radar.h>
 
 #include <HostHarness.h>
 

@@ -6,9 +6,9 @@
 // its frame count after every batch and at the end, each save synced to
 // disk, a cost that depends on the disk.
 #include "../BenchReporter.h"
-#include "RadarConfiguration.h"
-#include "RadarFileRecording.h"
-#include "RadarRecorder.h"
+#include <Radar/FMCW/Common/Config/RadarConfiguration.h>
+#include <Radar/FMCW/StandardMode/RadarFileRecording.h>
+#include <Radar/FMCW/StandardMode/RadarRecorder.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -12,7 +12,7 @@
 #include "../BenchMedian.h"
 #include "../BenchReporter.h"
 
-#include "RadarFileParsing.h"
+#include <Radar/FMCW/StandardMode/RadarFileParsing.h>
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "ChartRefreshTick.h"
+#include <Radar/Common/ChartRefreshTick.h>
 
 #include <Core/CoreUserSettings.h>
 

@@ -1,7 +1,7 @@
-#include "DeviceInfo.h"
+#include <Radar/Common/DeviceInfo.h>
 
-#include <ConfigNodes.h>
 #include <Core/JSONConfigurationArray.h>
+#include <Radar/Common/Config/ConfigNodes.h>
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 // What the connected board reports about itself, bound to QML and carried
 // under "device_info" in configuration files.
 
-#include "RadarConstants.h"
+#include <Radar/Common/RadarConstants.h>
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "FirmwareImageCheck.h"
+#include <Radar/Common/FirmwareImageCheck.h>
 
-#include "FirmwareVersion.h"
+#include <Radar/Common/FirmwareVersion.h>
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "FirmwareVersion.h"
+#include <Radar/Common/FirmwareVersion.h>
 
 #include <QRegularExpression>
 #include <algorithm>

@@ -2,7 +2,7 @@
 // The plug-in-wide coordinator, seen by the host's device objects and by QML
 // (context property "radarCoordinator").
 
-#include "RadarEventCode.h"
+#include <Radar/Common/RadarEventCode.h>
 
 #include <QObject>
 #include <QString>

@@ -7,7 +7,7 @@
 // reaction (deleting that monitor, disconnecting the device) must not run
 // inside that call. Delete monitors with deleteLater for the same reason.
 
-#include "RadarEventCode.h"
+#include <Radar/Common/RadarEventCode.h>
 
 #include <QObject>
 #include <QString>

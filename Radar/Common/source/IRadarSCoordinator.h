@@ -1,7 +1,7 @@
 #pragma once
 // The standard mode's coordinator as the other parts of that mode see it.
 
-#include "IRadarSubmoduleCoordinator.h"
+#include <Radar/Common/IRadarSubmoduleCoordinator.h>
 
 #include <Core/Constants.h>
 

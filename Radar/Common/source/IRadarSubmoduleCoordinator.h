@@ -1,7 +1,7 @@
 #pragma once
 // What the radar coordinator needs of the coordinator of one radar mode.
 
-#include "IRadarEventHandler.h"
+#include <Radar/Common/IRadarEventHandler.h>
 
 #include <QList>
 #include <QPair>

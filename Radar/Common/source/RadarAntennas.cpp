@@ -1,4 +1,4 @@
-#include "RadarAntennas.h"
+#include <Radar/Common/RadarAntennas.h>
 
 #include <QDebug>
 

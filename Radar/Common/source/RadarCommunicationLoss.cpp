@@ -1,4 +1,4 @@
-#include "RadarCommunicationLoss.h"
+#include <Radar/Common/RadarCommunicationLoss.h>
 
 #include <Qdx.h>
 

@@ -1,4 +1,4 @@
-#include "RadarConfigFolder.h"
+#include <Radar/Common/RadarConfigFolder.h>
 
 #include <QDir>
 #include <QFileInfo>

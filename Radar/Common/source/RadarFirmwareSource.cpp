@@ -1,7 +1,7 @@
-#include "RadarFirmwareSource.h"
+#include <Radar/Common/RadarFirmwareSource.h>
 
-#include "FirmwareImageCheck.h"
-#include "FirmwareVersion.h"
+#include <Radar/Common/FirmwareImageCheck.h>
+#include <Radar/Common/FirmwareVersion.h>
 
 #include <QCoreApplication>
 #include <QDir>

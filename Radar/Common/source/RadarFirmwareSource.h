@@ -1,7 +1,7 @@
 #pragma once
 // The baseboard firmware images shipped in <application folder>/firmware/radar/.
 
-#include "IRadarFirmwareSource.h"
+#include <Radar/Common/IRadarFirmwareSource.h>
 
 class RadarFirmwareSource : public IRadarFirmwareSource
 {

@@ -1,4 +1,4 @@
-#include "RadarFrequencyDomainChartData.h"
+#include <Radar/Common/RadarFrequencyDomainChartData.h>
 
 #include <QMutexLocker>
 

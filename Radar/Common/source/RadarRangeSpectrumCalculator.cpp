@@ -1,6 +1,6 @@
-#include "RadarRangeSpectrumCalculator.h"
+#include <Radar/Common/RadarRangeSpectrumCalculator.h>
 
-#include "RangeSpectrumUserSettings.h"
+#include <Radar/Common/Config/RangeSpectrumUserSettings.h>
 
 #include <Qdx.h>
 

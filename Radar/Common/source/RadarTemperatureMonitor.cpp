@@ -1,7 +1,7 @@
-#include "RadarTemperatureMonitor.h"
+#include <Radar/Common/RadarTemperatureMonitor.h>
 
-#include "DeviceInfo.h"
-#include "IRadarTemperatureProvider.h"
+#include <Radar/Common/DeviceInfo.h>
+#include <Radar/Common/IRadarTemperatureProvider.h>
 
 #include <cmath>
 

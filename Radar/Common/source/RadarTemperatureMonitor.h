@@ -2,7 +2,7 @@
 // Polls the board temperature on a timer and shows it through DeviceInfo.
 // The first poll comes one interval after start.
 
-#include "IRadarTemperatureMonitor.h"
+#include <Radar/Common/IRadarTemperatureMonitor.h>
 
 #include <QPointer>
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "RadarTimeDomainChartData.h"
+#include <Radar/Common/RadarTimeDomainChartData.h>
 
 namespace
 {

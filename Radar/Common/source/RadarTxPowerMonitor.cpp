@@ -1,7 +1,7 @@
-#include "RadarTxPowerMonitor.h"
+#include <Radar/Common/RadarTxPowerMonitor.h>
 
-#include "DeviceInfo.h"
-#include "IRadarTxPowerProvider.h"
+#include <Radar/Common/DeviceInfo.h>
+#include <Radar/Common/IRadarTxPowerProvider.h>
 
 #include <QVector>
 #include <cmath>

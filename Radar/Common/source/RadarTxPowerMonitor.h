@@ -2,7 +2,7 @@
 // Polls the Tx power of every Tx antenna on a timer and shows it through
 // DeviceInfo. start polls at once.
 
-#include "IRadarTxPowerMonitor.h"
+#include <Radar/Common/IRadarTxPowerMonitor.h>
 
 #include <QTimer>
 

@@ -1,7 +1,7 @@
 # Doppler device and configuration model of the ZD52 standard mode, built
 # into the plug-in SorvanRadar (included by Radar/CMakeLists.txt).
 set(zd52s_device_dir ${CMAKE_CURRENT_LIST_DIR}/StandardMode)
-target_sources(SorvanRadar PRIVATE
+radar_layer(zd52s_device USES services SOURCES
   ${zd52s_device_dir}/source/IZD52SController.h
   ${zd52s_device_dir}/source/IZD52SDataProvider.h
   ${zd52s_device_dir}/source/ZD52SDevice.h
@@ -21,4 +21,3 @@ target_sources(SorvanRadar PRIVATE
   ${zd52s_device_dir}/Config/source/ZD52SPulseConfigParams.cpp
   ${zd52s_device_dir}/Config/source/ZD52SUserSettings.h
   ${zd52s_device_dir}/Config/source/ZD52SUserSettings.cpp)
-target_include_directories(SorvanRadar PUBLIC ${zd52s_device_dir}/Config/source)

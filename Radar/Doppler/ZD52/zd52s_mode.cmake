@@ -2,7 +2,7 @@
 # chart data, QML facade and the QML module "ZD52S", built into the plug-in
 # SorvanRadar (included by Radar/CMakeLists.txt).
 set(zd52s_mode_dir ${CMAKE_CURRENT_LIST_DIR}/StandardMode)
-target_sources(SorvanRadar PRIVATE
+radar_layer(zd52s_mode USES zd52s_device SOURCES
   ${zd52s_mode_dir}/source/ZD52S.h
   ${zd52s_mode_dir}/source/ZD52S.cpp
   ${zd52s_mode_dir}/source/ZD52SCoordinator.h

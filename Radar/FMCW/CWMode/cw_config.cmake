@@ -1,7 +1,7 @@
 # CW configuration model: parameters and limits, the value tables to the SDK's
 # codes, the configuration manager with its files and the CW user settings.
 set(_cw_config_dir ${CMAKE_CURRENT_LIST_DIR})
-target_sources(SorvanRadar PRIVATE
+radar_layer(cw_config USES services SOURCES
   ${_cw_config_dir}/Config/source/RadarCWValueTables.cpp
   ${_cw_config_dir}/Config/source/RadarCWValueTables.h
   ${_cw_config_dir}/Config/source/RadarCWParams.cpp
@@ -13,7 +13,5 @@ target_sources(SorvanRadar PRIVATE
   ${_cw_config_dir}/Config/source/RadarCWUserSettings.cpp
   ${_cw_config_dir}/Config/source/RadarCWUserSettings.h
   ${_cw_config_dir}/Config/source/RadarCWConfig.cpp
-  ${_cw_config_dir}/Config/source/RadarCWConfig.h)
-target_include_directories(SorvanRadar PUBLIC
-  ${_cw_config_dir}/Config/source
-  ${_cw_config_dir}/source)
+  ${_cw_config_dir}/Config/source/RadarCWConfig.h
+  ${_cw_config_dir}/Config/source/IRadarCWConfigurator.h)

@@ -1,8 +1,7 @@
 # CW mode: the controller over the SDK's CW controller, the overheating
 # protector's duty cycle, and the one-frame capture with its CSV export.
 set(_cw_controller_dir ${CMAKE_CURRENT_LIST_DIR}/source)
-target_sources(SorvanRadar PRIVATE
-  ${_cw_controller_dir}/IRadarCWConfigurator.h
+radar_layer(cw_controller USES cw_config fmcw_device SOURCES
   ${_cw_controller_dir}/RadarCWController.h
   ${_cw_controller_dir}/RadarCWController.cpp
   ${_cw_controller_dir}/RadarCWOverheatingProtector.h

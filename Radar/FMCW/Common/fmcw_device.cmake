@@ -1,10 +1,11 @@
 # FMCW device, configuration utilities, configuration manager and the
 # embedded default configurations (one resource bundle per chip).
 set(_fmcw_device_dir ${CMAKE_CURRENT_LIST_DIR})
-target_sources(SorvanRadar PRIVATE
+radar_layer(fmcw_device USES fmcw_model SOURCES
   ${_fmcw_device_dir}/source/SharedFrame.h
   ${_fmcw_device_dir}/source/IRadarConfigurator.h
   ${_fmcw_device_dir}/source/IRadarDataProvider.h
+  ${_fmcw_device_dir}/source/IRadarPlayback.h
   ${_fmcw_device_dir}/source/MetricLimitRules.cpp
   ${_fmcw_device_dir}/source/MetricLimitRules.h
   ${_fmcw_device_dir}/source/RadarFramePool.cpp

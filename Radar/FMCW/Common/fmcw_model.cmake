@@ -3,7 +3,7 @@
 # settings and the text-to-SDK enum parsers.
 set(_fmcw_model_dir ${CMAKE_CURRENT_LIST_DIR})
 set(_fmcw_model_parser_dir ${CMAKE_CURRENT_LIST_DIR}/../../../sdk/public/QdxParser)
-target_sources(SorvanRadar PRIVATE
+radar_layer(fmcw_model USES services SOURCES
   ${_fmcw_model_dir}/Config/source/Metrics.cpp
   ${_fmcw_model_dir}/Config/source/Metrics.h
   ${_fmcw_model_dir}/Config/source/MetricsLimits.cpp
@@ -28,7 +28,3 @@ target_sources(SorvanRadar PRIVATE
   ${_fmcw_model_dir}/Config/source/RadarUserSettings.h
   ${_fmcw_model_dir}/source/IRecalcConfigurationHandler.h
   ${_fmcw_model_parser_dir}/QdxParser.h)
-target_include_directories(SorvanRadar PUBLIC
-  ${_fmcw_model_dir}/Config/source
-  ${_fmcw_model_dir}/source
-  ${_fmcw_model_parser_dir})

@@ -1,7 +1,7 @@
 # Chart data of the standard mode (presence ring, range-Doppler image) and
 # the painted chart items (range-Doppler pixmap, polar segmentation view).
 set(_fmcw_charts_dir ${CMAKE_CURRENT_LIST_DIR}/source)
-target_sources(SorvanRadar PRIVATE
+radar_layer(fmcw_charts USES fmcw_calculators SOURCES
   ${_fmcw_charts_dir}/RadarPresenceSensingChartData.cpp
   ${_fmcw_charts_dir}/RadarPresenceSensingChartData.h
   ${_fmcw_charts_dir}/IRangeDopplerChartData.h

@@ -1,8 +1,7 @@
 # Replay of recordings in the standard mode: the playback with its reader
 # thread and frame tasks, its pacing, and the proxy the host is given.
 set(_fmcw_playback_dir ${CMAKE_CURRENT_LIST_DIR}/source)
-target_sources(SorvanRadar PRIVATE
-  ${_fmcw_playback_dir}/IRadarPlayback.h
+radar_layer(fmcw_playback USES fmcw_recording SOURCES
   ${_fmcw_playback_dir}/RadarPlaybackClock.cpp
   ${_fmcw_playback_dir}/RadarPlaybackClock.h
   ${_fmcw_playback_dir}/RadarPlaybackSchedule.cpp

@@ -2,7 +2,7 @@
 # recorder and the writer of the binary file, the presence-sensing log and
 # the conversion of a recording to text.
 set(_fmcw_recording_dir ${CMAKE_CURRENT_LIST_DIR}/source)
-target_sources(SorvanRadar PRIVATE
+radar_layer(fmcw_recording USES fmcw_device SOURCES
   ${_fmcw_recording_dir}/RadarFileHeader.cpp
   ${_fmcw_recording_dir}/RadarFileHeader.h
   ${_fmcw_recording_dir}/RadarFileFrame.h
@@ -27,4 +27,3 @@ target_sources(SorvanRadar PRIVATE
   ${_fmcw_recording_dir}/RadarRecordingSettingsFile.h
   ${_fmcw_recording_dir}/RadarFileParsing.cpp
   ${_fmcw_recording_dir}/RadarFileParsing.h)
-target_include_directories(SorvanRadar PUBLIC ${_fmcw_recording_dir})

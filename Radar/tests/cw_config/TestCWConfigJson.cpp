@@ -3,10 +3,10 @@
 
 #include "CwConfigSignalsAndJson.h"
 
-#include "DeviceInfo.h"
-#include "RadarCWUserSettings.h"
-#include "RadarDeviceCWConfig.h"
-#include "RangeSpectrumUserSettings.h"
+#include <Radar/Common/Config/RangeSpectrumUserSettings.h>
+#include <Radar/Common/DeviceInfo.h>
+#include <Radar/FMCW/CWMode/Config/RadarCWUserSettings.h>
+#include <Radar/FMCW/CWMode/Config/RadarDeviceCWConfig.h>
 
 #include <Core/JSONConfigurationObject.h>
 #include <Core/JSONConfigurationValue.h>

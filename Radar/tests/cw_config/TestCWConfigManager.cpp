@@ -3,9 +3,9 @@
 
 #include "CwConfigSignalsAndJson.h"
 
-#include "IRadarCWConfigurator.h"
-#include "RadarCWConfig.h"
-#include "RangeSpectrumUserSettings.h"
+#include <Radar/Common/Config/RangeSpectrumUserSettings.h>
+#include <Radar/FMCW/CWMode/Config/IRadarCWConfigurator.h>
+#include <Radar/FMCW/CWMode/Config/RadarCWConfig.h>
 
 #include <QFile>
 #include <QJsonArray>

@@ -5,9 +5,9 @@
 #include "../support/SimulatedBoards.h"
 #include "CwConfigSignalsAndJson.h"
 
-#include "RadarCWConfig.h"
-#include "RadarCWController.h"
-#include "RangeSpectrumUserSettings.h"
+#include <Radar/Common/Config/RangeSpectrumUserSettings.h>
+#include <Radar/FMCW/CWMode/Config/RadarCWConfig.h>
+#include <Radar/FMCW/CWMode/RadarCWController.h>
 
 #include <Broker.h>
 #include <QdxKit.h>

@@ -3,10 +3,10 @@
 
 #include "CwConfigSignalsAndJson.h"
 
-#include "DeviceInfo.h"
-#include "RadarCWParams.h"
-#include "RadarCWParamsLimits.h"
-#include "RadarDeviceCWConfig.h"
+#include <Radar/Common/DeviceInfo.h>
+#include <Radar/FMCW/CWMode/Config/RadarCWParams.h>
+#include <Radar/FMCW/CWMode/Config/RadarCWParamsLimits.h>
+#include <Radar/FMCW/CWMode/Config/RadarDeviceCWConfig.h>
 
 #include <QMetaProperty>
 

@@ -8,8 +8,8 @@
 #include "../support/EventLoopWait.h"
 #include "../support/RadarTestLog.h"
 #include "../support/SimulatedBoards.h"
-#include "RadarCWController.h"
-#include "RadarEventCode.h"
+#include <Radar/Common/RadarEventCode.h>
+#include <Radar/FMCW/CWMode/RadarCWController.h>
 
 #include <Broker.h>
 #include <QdxKit.h>

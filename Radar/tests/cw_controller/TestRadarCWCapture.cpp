@@ -4,9 +4,9 @@
 
 #include "CwControllerFixture.h"
 
-#include "RadarCWConfig.h"
-#include "RadarCWDataProcessing.h"
-#include "RangeSpectrumUserSettings.h"
+#include <Radar/Common/Config/RangeSpectrumUserSettings.h>
+#include <Radar/FMCW/CWMode/Config/RadarCWConfig.h>
+#include <Radar/FMCW/CWMode/RadarCWDataProcessing.h>
 
 #include <ISeriesChartData.h>
 

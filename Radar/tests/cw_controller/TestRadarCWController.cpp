@@ -5,8 +5,8 @@
 
 #include "CwControllerFixture.h"
 
-#include "DeviceInfo.h"
-#include "RadarDeviceCWConfig.h"
+#include <Radar/Common/DeviceInfo.h>
+#include <Radar/FMCW/CWMode/Config/RadarDeviceCWConfig.h>
 
 #include "qdx/error.h"
 

@@ -1,9 +1,9 @@
 // The one-frame CSV file, byte for byte against a hand-made file: header
 // rows, column row and data rows.
 
-#include "DeviceInfo.h"
-#include "RadarCWConfig.h"
-#include "RadarCWFileLogging.h"
+#include <Radar/Common/DeviceInfo.h>
+#include <Radar/FMCW/CWMode/Config/RadarCWConfig.h>
+#include <Radar/FMCW/CWMode/RadarCWFileLogging.h>
 
 #include <Broker.h>
 #include <QdxKit.h>

@@ -3,7 +3,7 @@
 
 #include "CwControllerFixture.h"
 
-#include "RadarCWOverheatingProtector.h"
+#include <Radar/FMCW/CWMode/RadarCWOverheatingProtector.h>
 
 #include "qdx/error.h"
 

@@ -8,15 +8,15 @@
 #include "../support/CallJournal.h"
 #include "../support/EventLoopWait.h"
 #include "../support/SimulatedBoards.h"
-#include "DeviceInfo.h"
-#include "RadarCWConfig.h"
-#include "RadarCWController.h"
-#include "RadarCWCoordinator.h"
-#include "RadarCWDataProcessing.h"
-#include "RadarConfigurationUtils.h"
-#include "RadarDevice.h"
-#include "RadarDeviceCWConfig.h"
-#include "RangeSpectrumUserSettings.h"
+#include <Radar/Common/Config/RangeSpectrumUserSettings.h>
+#include <Radar/Common/DeviceInfo.h>
+#include <Radar/FMCW/CWMode/Config/RadarCWConfig.h>
+#include <Radar/FMCW/CWMode/Config/RadarDeviceCWConfig.h>
+#include <Radar/FMCW/CWMode/RadarCWController.h>
+#include <Radar/FMCW/CWMode/RadarCWCoordinator.h>
+#include <Radar/FMCW/CWMode/RadarCWDataProcessing.h>
+#include <Radar/FMCW/Common/RadarConfigurationUtils.h>
+#include <Radar/FMCW/Common/RadarDevice.h>
 
 #include <Broker.h>
 #include <QdxKit.h>

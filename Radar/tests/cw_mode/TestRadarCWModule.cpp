@@ -4,11 +4,11 @@
 
 #include "CwModeTestSupport.h"
 
-#include "Radar.h"
-#include "RadarCW.h"
-#include "RadarCWUserSettings.h"
-#include "RadarCWView.h"
-#include "RadarCoordinator.h"
+#include <Radar/FMCW/CWMode/Config/RadarCWUserSettings.h>
+#include <Radar/FMCW/CWMode/RadarCW.h>
+#include <Radar/FMCW/CWMode/RadarCWView.h>
+#include <Radar/Radar.h>
+#include <Radar/RadarCoordinator.h>
 
 #include <Core/JSONConfigurationObject.h>
 

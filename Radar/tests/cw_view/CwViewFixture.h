@@ -5,15 +5,15 @@
 
 #include "../support/FakeFirmwareSource.h"
 #include "../support/SimulatedBoards.h"
-#include "IRadarCWCoordinator.h"
-#include "IRadarFirmwareSource.h"
-#include "RadarCWConfig.h"
-#include "RadarCWController.h"
-#include "RadarCWDataProcessing.h"
-#include "RadarCWView.h"
-#include "RadarConfigurationUtils.h"
-#include "RadarDevice.h"
-#include "RangeSpectrumUserSettings.h"
+#include <Radar/Common/Config/RangeSpectrumUserSettings.h>
+#include <Radar/Common/IRadarCWCoordinator.h>
+#include <Radar/Common/IRadarFirmwareSource.h>
+#include <Radar/FMCW/CWMode/Config/RadarCWConfig.h>
+#include <Radar/FMCW/CWMode/RadarCWController.h>
+#include <Radar/FMCW/CWMode/RadarCWDataProcessing.h>
+#include <Radar/FMCW/CWMode/RadarCWView.h>
+#include <Radar/FMCW/Common/RadarConfigurationUtils.h>
+#include <Radar/FMCW/Common/RadarDevice.h>
 
 #include <Broker.h>
 #include <QdxKit.h>

@@ -6,7 +6,7 @@
 
 #include "CwViewFixture.h"
 
-#include "Radar.h"
+#include <Radar/Radar.h>
 
 #include <HostAction.h>
 #include <HostActions.h>

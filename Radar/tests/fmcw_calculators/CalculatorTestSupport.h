@@ -6,10 +6,10 @@
 #include "../support/SimulatedBoards.h"
 #include "DeviceTestSupport.h"
 
-#include "RadarConfiguration.h"
-#include "RadarConfigurationUtils.h"
-#include "RadarDevice.h"
-#include "RadarDeviceConfiguration.h"
+#include <Radar/FMCW/Common/Config/RadarConfiguration.h>
+#include <Radar/FMCW/Common/Config/RadarDeviceConfiguration.h>
+#include <Radar/FMCW/Common/RadarConfigurationUtils.h>
+#include <Radar/FMCW/Common/RadarDevice.h>
 
 #include <Core/JSONConfigurationObject.h>
 

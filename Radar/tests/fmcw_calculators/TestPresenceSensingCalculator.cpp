@@ -2,7 +2,7 @@
 
 #include "CalculatorTestSupport.h"
 
-#include "RadarPresenceSensingCalculator.h"
+#include <Radar/FMCW/StandardMode/RadarPresenceSensingCalculator.h>
 
 using namespace CalculatorTest;
 

@@ -2,9 +2,9 @@
 
 #include "CalculatorTestSupport.h"
 
-#include "MathAxis.h"
-#include "RadarRangeDopplerMapCalculator.h"
-#include "RangeDopplerUserSettings.h"
+#include <Radar/Common/Config/MathAxis.h>
+#include <Radar/FMCW/Common/Config/RangeDopplerUserSettings.h>
+#include <Radar/FMCW/StandardMode/RadarRangeDopplerMapCalculator.h>
 
 #include <cmath>
 

@@ -3,8 +3,8 @@
 
 #include "CalculatorTestSupport.h"
 
-#include "RadarSegmentationCalculator.h"
-#include "SegmentationConfiguration.h"
+#include <Radar/FMCW/Common/Config/SegmentationConfiguration.h>
+#include <Radar/FMCW/StandardMode/RadarSegmentationCalculator.h>
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
 // The painted chart items: rendered straight into images, with pixel colours
 // checked at positions computed from the chart geometry.
 
-#include "PixmapImage.h"
-#include "PolarChart.h"
-#include "RadarRangeDopplerChartData.h"
+#include <Radar/FMCW/StandardMode/PixmapImage.h>
+#include <Radar/FMCW/StandardMode/PolarChart.h>
+#include <Radar/FMCW/StandardMode/RadarRangeDopplerChartData.h>
 
 #include <QFontMetrics>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "RadarPresenceSensingChartData.h"
+#include <Radar/FMCW/StandardMode/RadarPresenceSensingChartData.h>
 
 #include "ChartsTestPrinting.h"
 #include <QVariant>

@@ -6,8 +6,8 @@
 #include "../QtPrinting.h"
 #include "../support/RadarTestLog.h"
 #include "../support/SimulatedBoards.h"
-#include "RadarDevice.h"
-#include "RadarEventCode.h"
+#include <Radar/Common/RadarEventCode.h>
+#include <Radar/FMCW/Common/RadarDevice.h>
 
 #include <Broker.h>
 #include <QdxKit.h>

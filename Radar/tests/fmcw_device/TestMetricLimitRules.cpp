@@ -1,6 +1,6 @@
 // The rules that bring a metric into the SDK's bounds.
 
-#include "MetricLimitRules.h"
+#include <Radar/FMCW/Common/MetricLimitRules.h>
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // apply and revert, and the applications' requirements.
 
 #include "DeviceTestSupport.h"
-#include "RadarConfiguration.h"
-#include "RadarConfigurationUtils.h"
-#include "RangeSpectrumUserSettings.h"
-#include "TimeDomainUserSettings.h"
+#include <Radar/Common/Config/RangeSpectrumUserSettings.h>
+#include <Radar/Common/Config/TimeDomainUserSettings.h>
+#include <Radar/FMCW/Common/Config/RadarConfiguration.h>
+#include <Radar/FMCW/Common/RadarConfigurationUtils.h>
 
 #include <Core/JSONConfigurationObject.h>
 

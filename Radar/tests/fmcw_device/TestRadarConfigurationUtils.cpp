@@ -1,7 +1,7 @@
 // Conversions between the FMCW configuration and the SDK's records.
 #include "DeviceTestSupport.h"
-#include "RadarConfigurationUtils.h"
-#include "RadarDeviceConfiguration.h"
+#include <Radar/FMCW/Common/Config/RadarDeviceConfiguration.h>
+#include <Radar/FMCW/Common/RadarConfigurationUtils.h>
 
 using namespace DeviceTest;
 

@@ -2,10 +2,10 @@
 // facade and broker.
 
 #include "DeviceTestSupport.h"
-#include "RadarConfiguration.h"
-#include "RadarConfigurationUtils.h"
-#include "RadarDeviceConfiguration.h"
-#include "RadarFirmwareSource.h"
+#include <Radar/Common/RadarFirmwareSource.h>
+#include <Radar/FMCW/Common/Config/RadarConfiguration.h>
+#include <Radar/FMCW/Common/Config/RadarDeviceConfiguration.h>
+#include <Radar/FMCW/Common/RadarConfigurationUtils.h>
 
 #include <Core/JSONConfigurationObject.h>
 

@@ -2,14 +2,14 @@
 // The plug-in run by the host's harness with the standard mode chosen, over
 // simulated boards whose clock the tests step by hand.
 
-#include "Radar.h"
-#include "RadarConfiguration.h"
-#include "RadarCoordinator.h"
-#include "RadarDataProcessing.h"
-#include "RadarDevice.h"
-#include "RadarDeviceConfiguration.h"
-#include "RadarS.h"
-#include "RadarSCoordinator.h"
+#include <Radar/FMCW/Common/Config/RadarConfiguration.h>
+#include <Radar/FMCW/Common/Config/RadarDeviceConfiguration.h>
+#include <Radar/FMCW/Common/RadarDevice.h>
+#include <Radar/FMCW/StandardMode/RadarDataProcessing.h>
+#include <Radar/FMCW/StandardMode/RadarS.h>
+#include <Radar/FMCW/StandardMode/RadarSCoordinator.h>
+#include <Radar/Radar.h>
+#include <Radar/RadarCoordinator.h>
 
 #include <HostHarness.h>
 

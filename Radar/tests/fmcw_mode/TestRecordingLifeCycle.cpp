@@ -6,12 +6,12 @@
 #include "../fmcw_recording/FakeRadarConfiguration.h"
 #include "../fmcw_recording/RecordingTestSupport.h"
 #include "../support/EventLoopWait.h"
-#include "IRadarRecordingParts.h"
-#include "RadarFileParsing.h"
-#include "RadarFileRecording.h"
-#include "RadarPresenceSensingRecorder.h"
-#include "RadarRecorder.h"
-#include "RadarRecordingLifeCycle.h"
+#include <Radar/Common/IRadarRecordingParts.h>
+#include <Radar/FMCW/StandardMode/RadarFileParsing.h>
+#include <Radar/FMCW/StandardMode/RadarFileRecording.h>
+#include <Radar/FMCW/StandardMode/RadarPresenceSensingRecorder.h>
+#include <Radar/FMCW/StandardMode/RadarRecorder.h>
+#include <Radar/FMCW/StandardMode/RadarRecordingLifeCycle.h>
 
 #include <Core/CoreConfiguration.h>
 #include <Core/RecordingUserSettings.h>

@@ -3,13 +3,13 @@
 
 #include "StandardModeHost.h"
 
-#include "MathAxis.h"
-#include "PresenceSensingConfig.h"
-#include "RadarRangeDopplerChartData.h"
-#include "RadarUserSettings.h"
-#include "RangeDopplerUserSettings.h"
-#include "RangeSpectrumUserSettings.h"
-#include "SegmentationConfiguration.h"
+#include <Radar/Common/Config/MathAxis.h>
+#include <Radar/Common/Config/RangeSpectrumUserSettings.h>
+#include <Radar/FMCW/Common/Config/PresenceSensingConfig.h>
+#include <Radar/FMCW/Common/Config/RadarUserSettings.h>
+#include <Radar/FMCW/Common/Config/RangeDopplerUserSettings.h>
+#include <Radar/FMCW/Common/Config/SegmentationConfiguration.h>
+#include <Radar/FMCW/StandardMode/RadarRangeDopplerChartData.h>
 
 #include <Core/CoreConfiguration.h>
 #include <Core/CoreUserSettings.h>

@@ -5,9 +5,9 @@
 
 #include "StandardModeHost.h"
 
-#include "RadarFileHeader.h"
-#include "RadarRecordingUserSettings.h"
-#include "RadarUserSettings.h"
+#include <Radar/FMCW/Common/Config/RadarRecordingUserSettings.h>
+#include <Radar/FMCW/Common/Config/RadarUserSettings.h>
+#include <Radar/FMCW/StandardMode/RadarFileHeader.h>
 
 #include "qdx/error.h"
 

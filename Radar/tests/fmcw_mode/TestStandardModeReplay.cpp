@@ -6,8 +6,8 @@
 
 #include "StandardModeHost.h"
 
-#include "RadarRecordingUserSettings.h"
-#include "RadarUserSettings.h"
+#include <Radar/FMCW/Common/Config/RadarRecordingUserSettings.h>
+#include <Radar/FMCW/Common/Config/RadarUserSettings.h>
 
 #include <Core/CoreConfiguration.h>
 #include <Core/CoreUserSettings.h>

@@ -2,9 +2,9 @@
 // made-up frames through the pipeline as a recording would; and the module
 // object on its own.
 
-#include "IRadarPlayback.h"
-#include "RadarS.h"
-#include "RadarSCoordinator.h"
+#include <Radar/FMCW/Common/IRadarPlayback.h>
+#include <Radar/FMCW/StandardMode/RadarS.h>
+#include <Radar/FMCW/StandardMode/RadarSCoordinator.h>
 
 #include "StandardModeHost.h"
 

@@ -1,7 +1,7 @@
 // The user's Tx antenna toggles on chips with one and with two Tx antennas.
 
-#include "DeviceInfo.h"
-#include "Metrics.h"
+#include <Radar/Common/DeviceInfo.h>
+#include <Radar/FMCW/Common/Config/Metrics.h>
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The matrix of the frame that the range-Doppler map shows for the chosen
 // antenna pair.
 
-#include "RadarVirtualChannel.h"
+#include <Radar/FMCW/StandardMode/RadarVirtualChannel.h>
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Settings of the presence-sensing and segmentation applications.
 
-#include "PresenceSensingConfig.h"
-#include "RadarDeviceConfiguration.h"
-#include "SegmentationConfiguration.h"
+#include <Radar/FMCW/Common/Config/PresenceSensingConfig.h>
+#include <Radar/FMCW/Common/Config/RadarDeviceConfiguration.h>
+#include <Radar/FMCW/Common/Config/SegmentationConfiguration.h>
 
 #include "ModelTestSupport.h"
 #include "QtPrinting.h"

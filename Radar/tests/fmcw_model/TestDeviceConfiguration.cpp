@@ -1,8 +1,8 @@
 // One FMCW configuration as a whole: copies, reset, comparison by
 // application, recalculation and the JSON trees of the files.
 
-#include "IRecalcConfigurationHandler.h"
-#include "RadarDeviceConfiguration.h"
+#include <Radar/FMCW/Common/Config/RadarDeviceConfiguration.h>
+#include <Radar/FMCW/Common/IRecalcConfigurationHandler.h>
 
 #include "ModelTestSupport.h"
 #include "QtPrinting.h"

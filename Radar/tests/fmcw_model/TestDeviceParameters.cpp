@@ -1,6 +1,6 @@
 // The SDK-derived chirp and frame parameters.
 
-#include "RadarDeviceParameters.h"
+#include <Radar/FMCW/Common/Config/RadarDeviceParameters.h>
 
 #include "ModelTestSupport.h"
 #include "QtPrinting.h"

@@ -1,10 +1,10 @@
 // Metrics and their limits: setters, antenna rules, SDK records, tolerant
 // equality and the JSON forms of configuration files.
 
-#include "DeviceInfo.h"
-#include "MetricRounding.h"
-#include "Metrics.h"
-#include "MetricsLimits.h"
+#include <Radar/Common/DeviceInfo.h>
+#include <Radar/FMCW/Common/Config/MetricRounding.h>
+#include <Radar/FMCW/Common/Config/Metrics.h>
+#include <Radar/FMCW/Common/Config/MetricsLimits.h>
 
 #include "ModelTestSupport.h"
 #include "QtPrinting.h"

@@ -1,6 +1,6 @@
 // Readable SDK enum names turned into the SDK's values.
 
-#include "QdxParser.h"
+#include <QdxParser/QdxParser.h>
 
 #include "ModelTestSupport.h"
 

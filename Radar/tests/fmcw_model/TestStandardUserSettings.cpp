@@ -1,7 +1,7 @@
 // The standard mode's user settings: chirp list, range-Doppler settings,
 // recording and playback options and the "standard_mode" section.
 
-#include "RadarUserSettings.h"
+#include <Radar/FMCW/Common/Config/RadarUserSettings.h>
 
 #include "ModelTestSupport.h"
 #include "QtPrinting.h"

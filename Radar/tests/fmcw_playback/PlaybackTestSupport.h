@@ -7,10 +7,10 @@
 #include "../fmcw_recording/RecordingTestSupport.h"
 #include "../support/RadarTestLog.h"
 
-#include "RadarBinFile.h"
-#include "RadarPlayback.h"
-#include "RadarPlaybackClock.h"
-#include "RadarTxtFile.h"
+#include <Radar/FMCW/StandardMode/RadarBinFile.h>
+#include <Radar/FMCW/StandardMode/RadarPlayback.h>
+#include <Radar/FMCW/StandardMode/RadarPlaybackClock.h>
+#include <Radar/FMCW/StandardMode/RadarTxtFile.h>
 
 #include <Core/RegularFile.h>
 

@@ -5,13 +5,13 @@
 #include "../support/SimulatedBoards.h"
 #include "PlaybackTestSupport.h"
 
-#include "RadarConfiguration.h"
-#include "RadarConfigurationUtils.h"
-#include "RadarDevice.h"
-#include "RadarFileParsing.h"
-#include "RadarFileRecording.h"
-#include "RadarRecorder.h"
-#include "RadarRecordingBatch.h"
+#include <Radar/FMCW/Common/Config/RadarConfiguration.h>
+#include <Radar/FMCW/Common/RadarConfigurationUtils.h>
+#include <Radar/FMCW/Common/RadarDevice.h>
+#include <Radar/FMCW/StandardMode/RadarFileParsing.h>
+#include <Radar/FMCW/StandardMode/RadarFileRecording.h>
+#include <Radar/FMCW/StandardMode/RadarRecorder.h>
+#include <Radar/FMCW/StandardMode/RadarRecordingBatch.h>
 
 #include "../QtPrinting.h"
 

@@ -5,7 +5,7 @@
 
 #include "PlaybackTestSupport.h"
 
-#include "RadarPlaybackSchedule.h"
+#include <Radar/FMCW/StandardMode/RadarPlaybackSchedule.h>
 
 #include "../QtPrinting.h"
 

@@ -4,8 +4,8 @@
 
 #include "PlaybackTestSupport.h"
 
-#include "IRadarSCoordinator.h"
-#include "RadarPlaybackProxy.h"
+#include <Radar/Common/IRadarSCoordinator.h>
+#include <Radar/FMCW/StandardMode/RadarPlaybackProxy.h>
 
 #include "../QtPrinting.h"
 

@@ -3,9 +3,9 @@
 // configuration and user settings, and an extended-file save that writes the
 // recording counters, so the tests see what a recording stores.
 
-#include "IRadarConfiguration.h"
-#include "RadarDeviceConfiguration.h"
-#include "RadarUserSettings.h"
+#include <Radar/FMCW/Common/Config/IRadarConfiguration.h>
+#include <Radar/FMCW/Common/Config/RadarDeviceConfiguration.h>
+#include <Radar/FMCW/Common/Config/RadarUserSettings.h>
 
 #include <Core/JSONConfigurationObject.h>
 

@@ -2,7 +2,7 @@
 // Small helpers shared by the recording tests: files as bytes, a header with
 // the values of a typical recording, frames as a board delivers them.
 
-#include "RadarFileHeader.h"
+#include <Radar/FMCW/StandardMode/RadarFileHeader.h>
 
 #include <IBroker.h>
 

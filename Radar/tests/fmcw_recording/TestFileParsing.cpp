@@ -2,10 +2,10 @@
 // progress, the settings file's "parsed_data", stopping, and failures.
 
 #include "FakeRadarConfiguration.h"
-#include "RadarBinFile.h"
-#include "RadarFileParsing.h"
-#include "RadarTxtFile.h"
 #include "RecordingTestSupport.h"
+#include <Radar/FMCW/StandardMode/RadarBinFile.h>
+#include <Radar/FMCW/StandardMode/RadarFileParsing.h>
+#include <Radar/FMCW/StandardMode/RadarTxtFile.h>
 
 #include "../QtPrinting.h"
 

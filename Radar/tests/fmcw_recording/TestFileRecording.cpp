@@ -2,11 +2,11 @@
 // beside it, what the writer thread does with its queue, and the errors.
 
 #include "FakeRadarConfiguration.h"
-#include "RadarBatchWriter.h"
-#include "RadarBinFile.h"
-#include "RadarFileRecording.h"
-#include "RadarRecorder.h"
 #include "RecordingTestSupport.h"
+#include <Radar/FMCW/StandardMode/RadarBatchWriter.h>
+#include <Radar/FMCW/StandardMode/RadarBinFile.h>
+#include <Radar/FMCW/StandardMode/RadarFileRecording.h>
+#include <Radar/FMCW/StandardMode/RadarRecorder.h>
 
 #include "../QtPrinting.h"
 

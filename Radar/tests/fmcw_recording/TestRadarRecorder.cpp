@@ -1,8 +1,8 @@
 // The recorder's batches and countdown, and the presence-sensing log.
 
-#include "RadarPresenceSensingRecorder.h"
-#include "RadarRecorder.h"
 #include "RecordingTestSupport.h"
+#include <Radar/FMCW/StandardMode/RadarPresenceSensingRecorder.h>
+#include <Radar/FMCW/StandardMode/RadarRecorder.h>
 
 #include "../QtPrinting.h"
 

@@ -1,10 +1,10 @@
 // The two raw-data recording formats byte for byte, what their readers do
 // with truncated and corrupted files, and the file type by name.
 
-#include "RadarBinFile.h"
-#include "RadarFileType.h"
-#include "RadarTxtFile.h"
 #include "RecordingTestSupport.h"
+#include <Radar/FMCW/StandardMode/RadarBinFile.h>
+#include <Radar/FMCW/StandardMode/RadarFileType.h>
+#include <Radar/FMCW/StandardMode/RadarTxtFile.h>
 
 #include "../QtPrinting.h"
 

@@ -3,8 +3,8 @@
 // sensing, and loads without a QML warning, alone and inside the host's
 // recording options window.
 
-#include "RadarConstants.h"
-#include "RadarRecordingUserSettings.h"
+#include <Radar/Common/RadarConstants.h>
+#include <Radar/FMCW/Common/Config/RadarRecordingUserSettings.h>
 
 #include <HostHarness.h>
 

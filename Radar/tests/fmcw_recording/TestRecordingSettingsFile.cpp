@@ -3,10 +3,10 @@
 // with "recorded_data", the conversion updates "parsed_data" in it, and
 // the manager still loads the file for playback afterwards.
 
-#include "RadarConfiguration.h"
-#include "RadarFileParsing.h"
-#include "RadarFileRecording.h"
 #include "RecordingTestSupport.h"
+#include <Radar/FMCW/Common/Config/RadarConfiguration.h>
+#include <Radar/FMCW/StandardMode/RadarFileParsing.h>
+#include <Radar/FMCW/StandardMode/RadarFileRecording.h>
 
 #include "../QtPrinting.h"
 

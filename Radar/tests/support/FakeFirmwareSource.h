@@ -1,7 +1,7 @@
 #pragma once
 // A firmware source that offers a set version and records what it was asked.
 
-#include "IRadarFirmwareSource.h"
+#include <Radar/Common/IRadarFirmwareSource.h>
 
 #include <QStringList>
 #include <QUrl>

@@ -2,7 +2,7 @@
 // What the radar classes under test raise and log: their triggerEvent
 // signals and the Qt log messages, collected from any thread.
 
-#include "RadarEventCode.h"
+#include <Radar/Common/RadarEventCode.h>
 
 #include <QList>
 #include <QMutex>

@@ -3,7 +3,7 @@
 // boards unplugged and only the test's own plugged, so that a test depends
 // neither on the environment nor on the test that ran before it.
 
-#include "RadarEventCode.h"
+#include <Radar/Common/RadarEventCode.h>
 
 #include "qdx/sim.h"
 

@@ -4,10 +4,10 @@
 
 #include "PluginWindow.h"
 
-#include "RadarCWConfig.h"
-#include "RadarCWCoordinator.h"
-#include "RadarCWView.h"
-#include "RadarDeviceCWConfig.h"
+#include <Radar/FMCW/CWMode/Config/RadarCWConfig.h>
+#include <Radar/FMCW/CWMode/Config/RadarDeviceCWConfig.h>
+#include <Radar/FMCW/CWMode/RadarCWCoordinator.h>
+#include <Radar/FMCW/CWMode/RadarCWView.h>
 
 #include <Core/LoggingConfiguration.h>
 

@@ -4,7 +4,7 @@
 
 #include "../QtPrinting.h"
 #include "../fmcw_mode/StandardModeHost.h"
-#include "RadarCW.h"
+#include <Radar/FMCW/CWMode/RadarCW.h>
 
 #include <HostAction.h>
 #include <HostActions.h>

@@ -5,7 +5,7 @@
 
 #include "PluginWindow.h"
 
-#include "RadarDataProcessing.h"
+#include <Radar/FMCW/StandardMode/RadarDataProcessing.h>
 
 #include <HostMenu.h>
 #include <ItemAreas.h>

@@ -3,7 +3,7 @@
 
 #include "PluginWindow.h"
 
-#include "RadarDeviceConfiguration.h"
+#include <Radar/FMCW/Common/Config/RadarDeviceConfiguration.h>
 
 #include <Workspace.h>
 

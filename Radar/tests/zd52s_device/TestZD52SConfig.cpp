@@ -4,10 +4,10 @@
 
 #include "ZD52STestSupport.h"
 
-#include "RangeSpectrumUserSettings.h"
-#include "TimeDomainUserSettings.h"
-#include "ZD52SConfig.h"
-#include "ZD52SDevice.h"
+#include <Radar/Common/Config/RangeSpectrumUserSettings.h>
+#include <Radar/Common/Config/TimeDomainUserSettings.h>
+#include <Radar/Doppler/ZD52/StandardMode/Config/ZD52SConfig.h>
+#include <Radar/Doppler/ZD52/StandardMode/ZD52SDevice.h>
 
 #include <QFile>
 #include <QJsonArray>

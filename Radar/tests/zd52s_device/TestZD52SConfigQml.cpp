@@ -4,7 +4,7 @@
 
 #include "ZD52STestSupport.h"
 
-#include "ZD52SDeviceConfig.h"
+#include <Radar/Doppler/ZD52/StandardMode/Config/ZD52SDeviceConfig.h>
 
 #include <HostHarness.h>
 

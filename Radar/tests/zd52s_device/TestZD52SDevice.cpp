@@ -5,9 +5,9 @@
 
 #include "ZD52STestSupport.h"
 
-#include "DeviceInfo.h"
-#include "ZD52SDevice.h"
-#include "ZD52SDeviceConfig.h"
+#include <Radar/Common/DeviceInfo.h>
+#include <Radar/Doppler/ZD52/StandardMode/Config/ZD52SDeviceConfig.h>
+#include <Radar/Doppler/ZD52/StandardMode/ZD52SDevice.h>
 
 #include <QSignalSpy>
 #include <QThread>

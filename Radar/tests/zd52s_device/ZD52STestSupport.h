@@ -4,7 +4,7 @@
 
 #include "../QtPrinting.h"
 #include "../support/RadarTestLog.h"
-#include "RadarEventCode.h"
+#include <Radar/Common/RadarEventCode.h>
 
 #include <Broker.h>
 #include <QdxKit.h>

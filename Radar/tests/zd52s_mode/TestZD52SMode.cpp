@@ -4,7 +4,7 @@
 #include "ZD52SModeFixture.h"
 
 #include "../QtPrinting.h"
-#include "RangeSpectrumUserSettings.h"
+#include <Radar/Common/Config/RangeSpectrumUserSettings.h>
 
 #include <QRegularExpression>
 

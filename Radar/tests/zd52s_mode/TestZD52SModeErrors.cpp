@@ -4,7 +4,7 @@
 #include "ZD52SModeFixture.h"
 
 #include "../QtPrinting.h"
-#include "RadarCoordinator.h"
+#include <Radar/RadarCoordinator.h>
 
 #include <Core/UserMessage.h>
 

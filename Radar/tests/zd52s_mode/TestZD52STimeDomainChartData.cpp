@@ -1,6 +1,6 @@
 // I and Q of the first pulse of a Doppler frame as two chart series.
 
-#include "ZD52STimeDomainChartData.h"
+#include <Radar/Doppler/ZD52/StandardMode/ZD52STimeDomainChartData.h>
 
 #include <gtest/gtest.h>
 

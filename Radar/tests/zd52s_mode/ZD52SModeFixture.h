@@ -2,13 +2,13 @@
 // The plug-in run by the host's harness with one simulated ZD5200 board
 // plugged in, and the Doppler mode's objects at hand.
 
-#include "Radar.h"
-#include "ZD52S.h"
-#include "ZD52SConfig.h"
-#include "ZD52SCoordinator.h"
-#include "ZD52SDataProcessing.h"
-#include "ZD52SDevice.h"
-#include "ZD52SView.h"
+#include <Radar/Doppler/ZD52/StandardMode/Config/ZD52SConfig.h>
+#include <Radar/Doppler/ZD52/StandardMode/ZD52S.h>
+#include <Radar/Doppler/ZD52/StandardMode/ZD52SCoordinator.h>
+#include <Radar/Doppler/ZD52/StandardMode/ZD52SDataProcessing.h>
+#include <Radar/Doppler/ZD52/StandardMode/ZD52SDevice.h>
+#include <Radar/Doppler/ZD52/StandardMode/ZD52SView.h>
+#include <Radar/Radar.h>
 
 #include <HostHarness.h>
 

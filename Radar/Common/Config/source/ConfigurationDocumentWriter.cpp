@@ -1,4 +1,4 @@
-#include "ConfigurationDocumentWriter.h"
+#include <Radar/Common/Config/ConfigurationDocumentWriter.h>
 
 #include <Core/FileReplacement.h>
 

@@ -1,4 +1,4 @@
-#include "MathAxis.h"
+#include <Radar/Common/Config/MathAxis.h>
 
 #include <qdx/types.h>
 

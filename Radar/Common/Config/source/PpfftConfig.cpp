@@ -1,7 +1,7 @@
-#include "PpfftConfig.h"
+#include <Radar/Common/Config/PpfftConfig.h>
 
-#include "ConfigNodes.h"
-#include "SpectrumTypeTables.h"
+#include <Radar/Common/Config/ConfigNodes.h>
+#include <Radar/Common/Config/SpectrumTypeTables.h>
 
 #include <QDebug>
 

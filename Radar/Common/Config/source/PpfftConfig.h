@@ -2,7 +2,7 @@
 // FFT settings of one spectrum stage, mirroring the SDK's pre-processed FFT
 // record.
 
-#include "WindowConfig.h"
+#include <Radar/Common/Config/WindowConfig.h>
 
 #include <QObject>
 #include <QString>

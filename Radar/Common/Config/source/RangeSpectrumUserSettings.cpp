@@ -1,8 +1,8 @@
-#include "RangeSpectrumUserSettings.h"
+#include <Radar/Common/Config/RangeSpectrumUserSettings.h>
 
-#include "ConfigNodes.h"
-#include "PowerOfTwo.h"
-#include "SpectrumTypeTables.h"
+#include <Radar/Common/Config/ConfigNodes.h>
+#include <Radar/Common/Config/PowerOfTwo.h>
+#include <Radar/Common/Config/SpectrumTypeTables.h>
 
 #include <QDebug>
 #include <algorithm>

@@ -2,7 +2,7 @@
 // The user's range-spectrum (frequency-domain chart) settings, one object
 // shared by every mode.
 
-#include "PpfftConfig.h"
+#include <Radar/Common/Config/PpfftConfig.h>
 
 #include <QObject>
 #include <QString>

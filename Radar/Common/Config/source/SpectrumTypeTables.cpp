@@ -1,4 +1,4 @@
-#include "SpectrumTypeTables.h"
+#include <Radar/Common/Config/SpectrumTypeTables.h>
 
 namespace SpectrumTypeTables
 {

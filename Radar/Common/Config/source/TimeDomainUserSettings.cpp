@@ -1,6 +1,6 @@
-#include "TimeDomainUserSettings.h"
+#include <Radar/Common/Config/TimeDomainUserSettings.h>
 
-#include "ConfigNodes.h"
+#include <Radar/Common/Config/ConfigNodes.h>
 
 TimeDomainUserSettings::TimeDomainUserSettings(float axisYMin, float axisYMax, QObject* parent)
     : QObject(parent), m_axisYMin(axisYMin), m_axisYMax(axisYMax)

@@ -1,7 +1,7 @@
-#include "WindowConfig.h"
+#include <Radar/Common/Config/WindowConfig.h>
 
-#include "ConfigNodes.h"
-#include "SpectrumTypeTables.h"
+#include <Radar/Common/Config/ConfigNodes.h>
+#include <Radar/Common/Config/SpectrumTypeTables.h>
 
 #include <QDebug>
 

@@ -1,16 +1,16 @@
-#include "RadarCW.h"
+#include <Radar/FMCW/CWMode/RadarCW.h>
 
-#include "IRadarCWConfigurator.h"
-#include "RadarCWConfig.h"
-#include "RadarCWController.h"
-#include "RadarCWCoordinator.h"
-#include "RadarCWDataProcessing.h"
-#include "RadarCWUserSettings.h"
-#include "RadarCWView.h"
-#include "RadarConfigurationUtils.h"
-#include "RadarDevice.h"
-#include "RadarDeviceCWConfig.h"
-#include "RadarServiceKeys.h"
+#include <Radar/Common/RadarServiceKeys.h>
+#include <Radar/FMCW/CWMode/Config/IRadarCWConfigurator.h>
+#include <Radar/FMCW/CWMode/Config/RadarCWConfig.h>
+#include <Radar/FMCW/CWMode/Config/RadarCWUserSettings.h>
+#include <Radar/FMCW/CWMode/Config/RadarDeviceCWConfig.h>
+#include <Radar/FMCW/CWMode/RadarCWController.h>
+#include <Radar/FMCW/CWMode/RadarCWCoordinator.h>
+#include <Radar/FMCW/CWMode/RadarCWDataProcessing.h>
+#include <Radar/FMCW/CWMode/RadarCWView.h>
+#include <Radar/FMCW/Common/RadarConfigurationUtils.h>
+#include <Radar/FMCW/Common/RadarDevice.h>
 
 #include <Core/JSONConfigurationObject.h>
 #include <HostServices.h>

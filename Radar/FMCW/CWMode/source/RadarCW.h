@@ -3,7 +3,7 @@
 // services, wires their events to the coordinator, publishes the view to
 // QML and contributes the mode's user settings.
 
-#include "IRadarModule.h"
+#include <Radar/Common/IRadarModule.h>
 
 #include <memory>
 

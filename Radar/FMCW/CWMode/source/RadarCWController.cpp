@@ -1,9 +1,9 @@
-#include "RadarCWController.h"
+#include <Radar/FMCW/CWMode/RadarCWController.h>
 
-#include "DeviceInfo.h"
-#include "RadarAntennas.h"
-#include "RadarCommunicationLoss.h"
-#include "RadarDeviceCWConfig.h"
+#include <Radar/Common/DeviceInfo.h>
+#include <Radar/Common/RadarAntennas.h>
+#include <Radar/Common/RadarCommunicationLoss.h>
+#include <Radar/FMCW/CWMode/Config/RadarDeviceCWConfig.h>
 
 #include <IBroker.h>
 #include <Qdx.h>

@@ -6,12 +6,12 @@
 // protector's worker thread can share it. Failures the user must learn of
 // are raised on triggerEvent.
 
-#include "IRadarCWConfigurator.h"
-#include "IRadarTemperatureProvider.h"
-#include "IRadarTxPowerProvider.h"
-#include "RadarDevice.h"
-#include "RadarEventCode.h"
-#include "SharedFrame.h"
+#include <Radar/Common/IRadarTemperatureProvider.h>
+#include <Radar/Common/IRadarTxPowerProvider.h>
+#include <Radar/Common/RadarEventCode.h>
+#include <Radar/FMCW/CWMode/Config/IRadarCWConfigurator.h>
+#include <Radar/FMCW/Common/RadarDevice.h>
+#include <Radar/FMCW/Common/SharedFrame.h>
 
 #include <QdxResult.h>
 

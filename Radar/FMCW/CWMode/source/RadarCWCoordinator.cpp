@@ -1,14 +1,14 @@
-#include "RadarCWCoordinator.h"
+#include <Radar/FMCW/CWMode/RadarCWCoordinator.h>
 
-#include "DeviceInfo.h"
-#include "RadarCWConfig.h"
-#include "RadarCWController.h"
-#include "RadarConstants.h"
-#include "RadarDevice.h"
-#include "RadarDeviceCWConfig.h"
-#include "RadarTemperatureMonitor.h"
-#include "RadarTxPowerMonitor.h"
-#include "ScopedRestart.h"
+#include <Radar/Common/DeviceInfo.h>
+#include <Radar/Common/RadarConstants.h>
+#include <Radar/Common/RadarTemperatureMonitor.h>
+#include <Radar/Common/RadarTxPowerMonitor.h>
+#include <Radar/Common/ScopedRestart.h>
+#include <Radar/FMCW/CWMode/Config/RadarCWConfig.h>
+#include <Radar/FMCW/CWMode/Config/RadarDeviceCWConfig.h>
+#include <Radar/FMCW/CWMode/RadarCWController.h>
+#include <Radar/FMCW/Common/RadarDevice.h>
 
 #include <qdx/device.h>
 

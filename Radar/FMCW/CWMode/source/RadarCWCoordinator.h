@@ -5,10 +5,10 @@
 // events of the mode's objects into user messages or actions. GUI thread
 // only.
 
-#include "IRadarCWCoordinator.h"
-#include "IRadarTemperatureMonitor.h"
-#include "IRadarTxPowerMonitor.h"
-#include "RadarCWOverheatingProtector.h"
+#include <Radar/Common/IRadarCWCoordinator.h>
+#include <Radar/Common/IRadarTemperatureMonitor.h>
+#include <Radar/Common/IRadarTxPowerMonitor.h>
+#include <Radar/FMCW/CWMode/RadarCWOverheatingProtector.h>
 
 #include <QString>
 

@@ -1,12 +1,12 @@
-#include "RadarCWDataProcessing.h"
+#include <Radar/FMCW/CWMode/RadarCWDataProcessing.h>
 
-#include "RadarAntennas.h"
-#include "RadarCWConfig.h"
-#include "RadarCWController.h"
-#include "RadarCWFileLogging.h"
-#include "RadarDeviceCWConfig.h"
-#include "RadarRangeSpectrumCalculator.h"
-#include "RangeSpectrumUserSettings.h"
+#include <Radar/Common/Config/RangeSpectrumUserSettings.h>
+#include <Radar/Common/RadarAntennas.h>
+#include <Radar/Common/RadarRangeSpectrumCalculator.h>
+#include <Radar/FMCW/CWMode/Config/RadarCWConfig.h>
+#include <Radar/FMCW/CWMode/Config/RadarDeviceCWConfig.h>
+#include <Radar/FMCW/CWMode/RadarCWController.h>
+#include <Radar/FMCW/CWMode/RadarCWFileLogging.h>
 
 #include <Core/LoggingConfiguration.h>
 

@@ -4,10 +4,10 @@
 // calculator, the frequency-domain chart, and writes the kept frame to a CSV
 // file. Every applied configuration drops the frame.
 
-#include "RadarEventCode.h"
-#include "RadarFrequencyDomainChartData.h"
-#include "RadarTimeDomainChartData.h"
-#include "SharedFrame.h"
+#include <Radar/Common/RadarEventCode.h>
+#include <Radar/Common/RadarFrequencyDomainChartData.h>
+#include <Radar/Common/RadarTimeDomainChartData.h>
+#include <Radar/FMCW/Common/SharedFrame.h>
 
 #include <Core/Constants.h>
 

@@ -1,10 +1,10 @@
-#include "RadarCWFileLogging.h"
+#include <Radar/FMCW/CWMode/RadarCWFileLogging.h>
 
-#include "DeviceInfo.h"
-#include "RadarAntennas.h"
-#include "RadarCWConfig.h"
-#include "RadarConstants.h"
-#include "RadarDeviceCWConfig.h"
+#include <Radar/Common/DeviceInfo.h>
+#include <Radar/Common/RadarAntennas.h>
+#include <Radar/Common/RadarConstants.h>
+#include <Radar/FMCW/CWMode/Config/RadarCWConfig.h>
+#include <Radar/FMCW/CWMode/Config/RadarDeviceCWConfig.h>
 
 #include <Core/CSVFile.h>
 #include <Core/FileReplacement.h>

@@ -5,7 +5,7 @@
 // The rows are gathered in memory and the file is saved whole when the
 // export closes, so that no cut or empty file ever carries an export's name.
 
-#include "SharedFrame.h"
+#include <Radar/FMCW/Common/SharedFrame.h>
 
 #include <Core/CSVFileLogging.h>
 #include <Core/CSVLoggerBuffer.h>

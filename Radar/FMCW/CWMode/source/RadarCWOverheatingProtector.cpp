@@ -1,6 +1,6 @@
-#include "RadarCWOverheatingProtector.h"
+#include <Radar/FMCW/CWMode/RadarCWOverheatingProtector.h>
 
-#include "RadarCWController.h"
+#include <Radar/FMCW/CWMode/RadarCWController.h>
 
 #include <Core/CyclicTaskWorker.h>
 

@@ -1,13 +1,13 @@
-#include "RadarCWView.h"
+#include <Radar/FMCW/CWMode/RadarCWView.h>
 
-#include "RadarConfigFolder.h"
+#include <Radar/Common/RadarConfigFolder.h>
 
-#include "IRadarCWCoordinator.h"
-#include "IRadarFirmwareSource.h"
-#include "RadarCWConfig.h"
-#include "RadarCWDataProcessing.h"
-#include "RadarDevice.h"
-#include "RangeSpectrumUserSettings.h"
+#include <Radar/Common/Config/RangeSpectrumUserSettings.h>
+#include <Radar/Common/IRadarCWCoordinator.h>
+#include <Radar/Common/IRadarFirmwareSource.h>
+#include <Radar/FMCW/CWMode/Config/RadarCWConfig.h>
+#include <Radar/FMCW/CWMode/RadarCWDataProcessing.h>
+#include <Radar/FMCW/Common/RadarDevice.h>
 
 #include <QDateTime>
 #include <QDir>

@@ -4,10 +4,10 @@
 // the coordinator, the configuration manager and the data processing, and
 // relays their signals.
 
-#include "DeviceInfo.h"
-#include "RadarCWUserSettings.h"
-#include "RadarConstants.h"
-#include "RadarDeviceCWConfig.h"
+#include <Radar/Common/DeviceInfo.h>
+#include <Radar/Common/RadarConstants.h>
+#include <Radar/FMCW/CWMode/Config/RadarCWUserSettings.h>
+#include <Radar/FMCW/CWMode/Config/RadarDeviceCWConfig.h>
 
 #include <Core/Constants.h>
 

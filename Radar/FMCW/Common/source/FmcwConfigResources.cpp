@@ -1,4 +1,4 @@
-#include "FmcwConfigResources.h"
+#include <Radar/FMCW/Common/FmcwConfigResources.h>
 
 #include <QtGlobal>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Source of frames for the acquisition loop: the FMCW device or a replay.
 
-#include "SharedFrame.h"
+#include <Radar/FMCW/Common/SharedFrame.h>
 
 #include <QObject>
 

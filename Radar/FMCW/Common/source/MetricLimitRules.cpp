@@ -1,4 +1,4 @@
-#include "MetricLimitRules.h"
+#include <Radar/FMCW/Common/MetricLimitRules.h>
 
 #include <cmath>
 #include <cstdlib>

@@ -1,6 +1,6 @@
-#include "RadarConfigurationUtils.h"
+#include <Radar/FMCW/Common/RadarConfigurationUtils.h>
 
-#include "RadarDeviceConfiguration.h"
+#include <Radar/FMCW/Common/Config/RadarDeviceConfiguration.h>
 
 #include <IBroker.h>
 #include <Qdx.h>

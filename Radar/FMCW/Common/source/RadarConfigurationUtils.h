@@ -4,7 +4,7 @@
 // defaults). Keeps no state besides the two host pointers and locks nothing:
 // callers that pass a device handle hold the device mutex.
 
-#include "RadarEventCode.h"
+#include <Radar/Common/RadarEventCode.h>
 
 #include "qdx/device_fmcw.h"
 #include "qdx/frame.h"

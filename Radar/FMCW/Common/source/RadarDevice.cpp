@@ -1,11 +1,11 @@
-#include "RadarDevice.h"
+#include <Radar/FMCW/Common/RadarDevice.h>
 
-#include "RadarCommunicationLoss.h"
+#include <Radar/Common/RadarCommunicationLoss.h>
 
-#include "MetricLimitRules.h"
-#include "MetricRounding.h"
-#include "RadarConfigurationUtils.h"
-#include "RadarDeviceConfiguration.h"
+#include <Radar/FMCW/Common/Config/MetricRounding.h>
+#include <Radar/FMCW/Common/Config/RadarDeviceConfiguration.h>
+#include <Radar/FMCW/Common/MetricLimitRules.h>
+#include <Radar/FMCW/Common/RadarConfigurationUtils.h>
 
 #include <IBroker.h>
 #include <Qdx.h>

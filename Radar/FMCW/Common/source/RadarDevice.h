@@ -5,13 +5,13 @@
 // coordinator, configuration manager, acquisition thread and temperature
 // monitor.
 
-#include "IRadarConfigurator.h"
-#include "IRadarDataProvider.h"
-#include "IRadarTemperatureProvider.h"
-#include "IRecalcConfigurationHandler.h"
-#include "RadarEventCode.h"
-#include "RadarFramePool.h"
-#include "SharedFrame.h"
+#include <Radar/Common/IRadarTemperatureProvider.h>
+#include <Radar/Common/RadarEventCode.h>
+#include <Radar/FMCW/Common/IRadarConfigurator.h>
+#include <Radar/FMCW/Common/IRadarDataProvider.h>
+#include <Radar/FMCW/Common/IRecalcConfigurationHandler.h>
+#include <Radar/FMCW/Common/RadarFramePool.h>
+#include <Radar/FMCW/Common/SharedFrame.h>
 
 #include "qdx/device.h"
 

@@ -1,4 +1,4 @@
-#include "RadarFramePool.h"
+#include <Radar/FMCW/Common/RadarFramePool.h>
 
 #include <IBroker.h>
 

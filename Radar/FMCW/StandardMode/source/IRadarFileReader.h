@@ -1,8 +1,8 @@
 #pragma once
 // Reads a raw-data recording. Every failure is a false result; nothing throws.
 
-#include "RadarFileFrame.h"
-#include "RadarFileHeader.h"
+#include <Radar/FMCW/StandardMode/RadarFileFrame.h>
+#include <Radar/FMCW/StandardMode/RadarFileHeader.h>
 
 #include <QIODevice>
 #include <QString>

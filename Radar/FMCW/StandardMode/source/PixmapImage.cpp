@@ -1,4 +1,4 @@
-#include "PixmapImage.h"
+#include <Radar/FMCW/StandardMode/PixmapImage.h>
 
 #include <QPainter>
 

@@ -5,7 +5,7 @@
 // smoothly scaled over the item: the cost of the paint does not grow with
 // the item.
 
-#include "IRangeDopplerChartData.h"
+#include <Radar/FMCW/StandardMode/IRangeDopplerChartData.h>
 
 #include <QPixmap>
 #include <QQuickPaintedItem>

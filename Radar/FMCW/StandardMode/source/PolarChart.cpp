@@ -1,4 +1,4 @@
-#include "PolarChart.h"
+#include <Radar/FMCW/StandardMode/PolarChart.h>
 
 #include <QFontMetrics>
 #include <QPainter>

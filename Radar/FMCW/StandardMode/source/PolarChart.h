@@ -4,7 +4,7 @@
 // and the tracked targets. Chart angles are in degrees, 0 pointing up and
 // positive to the right.
 
-#include "RadarSegmentationCalculator.h"
+#include <Radar/FMCW/StandardMode/RadarSegmentationCalculator.h>
 
 #include <QColor>
 #include <QFont>

@@ -1,4 +1,4 @@
-#include "RadarBatchWriter.h"
+#include <Radar/FMCW/StandardMode/RadarBatchWriter.h>
 
 #include <QMutexLocker>
 #include <QtDebug>

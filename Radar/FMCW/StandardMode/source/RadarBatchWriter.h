@@ -9,8 +9,8 @@
 // that the frames of two batches never interleave in the file. The queue and
 // writer mutexes are never held together.
 
-#include "IRadarFileWriter.h"
-#include "RadarRecordingBatch.h"
+#include <Radar/FMCW/StandardMode/IRadarFileWriter.h>
+#include <Radar/FMCW/StandardMode/RadarRecordingBatch.h>
 
 #include <QMutex>
 #include <QString>

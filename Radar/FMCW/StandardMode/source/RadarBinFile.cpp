@@ -1,4 +1,4 @@
-#include "RadarBinFile.h"
+#include <Radar/FMCW/StandardMode/RadarBinFile.h>
 
 #include <Core/RegularFile.h>
 

@@ -3,8 +3,8 @@
 // back to back, each a frame number and Samples_per_Frame samples, all
 // big-endian. There is no frame count: it follows from the file size.
 
-#include "IRadarFileReader.h"
-#include "IRadarFileWriter.h"
+#include <Radar/FMCW/StandardMode/IRadarFileReader.h>
+#include <Radar/FMCW/StandardMode/IRadarFileWriter.h>
 
 #include <QDataStream>
 #include <QFile>

@@ -12,15 +12,15 @@
 // pointer, or under the recording life cycle's own lock; the frame number is
 // atomic. Calculators are replaced only while the acquisition is stopped.
 
-#include "ChartRefreshTick.h"
-#include "IRadarDataProcessing.h"
-#include "RadarFrequencyDomainChartData.h"
-#include "RadarPresenceSensingChartData.h"
-#include "RadarRangeDopplerChartData.h"
-#include "RadarRecordingLifeCycle.h"
-#include "RadarSegmentationCalculator.h"
-#include "RadarTimeDomainChartData.h"
-#include "SharedFrame.h"
+#include <Radar/Common/ChartRefreshTick.h>
+#include <Radar/Common/IRadarDataProcessing.h>
+#include <Radar/Common/RadarFrequencyDomainChartData.h>
+#include <Radar/Common/RadarTimeDomainChartData.h>
+#include <Radar/FMCW/Common/SharedFrame.h>
+#include <Radar/FMCW/StandardMode/RadarPresenceSensingChartData.h>
+#include <Radar/FMCW/StandardMode/RadarRangeDopplerChartData.h>
+#include <Radar/FMCW/StandardMode/RadarRecordingLifeCycle.h>
+#include <Radar/FMCW/StandardMode/RadarSegmentationCalculator.h>
 
 #include <QMutex>
 #include <QPointer>

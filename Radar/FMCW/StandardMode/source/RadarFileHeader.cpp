@@ -1,4 +1,4 @@
-#include "RadarFileHeader.h"
+#include <Radar/FMCW/StandardMode/RadarFileHeader.h>
 
 #include <bitset>
 #include <limits>

@@ -1,11 +1,11 @@
-#include "RadarFileParsing.h"
+#include <Radar/FMCW/StandardMode/RadarFileParsing.h>
 
-#include "IRadarConfiguration.h"
-#include "IRadarFileReader.h"
-#include "IRadarFileWriter.h"
-#include "RadarFileType.h"
-#include "RadarRecordingSettingsFile.h"
-#include "RadarUserSettings.h"
+#include <Radar/FMCW/Common/Config/IRadarConfiguration.h>
+#include <Radar/FMCW/Common/Config/RadarUserSettings.h>
+#include <Radar/FMCW/StandardMode/IRadarFileReader.h>
+#include <Radar/FMCW/StandardMode/IRadarFileWriter.h>
+#include <Radar/FMCW/StandardMode/RadarFileType.h>
+#include <Radar/FMCW/StandardMode/RadarRecordingSettingsFile.h>
 
 #include <QFile>
 #include <QFileInfo>

@@ -9,8 +9,8 @@
 // current chunk and waits up to 3000 ms; a conversion still running then is
 // left to end on its own (never terminated) and reports nothing more.
 
-#include "IRadarFileReader.h"
-#include "IRadarFileWriter.h"
+#include <Radar/FMCW/StandardMode/IRadarFileReader.h>
+#include <Radar/FMCW/StandardMode/IRadarFileWriter.h>
 
 #include <QObject>
 #include <QString>

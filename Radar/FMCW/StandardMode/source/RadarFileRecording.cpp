@@ -1,13 +1,13 @@
-#include "RadarFileRecording.h"
+#include <Radar/FMCW/StandardMode/RadarFileRecording.h>
 
-#include "IRadarConfiguration.h"
-#include "IRadarFileWriter.h"
-#include "RadarBatchWriter.h"
-#include "RadarConfigurationUtils.h"
-#include "RadarDeviceConfiguration.h"
-#include "RadarFileType.h"
-#include "RadarRecordingSettingsFile.h"
-#include "RadarUserSettings.h"
+#include <Radar/FMCW/Common/Config/IRadarConfiguration.h>
+#include <Radar/FMCW/Common/Config/RadarDeviceConfiguration.h>
+#include <Radar/FMCW/Common/Config/RadarUserSettings.h>
+#include <Radar/FMCW/Common/RadarConfigurationUtils.h>
+#include <Radar/FMCW/StandardMode/IRadarFileWriter.h>
+#include <Radar/FMCW/StandardMode/RadarBatchWriter.h>
+#include <Radar/FMCW/StandardMode/RadarFileType.h>
+#include <Radar/FMCW/StandardMode/RadarRecordingSettingsFile.h>
 
 #include <Core/CyclicTaskWorker.h>
 #include <Core/FileReplacement.h>

@@ -8,8 +8,8 @@
 // frames that could not be written are reported with their count. Lives in
 // the GUI thread.
 
-#include "IRadarFileWriter.h"
-#include "RadarRecordingBatch.h"
+#include <Radar/FMCW/StandardMode/IRadarFileWriter.h>
+#include <Radar/FMCW/StandardMode/RadarRecordingBatch.h>
 
 #include <QObject>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "RadarFileType.h"
+#include <Radar/FMCW/StandardMode/RadarFileType.h>
 
-#include "RadarBinFile.h"
-#include "RadarTxtFile.h"
+#include <Radar/FMCW/StandardMode/RadarBinFile.h>
+#include <Radar/FMCW/StandardMode/RadarTxtFile.h>
 
 int radarFileType(const QString& path)
 {

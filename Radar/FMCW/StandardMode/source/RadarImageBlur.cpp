@@ -1,4 +1,4 @@
-#include "RadarImageBlur.h"
+#include <Radar/FMCW/StandardMode/RadarImageBlur.h>
 
 #include <algorithm>
 #include <cmath>

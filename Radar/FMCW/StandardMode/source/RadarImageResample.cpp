@@ -1,4 +1,4 @@
-#include "RadarImageResample.h"
+#include <Radar/FMCW/StandardMode/RadarImageResample.h>
 
 #include <algorithm>
 #include <cmath>

@@ -1,12 +1,12 @@
-#include "RadarPlayback.h"
+#include <Radar/FMCW/StandardMode/RadarPlayback.h>
 
-#include "IRadarConfiguration.h"
-#include "IRadarFileReader.h"
-#include "RadarDeviceConfiguration.h"
-#include "RadarFileType.h"
-#include "RadarRecordingSettingsFile.h"
-#include "RadarReplayChecks.h"
-#include "RadarUserSettings.h"
+#include <Radar/FMCW/Common/Config/IRadarConfiguration.h>
+#include <Radar/FMCW/Common/Config/RadarDeviceConfiguration.h>
+#include <Radar/FMCW/Common/Config/RadarUserSettings.h>
+#include <Radar/FMCW/StandardMode/IRadarFileReader.h>
+#include <Radar/FMCW/StandardMode/RadarFileType.h>
+#include <Radar/FMCW/StandardMode/RadarRecordingSettingsFile.h>
+#include <Radar/FMCW/StandardMode/RadarReplayChecks.h>
 
 #include <Core/RegularFile.h>
 

@@ -15,11 +15,11 @@
 // the reader thread makes before it reads: load returns at once, and the
 // replay is active and opening until the count is known.
 
-#include "IRadarFileReader.h"
-#include "IRadarPlayback.h"
-#include "RadarPlaybackClock.h"
-#include "RadarPlaybackSchedule.h"
-#include "RadarReplayChecks.h"
+#include <Radar/FMCW/Common/IRadarPlayback.h>
+#include <Radar/FMCW/StandardMode/IRadarFileReader.h>
+#include <Radar/FMCW/StandardMode/RadarPlaybackClock.h>
+#include <Radar/FMCW/StandardMode/RadarPlaybackSchedule.h>
+#include <Radar/FMCW/StandardMode/RadarReplayChecks.h>
 
 #include <QPointer>
 #include <QRunnable>

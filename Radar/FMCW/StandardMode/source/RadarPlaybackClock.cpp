@@ -1,4 +1,4 @@
-#include "RadarPlaybackClock.h"
+#include <Radar/FMCW/StandardMode/RadarPlaybackClock.h>
 
 #include <algorithm>
 

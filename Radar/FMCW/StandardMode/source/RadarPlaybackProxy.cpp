@@ -1,6 +1,6 @@
-#include "RadarPlaybackProxy.h"
+#include <Radar/FMCW/StandardMode/RadarPlaybackProxy.h>
 
-#include "IRadarSCoordinator.h"
+#include <Radar/Common/IRadarSCoordinator.h>
 
 RadarPlaybackProxy::RadarPlaybackProxy(IRadarPlayback* playback, IRadarSCoordinator* coordinator,
                                        StartPlayback startPlayback, QObject* parent)

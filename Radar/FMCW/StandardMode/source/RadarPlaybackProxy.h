@@ -5,7 +5,7 @@
 // state signals are passed on, and the coordinator hears when the replay
 // becomes active or inactive.
 
-#include "IRadarPlayback.h"
+#include <Radar/FMCW/Common/IRadarPlayback.h>
 
 #include <functional>
 

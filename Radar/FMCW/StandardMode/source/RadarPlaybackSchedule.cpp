@@ -1,4 +1,4 @@
-#include "RadarPlaybackSchedule.h"
+#include <Radar/FMCW/StandardMode/RadarPlaybackSchedule.h>
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 // than one interval behind (a stall, a long pause) starts afresh from now
 // instead of catching up with a burst of frames.
 
-#include "RadarPlaybackClock.h"
+#include <Radar/FMCW/StandardMode/RadarPlaybackClock.h>
 
 class RadarPlaybackSchedule
 {

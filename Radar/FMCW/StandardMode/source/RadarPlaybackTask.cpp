@@ -1,4 +1,4 @@
-#include "RadarPlayback.h"
+#include <Radar/FMCW/StandardMode/RadarPlayback.h>
 
 #include <IBroker.h>
 

@@ -1,8 +1,8 @@
-#include "RadarPresenceSensingCalculator.h"
+#include <Radar/FMCW/StandardMode/RadarPresenceSensingCalculator.h>
 
-#include "RadarConfigurationUtils.h"
-#include "RadarDeviceConfiguration.h"
-#include "SharedPool.h"
+#include <Radar/FMCW/Common/Config/RadarDeviceConfiguration.h>
+#include <Radar/FMCW/Common/RadarConfigurationUtils.h>
+#include <Radar/FMCW/StandardMode/SharedPool.h>
 
 #include <Qdx.h>
 

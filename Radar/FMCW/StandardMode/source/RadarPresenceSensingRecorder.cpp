@@ -1,4 +1,4 @@
-#include "RadarPresenceSensingRecorder.h"
+#include <Radar/FMCW/StandardMode/RadarPresenceSensingRecorder.h>
 
 #include <Core/FileReplacement.h>
 

@@ -5,7 +5,7 @@
 // acquisition thread, start and stop on the GUI thread; a mutex keeps a write
 // from overlapping the stop that closes the file.
 
-#include "RadarRecordingBatch.h"
+#include <Radar/FMCW/StandardMode/RadarRecordingBatch.h>
 
 #include <QIODevice>
 #include <QMutex>

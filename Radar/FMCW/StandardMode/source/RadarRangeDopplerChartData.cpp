@@ -1,4 +1,4 @@
-#include "RadarRangeDopplerChartData.h"
+#include <Radar/FMCW/StandardMode/RadarRangeDopplerChartData.h>
 
 #include <QImage>
 #include <QPixmap>

@@ -2,9 +2,9 @@
 // Turns the latest range-Doppler matrix (dB, 0 at most) into a colour image:
 // farthest range bin at the top, Doppler bins left to right.
 
-#include "IRangeDopplerChartData.h"
-#include "RadarImageBlur.h"
-#include "RadarImageResample.h"
+#include <Radar/FMCW/StandardMode/IRangeDopplerChartData.h>
+#include <Radar/FMCW/StandardMode/RadarImageBlur.h>
+#include <Radar/FMCW/StandardMode/RadarImageResample.h>
 
 #include <QByteArray>
 

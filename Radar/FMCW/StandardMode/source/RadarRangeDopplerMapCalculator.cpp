@@ -1,7 +1,7 @@
-#include "RadarRangeDopplerMapCalculator.h"
+#include <Radar/FMCW/StandardMode/RadarRangeDopplerMapCalculator.h>
 
-#include "MathAxis.h"
-#include "RangeDopplerUserSettings.h"
+#include <Radar/Common/Config/MathAxis.h>
+#include <Radar/FMCW/Common/Config/RangeDopplerUserSettings.h>
 
 #include <Qdx.h>
 

@@ -1,4 +1,4 @@
-#include "RadarRecorder.h"
+#include <Radar/FMCW/StandardMode/RadarRecorder.h>
 
 #include <QMutexLocker>
 

@@ -2,7 +2,7 @@
 // Counts down the frames of a recording and hands them on in batches.
 // addFrame runs on the acquisition thread, stop on the GUI thread.
 
-#include "RadarRecordingBatch.h"
+#include <Radar/FMCW/StandardMode/RadarRecordingBatch.h>
 
 #include <QMutex>
 #include <QObject>

@@ -3,7 +3,7 @@
 // (frame number, frame) pairs in arrival order. Once emitted it is only read;
 // it holds shared references to the frames, not copies.
 
-#include "SharedFrame.h"
+#include <Radar/FMCW/Common/SharedFrame.h>
 
 #include <QMetaType>
 

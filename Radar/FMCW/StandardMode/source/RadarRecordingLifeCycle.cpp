@@ -1,14 +1,14 @@
-#include "RadarRecordingLifeCycle.h"
+#include <Radar/FMCW/StandardMode/RadarRecordingLifeCycle.h>
 
-#include "DeviceInfo.h"
-#include "IRadarConfiguration.h"
-#include "IRadarRecordingParts.h"
-#include "RadarDeviceConfiguration.h"
-#include "RadarFileParsing.h"
-#include "RadarFileRecording.h"
-#include "RadarPresenceSensingRecorder.h"
-#include "RadarRecorder.h"
-#include "RadarUserSettings.h"
+#include <Radar/Common/DeviceInfo.h>
+#include <Radar/Common/IRadarRecordingParts.h>
+#include <Radar/FMCW/Common/Config/IRadarConfiguration.h>
+#include <Radar/FMCW/Common/Config/RadarDeviceConfiguration.h>
+#include <Radar/FMCW/Common/Config/RadarUserSettings.h>
+#include <Radar/FMCW/StandardMode/RadarFileParsing.h>
+#include <Radar/FMCW/StandardMode/RadarFileRecording.h>
+#include <Radar/FMCW/StandardMode/RadarPresenceSensingRecorder.h>
+#include <Radar/FMCW/StandardMode/RadarRecorder.h>
 
 #include <Core/CoreUserSettings.h>
 #include <Core/ICoreConfiguration.h>

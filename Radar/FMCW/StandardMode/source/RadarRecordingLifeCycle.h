@@ -11,8 +11,8 @@
 // Recordings are counted, so that the recorder's end report of an older
 // recording, which arrives queued, does not end a newer one.
 
-#include "RadarEventCode.h"
-#include "SharedFrame.h"
+#include <Radar/Common/RadarEventCode.h>
+#include <Radar/FMCW/Common/SharedFrame.h>
 
 #include <QMutex>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "RadarRecordingSettingsFile.h"
+#include <Radar/FMCW/StandardMode/RadarRecordingSettingsFile.h>
 
 #include <Core/FileReplacement.h>
 

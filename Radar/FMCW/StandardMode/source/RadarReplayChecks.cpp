@@ -1,6 +1,6 @@
-#include "RadarReplayChecks.h"
+#include <Radar/FMCW/StandardMode/RadarReplayChecks.h>
 
-#include "RadarDeviceConfiguration.h"
+#include <Radar/FMCW/Common/Config/RadarDeviceConfiguration.h>
 
 #include <Core/RegularFile.h>
 

@@ -5,7 +5,7 @@
 // gives an empty text when it holds, else a text that names the file and the
 // values that are wrong.
 
-#include "RadarFileHeader.h"
+#include <Radar/FMCW/StandardMode/RadarFileHeader.h>
 
 #include <QString>
 

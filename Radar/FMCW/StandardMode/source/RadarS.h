@@ -4,7 +4,7 @@
 // replay with the host, publishes the view to QML and contributes the mode's
 // user settings.
 
-#include "IRadarModule.h"
+#include <Radar/Common/IRadarModule.h>
 
 #include <memory>
 

@@ -1,14 +1,14 @@
-#include "RadarSCoordinator.h"
+#include <Radar/FMCW/StandardMode/RadarSCoordinator.h>
 
-#include "DeviceInfo.h"
-#include "IRadarConfiguration.h"
-#include "IRadarDataProcessing.h"
-#include "IRadarPlayback.h"
-#include "RadarConstants.h"
-#include "RadarDevice.h"
-#include "RadarDeviceConfiguration.h"
-#include "RadarTemperatureMonitor.h"
-#include "ScopedRestart.h"
+#include <Radar/Common/DeviceInfo.h>
+#include <Radar/Common/IRadarDataProcessing.h>
+#include <Radar/Common/RadarConstants.h>
+#include <Radar/Common/RadarTemperatureMonitor.h>
+#include <Radar/Common/ScopedRestart.h>
+#include <Radar/FMCW/Common/Config/IRadarConfiguration.h>
+#include <Radar/FMCW/Common/Config/RadarDeviceConfiguration.h>
+#include <Radar/FMCW/Common/IRadarPlayback.h>
+#include <Radar/FMCW/Common/RadarDevice.h>
 
 #include <Core/CoreUserSettings.h>
 #include <Core/ICoreConfiguration.h>

@@ -4,8 +4,8 @@
 // around every apply and turns the events of the mode's objects into user
 // messages or actions. GUI thread only.
 
-#include "IRadarSCoordinator.h"
-#include "IRadarTemperatureMonitor.h"
+#include <Radar/Common/IRadarSCoordinator.h>
+#include <Radar/Common/IRadarTemperatureMonitor.h>
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "RadarSegmentationCalculator.h"
+#include <Radar/FMCW/StandardMode/RadarSegmentationCalculator.h>
 
-#include "SegmentationConfiguration.h"
+#include <Radar/FMCW/Common/Config/SegmentationConfiguration.h>
 
 #include <Qdx.h>
 

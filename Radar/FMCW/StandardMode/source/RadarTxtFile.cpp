@@ -1,4 +1,4 @@
-#include "RadarTxtFile.h"
+#include <Radar/FMCW/StandardMode/RadarTxtFile.h>
 
 #include <Core/RegularFile.h>
 

@@ -5,8 +5,8 @@
 // "# Frame_Number = <n>" and one line per sample. Numbers are written in the
 // C locale whatever the user's locale is ("%f" for floats).
 
-#include "IRadarFileReader.h"
-#include "IRadarFileWriter.h"
+#include <Radar/FMCW/StandardMode/IRadarFileReader.h>
+#include <Radar/FMCW/StandardMode/IRadarFileWriter.h>
 
 #include <QFile>
 

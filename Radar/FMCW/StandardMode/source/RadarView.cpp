@@ -1,13 +1,13 @@
-#include "RadarView.h"
+#include <Radar/FMCW/StandardMode/RadarView.h>
 
-#include "IRadarConfiguration.h"
-#include "IRadarDataProcessing.h"
-#include "IRadarFirmwareSource.h"
-#include "IRadarPlayback.h"
-#include "IRadarSCoordinator.h"
-#include "RadarDevice.h"
-#include "RadarDeviceConfiguration.h"
-#include "RadarUserSettings.h"
+#include <Radar/Common/IRadarDataProcessing.h>
+#include <Radar/Common/IRadarFirmwareSource.h>
+#include <Radar/Common/IRadarSCoordinator.h>
+#include <Radar/FMCW/Common/Config/IRadarConfiguration.h>
+#include <Radar/FMCW/Common/Config/RadarDeviceConfiguration.h>
+#include <Radar/FMCW/Common/Config/RadarUserSettings.h>
+#include <Radar/FMCW/Common/IRadarPlayback.h>
+#include <Radar/FMCW/Common/RadarDevice.h>
 
 #include <Core/IPlayback.h>
 #include <ISeriesChartData.h>

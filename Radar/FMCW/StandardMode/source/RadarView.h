@@ -4,7 +4,7 @@
 // to the configuration manager, the pipeline and the coordinator, whose
 // signals it relays.
 
-#include "RadarConstants.h"
+#include <Radar/Common/RadarConstants.h>
 
 #include <Core/Constants.h>
 

@@ -1,4 +1,4 @@
-#include "RadarVirtualChannel.h"
+#include <Radar/FMCW/StandardMode/RadarVirtualChannel.h>
 
 namespace
 {

@@ -32,7 +32,7 @@ inline bool contains(const std::string& text, const std::string& part)
 }
 
 inline std::string versionEntry(const std::string& key, int numeric, const std::string& windowsUrl,
-                         const std::string& os = "windows")
+                                const std::string& os = "windows")
 {
     return "\"" + key + "\":{\"tags\":\"\",\"version\":\"" + key +
            "\",\"versionNumeric\":" + std::to_string(numeric) + ",\"downloadUrl\":\"" + windowsUrl +

@@ -1,12 +1,12 @@
-#include "ZD52S.h"
+#include <Radar/Doppler/ZD52/StandardMode/ZD52S.h>
 
-#include "RadarServiceKeys.h"
-#include "ZD52SConfig.h"
-#include "ZD52SCoordinator.h"
-#include "ZD52SDataProcessing.h"
-#include "ZD52SDevice.h"
-#include "ZD52SPropertyTypes.h"
-#include "ZD52SView.h"
+#include <Radar/Common/RadarServiceKeys.h>
+#include <Radar/Doppler/ZD52/StandardMode/Config/ZD52SConfig.h>
+#include <Radar/Doppler/ZD52/StandardMode/Config/ZD52SPropertyTypes.h>
+#include <Radar/Doppler/ZD52/StandardMode/ZD52SCoordinator.h>
+#include <Radar/Doppler/ZD52/StandardMode/ZD52SDataProcessing.h>
+#include <Radar/Doppler/ZD52/StandardMode/ZD52SDevice.h>
+#include <Radar/Doppler/ZD52/StandardMode/ZD52SView.h>
 
 #include <HostServices.h>
 

@@ -3,11 +3,11 @@
 // configuration manager, the acquisition, the coordinator and the QML
 // facade, and registers the QML module "ZD52S".
 
-#include "IRadarModule.h"
+#include <Radar/Common/IRadarModule.h>
 
 #include <QPointer>
 
-#include "TimeDomainUserSettings.h"
+#include <Radar/Common/Config/TimeDomainUserSettings.h>
 #include <memory>
 
 class QQmlEngine;

@@ -4,7 +4,7 @@
 // configurations with the acquisition paused around them and turns every
 // event of the mode into a user message. GUI thread only.
 
-#include "IRadarSubmoduleCoordinator.h"
+#include <Radar/Common/IRadarSubmoduleCoordinator.h>
 
 #include <Core/Constants.h>
 

@@ -1,8 +1,8 @@
-#include "ZD52SDataProcessing.h"
+#include <Radar/Doppler/ZD52/StandardMode/ZD52SDataProcessing.h>
 
-#include "IZD52SDataProvider.h"
-#include "RadarRangeSpectrumCalculator.h"
-#include "ZD52SConfig.h"
+#include <Radar/Common/RadarRangeSpectrumCalculator.h>
+#include <Radar/Doppler/ZD52/StandardMode/Config/ZD52SConfig.h>
+#include <Radar/Doppler/ZD52/StandardMode/IZD52SDataProvider.h>
 
 #include <Core/CoreUserSettings.h>
 #include <Core/CyclicTaskWorker.h>

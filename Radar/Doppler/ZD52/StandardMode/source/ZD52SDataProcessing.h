@@ -4,11 +4,11 @@
 // GUI thread turn it into chart data (I and Q of the first pulse and its
 // range spectrum).
 
-#include "ChartRefreshTick.h"
-#include "RadarEventCode.h"
-#include "RadarFrequencyDomainChartData.h"
-#include "RangeSpectrumUserSettings.h"
-#include "ZD52STimeDomainChartData.h"
+#include <Radar/Common/ChartRefreshTick.h>
+#include <Radar/Common/Config/RangeSpectrumUserSettings.h>
+#include <Radar/Common/RadarEventCode.h>
+#include <Radar/Common/RadarFrequencyDomainChartData.h>
+#include <Radar/Doppler/ZD52/StandardMode/ZD52STimeDomainChartData.h>
 
 #include <QMutex>
 #include <QObject>

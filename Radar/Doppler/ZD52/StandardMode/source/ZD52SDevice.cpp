@@ -1,8 +1,8 @@
-#include "ZD52SDevice.h"
+#include <Radar/Doppler/ZD52/StandardMode/ZD52SDevice.h>
 
-#include "DeviceInfo.h"
-#include "RadarCommunicationLoss.h"
-#include "ZD52SDeviceConfig.h"
+#include <Radar/Common/DeviceInfo.h>
+#include <Radar/Common/RadarCommunicationLoss.h>
+#include <Radar/Doppler/ZD52/StandardMode/Config/ZD52SDeviceConfig.h>
 
 #include <IBroker.h>
 #include <Qdx.h>

@@ -5,10 +5,10 @@
 // frames are fetched on the acquisition thread while the GUI thread
 // configures, and disconnect may run inside an operation holding the lock.
 
-#include "IRadarTemperatureProvider.h"
-#include "IZD52SController.h"
-#include "IZD52SDataProvider.h"
-#include "RadarEventCode.h"
+#include <Radar/Common/IRadarTemperatureProvider.h>
+#include <Radar/Common/RadarEventCode.h>
+#include <Radar/Doppler/ZD52/StandardMode/IZD52SController.h>
+#include <Radar/Doppler/ZD52/StandardMode/IZD52SDataProvider.h>
 
 #include <QMutex>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "ZD52STimeDomainChartData.h"
+#include <Radar/Doppler/ZD52/StandardMode/ZD52STimeDomainChartData.h>
 
 namespace
 {

@@ -1,11 +1,11 @@
-#include "ZD52SView.h"
+#include <Radar/Doppler/ZD52/StandardMode/ZD52SView.h>
 
-#include "RadarConfigFolder.h"
+#include <Radar/Common/RadarConfigFolder.h>
 
-#include "ZD52SConfig.h"
-#include "ZD52SCoordinator.h"
-#include "ZD52SDataProcessing.h"
-#include "ZD52SDevice.h"
+#include <Radar/Doppler/ZD52/StandardMode/Config/ZD52SConfig.h>
+#include <Radar/Doppler/ZD52/StandardMode/ZD52SCoordinator.h>
+#include <Radar/Doppler/ZD52/StandardMode/ZD52SDataProcessing.h>
+#include <Radar/Doppler/ZD52/StandardMode/ZD52SDevice.h>
 
 #include <QDateTime>
 #include <QRegularExpression>

@@ -1,10 +1,10 @@
-#include "RadarCWConfig.h"
+#include <Radar/FMCW/CWMode/Config/RadarCWConfig.h>
 
 #include <QtDebug>
 
-#include "ConfigurationDocumentWriter.h"
-#include "IRadarCWConfigurator.h"
-#include "RangeSpectrumUserSettings.h"
+#include <Radar/Common/Config/ConfigurationDocumentWriter.h>
+#include <Radar/Common/Config/RangeSpectrumUserSettings.h>
+#include <Radar/FMCW/CWMode/Config/IRadarCWConfigurator.h>
 
 #include <Core/JSONConfigurationObject.h>
 #include <Core/JSONVersion.h>

@@ -4,11 +4,11 @@
 // applies through the CW configurator, saves and loads CW configuration
 // files and keeps the sampling-rate limits in step with the ADC settings.
 
-#include "DeviceInfo.h"
-#include "RadarCWUserSettings.h"
-#include "RadarConfigurationBase.h"
-#include "RadarDeviceCWConfig.h"
-#include "RadarEventCode.h"
+#include <Radar/Common/Config/RadarConfigurationBase.h>
+#include <Radar/Common/DeviceInfo.h>
+#include <Radar/Common/RadarEventCode.h>
+#include <Radar/FMCW/CWMode/Config/RadarCWUserSettings.h>
+#include <Radar/FMCW/CWMode/Config/RadarDeviceCWConfig.h>
 
 #include <QByteArray>
 #include <QObject>

@@ -1,7 +1,7 @@
-#include "RadarCWParams.h"
+#include <Radar/FMCW/CWMode/Config/RadarCWParams.h>
 
-#include "ConfigNodes.h"
-#include "RadarCWValueTables.h"
+#include <Radar/Common/Config/ConfigNodes.h>
+#include <Radar/FMCW/CWMode/Config/RadarCWValueTables.h>
 
 #include <QDebug>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "RadarCWParamsLimits.h"
+#include <Radar/FMCW/CWMode/Config/RadarCWParamsLimits.h>
 
 RadarCWParamsLimits::RadarCWParamsLimits(QObject* parent) : QObject(parent) {}
 

@@ -1,6 +1,6 @@
-#include "RadarCWUserSettings.h"
+#include <Radar/FMCW/CWMode/Config/RadarCWUserSettings.h>
 
-#include "ConfigNodes.h"
+#include <Radar/Common/Config/ConfigNodes.h>
 
 RadarCWUserSettings::RadarCWUserSettings(RangeSpectrumUserSettings* rangeSpectrum)
     : m_rangeSpectrum(rangeSpectrum), m_timeDomain(-1.0f, 1.0f)

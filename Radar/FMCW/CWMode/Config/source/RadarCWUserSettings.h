@@ -2,7 +2,7 @@
 // The CW mode's view settings: CSV logging, the shared range-spectrum
 // settings and its own time-domain range.
 
-#include "TimeDomainUserSettings.h"
+#include <Radar/Common/Config/TimeDomainUserSettings.h>
 
 #include <Core/LoggingConfiguration.h>
 

@@ -1,4 +1,4 @@
-#include "RadarCWValueTables.h"
+#include <Radar/FMCW/CWMode/Config/RadarCWValueTables.h>
 
 namespace RadarCWValueTables
 {

@@ -1,6 +1,6 @@
-#include "RadarDeviceCWConfig.h"
+#include <Radar/FMCW/CWMode/Config/RadarDeviceCWConfig.h>
 
-#include "DeviceInfo.h"
+#include <Radar/Common/DeviceInfo.h>
 
 #include <Core/JSONConfigurationArray.h>
 #include <Core/JSONConfigurationObject.h>

@@ -2,10 +2,10 @@
 // One CW configuration: parameters, their limits on the chip, the enabled
 // Rx and Tx antennas and the frequency axis of the spectrum chart.
 
-#include "MathAxis.h"
-#include "RadarAntennas.h"
-#include "RadarCWParams.h"
-#include "RadarCWParamsLimits.h"
+#include <Radar/Common/Config/MathAxis.h>
+#include <Radar/Common/RadarAntennas.h>
+#include <Radar/FMCW/CWMode/Config/RadarCWParams.h>
+#include <Radar/FMCW/CWMode/Config/RadarCWParamsLimits.h>
 
 #include <QObject>
 #include <memory>

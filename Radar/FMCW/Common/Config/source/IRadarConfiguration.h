@@ -3,8 +3,8 @@
 // configuration, the configuration the user edits, the mode's user settings,
 // and the configuration files.
 
-#include "RadarConstants.h"
-#include "RadarEventCode.h"
+#include <Radar/Common/RadarConstants.h>
+#include <Radar/Common/RadarEventCode.h>
 
 #include <QByteArray>
 #include <QObject>

@@ -1,9 +1,9 @@
-#include "Metrics.h"
+#include <Radar/FMCW/Common/Config/Metrics.h>
 
-#include "ConfigNodes.h"
-#include "ConfigValidators.h"
-#include "DeviceInfo.h"
-#include "MetricRounding.h"
+#include <Radar/Common/Config/ConfigNodes.h>
+#include <Radar/Common/DeviceInfo.h>
+#include <Radar/FMCW/Common/Config/ConfigValidators.h>
+#include <Radar/FMCW/Common/Config/MetricRounding.h>
 
 #include <Core/JSONConfigurationArray.h>
 #include <Core/JSONConfigurationObject.h>

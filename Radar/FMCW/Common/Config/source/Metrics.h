@@ -2,7 +2,7 @@
 // The scene metrics the user chooses for an FMCW board; the SDK turns them
 // into a device configuration.
 
-#include "RadarAntennas.h"
+#include <Radar/Common/RadarAntennas.h>
 
 #include <QObject>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "MetricsLimits.h"
+#include <Radar/FMCW/Common/Config/MetricsLimits.h>
 
-#include "ConfigNodes.h"
-#include "MetricRounding.h"
+#include <Radar/Common/Config/ConfigNodes.h>
+#include <Radar/FMCW/Common/Config/MetricRounding.h>
 
 #include <Core/JSONConfigurationObject.h>
 

@@ -1,7 +1,7 @@
-#include "PresenceSensingConfig.h"
+#include <Radar/FMCW/Common/Config/PresenceSensingConfig.h>
 
-#include "ConfigNodes.h"
-#include "ConfigValidators.h"
+#include <Radar/Common/Config/ConfigNodes.h>
+#include <Radar/FMCW/Common/Config/ConfigValidators.h>
 
 #include <Core/JSONConfigurationObject.h>
 

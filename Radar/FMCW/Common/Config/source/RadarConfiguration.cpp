@@ -1,9 +1,9 @@
-#include "RadarConfiguration.h"
+#include <Radar/FMCW/Common/Config/RadarConfiguration.h>
 
-#include "ConfigurationDocumentWriter.h"
-#include "FmcwConfigResources.h"
-#include "IRadarConfigurator.h"
-#include "RangeSpectrumUserSettings.h"
+#include <Radar/Common/Config/ConfigurationDocumentWriter.h>
+#include <Radar/Common/Config/RangeSpectrumUserSettings.h>
+#include <Radar/FMCW/Common/FmcwConfigResources.h>
+#include <Radar/FMCW/Common/IRadarConfigurator.h>
 
 #include <Core/JSONConfigurationObject.h>
 #include <Core/JSONVersion.h>

@@ -5,10 +5,10 @@
 // segmentation applications require, and writes the device configuration
 // file and the extended file that goes with every recording. GUI thread only.
 
-#include "IRadarConfiguration.h"
-#include "RadarConfigurationBase.h"
-#include "RadarDeviceConfiguration.h"
-#include "RadarUserSettings.h"
+#include <Radar/Common/Config/RadarConfigurationBase.h>
+#include <Radar/FMCW/Common/Config/IRadarConfiguration.h>
+#include <Radar/FMCW/Common/Config/RadarDeviceConfiguration.h>
+#include <Radar/FMCW/Common/Config/RadarUserSettings.h>
 
 #include <QMap>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "RadarDeviceConfiguration.h"
+#include <Radar/FMCW/Common/Config/RadarDeviceConfiguration.h>
 
-#include "ConfigNodes.h"
-#include "ConfigValidators.h"
-#include "IRecalcConfigurationHandler.h"
+#include <Radar/Common/Config/ConfigNodes.h>
+#include <Radar/FMCW/Common/Config/ConfigValidators.h>
+#include <Radar/FMCW/Common/IRecalcConfigurationHandler.h>
 
 #include <Core/JSONConfigurationObject.h>
 

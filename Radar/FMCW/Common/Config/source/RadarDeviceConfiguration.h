@@ -3,14 +3,14 @@
 // the parameters the SDK derived, the application settings, the board's
 // device info and the chart axes of the standard mode.
 
-#include "DeviceInfo.h"
-#include "MathAxis.h"
-#include "Metrics.h"
-#include "MetricsLimits.h"
-#include "PresenceSensingConfig.h"
-#include "RadarConstants.h"
-#include "RadarDeviceParameters.h"
-#include "SegmentationConfiguration.h"
+#include <Radar/Common/Config/MathAxis.h>
+#include <Radar/Common/DeviceInfo.h>
+#include <Radar/Common/RadarConstants.h>
+#include <Radar/FMCW/Common/Config/Metrics.h>
+#include <Radar/FMCW/Common/Config/MetricsLimits.h>
+#include <Radar/FMCW/Common/Config/PresenceSensingConfig.h>
+#include <Radar/FMCW/Common/Config/RadarDeviceParameters.h>
+#include <Radar/FMCW/Common/Config/SegmentationConfiguration.h>
 
 #include <QObject>
 #include <memory>

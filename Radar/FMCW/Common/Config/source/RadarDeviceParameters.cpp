@@ -1,6 +1,6 @@
-#include "RadarDeviceParameters.h"
+#include <Radar/FMCW/Common/Config/RadarDeviceParameters.h>
 
-#include "ConfigNodes.h"
+#include <Radar/Common/Config/ConfigNodes.h>
 
 #include <Core/JSONConfigurationObject.h>
 

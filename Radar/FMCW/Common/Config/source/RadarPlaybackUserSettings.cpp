@@ -1,6 +1,6 @@
-#include "RadarPlaybackUserSettings.h"
+#include <Radar/FMCW/Common/Config/RadarPlaybackUserSettings.h>
 
-#include "ConfigNodes.h"
+#include <Radar/Common/Config/ConfigNodes.h>
 
 #include <Core/JSONConfigurationObject.h>
 

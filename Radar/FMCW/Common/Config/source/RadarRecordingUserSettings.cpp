@@ -1,6 +1,6 @@
-#include "RadarRecordingUserSettings.h"
+#include <Radar/FMCW/Common/Config/RadarRecordingUserSettings.h>
 
-#include "ConfigNodes.h"
+#include <Radar/Common/Config/ConfigNodes.h>
 
 #include <Core/JSONConfigurationObject.h>
 

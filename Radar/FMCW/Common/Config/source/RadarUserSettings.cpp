@@ -1,6 +1,6 @@
-#include "RadarUserSettings.h"
+#include <Radar/FMCW/Common/Config/RadarUserSettings.h>
 
-#include "ConfigNodes.h"
+#include <Radar/Common/Config/ConfigNodes.h>
 
 #include <Core/JSONConfigurationObject.h>
 

@@ -2,12 +2,12 @@
 // The standard mode's view and recording preferences: section
 // "radar"/"standard_mode" of the host's user-settings document.
 
-#include "IRadarUserSettings.h"
-#include "RadarPlaybackUserSettings.h"
-#include "RadarRecordingUserSettings.h"
-#include "RangeDopplerUserSettings.h"
-#include "RangeSpectrumUserSettings.h"
-#include "TimeDomainUserSettings.h"
+#include <Radar/Common/Config/RangeSpectrumUserSettings.h>
+#include <Radar/Common/Config/TimeDomainUserSettings.h>
+#include <Radar/Common/IRadarUserSettings.h>
+#include <Radar/FMCW/Common/Config/RadarPlaybackUserSettings.h>
+#include <Radar/FMCW/Common/Config/RadarRecordingUserSettings.h>
+#include <Radar/FMCW/Common/Config/RangeDopplerUserSettings.h>
 
 #include <QString>
 #include <QVector>

@@ -1,8 +1,8 @@
-#include "RangeDopplerUserSettings.h"
+#include <Radar/FMCW/Common/Config/RangeDopplerUserSettings.h>
 
-#include "ConfigNodes.h"
-#include "PowerOfTwo.h"
-#include "QdxParser.h"
+#include <QdxParser/QdxParser.h>
+#include <Radar/Common/Config/ConfigNodes.h>
+#include <Radar/Common/Config/PowerOfTwo.h>
 
 #include <Core/JSONConfigurationObject.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The user's range-Doppler map settings of the standard mode.
 
-#include "PpfftConfig.h"
+#include <Radar/Common/Config/PpfftConfig.h>
 
 #include <QObject>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "SegmentationConfiguration.h"
+#include <Radar/FMCW/Common/Config/SegmentationConfiguration.h>
 
-#include "ConfigNodes.h"
-#include "ConfigValidators.h"
-#include "RadarDeviceConfiguration.h"
+#include <Radar/Common/Config/ConfigNodes.h>
+#include <Radar/FMCW/Common/Config/ConfigValidators.h>
+#include <Radar/FMCW/Common/Config/RadarDeviceConfiguration.h>
 
 #include <Core/JSONConfigurationArray.h>
 #include <Core/JSONConfigurationObject.h>

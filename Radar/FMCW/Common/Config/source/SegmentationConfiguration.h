@@ -2,7 +2,7 @@
 // Settings of the people-segmentation application, mirroring the SDK's
 // segmentation record.
 
-#include "RadarConstants.h"
+#include <Radar/Common/RadarConstants.h>
 
 #include <QObject>
 #include <QVector>

@@ -1,8 +1,8 @@
-#include "ZD52SConfig.h"
+#include <Radar/Doppler/ZD52/StandardMode/Config/ZD52SConfig.h>
 
-#include "ConfigurationDocumentWriter.h"
-#include "IZD52SController.h"
-#include "ZD52SFileTypes.h"
+#include <Radar/Common/Config/ConfigurationDocumentWriter.h>
+#include <Radar/Doppler/ZD52/StandardMode/Config/ZD52SFileTypes.h>
+#include <Radar/Doppler/ZD52/StandardMode/IZD52SController.h>
 
 #include <Core/JSONConfigurationObject.h>
 #include <Core/JSONVersion.h>

@@ -5,11 +5,11 @@
 // controller, asks the board for limits when sample count or pulse time
 // change, and loads and saves configuration files. GUI thread only.
 
-#include "DeviceInfo.h"
-#include "RadarConfigurationBase.h"
-#include "RadarEventCode.h"
-#include "ZD52SDeviceConfig.h"
-#include "ZD52SUserSettings.h"
+#include <Radar/Common/Config/RadarConfigurationBase.h>
+#include <Radar/Common/DeviceInfo.h>
+#include <Radar/Common/RadarEventCode.h>
+#include <Radar/Doppler/ZD52/StandardMode/Config/ZD52SDeviceConfig.h>
+#include <Radar/Doppler/ZD52/StandardMode/Config/ZD52SUserSettings.h>
 
 #include <QByteArray>
 #include <QObject>

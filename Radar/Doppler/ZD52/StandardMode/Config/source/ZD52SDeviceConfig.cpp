@@ -1,4 +1,4 @@
-#include "ZD52SDeviceConfig.h"
+#include <Radar/Doppler/ZD52/StandardMode/Config/ZD52SDeviceConfig.h>
 
 #include <Core/JSONConfigurationObject.h>
 

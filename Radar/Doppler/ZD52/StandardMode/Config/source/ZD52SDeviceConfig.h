@@ -3,11 +3,11 @@
 // board's limits for them, the device information shown beside them and
 // the frequency axis of the range spectrum.
 
-#include "DeviceInfo.h"
-#include "MathAxis.h"
-#include "ZD52SFrameParams.h"
-#include "ZD52SLimits.h"
-#include "ZD52SPulseConfigParams.h"
+#include <Radar/Common/Config/MathAxis.h>
+#include <Radar/Common/DeviceInfo.h>
+#include <Radar/Doppler/ZD52/StandardMode/Config/ZD52SFrameParams.h>
+#include <Radar/Doppler/ZD52/StandardMode/Config/ZD52SLimits.h>
+#include <Radar/Doppler/ZD52/StandardMode/Config/ZD52SPulseConfigParams.h>
 
 #include <QObject>
 

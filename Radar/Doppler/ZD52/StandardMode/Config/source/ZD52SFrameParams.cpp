@@ -1,7 +1,7 @@
-#include "ZD52SFrameParams.h"
+#include <Radar/Doppler/ZD52/StandardMode/Config/ZD52SFrameParams.h>
 
-#include "ConfigNodes.h"
-#include "ZD52SPropertyTypes.h"
+#include <Radar/Common/Config/ConfigNodes.h>
+#include <Radar/Doppler/ZD52/StandardMode/Config/ZD52SPropertyTypes.h>
 
 #include <Core/JSONConfigurationObject.h>
 

@@ -1,6 +1,6 @@
-#include "ZD52SLimits.h"
+#include <Radar/Doppler/ZD52/StandardMode/Config/ZD52SLimits.h>
 
-#include "ZD52SPropertyTypes.h"
+#include <Radar/Doppler/ZD52/StandardMode/Config/ZD52SPropertyTypes.h>
 
 ZD52SLimits::ZD52SLimits(QObject* parent) : QObject(parent)
 {

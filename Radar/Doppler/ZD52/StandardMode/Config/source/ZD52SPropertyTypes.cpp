@@ -1,4 +1,4 @@
-#include "ZD52SPropertyTypes.h"
+#include <Radar/Doppler/ZD52/StandardMode/Config/ZD52SPropertyTypes.h>
 
 #include <QMetaType>
 

@@ -3,7 +3,7 @@
 // with Rx2, kept as one-antenna Rx and Tx sets), Tx power level and analog
 // baseband gain (the gain factor 3 .. 384 that the SDK record carries).
 
-#include "RadarAntennas.h"
+#include <Radar/Common/RadarAntennas.h>
 
 #include <QObject>
 

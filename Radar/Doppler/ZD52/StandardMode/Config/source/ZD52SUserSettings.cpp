@@ -1,4 +1,4 @@
-#include "ZD52SUserSettings.h"
+#include <Radar/Doppler/ZD52/StandardMode/Config/ZD52SUserSettings.h>
 
 ZD52SUserSettings::ZD52SUserSettings(RangeSpectrumUserSettings* rangeSpectrum,
                                      TimeDomainUserSettings* timeDomain, QObject* parent)

@@ -2,8 +2,8 @@
 // The chart settings the Doppler mode shows: the plug-in's shared
 // range-spectrum and time-domain settings, not owned.
 
-#include "RangeSpectrumUserSettings.h"
-#include "TimeDomainUserSettings.h"
+#include <Radar/Common/Config/RangeSpectrumUserSettings.h>
+#include <Radar/Common/Config/TimeDomainUserSettings.h>
 
 #include <QObject>
 

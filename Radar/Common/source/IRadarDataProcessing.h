@@ -2,8 +2,8 @@
 // The standard mode's acquisition and frame pipeline as the coordinator and
 // the view drive it.
 
-#include "IRadarRecordingParts.h"
-#include "RadarEventCode.h"
+#include <Radar/Common/IRadarRecordingParts.h>
+#include <Radar/Common/RadarEventCode.h>
 
 #include <Core/Constants.h>
 

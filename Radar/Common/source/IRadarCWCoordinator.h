@@ -2,7 +2,7 @@
 // The CW mode's coordinator as the mode's view sees it: the frame's
 // coordinator operations plus configuration apply and emission control.
 
-#include "IRadarSubmoduleCoordinator.h"
+#include <Radar/Common/IRadarSubmoduleCoordinator.h>
 
 #include <Core/Constants.h>
 

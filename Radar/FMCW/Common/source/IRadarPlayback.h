@@ -3,8 +3,8 @@
 // the frame source the acquisition pipeline pulls from, so that replayed
 // frames take the same path as a board's.
 
-#include "IRadarDataProvider.h"
-#include "RadarEventCode.h"
+#include <Radar/Common/RadarEventCode.h>
+#include <Radar/FMCW/Common/IRadarDataProvider.h>
 
 #include <Core/IPlayback.h>
 

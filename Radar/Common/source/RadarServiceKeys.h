@@ -2,9 +2,9 @@
 // Registry keys of the services that the radar module publishes for its
 // sub-modules.
 
-#include "IRadarFirmwareSource.h"
-#include "RangeSpectrumUserSettings.h"
-#include "TimeDomainUserSettings.h"
+#include <Radar/Common/Config/RangeSpectrumUserSettings.h>
+#include <Radar/Common/Config/TimeDomainUserSettings.h>
+#include <Radar/Common/IRadarFirmwareSource.h>
 
 #include <ServiceRegistry.h>
 
