@@ -4,6 +4,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 #include "check.h"
@@ -25,17 +26,21 @@ struct qdx_RDM_s
     qdx_RDM_Config_t config{};
     qdx::PpfftStage range;
     qdx::PpfftStage doppler;
-    // The range transforms write their spectra transposed, straight into
-    // dopplerIn: one contiguous sequence per range bin (bin b at b * S, chirp
-    // m at offset m), so the Doppler stage needs no gather. S is the Doppler
-    // size plus one cache line: with S a power of two the transposed writes
-    // of one transform would all fall into a few cache sets. Entries beyond
-    // the chirps are never written and stay zero (the Doppler zero padding);
-    // the Nyquist bin of the range transform has a sequence of its own at the
-    // end, which the map does not use.
+    // The range transforms write their spectra transposed into spectra: one
+    // contiguous sequence per range bin (bin b at b * S, chirp m at offset
+    // m), S being the chirps rounded up to a cache line plus one more line,
+    // so that the transposed writes of one transform spread over the cache
+    // sets. The Nyquist bin of the range transform has a sequence of its own
+    // at the end, which the map does not use. Only the chirps are stored:
+    // the zero padding of the Doppler transforms lives in dopplerIn, a block
+    // of kBlockBins sequences whose entries beyond the chirps are never
+    // written and stay zero. Copying each block's chirps there keeps the
+    // transforms' data a quarter of the padded size at the default sizes,
+    // so that it and the map stay in the core's cache across a frame.
     qdx::Buffer<float> rangeIn;            // chirps x range fft
     qdx::Buffer<float> meanChirp;          // range window
-    qdx::Buffer<qdx_Complex_t> dopplerIn;  // (bins + 1) x S
+    qdx::Buffer<qdx_Complex_t> spectra;    // (bins + 1) x S
+    qdx::Buffer<qdx_Complex_t> dopplerIn;  // kBlockBins x Doppler fft
     qdx::Buffer<qdx_Complex_t> dopplerOut; // kBlockBins x Doppler fft
     qdx::FftPlan rangePlan;
     qdx::FftPlan blockPlan; // the Doppler transforms of kBlockBins bins
@@ -43,7 +48,7 @@ struct qdx_RDM_s
 
     uint32_t bins() const { return range.fftSize() / 2; }
     uint32_t chirps() const { return doppler.windowSize(); }
-    uint32_t sequenceStride() const { return doppler.fftSize() + 8; }
+    uint32_t sequenceStride() const { return (chirps() + 7) / 8 * 8 + 8; }
     uint32_t blockBins() const { return bins() < kBlockBins ? bins() : kBlockBins; }
 
     bool init(const qdx_RDM_Config_t& cfg)
@@ -57,15 +62,13 @@ struct qdx_RDM_s
         const uint32_t dn = doppler.fftSize();
         const uint32_t s = sequenceStride();
         const uint32_t tail = bins() % blockBins();
-        // Block starts are kBlockBins sequences apart, 64 * S bytes: every
-        // block has the alignment of the first, as the plans require.
         return rangeIn.allocate(size_t(rn) * chirps()) && meanChirp.allocate(range.windowSize()) &&
-               dopplerIn.allocate(size_t(s) * (bins() + 1)) &&
+               spectra.allocate(size_t(s) * (bins() + 1)) && dopplerIn.allocate(size_t(dn) * blockBins()) &&
                dopplerOut.allocate(size_t(dn) * blockBins()) &&
-               rangePlan.makeR2CStrided(rn, chirps(), rangeIn.data(), dopplerIn.data(), s, 1) &&
-               blockPlan.makeC2CStrided(dn, blockBins(), dopplerIn.data(), 1, s, dopplerOut.data(), 1, dn,
+               rangePlan.makeR2CStrided(rn, chirps(), rangeIn.data(), spectra.data(), s, 1) &&
+               blockPlan.makeC2CStrided(dn, blockBins(), dopplerIn.data(), 1, dn, dopplerOut.data(), 1, dn,
                                         FFTW_FORWARD) &&
-               (tail == 0 || tailPlan.makeC2CStrided(dn, tail, dopplerIn.data(), 1, s, dopplerOut.data(), 1,
+               (tail == 0 || tailPlan.makeC2CStrided(dn, tail, dopplerIn.data(), 1, dn, dopplerOut.data(), 1,
                                                      dn, FFTW_FORWARD));
     }
 
@@ -123,8 +126,10 @@ struct qdx_RDM_s
         for (uint32_t first = 0; first < bins(); first += blockBins())
         {
             const uint32_t count = bins() - first < blockBins() ? bins() - first : blockBins();
-            (count == blockBins() ? blockPlan : tailPlan)
-                .execute(dopplerIn.data() + size_t(first) * s, dopplerOut.data());
+            for (uint32_t i = 0; i < count; ++i)
+                std::memcpy(dopplerIn.data() + size_t(i) * dn, spectra.data() + size_t(first + i) * s,
+                            sizeof(qdx_Complex_t) * chirps());
+            (count == blockBins() ? blockPlan : tailPlan).execute();
             for (uint32_t i = 0; i < count; ++i)
             {
                 const qdx_Complex_t* y = dopplerOut.data() + size_t(i) * dn;
