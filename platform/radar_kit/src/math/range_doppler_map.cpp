@@ -39,6 +39,7 @@ struct qdx_RDM_s
     // so that it and the map stay in the core's cache across a frame.
     qdx::Buffer<float> rangeIn;            // chirps x range fft
     qdx::Buffer<float> meanChirp;          // range window
+    qdx::Buffer<float> chirpMean;          // chirps
     qdx::Buffer<qdx_Complex_t> spectra;    // (bins + 1) x S
     qdx::Buffer<qdx_Complex_t> dopplerIn;  // kBlockBins x Doppler fft
     qdx::Buffer<qdx_Complex_t> dopplerOut; // kBlockBins x Doppler fft
@@ -63,7 +64,8 @@ struct qdx_RDM_s
         const uint32_t s = sequenceStride();
         const uint32_t tail = bins() % blockBins();
         return rangeIn.allocate(size_t(rn) * chirps()) && meanChirp.allocate(range.windowSize()) &&
-               spectra.allocate(size_t(s) * (bins() + 1)) && dopplerIn.allocate(size_t(dn) * blockBins()) &&
+               chirpMean.allocate(chirps()) && spectra.allocate(size_t(s) * (bins() + 1)) &&
+               dopplerIn.allocate(size_t(dn) * blockBins()) &&
                dopplerOut.allocate(size_t(dn) * blockBins()) &&
                rangePlan.makeR2CStrided(rn, chirps(), rangeIn.data(), spectra.data(), s, 1) &&
                blockPlan.makeC2CStrided(dn, blockBins(), dopplerIn.data(), 1, dn, dopplerOut.data(), 1, dn,
@@ -76,32 +78,43 @@ struct qdx_RDM_s
     // removal and window act on each range bin's sequence over the chirps;
     // being linear, they are applied to the chirps before the range
     // transforms instead, where they cost a pass over the samples rather
-    // than one over the spectra: the mean chirp is subtracted from every
-    // chirp, and chirp m is scaled by the Doppler window's m-th value.
+    // than one over the spectra. Chirp m with its own mean mu[m] removed and
+    // the range window wr applied has the mean over the chirps
+    // wr[i] (xbar[i] - mubar) at sample i (xbar the mean chirp, mubar the
+    // mean of mu), so one pass finds xbar and mu, and a second writes
+    // (x[m][i] - mu[m] - (xbar[i] - mubar)) wr[i] wd[m], wd the Doppler window.
     void rangeTransforms(const qdx_Matrix_R_s& input)
     {
         const uint32_t rn = range.fftSize();
         const uint32_t n = range.windowSize();
+        const uint32_t count = chirps();
         const qdx::kernels::Table& k = qdx::kernels::table();
-        for (uint32_t m = 0; m < chirps(); ++m)
-            range.loadReal(input.data + size_t(m) * input.stride, 1, rangeIn.data() + size_t(m) * rn);
-        const float* w = doppler.window();
+        float* centre = meanChirp.data();
+        for (uint32_t i = 0; i < n; ++i)
+            centre[i] = 0.0f;
+        float meanOfMeans = 0.0f;
+        if (doppler.meanRemoval() || range.meanRemoval())
+        {
+            for (uint32_t m = 0; m < count; ++m)
+            {
+                const float* chirp = input.data + size_t(m) * input.stride;
+                const float mu = doppler.meanRemoval() ? k.addRowSum(chirp, n, centre) : k.sum(chirp, 1, n);
+                chirpMean.data()[m] = range.meanRemoval() ? mu / float(n) : 0.0f;
+                meanOfMeans += chirpMean.data()[m];
+            }
+        }
         if (doppler.meanRemoval())
         {
-            float* mean = meanChirp.data();
+            const float mubar = meanOfMeans / float(count);
             for (uint32_t i = 0; i < n; ++i)
-                mean[i] = 0.0f;
-            for (uint32_t m = 0; m < chirps(); ++m)
-                k.addRow(rangeIn.data() + size_t(m) * rn, n, mean);
-            k.scaleRow(mean, n, 1.0f / float(chirps()));
-            for (uint32_t m = 0; m < chirps(); ++m)
-                k.centreScale(rangeIn.data() + size_t(m) * rn, mean, w[m], n);
+                centre[i] = centre[i] / float(count) - mubar;
         }
-        else
-        {
-            for (uint32_t m = 0; m < chirps(); ++m)
-                k.scaleRow(rangeIn.data() + size_t(m) * rn, n, w[m]);
-        }
+        const float* wr = range.window();
+        const float* wd = doppler.window();
+        const bool chirpMeans = doppler.meanRemoval() || range.meanRemoval();
+        for (uint32_t m = 0; m < count; ++m)
+            k.windowCentred(input.data + size_t(m) * input.stride, chirpMeans ? chirpMean.data()[m] : 0.0f,
+                            centre, wr, wd[m], n, rn, rangeIn.data() + size_t(m) * rn);
         rangePlan.execute();
     }
 
