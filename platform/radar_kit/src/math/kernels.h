@@ -35,6 +35,12 @@ struct Table
     // row[i] += c and row[i] *= f.
     void (*offsetRow)(float* row, uint32_t n, float c);
     void (*scaleRow)(float* row, uint32_t n, float f);
+    // acc[i] += row[i] for i < n; returns the sum of row[i].
+    float (*addRowSum)(const float* row, uint32_t n, float* acc);
+    // dst[i] := (src[i] - offset - centre[i]) * w[i] * scale for i < n, zeros
+    // up to padded.
+    void (*windowCentred)(const float* src, float offset, const float* centre, const float* w, float scale,
+                          uint32_t n, uint32_t padded, float* dst);
 };
 
 const Table& table();

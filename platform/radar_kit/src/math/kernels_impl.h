@@ -183,9 +183,34 @@ void scaleRow(float* row, uint32_t n, float f)
         row[i] *= f;
 }
 
+float addRowSum(const float* row, uint32_t n, float* acc)
+{
+    const float* __restrict r = row;
+    float* __restrict a = acc;
+    float s = 0.0f;
+    for (size_t i = 0; i < n; ++i)
+    {
+        a[i] += r[i];
+        s += r[i];
+    }
+    return s;
+}
+
+void windowCentred(const float* src, float offset, const float* centre, const float* w, float scale,
+                   uint32_t n, uint32_t padded, float* dst)
+{
+    const float* __restrict in = src;
+    const float* __restrict c = centre;
+    float* __restrict out = dst;
+    for (size_t i = 0; i < n; ++i)
+        out[i] = (in[i] - offset - c[i]) * (w[i] * scale);
+    for (size_t i = n; i < padded; ++i)
+        out[i] = 0.0f;
+}
+
 } // namespace
 
-const Table kTable = {sum,         windowReal,   windowComplex, addMagnitudes, addRow,
-                      centreScale, decibelsPeak, rootsPeak,     offsetRow,     scaleRow};
+const Table kTable = {sum,          windowReal, windowComplex, addMagnitudes, addRow,    centreScale,
+                      decibelsPeak, rootsPeak,  offsetRow,     scaleRow,      addRowSum, windowCentred};
 
 } // namespace qdx::kernels::QDX_KERNEL_NS

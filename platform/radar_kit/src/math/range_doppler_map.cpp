@@ -4,6 +4,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 #include "check.h"
@@ -25,17 +26,22 @@ struct qdx_RDM_s
     qdx_RDM_Config_t config{};
     qdx::PpfftStage range;
     qdx::PpfftStage doppler;
-    // The range transforms write their spectra transposed, straight into
-    // dopplerIn: one contiguous sequence per range bin (bin b at b * S, chirp
-    // m at offset m), so the Doppler stage needs no gather. S is the Doppler
-    // size plus one cache line: with S a power of two the transposed writes
-    // of one transform would all fall into a few cache sets. Entries beyond
-    // the chirps are never written and stay zero (the Doppler zero padding);
-    // the Nyquist bin of the range transform has a sequence of its own at the
-    // end, which the map does not use.
+    // The range transforms write their spectra transposed into spectra: one
+    // contiguous sequence per range bin (bin b at b * S, chirp m at offset
+    // m), S being the chirps rounded up to a cache line plus one more line,
+    // so that the transposed writes of one transform spread over the cache
+    // sets. The Nyquist bin of the range transform has a sequence of its own
+    // at the end, which the map does not use. Only the chirps are stored:
+    // the zero padding of the Doppler transforms lives in dopplerIn, a block
+    // of kBlockBins sequences whose entries beyond the chirps are never
+    // written and stay zero. Copying each block's chirps there keeps the
+    // transforms' data a quarter of the padded size at the default sizes,
+    // so that it and the map stay in the core's cache across a frame.
     qdx::Buffer<float> rangeIn;            // chirps x range fft
     qdx::Buffer<float> meanChirp;          // range window
-    qdx::Buffer<qdx_Complex_t> dopplerIn;  // (bins + 1) x S
+    qdx::Buffer<float> chirpMean;          // chirps
+    qdx::Buffer<qdx_Complex_t> spectra;    // (bins + 1) x S
+    qdx::Buffer<qdx_Complex_t> dopplerIn;  // kBlockBins x Doppler fft
     qdx::Buffer<qdx_Complex_t> dopplerOut; // kBlockBins x Doppler fft
     qdx::FftPlan rangePlan;
     qdx::FftPlan blockPlan; // the Doppler transforms of kBlockBins bins
@@ -43,7 +49,7 @@ struct qdx_RDM_s
 
     uint32_t bins() const { return range.fftSize() / 2; }
     uint32_t chirps() const { return doppler.windowSize(); }
-    uint32_t sequenceStride() const { return doppler.fftSize() + 8; }
+    uint32_t sequenceStride() const { return (chirps() + 7) / 8 * 8 + 8; }
     uint32_t blockBins() const { return bins() < kBlockBins ? bins() : kBlockBins; }
 
     bool init(const qdx_RDM_Config_t& cfg)
@@ -57,15 +63,14 @@ struct qdx_RDM_s
         const uint32_t dn = doppler.fftSize();
         const uint32_t s = sequenceStride();
         const uint32_t tail = bins() % blockBins();
-        // Block starts are kBlockBins sequences apart, 64 * S bytes: every
-        // block has the alignment of the first, as the plans require.
         return rangeIn.allocate(size_t(rn) * chirps()) && meanChirp.allocate(range.windowSize()) &&
-               dopplerIn.allocate(size_t(s) * (bins() + 1)) &&
+               chirpMean.allocate(chirps()) && spectra.allocate(size_t(s) * (bins() + 1)) &&
+               dopplerIn.allocate(size_t(dn) * blockBins()) &&
                dopplerOut.allocate(size_t(dn) * blockBins()) &&
-               rangePlan.makeR2CStrided(rn, chirps(), rangeIn.data(), dopplerIn.data(), s, 1) &&
-               blockPlan.makeC2CStrided(dn, blockBins(), dopplerIn.data(), 1, s, dopplerOut.data(), 1, dn,
+               rangePlan.makeR2CStrided(rn, chirps(), rangeIn.data(), spectra.data(), s, 1) &&
+               blockPlan.makeC2CStrided(dn, blockBins(), dopplerIn.data(), 1, dn, dopplerOut.data(), 1, dn,
                                         FFTW_FORWARD) &&
-               (tail == 0 || tailPlan.makeC2CStrided(dn, tail, dopplerIn.data(), 1, s, dopplerOut.data(), 1,
+               (tail == 0 || tailPlan.makeC2CStrided(dn, tail, dopplerIn.data(), 1, dn, dopplerOut.data(), 1,
                                                      dn, FFTW_FORWARD));
     }
 
@@ -73,32 +78,43 @@ struct qdx_RDM_s
     // removal and window act on each range bin's sequence over the chirps;
     // being linear, they are applied to the chirps before the range
     // transforms instead, where they cost a pass over the samples rather
-    // than one over the spectra: the mean chirp is subtracted from every
-    // chirp, and chirp m is scaled by the Doppler window's m-th value.
+    // than one over the spectra. Chirp m with its own mean mu[m] removed and
+    // the range window wr applied has the mean over the chirps
+    // wr[i] (xbar[i] - mubar) at sample i (xbar the mean chirp, mubar the
+    // mean of mu), so one pass finds xbar and mu, and a second writes
+    // (x[m][i] - mu[m] - (xbar[i] - mubar)) wr[i] wd[m], wd the Doppler window.
     void rangeTransforms(const qdx_Matrix_R_s& input)
     {
         const uint32_t rn = range.fftSize();
         const uint32_t n = range.windowSize();
+        const uint32_t count = chirps();
         const qdx::kernels::Table& k = qdx::kernels::table();
-        for (uint32_t m = 0; m < chirps(); ++m)
-            range.loadReal(input.data + size_t(m) * input.stride, 1, rangeIn.data() + size_t(m) * rn);
-        const float* w = doppler.window();
+        float* centre = meanChirp.data();
+        for (uint32_t i = 0; i < n; ++i)
+            centre[i] = 0.0f;
+        float meanOfMeans = 0.0f;
+        if (doppler.meanRemoval() || range.meanRemoval())
+        {
+            for (uint32_t m = 0; m < count; ++m)
+            {
+                const float* chirp = input.data + size_t(m) * input.stride;
+                const float mu = doppler.meanRemoval() ? k.addRowSum(chirp, n, centre) : k.sum(chirp, 1, n);
+                chirpMean.data()[m] = range.meanRemoval() ? mu / float(n) : 0.0f;
+                meanOfMeans += chirpMean.data()[m];
+            }
+        }
         if (doppler.meanRemoval())
         {
-            float* mean = meanChirp.data();
+            const float mubar = meanOfMeans / float(count);
             for (uint32_t i = 0; i < n; ++i)
-                mean[i] = 0.0f;
-            for (uint32_t m = 0; m < chirps(); ++m)
-                k.addRow(rangeIn.data() + size_t(m) * rn, n, mean);
-            k.scaleRow(mean, n, 1.0f / float(chirps()));
-            for (uint32_t m = 0; m < chirps(); ++m)
-                k.centreScale(rangeIn.data() + size_t(m) * rn, mean, w[m], n);
+                centre[i] = centre[i] / float(count) - mubar;
         }
-        else
-        {
-            for (uint32_t m = 0; m < chirps(); ++m)
-                k.scaleRow(rangeIn.data() + size_t(m) * rn, n, w[m]);
-        }
+        const float* wr = range.window();
+        const float* wd = doppler.window();
+        const bool chirpMeans = doppler.meanRemoval() || range.meanRemoval();
+        for (uint32_t m = 0; m < count; ++m)
+            k.windowCentred(input.data + size_t(m) * input.stride, chirpMeans ? chirpMean.data()[m] : 0.0f,
+                            centre, wr, wd[m], n, rn, rangeIn.data() + size_t(m) * rn);
         rangePlan.execute();
     }
 
@@ -123,8 +139,10 @@ struct qdx_RDM_s
         for (uint32_t first = 0; first < bins(); first += blockBins())
         {
             const uint32_t count = bins() - first < blockBins() ? bins() - first : blockBins();
-            (count == blockBins() ? blockPlan : tailPlan)
-                .execute(dopplerIn.data() + size_t(first) * s, dopplerOut.data());
+            for (uint32_t i = 0; i < count; ++i)
+                std::memcpy(dopplerIn.data() + size_t(i) * dn, spectra.data() + size_t(first + i) * s,
+                            sizeof(qdx_Complex_t) * chirps());
+            (count == blockBins() ? blockPlan : tailPlan).execute();
             for (uint32_t i = 0; i < count; ++i)
             {
                 const qdx_Complex_t* y = dopplerOut.data() + size_t(i) * dn;

@@ -36,6 +36,32 @@ uint32_t withController(const qdx_CW_Controller_t* controller, qdx_Sim_Op_t op, 
     return report(fn(board), function, __LINE__);
 }
 
+// Runs fn() for a controller whose operation needs no board state, without
+// the board's mutex, so that it never waits for a frame being captured or
+// fetched. The board's reachability and session are atomic; a closed board
+// has session 0, which no controller holds, so the session check also
+// covers the open flag.
+template <typename Fn>
+uint32_t withReachableController(const qdx_CW_Controller_t* controller, qdx_Sim_Op_t op, const char* function,
+                                 Fn fn)
+{
+    if (!controller)
+    {
+        return report(QDX_ERROR_NULL_POINTER, function, __LINE__);
+    }
+    const Board& board = *controller->board;
+    uint32_t code = injected(op, board.uuid);
+    if (code != 0)
+    {
+        return code == QDX_SIM_EMPTY_RESULT ? 0 : report(code, function, __LINE__);
+    }
+    if (!board.online() || controller->session == 0 || board.session != controller->session)
+    {
+        return report(QDX_ERROR_COMMUNICATION_LOST, function, __LINE__);
+    }
+    return report(fn(), function, __LINE__);
+}
+
 uint32_t setAntenna(uint32_t& mask, uint32_t count, uint32_t antenna, int enabled)
 {
     if (antenna >= count)
@@ -322,10 +348,9 @@ extern "C"
                                                      float* max_hz)
     {
         QDX_CW_NEED(config && min_hz && max_hz);
-        return QDX_CW_OP(QDX_SIM_OP_CW_SAMPLING_RATE_LIMITS, {
-            (void)board;
-            return cwSamplingRateLimits(*config, *min_hz, *max_hz);
-        });
+        return withReachableController(controller, QDX_SIM_OP_CW_SAMPLING_RATE_LIMITS, __func__,
+                                       [&]() -> uint32_t
+                                       { return cwSamplingRateLimits(*config, *min_hz, *max_hz); });
     }
 
     QDX_API uint32_t qdx_cw_capture_frame(qdx_CW_Controller_t* controller, qdx_Frame_R_t* frame)

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <functional>
 #include <thread>
 
@@ -455,6 +456,128 @@ TEST_F(KitSpectrum, RangeDopplerMapOfUnevenSizes)
     EXPECT_LT(db.at(6, dopplerFft / 2), -50.0f);
     for (size_t i = 0; i < lin.data.size(); ++i)
         ASSERT_NEAR(db.data[i], 20.0 * std::log10(double(lin.data[i])), 3e-4) << i;
+}
+
+// Normalised Hamming or Hanning window of n points (a0 - (1 - a0) cos).
+std::vector<double> cosineWindow(uint32_t n, double a0)
+{
+    std::vector<double> w(n, 1.0);
+    double sum = 0;
+    for (uint32_t i = 0; i < n && n > 1; ++i)
+        sum += w[i] = a0 - (1 - a0) * std::cos(2 * kPi * i / (n - 1));
+    for (double& v : w)
+        v = n > 1 ? v * n / sum : 1.0;
+    return w;
+}
+
+// The map's definition computed plainly, in double with direct DFTs: the
+// scaled magnitudes raised to the threshold, relative to their maximum.
+std::vector<double> referenceMap(const RealMatrix& frame, const qdx_RDM_Config_t& cfg)
+{
+    using Complex = std::complex<double>;
+    const qdx_PPFFT_Config_t& r = cfg.range_fft_config;
+    const qdx_PPFFT_Config_t& d = cfg.doppler_fft_config;
+    const uint32_t samples = r.window.size, chirps = d.window.size, bins = r.fft_size / 2, dn = d.fft_size;
+    const std::vector<double> wr =
+        cosineWindow(samples, r.window.type == QDX_MATH_WINDOW_HAMMING ? 0.54 : 0.5);
+    const std::vector<double> wd =
+        cosineWindow(chirps, d.window.type == QDX_MATH_WINDOW_HAMMING ? 0.54 : 0.5);
+    std::vector<Complex> spectra(size_t(chirps) * bins); // chirp m, bin b at m * bins + b
+    for (uint32_t m = 0; m < chirps; ++m)
+    {
+        const float* chirp = frame.data.data() + size_t(m) * frame.m.stride;
+        double mean = 0;
+        for (uint32_t n = 0; n < samples && r.mean_removal; ++n)
+            mean += chirp[n] / double(samples);
+        for (uint32_t b = 0; b < bins; ++b)
+            for (uint32_t n = 0; n < samples; ++n)
+                spectra[size_t(m) * bins + b] +=
+                    (chirp[n] - mean) * wr[n] * std::polar(1.0, -2 * kPi * b * n / r.fft_size);
+    }
+    const double magFactor = 2.0 / (double(samples) * chirps);
+    std::vector<double> map(size_t(bins) * dn);
+    for (uint32_t b = 0; b < bins; ++b)
+    {
+        Complex mean = 0;
+        for (uint32_t m = 0; m < chirps && d.mean_removal; ++m)
+            mean += spectra[size_t(m) * bins + b] / double(chirps);
+        for (uint32_t j = 0; j < dn; ++j)
+        {
+            Complex y = 0;
+            for (uint32_t m = 0; m < chirps; ++m)
+                y += (spectra[size_t(m) * bins + b] - mean) * wd[m] * std::polar(1.0, -2 * kPi * j * m / dn);
+            map[size_t(b) * dn + (j + dn / 2) % dn] =
+                std::max(std::abs(y) * magFactor, double(cfg.threshold));
+        }
+    }
+    const double peak = *std::max_element(map.begin(), map.end());
+    for (double& v : map)
+        v /= peak;
+    return map;
+}
+
+// The map against its plain computation over sizes that are odd, not powers
+// of two, zero padded or not, with and without mean removal, in every
+// output scale: every cell within 2e-6 of the maximum (float transforms'
+// rounding), the decibels also within 1e-4 dB (3e-5 of the cell).
+TEST_F(KitSpectrum, RangeDopplerMapMatchesItsPlainComputation)
+{
+    struct Case
+    {
+        uint32_t samples, rangeFft, chirps, dopplerFft;
+        bool meanRemoval;
+        float threshold;
+    };
+    const Case cases[] = {{128, 256, 64, 256, true, 1e-6f}, {17, 17, 9, 9, false, 1e-9f},
+                          {31, 64, 13, 40, true, 1e-6f},    {20, 50, 7, 33, true, 1e-3f},
+                          {96, 96, 48, 48, false, 1e-7f},   {1, 2, 1, 2, false, 1e-6f}};
+    for (const Case& c : cases)
+    {
+        RealMatrix frame(c.chirps, c.samples);
+        addTarget(frame, 0.31 * c.samples, 0.27 * c.chirps, 0.2);
+        addTarget(frame, 0.12 * c.samples, -0.15 * c.chirps, 0.004);
+        addTarget(frame, 0.4 * c.samples, 0, 0.5);
+        for (uint32_t m = 0; m < c.chirps; ++m)
+            for (uint32_t n = 0; n < c.samples; ++n)
+                frame.at(m, n) += 0.5f + 0.01f * float((m * 7 + n * 13) % 11);
+        qdx_RDM_Config_t cfg{};
+        cfg.threshold = c.threshold;
+        cfg.range_fft_config =
+            stage(QDX_MATH_FFT_TYPE_R2C, c.rangeFft, QDX_MATH_WINDOW_HANNING, c.samples, true, c.meanRemoval);
+        cfg.doppler_fft_config = stage(QDX_MATH_FFT_TYPE_C2C, c.dopplerFft, QDX_MATH_WINDOW_HAMMING, c.chirps,
+                                       true, c.meanRemoval);
+        const std::vector<double> expected = referenceMap(frame, cfg);
+        for (uint32_t scale : {QDX_MATH_SCALE_TYPE_LINEAR, QDX_MATH_SCALE_TYPE_DECIBEL_10LOG,
+                               QDX_MATH_SCALE_TYPE_DECIBEL_20LOG})
+        {
+            cfg.output_scale_type = scale;
+            qdx_RDM_s* rdm = qdx_rangedopplermap_create(&cfg);
+            ASSERT_NE(rdm, nullptr);
+            // A row stride wider than the row: cells past each row stay untouched.
+            const uint32_t bins = c.rangeFft / 2, stride = c.dopplerFft + 3;
+            std::vector<float> out(size_t(bins) * stride, -7.0f);
+            qdx_Matrix_R_s map{out.data(), bins, c.dopplerFft, stride, 0};
+            qdx_rangedopplermap_run(rdm, &frame.m, &map);
+            qdx_rangedopplermap_destroy(rdm);
+            ASSERT_EQ(qdx_error_get(), 0u);
+            const double factor = scale == QDX_MATH_SCALE_TYPE_DECIBEL_10LOG ? 10 : 20;
+            for (uint32_t b = 0; b < bins; ++b)
+            {
+                for (uint32_t j = 0; j < c.dopplerFft; ++j)
+                {
+                    const double want = expected[size_t(b) * c.dopplerFft + j];
+                    const float got = out[size_t(b) * stride + j];
+                    // Decibels are compared as the linear cells they stand for.
+                    const double linear =
+                        scale == QDX_MATH_SCALE_TYPE_LINEAR ? got : std::pow(10.0, got / factor);
+                    ASSERT_NEAR(linear, want, 2e-6 + 3e-5 * want)
+                        << c.samples << " " << c.chirps << " scale " << scale << " bin " << b << " col " << j;
+                }
+                for (uint32_t j = c.dopplerFft; j < stride; ++j)
+                    ASSERT_EQ(out[size_t(b) * stride + j], -7.0f);
+            }
+        }
+    }
 }
 
 TEST_F(KitSpectrum, RangeDopplerMapChecks)
