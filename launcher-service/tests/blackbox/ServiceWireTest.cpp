@@ -145,8 +145,8 @@ TEST(ServiceWire, AChunkedBodyOverTheLimitGetsItsReply)
     for (int i = 0; i < 24; ++i)
         request += "10000\r\n" + chunk + "\r\n";
     request += "0\r\n\r\n";
-    // The reply used to depend on how much had arrived when the loop read
-    // it: several tries.
+    // The reply must not depend on how much of the body has arrived when the
+    // loop reads it, which differs from one try to the next: several tries.
     for (int attempt = 0; attempt < 5; ++attempt)
     {
         SCOPED_TRACE(attempt);
