@@ -22,6 +22,7 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_L
 
 add_library(launcher_core STATIC
   src/launcher/files/FileUtil.cpp
+  src/launcher/files/Descriptors.cpp
   src/launcher/files/SaveTemporary.cpp
   src/launcher/files/Json.cpp
   src/launcher/files/FolderLock.cpp
@@ -37,6 +38,7 @@ add_library(launcher_core STATIC
   src/launcher/registry/PlainLayout.cpp
   src/launcher/registry/PlainStateFile.cpp
   src/launcher/registry/HistoryReplyEntries.cpp
+  src/launcher/registry/StateFileStamps.cpp
   src/launcher/registry/ToolWorkspace.cpp
   src/launcher/registry/InstalledTools.cpp
   src/launcher/registry/ToolRegistry.cpp

@@ -1,5 +1,6 @@
 #include "launcher/registry/ToolWorkspace.h"
 
+#include "launcher/files/Descriptors.h"
 #include "launcher/files/FileUtil.h"
 #include "launcher/log/ServiceLog.h"
 #include "launcher/registry/FeatureId.h"
@@ -27,74 +28,6 @@ namespace
 
 constexpr const char* kStateFile = "state.json";
 
-// Removes name below the open folder dirfd with everything in it. Symbolic
-// links are removed themselves, never followed.
-bool removeTreeAt(int dirfd, const std::string& name, std::string* error)
-{
-    struct stat st
-    {
-    };
-    if (::fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-    {
-        if (errno == ENOENT)
-            return true;
-        if (error)
-            *error = "stat " + name + ": " + errnoText(errno);
-        return false;
-    }
-    if (S_ISDIR(st.st_mode))
-    {
-        int fd = ::openat(dirfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
-        {
-            if (error)
-                *error = "open " + name + ": " + errnoText(errno);
-            return false;
-        }
-        DIR* dir = ::fdopendir(fd);
-        if (!dir)
-        {
-            ::close(fd);
-            if (error)
-                *error = "open " + name + ": " + errnoText(errno);
-            return false;
-        }
-        std::vector<std::string> names;
-        while (struct dirent* e = ::readdir(dir))
-        {
-            std::string n = e->d_name;
-            if (n != "." && n != "..")
-                names.push_back(n);
-        }
-        bool ok = true;
-        for (const std::string& n : names)
-        {
-            if (!removeTreeAt(::dirfd(dir), n, error))
-            {
-                ok = false;
-                break;
-            }
-        }
-        ::closedir(dir);
-        if (!ok)
-            return false;
-        if (::unlinkat(dirfd, name.c_str(), AT_REMOVEDIR) != 0)
-        {
-            if (error)
-                *error = "remove " + name + ": " + errnoText(errno);
-            return false;
-        }
-        return true;
-    }
-    if (::unlinkat(dirfd, name.c_str(), 0) != 0 && errno != ENOENT)
-    {
-        if (error)
-            *error = "remove " + name + ": " + errnoText(errno);
-        return false;
-    }
-    return true;
-}
-
 // The end of a state file with at least one entry: the last entry's "}",
 // then the closing of the history and of the document.
 constexpr const char* kClosing = " ]\n}";
@@ -114,41 +47,6 @@ void appendEntryText(std::string& out, const SentStateStruct& state)
         if (c == '\n')
             out += "  ";
     }
-}
-
-bool readFd(int fd, std::string& content, std::string* error)
-{
-    content.clear();
-    char buffer[65536];
-    for (;;)
-    {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-        {
-            if (error)
-                *error = "read: " + errnoText(errno);
-            return false;
-        }
-        if (n == 0)
-            return true;
-        content.append(buffer, static_cast<size_t>(n));
-    }
-}
-
-bool writeAllAt(int fd, const std::string& text, off_t at)
-{
-    for (size_t done = 0; done < text.size();)
-    {
-        ssize_t n = ::pwrite(fd, text.data() + done, text.size() - done, at + static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 // A whole-file check of a state file in the service's layout, holding one
@@ -194,26 +92,6 @@ bool isRegularFile(int fd, off_t& size)
     return true;
 }
 
-// Copies the bytes [begin, end) of one descriptor to the end of another.
-bool copyRange(int from, off_t begin, off_t end, int to)
-{
-    std::string buffer(size_t{256} << 10, '\0');
-    while (begin < end)
-    {
-        const size_t want =
-            static_cast<size_t>(std::min<off_t>(end - begin, static_cast<off_t>(buffer.size())));
-        const ssize_t n = ::pread(from, buffer.data(), want, begin);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        if (!writeAll(to, std::string_view(buffer.data(), static_cast<size_t>(n))))
-            return false;
-        begin += n;
-    }
-    return true;
-}
-
 // A JSON text as it stands in a plain file, decoded.
 std::string decodedText(std::string_view quoted)
 {
@@ -225,26 +103,6 @@ std::string decodedText(std::string_view quoted)
 std::string headText(const std::string& featureId)
 {
     return "{\n \"featureID\": " + json::dumpSafe(Json(featureId)) + ",\n \"history\": [\n";
-}
-
-bool readAt(int fd, std::string& out, off_t begin, off_t end)
-{
-    out.resize(static_cast<size_t>(end - begin));
-    for (size_t done = 0; done < out.size();)
-    {
-        const ssize_t n = ::pread(fd, out.data() + done, out.size() - done, begin + static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-bool sameTime(const timespec& a, const timespec& b)
-{
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
 // Whether a state file that does not parse was left so by an append cut
@@ -274,94 +132,23 @@ bool endsAsACutAppend(std::string_view content, size_t boundary)
 
 } // namespace
 
-bool ToolWorkspace::sameFile(const Stamp& a, const Stamp& b)
-{
-    return a.device == b.device && a.inode == b.inode && a.size == b.size &&
-           sameTime(a.modified, b.modified) && sameTime(a.changed, b.changed);
-}
-
-bool ToolWorkspace::stampOf(int fd, Stamp& stamp)
-{
-    struct stat st
-    {
-    };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    stamp.device = st.st_dev;
-    stamp.inode = st.st_ino;
-    stamp.size = st.st_size;
-    stamp.modified = st.st_mtim;
-    stamp.changed = st.st_ctim;
-    return true;
-}
-
-void ToolWorkspace::remember(const std::string& featureId, int fd, off_t tailBegin,
-                             std::string_view tail) const
-{
-    Stamp stamp;
-    std::string read;
-    if (!stampOf(fd, stamp) || tailBegin <= 0 || tailBegin >= stamp.size)
-        return forget(featureId);
-    if (tail.empty())
-    {
-        if (!readAt(fd, read, tailBegin, stamp.size))
-            return forget(featureId);
-        tail = read;
-    }
-    if (static_cast<off_t>(tail.size()) != stamp.size - tailBegin)
-        return forget(featureId);
-    stamp.tailBegin = tailBegin;
-    stamp.tailHash = std::hash<std::string_view>{}(tail);
-    std::lock_guard<std::mutex> lock(stampsMutex_);
-    stamps_[featureId] = stamp;
-}
-
-bool ToolWorkspace::unchanged(const std::string& featureId, int fd, off_t& size) const
-{
-    Stamp now;
-    if (!stampOf(fd, now))
-        return false;
-    size = now.size;
-    Stamp known;
-    {
-        std::lock_guard<std::mutex> lock(stampsMutex_);
-        auto it = stamps_.find(featureId);
-        if (it == stamps_.end() || !sameFile(it->second, now))
-            return false;
-        known = it->second;
-    }
-    // What the append keeps and what it overwrites, read back: the head
-    // that names the tool, and the last entry with the closing.
-    const std::string head = headText(featureId);
-    std::string bytes;
-    if (static_cast<off_t>(head.size()) > known.tailBegin ||
-        !readAt(fd, bytes, 0, static_cast<off_t>(head.size())) || bytes != head ||
-        !readAt(fd, bytes, known.tailBegin, now.size) ||
-        std::hash<std::string_view>{}(bytes) != known.tailHash)
-        return false;
-    return true;
-}
-
 void ToolWorkspace::rememberWritten(const std::string& featureId, const fs::path& file,
                                     const std::string& text, size_t lastEntryBytes) const
 {
     const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return forget(featureId);
+    {
+        stamps_.forget(featureId);
+        return;
+    }
     // The last entry, its line feed and the closing end the text.
     const size_t tail = lastEntryBytes + 1 + std::char_traits<char>::length(kClosing);
     if (lastEntryBytes == 0 || tail >= text.size())
-        forget(featureId);
+        stamps_.forget(featureId);
     else
-        remember(featureId, fd, static_cast<off_t>(text.size() - tail),
-                 std::string_view(text).substr(text.size() - tail));
+        stamps_.remember(featureId, fd, static_cast<off_t>(text.size() - tail),
+                         std::string_view(text).substr(text.size() - tail));
     ::close(fd);
-}
-
-void ToolWorkspace::forget(const std::string& featureId) const
-{
-    std::lock_guard<std::mutex> lock(stampsMutex_);
-    stamps_.erase(featureId);
 }
 
 bool ToolWorkspace::folderOf(const std::string& featureId, fs::path& folder, std::string* error) const
@@ -464,12 +251,12 @@ bool ToolWorkspace::appendInPlace(const SentStateStruct& state, const std::strin
     off_t size = 0;
     bool plain = isRegularFile(fd, size);
     bool ownHead = true;
-    if (plain && !unchanged(featureId, fd, size))
+    if (plain && !stamps_.unchanged(featureId, fd, headText(featureId), size))
     {
         // Not as this service last left it, as after a restart or a change
         // by another program: a file in its layout is checked an entry at a
         // time instead of read whole.
-        forget(featureId);
+        stamps_.forget(featureId);
         const PlainScan scan = scanPlain(fd, size);
         plain = scan.step == PlainStateFile::Step::End && scan.count > 0;
         const std::string head = headText(featureId);
@@ -510,14 +297,14 @@ bool ToolWorkspace::appendInPlace(const SentStateStruct& state, const std::strin
         // next use.
         if (::ftruncate(fd, size) == 0)
             writeAllAt(fd, end, size - static_cast<off_t>(endLength));
-        forget(featureId);
+        stamps_.forget(featureId);
         ::close(fd);
         if (error)
             *error = "write " + file.string() + ": " + errnoText(err);
         failed = true;
         return false;
     }
-    remember(featureId, fd, at + 2, std::string_view(text).substr(2));
+    stamps_.remember(featureId, fd, at + 2, std::string_view(text).substr(2));
     ::close(fd);
     return true;
 }
@@ -572,7 +359,7 @@ bool ToolWorkspace::replaceKeepingNewest(int fd, off_t size, const SentStateStru
             return ok;
         },
         error);
-    forget(featureId);
+    stamps_.forget(featureId);
     if (!done)
     {
         failed = true;
@@ -582,7 +369,7 @@ bool ToolWorkspace::replaceKeepingNewest(int fd, off_t size, const SentStateStru
     if (again >= 0)
     {
         const std::string tail = entry + closing;
-        remember(featureId, again, static_cast<off_t>(written - tail.size()), tail);
+        stamps_.remember(featureId, again, static_cast<off_t>(written - tail.size()), tail);
         ::close(again);
     }
     if (dropped)
@@ -593,7 +380,7 @@ bool ToolWorkspace::replaceKeepingNewest(int fd, off_t size, const SentStateStru
 bool ToolWorkspace::openStateFile(const std::string& featureId, const fs::path& file, int& fd,
                                   std::string* error) const
 {
-    forget(featureId);
+    stamps_.forget(featureId);
     // A file that cannot be opened holds no history yet. Reading asks for
     // read access alone, so a history on a read-only disk is read. Lacking a
     // descriptor is no empty history but a failure, and so is anything but
@@ -640,8 +427,10 @@ bool ToolWorkspace::loadOpen(const std::string& featureId, const fs::path& file,
 {
     history.clear();
     std::string content;
-    if (!readFd(fd, content, error))
+    if (!readToEnd(fd, content))
     {
+        if (error)
+            *error = "read: " + errnoText(errno);
         ::close(fd);
         return false;
     }
@@ -688,7 +477,7 @@ bool ToolWorkspace::loadContent(const std::string& featureId, const fs::path& fi
     // failure.
     // A file read whole is not appended to in place: it need not be in the
     // service's layout, and the next save checks it again.
-    forget(featureId);
+    stamps_.forget(featureId);
     std::string parseError;
     if (parseStateFile(content, history, &parseError))
     {
@@ -815,7 +604,7 @@ bool ToolWorkspace::openHistoryReply(const std::string& featureId,
         const PlainScan scan = scanPlain(fd, size);
         if (scan.step == PlainStateFile::Step::End)
         {
-            remember(featureId, fd, scan.last);
+            stamps_.remember(featureId, fd, scan.last);
             if (scan.count == 0)
                 ::close(fd);
             else
@@ -826,7 +615,7 @@ bool ToolWorkspace::openHistoryReply(const std::string& featureId,
     }
     // Another layout is decoded whole, once for all the readers of this
     // version of the file.
-    std::shared_ptr<const std::string> held = heldReply(featureId, fd);
+    std::shared_ptr<const std::string> held = stamps_.heldReply(featureId, fd);
     if (held)
     {
         ::close(fd);
@@ -836,13 +625,8 @@ bool ToolWorkspace::openHistoryReply(const std::string& featureId,
         // Shared only when the file's last change lies in an earlier tick of
         // the clock that stamps files: a change from now on, in place and of
         // the same size, still gets another change time.
-        timespec tick{};
-        ::clock_gettime(CLOCK_REALTIME_COARSE, &tick);
-        Stamp before;
-        const bool shareable =
-            stampOf(fd, before) &&
-            (before.changed.tv_sec < tick.tv_sec ||
-             (before.changed.tv_sec == tick.tv_sec && before.changed.tv_nsec < tick.tv_nsec));
+        StateFileStamps::Stamp before;
+        const bool shareable = StateFileStamps::settledStamp(fd, before);
         std::vector<SentStateStruct> history;
         auto text = std::make_shared<std::string>();
         const int kept = shareable ? ::dup(fd) : -1;
@@ -855,42 +639,13 @@ bool ToolWorkspace::openHistoryReply(const std::string& featureId,
         held = std::move(text);
         if (kept >= 0)
         {
-            keepHeldReply(featureId, before, kept, held);
+            stamps_.keepHeldReply(featureId, before, kept, held);
             ::close(kept);
         }
     }
     if (!held->empty())
         entries = std::make_unique<HeldHistoryEntries>(std::move(held));
     return true;
-}
-
-std::shared_ptr<const std::string> ToolWorkspace::heldReply(const std::string& featureId, int fd) const
-{
-    Stamp now;
-    if (!stampOf(fd, now))
-        return nullptr;
-    std::lock_guard<std::mutex> lock(stampsMutex_);
-    auto it = heldReplies_.find(featureId);
-    if (it == heldReplies_.end())
-        return nullptr;
-    auto text = it->second.text.lock();
-    if (!text || !sameFile(it->second.stamp, now))
-    {
-        heldReplies_.erase(it);
-        return nullptr;
-    }
-    return text;
-}
-
-void ToolWorkspace::keepHeldReply(const std::string& featureId, const Stamp& before, int fd,
-                                  const std::shared_ptr<const std::string>& text) const
-{
-    // Only for a file that did not change while it was decoded.
-    Stamp now;
-    if (!stampOf(fd, now) || !sameFile(before, now))
-        return;
-    std::lock_guard<std::mutex> lock(stampsMutex_);
-    heldReplies_[featureId] = HeldReply{now, text};
 }
 
 bool ToolWorkspace::readCurrentState(const std::string& featureId, SentStateStruct& current, bool& found,
@@ -933,7 +688,7 @@ bool ToolWorkspace::readCurrentState(const std::string& featureId, SentStateStru
         }
         if (step == PlainStateFile::Step::End)
         {
-            remember(featureId, fd, last);
+            stamps_.remember(featureId, fd, last);
             ::close(fd);
             if (count > 0)
             {
