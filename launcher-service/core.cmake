@@ -39,6 +39,7 @@ add_library(launcher_core STATIC
   src/launcher/registry/PlainStateFile.cpp
   src/launcher/registry/HistoryReplyEntries.cpp
   src/launcher/registry/StateFileStamps.cpp
+  src/launcher/registry/StateFileText.cpp
   src/launcher/registry/ToolWorkspace.cpp
   src/launcher/registry/InstalledTools.cpp
   src/launcher/registry/ToolRegistry.cpp

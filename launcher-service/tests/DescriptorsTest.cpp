@@ -73,9 +73,9 @@ TEST_F(Descriptors, PositionalReadAndWriteLeaveTheOffsetAlone)
 {
     const int fd = open("f", "0123456789");
     ASSERT_EQ(::lseek(fd, 3, SEEK_SET), 3);
-    ASSERT_TRUE(writeAllAt(fd, "ab", 8));    // over the end: the file grows
-    ASSERT_TRUE(writeAllAt(fd, "", 100));    // nothing to write is no failure
-    ASSERT_TRUE(writeAllAt(fd, "XY", 12));   // past the end: a hole before it
+    ASSERT_TRUE(writeAllAt(fd, "ab", 8));  // over the end: the file grows
+    ASSERT_TRUE(writeAllAt(fd, "", 100));  // nothing to write is no failure
+    ASSERT_TRUE(writeAllAt(fd, "XY", 12)); // past the end: a hole before it
     std::string out;
     ASSERT_TRUE(readAt(fd, out, 6, 14));
     EXPECT_EQ(out, std::string("67ab\0\0XY", 8));

@@ -42,8 +42,7 @@ namespace
 
 // One positional transfer loop for reads and writes: call moves at most
 // count bytes at an offset and returns what pread or pwrite return.
-template <typename Call>
-bool wholeAt(size_t total, off_t at, Call call)
+template <typename Call> bool wholeAt(size_t total, off_t at, Call call)
 {
     for (size_t done = 0; done < total;)
     {
@@ -62,13 +61,15 @@ bool wholeAt(size_t total, off_t at, Call call)
 bool readAt(int fd, std::string& out, off_t begin, off_t end)
 {
     out.resize(static_cast<size_t>(end - begin));
-    return wholeAt(out.size(), begin, [&](size_t done, size_t count, off_t at)
+    return wholeAt(out.size(), begin,
+                   [&](size_t done, size_t count, off_t at)
                    { return ::pread(fd, out.data() + done, count, at); });
 }
 
 bool writeAllAt(int fd, std::string_view text, off_t at)
 {
-    return wholeAt(text.size(), at, [&](size_t done, size_t count, off_t offset)
+    return wholeAt(text.size(), at,
+                   [&](size_t done, size_t count, off_t offset)
                    { return ::pwrite(fd, text.data() + done, count, offset); });
 }
 

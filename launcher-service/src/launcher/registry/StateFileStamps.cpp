@@ -68,7 +68,8 @@ void StateFileStamps::remember(const std::string& featureId, int fd, off_t tailB
     stamps_[featureId] = stamp;
 }
 
-bool StateFileStamps::unchanged(const std::string& featureId, int fd, std::string_view head, off_t& size) const
+bool StateFileStamps::unchanged(const std::string& featureId, int fd, std::string_view head,
+                                off_t& size) const
 {
     Stamp now;
     if (!stampOf(fd, now))

@@ -6,6 +6,7 @@
 #include "launcher/registry/FeatureId.h"
 #include "launcher/registry/PlainStateFile.h"
 #include "launcher/registry/Rfc3339.h"
+#include "launcher/registry/StateFileText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -21,33 +22,11 @@ namespace launcher
 {
 
 namespace fs = std::filesystem;
-using json::Json;
 
 namespace
 {
 
 constexpr const char* kStateFile = "state.json";
-
-// The end of a state file with at least one entry: the last entry's "}",
-// then the closing of the history and of the document.
-constexpr const char* kClosing = " ]\n}";
-constexpr const char* kEntriesEnd = "\n  }\n ]\n}";
-// Where one entry ends and the next begins; JSON text holds no raw line
-// feed, so this is structure, never part of a value.
-constexpr const char* kEntryBoundary = "\n  },";
-
-// One history entry as the file holds it, indented two levels.
-void appendEntryText(std::string& out, const SentStateStruct& state)
-{
-    const std::string entry = json::dumpSafe(toJson(state), 1);
-    out += "  ";
-    for (char c : entry)
-    {
-        out += c;
-        if (c == '\n')
-            out += "  ";
-    }
-}
 
 // A whole-file check of a state file in the service's layout, holding one
 // entry at a time.
@@ -99,37 +78,6 @@ std::string decodedText(std::string_view quoted)
     return value && value->is_string() ? value->get<std::string>() : std::string();
 }
 
-// The head of a state file of this tool, up to its first entry.
-std::string headText(const std::string& featureId)
-{
-    return "{\n \"featureID\": " + json::dumpSafe(Json(featureId)) + ",\n \"history\": [\n";
-}
-
-// Whether a state file that does not parse was left so by an append cut
-// short. Such an append overwrote the closing after the last entry with ",",
-// a line feed and the next entry and closing, and stopped somewhere in that
-// text, so what follows the comma after the last whole entry is a part of it
-// or, when only a few bytes went out, the rest of the old closing. A file
-// that ends otherwise was changed by someone else and is not mended.
-bool endsAsACutAppend(std::string_view content, size_t boundary)
-{
-    const std::string_view rest = content.substr(boundary + std::char_traits<char>::length(kEntryBoundary));
-    for (std::string_view leftover : {" ]\n}", "\n]\n}", "\n \n}", "\n  }"})
-        if (rest == leftover)
-            return true;
-    const std::string_view next = "\n  {";
-    if (rest.substr(0, next.size()) != next.substr(0, std::min(next.size(), rest.size())))
-        return false;
-    // The closing after the new entry is its last text: only its end may be
-    // missing.
-    const std::string_view closed = "\n  }\n ]";
-    const size_t close = rest.find(closed);
-    if (close == std::string_view::npos)
-        return true;
-    const std::string_view after = rest.substr(close + closed.size());
-    return after.empty() || after == "\n";
-}
-
 } // namespace
 
 void ToolWorkspace::rememberWritten(const std::string& featureId, const fs::path& file,
@@ -142,7 +90,7 @@ void ToolWorkspace::rememberWritten(const std::string& featureId, const fs::path
         return;
     }
     // The last entry, its line feed and the closing end the text.
-    const size_t tail = lastEntryBytes + 1 + std::char_traits<char>::length(kClosing);
+    const size_t tail = lastEntryBytes + 1 + state_file::kClosing.size();
     if (lastEntryBytes == 0 || tail >= text.size())
         stamps_.forget(featureId);
     else
@@ -186,59 +134,13 @@ bool ToolWorkspace::isToolFolderExist(const std::string& featureId, fs::path& fo
 std::string ToolWorkspace::formatStateFile(const std::string& featureId,
                                            const std::vector<SentStateStruct>& history)
 {
-    // The text of the whole document indented by one blank, written entry by
-    // entry: a long history never exists as one JSON tree in memory.
-    std::string out = "{\n \"featureID\": " + json::dumpSafe(Json(featureId)) + ",\n \"history\": ";
-    if (history.empty())
-        return out + "[]\n}";
-    out += "[\n";
-    for (size_t i = 0; i < history.size(); ++i)
-    {
-        appendEntryText(out, history[i]);
-        out += i + 1 < history.size() ? ",\n" : "\n";
-    }
-    return out + kClosing;
+    return state_file::format(featureId, history);
 }
 
 bool ToolWorkspace::parseStateFile(const std::string& content, std::vector<SentStateStruct>& history,
                                    std::string* error)
 {
-    history.clear();
-    auto value = json::parseWhole(content, error);
-    if (!value)
-        return false;
-    if (value->is_null())
-        return true;
-    if (!value->is_object())
-    {
-        if (error)
-            *error = std::string("json: cannot unmarshal ") + value->type_name() +
-                     " into SaveAllStatesToFileStruct";
-        return false;
-    }
-    json::RecordReader r(*value);
-    std::string featureId;
-    if (!r.text("featureID", featureId))
-    {
-        if (error)
-            *error = r.error();
-        return false;
-    }
-    const Json* list = r.member("history");
-    if (list && !decodeArray(*list, history, error))
-        return false;
-    for (const auto& s : history)
-    {
-        Instant at;
-        if (!s.Timestamp.empty() && !parseRfc3339(s.Timestamp, at))
-        {
-            if (error)
-                *error = "parsing time \"" + s.Timestamp + "\" as RFC 3339";
-            history.clear();
-            return false;
-        }
-    }
-    return true;
+    return state_file::parse(content, history, error);
 }
 
 bool ToolWorkspace::appendInPlace(const SentStateStruct& state, const std::string& featureId,
@@ -251,7 +153,7 @@ bool ToolWorkspace::appendInPlace(const SentStateStruct& state, const std::strin
     off_t size = 0;
     bool plain = isRegularFile(fd, size);
     bool ownHead = true;
-    if (plain && !stamps_.unchanged(featureId, fd, headText(featureId), size))
+    if (plain && !stamps_.unchanged(featureId, fd, state_file::headText(featureId), size))
     {
         // Not as this service last left it, as after a restart or a change
         // by another program: a file in its layout is checked an entry at a
@@ -259,28 +161,28 @@ bool ToolWorkspace::appendInPlace(const SentStateStruct& state, const std::strin
         stamps_.forget(featureId);
         const PlainScan scan = scanPlain(fd, size);
         plain = scan.step == PlainStateFile::Step::End && scan.count > 0;
-        const std::string head = headText(featureId);
+        const std::string head = state_file::headText(featureId);
         std::string bytes;
         ownHead = plain && scan.first == static_cast<off_t>(head.size()) &&
                   readAt(fd, bytes, 0, scan.first) && bytes == head;
     }
-    const size_t endLength = std::char_traits<char>::length(kEntriesEnd);
+    const size_t endLength = state_file::kEntriesEnd.size();
     std::string end(endLength, '\0');
     plain = plain && size >= static_cast<off_t>(endLength) &&
             ::pread(fd, end.data(), endLength, size - static_cast<off_t>(endLength)) ==
                 static_cast<ssize_t>(endLength) &&
-            end == kEntriesEnd;
+            end == state_file::kEntriesEnd;
     if (!plain)
     {
         ::close(fd);
         return false;
     }
     // Over the closing: ",", the entry, a new closing.
-    const off_t at = size - static_cast<off_t>(std::char_traits<char>::length(kClosing)) - 1;
+    const off_t at = size - static_cast<off_t>(state_file::kClosing.size()) - 1;
     std::string text = ",\n";
-    appendEntryText(text, state);
+    state_file::appendEntryText(text, state);
     text += "\n";
-    text += kClosing;
+    text += state_file::kClosing;
     const bool over = static_cast<std::uint64_t>(at) + text.size() > maxHistoryBytes_;
     if (!ownHead || over)
     {
@@ -314,14 +216,14 @@ bool ToolWorkspace::replaceKeepingNewest(int fd, off_t size, const SentStateStru
                                          bool& failed, std::string* error) const
 {
     std::string entry;
-    appendEntryText(entry, state);
+    state_file::appendEntryText(entry, state);
     const std::string_view between = ",\n";
-    const std::string closing = std::string("\n") + kClosing;
+    const std::string closing = "\n" + std::string(state_file::kClosing);
     const off_t entriesEnd = size - static_cast<off_t>(closing.size());
     PlainStateFile plain(fd, size);
     if (plain.readHead() != PlainStateFile::Step::Entry)
         return false;
-    const std::string head = headText(featureId);
+    const std::string head = state_file::headText(featureId);
     // The newest entries that leave room for the new one within a quarter
     // below the limit, so that a history at the limit is cut now and then,
     // not on every save.
@@ -479,27 +381,21 @@ bool ToolWorkspace::loadContent(const std::string& featureId, const fs::path& fi
     // service's layout, and the next save checks it again.
     stamps_.forget(featureId);
     std::string parseError;
-    if (parseStateFile(content, history, &parseError))
+    if (state_file::parse(content, history, &parseError))
     {
         ::close(fd);
         return true;
     }
-    if (!json::parseWhole(content))
+    // An append cut short: the history up to the entry before it, closed
+    // again, replaces the file.
+    std::string mended;
+    std::vector<SentStateStruct> kept;
+    if (state_file::mendCutAppend(content, mended) && state_file::parse(mended, kept, nullptr) &&
+        writeFileAtomic(file, mended, nullptr))
     {
-        // An append cut short: the history up to the entry before it, closed
-        // again, replaces the file.
-        const size_t boundary = content.rfind(kEntryBoundary);
-        if (boundary != std::string::npos && endsAsACutAppend(content, boundary))
-        {
-            std::string mended = content.substr(0, boundary + 4) + "\n" + kClosing;
-            std::vector<SentStateStruct> kept;
-            if (parseStateFile(mended, kept, nullptr) && writeFileAtomic(file, mended, nullptr))
-            {
-                ::close(fd);
-                history = std::move(kept);
-                return true;
-            }
-        }
+        ::close(fd);
+        history = std::move(kept);
+        return true;
     }
     ::close(fd);
     if (error)
@@ -531,14 +427,14 @@ bool ToolWorkspace::writeSaveCurrentStateToFile(const SentStateStruct& state, co
         }
     }
     history.push_back(state);
-    const size_t dropped = dropOldestBeyondLimit(featureId, history);
+    const size_t dropped = state_file::dropOldestBeyondLimit(featureId, history, maxHistoryBytes_);
     // A file not known whole is written beside and renamed over, so a crash
     // leaves the old or the new history and never a torn file.
-    const std::string text = formatStateFile(featureId, history);
+    const std::string text = state_file::format(featureId, history);
     if (!writeFileAtomic(file, text, error))
         return false;
     std::string last;
-    appendEntryText(last, history.back());
+    state_file::appendEntryText(last, history.back());
     rememberWritten(featureId, file, text, last.size());
     if (dropped)
         logDropped(featureId, dropped);
@@ -550,31 +446,6 @@ void ToolWorkspace::logDropped(const std::string& featureId, size_t dropped) con
     addLogInfo("State history of " + featureId + " reached " + std::to_string(maxHistoryBytes_) +
                    " bytes: its oldest " + std::to_string(dropped) + " entries were dropped",
                LogInfo);
-}
-
-size_t ToolWorkspace::dropOldestBeyondLimit(const std::string& featureId,
-                                            std::vector<SentStateStruct>& history) const
-{
-    const std::string empty = formatStateFile(featureId, {});
-    std::vector<size_t> sizes;
-    sizes.reserve(history.size());
-    std::uint64_t total = empty.size();
-    std::string text;
-    for (const SentStateStruct& s : history)
-    {
-        text.clear();
-        appendEntryText(text, s);
-        sizes.push_back(text.size() + 2);
-        total += sizes.back();
-    }
-    if (total <= maxHistoryBytes_)
-        return 0;
-    const std::uint64_t target = maxHistoryBytes_ / 4 * 3;
-    size_t dropped = 0;
-    while (dropped + 1 < history.size() && total > target)
-        total -= sizes[dropped++];
-    history.erase(history.begin(), history.begin() + static_cast<std::ptrdiff_t>(dropped));
-    return dropped;
 }
 
 bool ToolWorkspace::readToolAllStatesFromJSONFile(const std::string& featureId,

@@ -110,8 +110,6 @@ private:
     bool replaceKeepingNewest(int fd, off_t size, const SentStateStruct& state, const std::string& featureId,
                               const std::filesystem::path& file, bool keepAll, bool& failed,
                               std::string* error) const;
-    // The same for a history held whole; the number of entries dropped.
-    size_t dropOldestBeyondLimit(const std::string& featureId, std::vector<SentStateStruct>& history) const;
     void logDropped(const std::string& featureId, size_t dropped) const;
     // The state file opened for reading, forgetting its stamp; fd -1 when it
     // holds no history to read. False when no descriptor is to be had.
