@@ -34,9 +34,9 @@ add_library(launcher_core STATIC
   src/launcher/registry/Records.cpp
   src/launcher/registry/Rfc3339.cpp
   src/launcher/registry/ToolDetails.cpp
-  src/launcher/registry/PlainEntryStream.cpp
-  src/launcher/registry/PlainLayout.cpp
-  src/launcher/registry/PlainStateFile.cpp
+  src/launcher/registry/ServiceLayoutEntryStream.cpp
+  src/launcher/registry/ServiceLayout.cpp
+  src/launcher/registry/ServiceLayoutFile.cpp
   src/launcher/registry/HistoryReplyEntries.cpp
   src/launcher/registry/StateFileStamps.cpp
   src/launcher/registry/StateFileText.cpp

@@ -104,7 +104,8 @@ TEST(StateFileText, TheCapDropsTheFewestOldestEntriesDownToThreeQuarters)
         {
             EXPECT_LE(state_file::format("t", kept).size(), limit / 4 * 3 + 1) << limit;
         }
-        std::vector<SentStateStruct> oneMore(all.end() - static_cast<std::ptrdiff_t>(kept.size() + 1), all.end());
+        std::vector<SentStateStruct> oneMore(all.end() - static_cast<std::ptrdiff_t>(kept.size() + 1),
+                                             all.end());
         EXPECT_GT(state_file::format("t", oneMore).size(), limit / 4 * 3) << "no more dropped than needed";
     }
 }

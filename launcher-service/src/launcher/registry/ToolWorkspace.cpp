@@ -4,8 +4,8 @@
 #include "launcher/files/FileUtil.h"
 #include "launcher/log/ServiceLog.h"
 #include "launcher/registry/FeatureId.h"
-#include "launcher/registry/PlainStateFile.h"
 #include "launcher/registry/Rfc3339.h"
+#include "launcher/registry/ServiceLayoutFile.h"
 #include "launcher/registry/StateFileText.h"
 
 #include <algorithm>
@@ -28,38 +28,6 @@ namespace
 
 constexpr const char* kStateFile = "state.json";
 
-// A whole-file check of a state file in the service's layout, holding one
-// entry at a time.
-struct PlainScan
-{
-    PlainStateFile::Step step = PlainStateFile::Step::NotPlain; // End when plain
-    off_t first = 0;                                            // the first entry
-    off_t end = 0;                                              // after the last entry
-    off_t last = 0;                                             // the last entry
-    size_t count = 0;
-    std::uint64_t replyBytes = 0; // compact entries and their commas
-};
-
-PlainScan scanPlain(int fd, off_t size)
-{
-    PlainScan scan;
-    PlainStateFile file(fd, size);
-    scan.step = file.readHead();
-    scan.first = file.firstEntry();
-    PlainStateFile::Entry entry;
-    while (scan.step == PlainStateFile::Step::Entry)
-    {
-        scan.step = file.next(entry);
-        if (scan.step != PlainStateFile::Step::Entry)
-            break;
-        scan.replyBytes += entry.compactSize() + (scan.count ? 1 : 0);
-        ++scan.count;
-        scan.last = entry.begin;
-        scan.end = entry.end;
-    }
-    return scan;
-}
-
 bool isRegularFile(int fd, off_t& size)
 {
     struct stat st
@@ -71,7 +39,7 @@ bool isRegularFile(int fd, off_t& size)
     return true;
 }
 
-// A JSON text as it stands in a plain file, decoded.
+// A JSON text as it stands in a file in the service's layout, decoded.
 std::string decodedText(std::string_view quoted)
 {
     auto value = json::parseWhole(quoted);
@@ -151,28 +119,28 @@ bool ToolWorkspace::appendInPlace(const SentStateStruct& state, const std::strin
     if (fd < 0)
         return false;
     off_t size = 0;
-    bool plain = isRegularFile(fd, size);
+    bool ownLayout = isRegularFile(fd, size);
     bool ownHead = true;
-    if (plain && !stamps_.unchanged(featureId, fd, state_file::headText(featureId), size))
+    if (ownLayout && !stamps_.unchanged(featureId, fd, state_file::headText(featureId), size))
     {
         // Not as this service last left it, as after a restart or a change
         // by another program: a file in its layout is checked an entry at a
         // time instead of read whole.
         stamps_.forget(featureId);
-        const PlainScan scan = scanPlain(fd, size);
-        plain = scan.step == PlainStateFile::Step::End && scan.count > 0;
+        const ServiceLayoutFile::Scan scan = ServiceLayoutFile::scan(fd, size);
+        ownLayout = scan.step == ServiceLayoutFile::Step::End && scan.count > 0;
         const std::string head = state_file::headText(featureId);
         std::string bytes;
-        ownHead = plain && scan.first == static_cast<off_t>(head.size()) &&
+        ownHead = ownLayout && scan.first == static_cast<off_t>(head.size()) &&
                   readAt(fd, bytes, 0, scan.first) && bytes == head;
     }
     const size_t endLength = state_file::kEntriesEnd.size();
     std::string end(endLength, '\0');
-    plain = plain && size >= static_cast<off_t>(endLength) &&
-            ::pread(fd, end.data(), endLength, size - static_cast<off_t>(endLength)) ==
-                static_cast<ssize_t>(endLength) &&
-            end == state_file::kEntriesEnd;
-    if (!plain)
+    ownLayout = ownLayout && size >= static_cast<off_t>(endLength) &&
+                ::pread(fd, end.data(), endLength, size - static_cast<off_t>(endLength)) ==
+                    static_cast<ssize_t>(endLength) &&
+                end == state_file::kEntriesEnd;
+    if (!ownLayout)
     {
         ::close(fd);
         return false;
@@ -220,8 +188,8 @@ bool ToolWorkspace::replaceKeepingNewest(int fd, off_t size, const SentStateStru
     const std::string_view between = ",\n";
     const std::string closing = "\n" + std::string(state_file::kClosing);
     const off_t entriesEnd = size - static_cast<off_t>(closing.size());
-    PlainStateFile plain(fd, size);
-    if (plain.readHead() != PlainStateFile::Step::Entry)
+    ServiceLayoutFile reader(fd, size);
+    if (reader.readHead() != ServiceLayoutFile::Step::Entry)
         return false;
     const std::string head = state_file::headText(featureId);
     // The newest entries that leave room for the new one within a quarter
@@ -233,18 +201,18 @@ bool ToolWorkspace::replaceKeepingNewest(int fd, off_t size, const SentStateStru
                                      static_cast<off_t>(entry.size() + between.size() + closing.size());
     off_t keep = entriesEnd;
     size_t dropped = 0;
-    PlainStateFile::Entry e;
+    ServiceLayoutFile::Entry e;
     for (;;)
     {
-        const PlainStateFile::Step step = plain.next(e);
-        if (step == PlainStateFile::Step::Entry && e.begin < entriesEnd - room)
+        const ServiceLayoutFile::Step step = reader.next(e);
+        if (step == ServiceLayoutFile::Step::Entry && e.begin < entriesEnd - room)
         {
             ++dropped;
             continue;
         }
-        if (step == PlainStateFile::Step::Entry)
+        if (step == ServiceLayoutFile::Step::Entry)
             keep = e.begin;
-        else if (step != PlainStateFile::Step::End)
+        else if (step != ServiceLayoutFile::Step::End)
             return false; // read whole and cut by the general path
         break;
     }
@@ -472,8 +440,8 @@ bool ToolWorkspace::openHistoryReply(const std::string& featureId,
     off_t size = 0;
     if (isRegularFile(fd, size) && size > 0)
     {
-        const PlainScan scan = scanPlain(fd, size);
-        if (scan.step == PlainStateFile::Step::End)
+        const ServiceLayoutFile::Scan scan = ServiceLayoutFile::scan(fd, size);
+        if (scan.step == ServiceLayoutFile::Step::End)
         {
             stamps_.remember(featureId, fd, scan.last);
             if (scan.count == 0)
@@ -534,15 +502,16 @@ bool ToolWorkspace::readCurrentState(const std::string& featureId, SentStateStru
     {
         // The latest time wins, the first of equal ones; an entry without a
         // valid time wins only as the first.
-        PlainStateFile plain(fd, size);
-        PlainStateFile::Step step = plain.readHead();
-        PlainStateFile::Entry e;
+        ServiceLayoutFile reader(fd, size);
+        ServiceLayoutFile::Step step = reader.readHead();
+        ServiceLayoutFile::Entry e;
         std::string state, time, payload;
         Instant bestAt{};
         bool bestValid = false;
         size_t count = 0;
         off_t last = 0;
-        while (step == PlainStateFile::Step::Entry && (step = plain.next(e)) == PlainStateFile::Step::Entry)
+        while (step == ServiceLayoutFile::Step::Entry &&
+               (step = reader.next(e)) == ServiceLayoutFile::Step::Entry)
         {
             last = e.begin;
             const std::string_view bare = e.time.substr(1, e.time.size() - 2);
@@ -557,7 +526,7 @@ bool ToolWorkspace::readCurrentState(const std::string& featureId, SentStateStru
                 bestValid = valid;
             }
         }
-        if (step == PlainStateFile::Step::End)
+        if (step == ServiceLayoutFile::Step::End)
         {
             stamps_.remember(featureId, fd, last);
             ::close(fd);
