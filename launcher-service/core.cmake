@@ -40,6 +40,7 @@ add_library(launcher_core STATIC
   src/launcher/registry/HistoryReplyEntries.cpp
   src/launcher/registry/StateFileStamps.cpp
   src/launcher/registry/StateFileText.cpp
+  src/launcher/registry/StateFileAppend.cpp
   src/launcher/registry/ToolWorkspace.cpp
   src/launcher/registry/InstalledTools.cpp
   src/launcher/registry/ToolRegistry.cpp

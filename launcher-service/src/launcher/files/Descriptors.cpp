@@ -13,6 +13,17 @@
 namespace launcher
 {
 
+bool isRegularFile(int fd, off_t& size)
+{
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    size = st.st_size;
+    return true;
+}
+
 bool readToEnd(int fd, std::string& content, size_t firstChunk)
 {
     size_t chunk = std::max<size_t>(firstChunk, 1);

@@ -11,6 +11,9 @@ namespace launcher
 // for: each retries interrupted and partial calls, so a caller sees either
 // all its bytes or a failure with errno set.
 
+// True with the size when fd is open on a regular file.
+bool isRegularFile(int fd, off_t& size);
+
 // Reads from fd's offset to the end of the file, appending to content. The
 // first read asks for firstChunk bytes: with the file's size plus one, a
 // regular file is read in one call, since a read that returns less than it

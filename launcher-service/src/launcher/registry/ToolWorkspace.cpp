@@ -2,10 +2,10 @@
 
 #include "launcher/files/Descriptors.h"
 #include "launcher/files/FileUtil.h"
-#include "launcher/log/ServiceLog.h"
 #include "launcher/registry/FeatureId.h"
 #include "launcher/registry/Rfc3339.h"
 #include "launcher/registry/ServiceLayoutFile.h"
+#include "launcher/registry/StateFileAppend.h"
 #include "launcher/registry/StateFileText.h"
 
 #include <algorithm>
@@ -27,17 +27,6 @@ namespace
 {
 
 constexpr const char* kStateFile = "state.json";
-
-bool isRegularFile(int fd, off_t& size)
-{
-    struct stat st
-    {
-    };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    size = st.st_size;
-    return true;
-}
 
 // A JSON text as it stands in a file in the service's layout, decoded.
 std::string decodedText(std::string_view quoted)
@@ -109,142 +98,6 @@ bool ToolWorkspace::parseStateFile(const std::string& content, std::vector<SentS
                                    std::string* error)
 {
     return state_file::parse(content, history, error);
-}
-
-bool ToolWorkspace::appendInPlace(const SentStateStruct& state, const std::string& featureId,
-                                  const fs::path& file, bool& failed, std::string* error) const
-{
-    failed = false;
-    const int fd = ::open(file.c_str(), O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    off_t size = 0;
-    bool ownLayout = isRegularFile(fd, size);
-    bool ownHead = true;
-    if (ownLayout && !stamps_.unchanged(featureId, fd, state_file::headText(featureId), size))
-    {
-        // Not as this service last left it, as after a restart or a change
-        // by another program: a file in its layout is checked an entry at a
-        // time instead of read whole.
-        stamps_.forget(featureId);
-        const ServiceLayoutFile::Scan scan = ServiceLayoutFile::scan(fd, size);
-        ownLayout = scan.step == ServiceLayoutFile::Step::End && scan.count > 0;
-        const std::string head = state_file::headText(featureId);
-        std::string bytes;
-        ownHead = ownLayout && scan.first == static_cast<off_t>(head.size()) &&
-                  readAt(fd, bytes, 0, scan.first) && bytes == head;
-    }
-    const size_t endLength = state_file::kEntriesEnd.size();
-    std::string end(endLength, '\0');
-    ownLayout = ownLayout && size >= static_cast<off_t>(endLength) &&
-                ::pread(fd, end.data(), endLength, size - static_cast<off_t>(endLength)) ==
-                    static_cast<ssize_t>(endLength) &&
-                end == state_file::kEntriesEnd;
-    if (!ownLayout)
-    {
-        ::close(fd);
-        return false;
-    }
-    // Over the closing: ",", the entry, a new closing.
-    const off_t at = size - static_cast<off_t>(state_file::kClosing.size()) - 1;
-    std::string text = ",\n";
-    state_file::appendEntryText(text, state);
-    text += "\n";
-    text += state_file::kClosing;
-    const bool over = static_cast<std::uint64_t>(at) + text.size() > maxHistoryBytes_;
-    if (!ownHead || over)
-    {
-        // A head naming another tool (a file copied from its folder) is
-        // written anew, since every save names the tool it saves for.
-        const bool replaced = replaceKeepingNewest(fd, size, state, featureId, file, !over, failed, error);
-        ::close(fd);
-        return replaced;
-    }
-    if (!writeAllAt(fd, text, at) || ::fdatasync(fd) != 0)
-    {
-        const int err = errno;
-        // Put the old end back; what cannot be put back is mended at the
-        // next use.
-        if (::ftruncate(fd, size) == 0)
-            writeAllAt(fd, end, size - static_cast<off_t>(endLength));
-        stamps_.forget(featureId);
-        ::close(fd);
-        if (error)
-            *error = "write " + file.string() + ": " + errnoText(err);
-        failed = true;
-        return false;
-    }
-    stamps_.remember(featureId, fd, at + 2, std::string_view(text).substr(2));
-    ::close(fd);
-    return true;
-}
-
-bool ToolWorkspace::replaceKeepingNewest(int fd, off_t size, const SentStateStruct& state,
-                                         const std::string& featureId, const fs::path& file, bool keepAll,
-                                         bool& failed, std::string* error) const
-{
-    std::string entry;
-    state_file::appendEntryText(entry, state);
-    const std::string_view between = ",\n";
-    const std::string closing = "\n" + std::string(state_file::kClosing);
-    const off_t entriesEnd = size - static_cast<off_t>(closing.size());
-    ServiceLayoutFile reader(fd, size);
-    if (reader.readHead() != ServiceLayoutFile::Step::Entry)
-        return false;
-    const std::string head = state_file::headText(featureId);
-    // The newest entries that leave room for the new one within a quarter
-    // below the limit, so that a history at the limit is cut now and then,
-    // not on every save.
-    const off_t target = static_cast<off_t>(maxHistoryBytes_ / 4 * 3);
-    const off_t room = keepAll ? entriesEnd
-                               : target - static_cast<off_t>(head.size()) -
-                                     static_cast<off_t>(entry.size() + between.size() + closing.size());
-    off_t keep = entriesEnd;
-    size_t dropped = 0;
-    ServiceLayoutFile::Entry e;
-    for (;;)
-    {
-        const ServiceLayoutFile::Step step = reader.next(e);
-        if (step == ServiceLayoutFile::Step::Entry && e.begin < entriesEnd - room)
-        {
-            ++dropped;
-            continue;
-        }
-        if (step == ServiceLayoutFile::Step::Entry)
-            keep = e.begin;
-        else if (step != ServiceLayoutFile::Step::End)
-            return false; // read whole and cut by the general path
-        break;
-    }
-    std::uint64_t written = 0;
-    const bool done = writeFileAtomicWith(
-        file,
-        [&](int out)
-        {
-            const bool ok = writeAll(out, head) && copyRange(fd, keep, entriesEnd, out) &&
-                            (keep == entriesEnd || writeAll(out, between)) && writeAll(out, entry) &&
-                            writeAll(out, closing);
-            written = head.size() + static_cast<std::uint64_t>(entriesEnd - keep) +
-                      (keep == entriesEnd ? 0 : between.size()) + entry.size() + closing.size();
-            return ok;
-        },
-        error);
-    stamps_.forget(featureId);
-    if (!done)
-    {
-        failed = true;
-        return false;
-    }
-    const int again = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (again >= 0)
-    {
-        const std::string tail = entry + closing;
-        stamps_.remember(featureId, again, static_cast<off_t>(written - tail.size()), tail);
-        ::close(again);
-    }
-    if (dropped)
-        logDropped(featureId, dropped);
-    return true;
 }
 
 bool ToolWorkspace::openStateFile(const std::string& featureId, const fs::path& file, int& fd,
@@ -379,7 +232,7 @@ bool ToolWorkspace::writeSaveCurrentStateToFile(const SentStateStruct& state, co
         return false;
     fs::path file = folder / kStateFile;
     bool failed = false;
-    if (appendInPlace(state, featureId, file, failed, error))
+    if (StateFileAppend(stamps_, maxHistoryBytes_).append(state, featureId, file, failed, error))
         return true;
     if (failed)
         return false;
@@ -405,15 +258,8 @@ bool ToolWorkspace::writeSaveCurrentStateToFile(const SentStateStruct& state, co
     state_file::appendEntryText(last, history.back());
     rememberWritten(featureId, file, text, last.size());
     if (dropped)
-        logDropped(featureId, dropped);
+        logDroppedEntries(featureId, maxHistoryBytes_, dropped);
     return true;
-}
-
-void ToolWorkspace::logDropped(const std::string& featureId, size_t dropped) const
-{
-    addLogInfo("State history of " + featureId + " reached " + std::to_string(maxHistoryBytes_) +
-                   " bytes: its oldest " + std::to_string(dropped) + " entries were dropped",
-               LogInfo);
 }
 
 bool ToolWorkspace::readToolAllStatesFromJSONFile(const std::string& featureId,

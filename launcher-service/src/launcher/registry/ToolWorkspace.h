@@ -33,6 +33,9 @@ namespace launcher
 // client can grow it without bound. Files in the service's layout are read
 // an entry at a time; only files in other layouts are read whole, and their
 // readers share one reply text.
+//
+// The append is StateFileAppend's, the whole text and its mending
+// StateFileText's, what is known of each file StateFileStamps'.
 class ToolWorkspace
 {
 public:
@@ -97,20 +100,6 @@ private:
     // Remembers a file just written whole with this text.
     void rememberWritten(const std::string& featureId, const std::filesystem::path& file,
                          const std::string& text, std::size_t lastEntryBytes) const;
-    // Appends in place; false when the file is not known whole and not in
-    // the service's layout (nothing written then) or the write failed
-    // (failed and error set).
-    bool appendInPlace(const SentStateStruct& state, const std::string& featureId,
-                       const std::filesystem::path& file, bool& failed, std::string* error) const;
-    // For a save that would pass the limit: the file replaced by its newest
-    // entries and state. False with failed unset when the file turns out not
-    // to be in the service's layout.
-    // With keepAll, nothing is dropped: the file is written again with its
-    // own head, as when its "featureID" names another tool.
-    bool replaceKeepingNewest(int fd, off_t size, const SentStateStruct& state, const std::string& featureId,
-                              const std::filesystem::path& file, bool keepAll, bool& failed,
-                              std::string* error) const;
-    void logDropped(const std::string& featureId, size_t dropped) const;
     // The state file opened for reading, forgetting its stamp; fd -1 when it
     // holds no history to read. False when no descriptor is to be had.
     bool openStateFile(const std::string& featureId, const std::filesystem::path& file, int& fd,
