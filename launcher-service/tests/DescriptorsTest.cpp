@@ -46,10 +46,11 @@ protected:
     std::vector<int> fds_;
 };
 
-TEST_F(Descriptors, ReadToEndAppendsTheRestOfTheFileWhateverTheFirstChunk)
+TEST_F(Descriptors, ReadToEndAppendsTheRestOfTheFileWhateverTheSizeHint)
 {
     const std::string bytes = pattern(300000);
-    for (size_t first : {size_t{1}, size_t{4096}, bytes.size() - 100, bytes.size() + 1, size_t{1} << 20})
+    for (size_t first :
+         {size_t{0}, size_t{1}, size_t{4096}, bytes.size() - 100, bytes.size() + 1, size_t{1} << 20})
     {
         const int fd = open("f", bytes, O_RDONLY);
         ASSERT_EQ(::lseek(fd, 100, SEEK_SET), 100);

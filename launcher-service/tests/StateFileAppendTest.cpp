@@ -1,7 +1,7 @@
 #include "launcher/registry/StateFileAppend.h"
 
-#include "launcher/registry/StateFileText.h"
 #include "TempDir.h"
+#include "launcher/registry/StateFileText.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -70,7 +70,8 @@ TEST_F(Append, AFileNotInTheServicesLayoutIsLeftAsItIs)
     const std::string cases[] = {
         "",
         state_file::format("t", {}),
-        "{\"featureID\":\"t\",\"history\":[{\"state\":\"a\",\"Timestamp\":\"2026-01-02T03:04:05Z\",\"payload\":\"\"}]}",
+        "{\"featureID\":\"t\",\"history\":[{\"state\":\"a\",\"Timestamp\":\"2026-01-02T03:04:05Z\","
+        "\"payload\":\"\"}]}",
         whole.substr(0, whole.size() - 1),
         whole + "\n",
     };

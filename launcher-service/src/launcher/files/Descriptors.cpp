@@ -24,14 +24,24 @@ bool isRegularFile(int fd, off_t& size)
     return true;
 }
 
-bool readToEnd(int fd, std::string& content, size_t firstChunk)
+bool readToEnd(int fd, std::string& content, size_t sizeHint)
 {
-    size_t chunk = std::max<size_t>(firstChunk, 1);
+    // With a size, the first read goes straight into content; pieces of
+    // unknown length go through the stack, so content grows by what was
+    // read and no buffer is filled in vain.
+    char piece[65536];
+    bool direct = sizeHint > 0;
+    size_t want = direct ? sizeHint : sizeof piece;
     for (;;)
     {
         const size_t old = content.size();
-        content.resize(old + chunk);
-        const ssize_t n = ::read(fd, content.data() + old, chunk);
+        char* into = piece;
+        if (direct)
+        {
+            content.resize(old + want);
+            into = content.data() + old;
+        }
+        const ssize_t n = ::read(fd, into, want);
         if (n < 0)
         {
             const int err = errno;
@@ -41,10 +51,14 @@ bool readToEnd(int fd, std::string& content, size_t firstChunk)
             errno = err;
             return false;
         }
-        content.resize(old + static_cast<size_t>(n));
-        if (static_cast<size_t>(n) < chunk)
+        if (direct)
+            content.resize(old + static_cast<size_t>(n));
+        else
+            content.append(piece, static_cast<size_t>(n));
+        if (static_cast<size_t>(n) < want)
             return true;
-        chunk = 65536;
+        direct = false;
+        want = sizeof piece;
     }
 }
 

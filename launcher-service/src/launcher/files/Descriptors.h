@@ -14,11 +14,10 @@ namespace launcher
 // True with the size when fd is open on a regular file.
 bool isRegularFile(int fd, off_t& size);
 
-// Reads from fd's offset to the end of the file, appending to content. The
-// first read asks for firstChunk bytes: with the file's size plus one, a
-// regular file is read in one call, since a read that returns less than it
-// asked for has reached the end.
-bool readToEnd(int fd, std::string& content, size_t firstChunk = 65536);
+// Reads from fd's offset to the end of the file, appending to content. A
+// read that returns less than it asked for has reached the end; with the
+// file's size plus one as sizeHint, a regular file is read in one call.
+bool readToEnd(int fd, std::string& content, size_t sizeHint = 0);
 
 // Reads exactly the bytes [begin, end) of fd into out, without moving the
 // descriptor's offset; false when the file ends before them.

@@ -21,7 +21,7 @@ void logDroppedEntries(const std::string& featureId, std::uint64_t maxBytes, siz
 }
 
 bool StateFileAppend::append(const SentStateStruct& state, const std::string& featureId,
-                                  const std::filesystem::path& file, bool& failed, std::string* error) const
+                             const std::filesystem::path& file, bool& failed, std::string* error) const
 {
     failed = false;
     const int fd = ::open(file.c_str(), O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
@@ -87,8 +87,8 @@ bool StateFileAppend::append(const SentStateStruct& state, const std::string& fe
 }
 
 bool StateFileAppend::replaceKeepingNewest(int fd, off_t size, const SentStateStruct& state,
-                                         const std::string& featureId, const std::filesystem::path& file, bool keepAll,
-                                         bool& failed, std::string* error) const
+                                           const std::string& featureId, const std::filesystem::path& file,
+                                           bool keepAll, bool& failed, std::string* error) const
 {
     std::string entry;
     state_file::appendEntryText(entry, state);

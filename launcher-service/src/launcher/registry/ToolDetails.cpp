@@ -102,7 +102,7 @@ bool readEntry(int dirfd, const fs::path& folder, const Entry& entry, std::strin
         return false;
     }
     content.clear();
-    if (!readToEnd(fd, content, 16384))
+    if (!readToEnd(fd, content))
     {
         if (error)
             *error = "read " + (folder / entry.name).string() + ": " + errnoText(errno);
