@@ -22,6 +22,7 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_L
 
 add_library(launcher_core STATIC
   src/launcher/files/FileUtil.cpp
+  src/launcher/files/Descriptors.cpp
   src/launcher/files/SaveTemporary.cpp
   src/launcher/files/Json.cpp
   src/launcher/files/FolderLock.cpp
@@ -33,10 +34,13 @@ add_library(launcher_core STATIC
   src/launcher/registry/Records.cpp
   src/launcher/registry/Rfc3339.cpp
   src/launcher/registry/ToolDetails.cpp
-  src/launcher/registry/PlainEntryStream.cpp
-  src/launcher/registry/PlainLayout.cpp
-  src/launcher/registry/PlainStateFile.cpp
+  src/launcher/registry/ServiceLayoutEntryStream.cpp
+  src/launcher/registry/ServiceLayout.cpp
+  src/launcher/registry/ServiceLayoutFile.cpp
   src/launcher/registry/HistoryReplyEntries.cpp
+  src/launcher/registry/StateFileStamps.cpp
+  src/launcher/registry/StateFileText.cpp
+  src/launcher/registry/StateFileAppend.cpp
   src/launcher/registry/ToolWorkspace.cpp
   src/launcher/registry/InstalledTools.cpp
   src/launcher/registry/ToolRegistry.cpp

@@ -79,7 +79,7 @@ void stateFile(const std::string& text)
 
 // A file in the service's layout is read an entry at a time, without the
 // general decoder: both must read any file the same way.
-void plainStateFile(const std::string& text)
+void serviceLayoutStateFile(const std::string& text)
 {
     // One scratch folder for the whole run, removed at its end.
     static const struct Scratch
@@ -160,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         stateFile(text);
         break;
     default:
-        plainStateFile(text);
+        serviceLayoutStateFile(text);
         break;
     }
     return 0;

@@ -1,5 +1,7 @@
 #include "launcher/files/FileUtil.h"
 
+#include "launcher/files/Descriptors.h"
+
 #include "launcher/files/SaveTemporary.h"
 
 #include <functional>
@@ -87,31 +89,14 @@ bool readWholeFile(const fs::path& path, std::string& content, std::string* erro
     int fd = openRegularFile(path, error, &size);
     if (fd < 0)
         return false;
-    // Read in one call when the size holds: a read that returns less than
-    // asked for has reached the end.
-    size_t chunk = static_cast<size_t>(size) + 1;
-    for (;;)
+    // Sized by the file, so that a regular file is read in one call.
+    if (!readToEnd(fd, content, static_cast<size_t>(size) + 1))
     {
-        size_t old = content.size();
-        content.resize(old + chunk);
-        ssize_t n = ::read(fd, content.data() + old, chunk);
-        if (n < 0)
-        {
-            if (errno == EINTR)
-            {
-                content.resize(old);
-                continue;
-            }
-            if (error)
-                *error = "read " + path.string() + ": " + errnoText(errno);
-            ::close(fd);
-            content.clear();
-            return false;
-        }
-        content.resize(old + static_cast<size_t>(n));
-        if (n == 0 || static_cast<size_t>(n) < chunk)
-            break;
-        chunk = 65536;
+        if (error)
+            *error = "read " + path.string() + ": " + errnoText(errno);
+        ::close(fd);
+        content.clear();
+        return false;
     }
     ::close(fd);
     return true;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "launcher/registry/PlainEntryStream.h"
+#include "launcher/registry/ServiceLayoutEntryStream.h"
 
 #include <cstdint>
 #include <memory>
@@ -40,7 +40,7 @@ private:
 // sent, a piece at a time however long an entry is. The descriptor stays
 // open, so a file renamed over it meanwhile changes nothing; an append in
 // place writes only after the entries counted. A file changed otherwise
-// reads as not plain and fails the rest.
+// reads as in another layout and fails the rest.
 class StreamedHistoryEntries : public HistoryReplyEntries
 {
 public:
@@ -55,7 +55,7 @@ public:
 
 private:
     int fd_;
-    PlainEntryStream stream_;
+    ServiceLayoutEntryStream stream_;
     std::uint64_t size_;
 };
 

@@ -1,5 +1,6 @@
 #include "launcher/registry/ToolDetails.h"
 
+#include "launcher/files/Descriptors.h"
 #include "launcher/files/FileUtil.h"
 #include "launcher/files/Json.h"
 #include "launcher/startup/ServicePaths.h"
@@ -101,22 +102,12 @@ bool readEntry(int dirfd, const fs::path& folder, const Entry& entry, std::strin
         return false;
     }
     content.clear();
-    char chunk[16384];
-    for (;;)
+    if (!readToEnd(fd, content))
     {
-        ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-        {
-            if (error)
-                *error = "read " + (folder / entry.name).string() + ": " + errnoText(errno);
-            ::close(fd);
-            return false;
-        }
-        content.append(chunk, static_cast<size_t>(n));
-        if (static_cast<size_t>(n) < sizeof chunk)
-            break;
+        if (error)
+            *error = "read " + (folder / entry.name).string() + ": " + errnoText(errno);
+        ::close(fd);
+        return false;
     }
     ::close(fd);
     return true;

@@ -1,14 +1,15 @@
 #include "launcher/registry/ToolWorkspace.h"
 
+#include "launcher/files/Descriptors.h"
 #include "launcher/files/FileUtil.h"
-#include "launcher/log/ServiceLog.h"
 #include "launcher/registry/FeatureId.h"
-#include "launcher/registry/PlainStateFile.h"
 #include "launcher/registry/Rfc3339.h"
+#include "launcher/registry/ServiceLayoutFile.h"
+#include "launcher/registry/StateFileAppend.h"
+#include "launcher/registry/StateFileText.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
@@ -20,348 +21,38 @@ namespace launcher
 {
 
 namespace fs = std::filesystem;
-using json::Json;
 
 namespace
 {
 
 constexpr const char* kStateFile = "state.json";
 
-// Removes name below the open folder dirfd with everything in it. Symbolic
-// links are removed themselves, never followed.
-bool removeTreeAt(int dirfd, const std::string& name, std::string* error)
-{
-    struct stat st
-    {
-    };
-    if (::fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-    {
-        if (errno == ENOENT)
-            return true;
-        if (error)
-            *error = "stat " + name + ": " + errnoText(errno);
-        return false;
-    }
-    if (S_ISDIR(st.st_mode))
-    {
-        int fd = ::openat(dirfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
-        {
-            if (error)
-                *error = "open " + name + ": " + errnoText(errno);
-            return false;
-        }
-        DIR* dir = ::fdopendir(fd);
-        if (!dir)
-        {
-            ::close(fd);
-            if (error)
-                *error = "open " + name + ": " + errnoText(errno);
-            return false;
-        }
-        std::vector<std::string> names;
-        while (struct dirent* e = ::readdir(dir))
-        {
-            std::string n = e->d_name;
-            if (n != "." && n != "..")
-                names.push_back(n);
-        }
-        bool ok = true;
-        for (const std::string& n : names)
-        {
-            if (!removeTreeAt(::dirfd(dir), n, error))
-            {
-                ok = false;
-                break;
-            }
-        }
-        ::closedir(dir);
-        if (!ok)
-            return false;
-        if (::unlinkat(dirfd, name.c_str(), AT_REMOVEDIR) != 0)
-        {
-            if (error)
-                *error = "remove " + name + ": " + errnoText(errno);
-            return false;
-        }
-        return true;
-    }
-    if (::unlinkat(dirfd, name.c_str(), 0) != 0 && errno != ENOENT)
-    {
-        if (error)
-            *error = "remove " + name + ": " + errnoText(errno);
-        return false;
-    }
-    return true;
-}
-
-// The end of a state file with at least one entry: the last entry's "}",
-// then the closing of the history and of the document.
-constexpr const char* kClosing = " ]\n}";
-constexpr const char* kEntriesEnd = "\n  }\n ]\n}";
-// Where one entry ends and the next begins; JSON text holds no raw line
-// feed, so this is structure, never part of a value.
-constexpr const char* kEntryBoundary = "\n  },";
-
-// One history entry as the file holds it, indented two levels.
-void appendEntryText(std::string& out, const SentStateStruct& state)
-{
-    const std::string entry = json::dumpSafe(toJson(state), 1);
-    out += "  ";
-    for (char c : entry)
-    {
-        out += c;
-        if (c == '\n')
-            out += "  ";
-    }
-}
-
-bool readFd(int fd, std::string& content, std::string* error)
-{
-    content.clear();
-    char buffer[65536];
-    for (;;)
-    {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-        {
-            if (error)
-                *error = "read: " + errnoText(errno);
-            return false;
-        }
-        if (n == 0)
-            return true;
-        content.append(buffer, static_cast<size_t>(n));
-    }
-}
-
-bool writeAllAt(int fd, const std::string& text, off_t at)
-{
-    for (size_t done = 0; done < text.size();)
-    {
-        ssize_t n = ::pwrite(fd, text.data() + done, text.size() - done, at + static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// A whole-file check of a state file in the service's layout, holding one
-// entry at a time.
-struct PlainScan
-{
-    PlainStateFile::Step step = PlainStateFile::Step::NotPlain; // End when plain
-    off_t first = 0;                                            // the first entry
-    off_t end = 0;                                              // after the last entry
-    off_t last = 0;                                             // the last entry
-    size_t count = 0;
-    std::uint64_t replyBytes = 0; // compact entries and their commas
-};
-
-PlainScan scanPlain(int fd, off_t size)
-{
-    PlainScan scan;
-    PlainStateFile file(fd, size);
-    scan.step = file.readHead();
-    scan.first = file.firstEntry();
-    PlainStateFile::Entry entry;
-    while (scan.step == PlainStateFile::Step::Entry)
-    {
-        scan.step = file.next(entry);
-        if (scan.step != PlainStateFile::Step::Entry)
-            break;
-        scan.replyBytes += entry.compactSize() + (scan.count ? 1 : 0);
-        ++scan.count;
-        scan.last = entry.begin;
-        scan.end = entry.end;
-    }
-    return scan;
-}
-
-bool isRegularFile(int fd, off_t& size)
-{
-    struct stat st
-    {
-    };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    size = st.st_size;
-    return true;
-}
-
-// Copies the bytes [begin, end) of one descriptor to the end of another.
-bool copyRange(int from, off_t begin, off_t end, int to)
-{
-    std::string buffer(size_t{256} << 10, '\0');
-    while (begin < end)
-    {
-        const size_t want =
-            static_cast<size_t>(std::min<off_t>(end - begin, static_cast<off_t>(buffer.size())));
-        const ssize_t n = ::pread(from, buffer.data(), want, begin);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        if (!writeAll(to, std::string_view(buffer.data(), static_cast<size_t>(n))))
-            return false;
-        begin += n;
-    }
-    return true;
-}
-
-// A JSON text as it stands in a plain file, decoded.
+// A JSON text as it stands in a file in the service's layout, decoded.
 std::string decodedText(std::string_view quoted)
 {
     auto value = json::parseWhole(quoted);
     return value && value->is_string() ? value->get<std::string>() : std::string();
 }
 
-// The head of a state file of this tool, up to its first entry.
-std::string headText(const std::string& featureId)
-{
-    return "{\n \"featureID\": " + json::dumpSafe(Json(featureId)) + ",\n \"history\": [\n";
-}
-
-bool readAt(int fd, std::string& out, off_t begin, off_t end)
-{
-    out.resize(static_cast<size_t>(end - begin));
-    for (size_t done = 0; done < out.size();)
-    {
-        const ssize_t n = ::pread(fd, out.data() + done, out.size() - done, begin + static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-bool sameTime(const timespec& a, const timespec& b)
-{
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-// Whether a state file that does not parse was left so by an append cut
-// short. Such an append overwrote the closing after the last entry with ",",
-// a line feed and the next entry and closing, and stopped somewhere in that
-// text, so what follows the comma after the last whole entry is a part of it
-// or, when only a few bytes went out, the rest of the old closing. A file
-// that ends otherwise was changed by someone else and is not mended.
-bool endsAsACutAppend(std::string_view content, size_t boundary)
-{
-    const std::string_view rest = content.substr(boundary + std::char_traits<char>::length(kEntryBoundary));
-    for (std::string_view leftover : {" ]\n}", "\n]\n}", "\n \n}", "\n  }"})
-        if (rest == leftover)
-            return true;
-    const std::string_view next = "\n  {";
-    if (rest.substr(0, next.size()) != next.substr(0, std::min(next.size(), rest.size())))
-        return false;
-    // The closing after the new entry is its last text: only its end may be
-    // missing.
-    const std::string_view closed = "\n  }\n ]";
-    const size_t close = rest.find(closed);
-    if (close == std::string_view::npos)
-        return true;
-    const std::string_view after = rest.substr(close + closed.size());
-    return after.empty() || after == "\n";
-}
-
 } // namespace
-
-bool ToolWorkspace::sameFile(const Stamp& a, const Stamp& b)
-{
-    return a.device == b.device && a.inode == b.inode && a.size == b.size &&
-           sameTime(a.modified, b.modified) && sameTime(a.changed, b.changed);
-}
-
-bool ToolWorkspace::stampOf(int fd, Stamp& stamp)
-{
-    struct stat st
-    {
-    };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    stamp.device = st.st_dev;
-    stamp.inode = st.st_ino;
-    stamp.size = st.st_size;
-    stamp.modified = st.st_mtim;
-    stamp.changed = st.st_ctim;
-    return true;
-}
-
-void ToolWorkspace::remember(const std::string& featureId, int fd, off_t tailBegin,
-                             std::string_view tail) const
-{
-    Stamp stamp;
-    std::string read;
-    if (!stampOf(fd, stamp) || tailBegin <= 0 || tailBegin >= stamp.size)
-        return forget(featureId);
-    if (tail.empty())
-    {
-        if (!readAt(fd, read, tailBegin, stamp.size))
-            return forget(featureId);
-        tail = read;
-    }
-    if (static_cast<off_t>(tail.size()) != stamp.size - tailBegin)
-        return forget(featureId);
-    stamp.tailBegin = tailBegin;
-    stamp.tailHash = std::hash<std::string_view>{}(tail);
-    std::lock_guard<std::mutex> lock(stampsMutex_);
-    stamps_[featureId] = stamp;
-}
-
-bool ToolWorkspace::unchanged(const std::string& featureId, int fd, off_t& size) const
-{
-    Stamp now;
-    if (!stampOf(fd, now))
-        return false;
-    size = now.size;
-    Stamp known;
-    {
-        std::lock_guard<std::mutex> lock(stampsMutex_);
-        auto it = stamps_.find(featureId);
-        if (it == stamps_.end() || !sameFile(it->second, now))
-            return false;
-        known = it->second;
-    }
-    // What the append keeps and what it overwrites, read back: the head
-    // that names the tool, and the last entry with the closing.
-    const std::string head = headText(featureId);
-    std::string bytes;
-    if (static_cast<off_t>(head.size()) > known.tailBegin ||
-        !readAt(fd, bytes, 0, static_cast<off_t>(head.size())) || bytes != head ||
-        !readAt(fd, bytes, known.tailBegin, now.size) ||
-        std::hash<std::string_view>{}(bytes) != known.tailHash)
-        return false;
-    return true;
-}
 
 void ToolWorkspace::rememberWritten(const std::string& featureId, const fs::path& file,
                                     const std::string& text, size_t lastEntryBytes) const
 {
     const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return forget(featureId);
+    {
+        stamps_.forget(featureId);
+        return;
+    }
     // The last entry, its line feed and the closing end the text.
-    const size_t tail = lastEntryBytes + 1 + std::char_traits<char>::length(kClosing);
+    const size_t tail = lastEntryBytes + 1 + state_file::kClosing.size();
     if (lastEntryBytes == 0 || tail >= text.size())
-        forget(featureId);
+        stamps_.forget(featureId);
     else
-        remember(featureId, fd, static_cast<off_t>(text.size() - tail),
-                 std::string_view(text).substr(text.size() - tail));
+        stamps_.remember(featureId, fd, static_cast<off_t>(text.size() - tail),
+                         std::string_view(text).substr(text.size() - tail));
     ::close(fd);
-}
-
-void ToolWorkspace::forget(const std::string& featureId) const
-{
-    std::lock_guard<std::mutex> lock(stampsMutex_);
-    stamps_.erase(featureId);
 }
 
 bool ToolWorkspace::folderOf(const std::string& featureId, fs::path& folder, std::string* error) const
@@ -399,201 +90,19 @@ bool ToolWorkspace::isToolFolderExist(const std::string& featureId, fs::path& fo
 std::string ToolWorkspace::formatStateFile(const std::string& featureId,
                                            const std::vector<SentStateStruct>& history)
 {
-    // The text of the whole document indented by one blank, written entry by
-    // entry: a long history never exists as one JSON tree in memory.
-    std::string out = "{\n \"featureID\": " + json::dumpSafe(Json(featureId)) + ",\n \"history\": ";
-    if (history.empty())
-        return out + "[]\n}";
-    out += "[\n";
-    for (size_t i = 0; i < history.size(); ++i)
-    {
-        appendEntryText(out, history[i]);
-        out += i + 1 < history.size() ? ",\n" : "\n";
-    }
-    return out + kClosing;
+    return state_file::format(featureId, history);
 }
 
 bool ToolWorkspace::parseStateFile(const std::string& content, std::vector<SentStateStruct>& history,
                                    std::string* error)
 {
-    history.clear();
-    auto value = json::parseWhole(content, error);
-    if (!value)
-        return false;
-    if (value->is_null())
-        return true;
-    if (!value->is_object())
-    {
-        if (error)
-            *error = std::string("json: cannot unmarshal ") + value->type_name() +
-                     " into SaveAllStatesToFileStruct";
-        return false;
-    }
-    json::RecordReader r(*value);
-    std::string featureId;
-    if (!r.text("featureID", featureId))
-    {
-        if (error)
-            *error = r.error();
-        return false;
-    }
-    const Json* list = r.member("history");
-    if (list && !decodeArray(*list, history, error))
-        return false;
-    for (const auto& s : history)
-    {
-        Instant at;
-        if (!s.Timestamp.empty() && !parseRfc3339(s.Timestamp, at))
-        {
-            if (error)
-                *error = "parsing time \"" + s.Timestamp + "\" as RFC 3339";
-            history.clear();
-            return false;
-        }
-    }
-    return true;
-}
-
-bool ToolWorkspace::appendInPlace(const SentStateStruct& state, const std::string& featureId,
-                                  const fs::path& file, bool& failed, std::string* error) const
-{
-    failed = false;
-    const int fd = ::open(file.c_str(), O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    off_t size = 0;
-    bool plain = isRegularFile(fd, size);
-    bool ownHead = true;
-    if (plain && !unchanged(featureId, fd, size))
-    {
-        // Not as this service last left it, as after a restart or a change
-        // by another program: a file in its layout is checked an entry at a
-        // time instead of read whole.
-        forget(featureId);
-        const PlainScan scan = scanPlain(fd, size);
-        plain = scan.step == PlainStateFile::Step::End && scan.count > 0;
-        const std::string head = headText(featureId);
-        std::string bytes;
-        ownHead = plain && scan.first == static_cast<off_t>(head.size()) &&
-                  readAt(fd, bytes, 0, scan.first) && bytes == head;
-    }
-    const size_t endLength = std::char_traits<char>::length(kEntriesEnd);
-    std::string end(endLength, '\0');
-    plain = plain && size >= static_cast<off_t>(endLength) &&
-            ::pread(fd, end.data(), endLength, size - static_cast<off_t>(endLength)) ==
-                static_cast<ssize_t>(endLength) &&
-            end == kEntriesEnd;
-    if (!plain)
-    {
-        ::close(fd);
-        return false;
-    }
-    // Over the closing: ",", the entry, a new closing.
-    const off_t at = size - static_cast<off_t>(std::char_traits<char>::length(kClosing)) - 1;
-    std::string text = ",\n";
-    appendEntryText(text, state);
-    text += "\n";
-    text += kClosing;
-    const bool over = static_cast<std::uint64_t>(at) + text.size() > maxHistoryBytes_;
-    if (!ownHead || over)
-    {
-        // A head naming another tool (a file copied from its folder) is
-        // written anew, since every save names the tool it saves for.
-        const bool replaced = replaceKeepingNewest(fd, size, state, featureId, file, !over, failed, error);
-        ::close(fd);
-        return replaced;
-    }
-    if (!writeAllAt(fd, text, at) || ::fdatasync(fd) != 0)
-    {
-        const int err = errno;
-        // Put the old end back; what cannot be put back is mended at the
-        // next use.
-        if (::ftruncate(fd, size) == 0)
-            writeAllAt(fd, end, size - static_cast<off_t>(endLength));
-        forget(featureId);
-        ::close(fd);
-        if (error)
-            *error = "write " + file.string() + ": " + errnoText(err);
-        failed = true;
-        return false;
-    }
-    remember(featureId, fd, at + 2, std::string_view(text).substr(2));
-    ::close(fd);
-    return true;
-}
-
-bool ToolWorkspace::replaceKeepingNewest(int fd, off_t size, const SentStateStruct& state,
-                                         const std::string& featureId, const fs::path& file, bool keepAll,
-                                         bool& failed, std::string* error) const
-{
-    std::string entry;
-    appendEntryText(entry, state);
-    const std::string_view between = ",\n";
-    const std::string closing = std::string("\n") + kClosing;
-    const off_t entriesEnd = size - static_cast<off_t>(closing.size());
-    PlainStateFile plain(fd, size);
-    if (plain.readHead() != PlainStateFile::Step::Entry)
-        return false;
-    const std::string head = headText(featureId);
-    // The newest entries that leave room for the new one within a quarter
-    // below the limit, so that a history at the limit is cut now and then,
-    // not on every save.
-    const off_t target = static_cast<off_t>(maxHistoryBytes_ / 4 * 3);
-    const off_t room = keepAll ? entriesEnd
-                               : target - static_cast<off_t>(head.size()) -
-                                     static_cast<off_t>(entry.size() + between.size() + closing.size());
-    off_t keep = entriesEnd;
-    size_t dropped = 0;
-    PlainStateFile::Entry e;
-    for (;;)
-    {
-        const PlainStateFile::Step step = plain.next(e);
-        if (step == PlainStateFile::Step::Entry && e.begin < entriesEnd - room)
-        {
-            ++dropped;
-            continue;
-        }
-        if (step == PlainStateFile::Step::Entry)
-            keep = e.begin;
-        else if (step != PlainStateFile::Step::End)
-            return false; // read whole and cut by the general path
-        break;
-    }
-    std::uint64_t written = 0;
-    const bool done = writeFileAtomicWith(
-        file,
-        [&](int out)
-        {
-            const bool ok = writeAll(out, head) && copyRange(fd, keep, entriesEnd, out) &&
-                            (keep == entriesEnd || writeAll(out, between)) && writeAll(out, entry) &&
-                            writeAll(out, closing);
-            written = head.size() + static_cast<std::uint64_t>(entriesEnd - keep) +
-                      (keep == entriesEnd ? 0 : between.size()) + entry.size() + closing.size();
-            return ok;
-        },
-        error);
-    forget(featureId);
-    if (!done)
-    {
-        failed = true;
-        return false;
-    }
-    const int again = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (again >= 0)
-    {
-        const std::string tail = entry + closing;
-        remember(featureId, again, static_cast<off_t>(written - tail.size()), tail);
-        ::close(again);
-    }
-    if (dropped)
-        logDropped(featureId, dropped);
-    return true;
+    return state_file::parse(content, history, error);
 }
 
 bool ToolWorkspace::openStateFile(const std::string& featureId, const fs::path& file, int& fd,
                                   std::string* error) const
 {
-    forget(featureId);
+    stamps_.forget(featureId);
     // A file that cannot be opened holds no history yet. Reading asks for
     // read access alone, so a history on a read-only disk is read. Lacking a
     // descriptor is no empty history but a failure, and so is anything but
@@ -640,8 +149,10 @@ bool ToolWorkspace::loadOpen(const std::string& featureId, const fs::path& file,
 {
     history.clear();
     std::string content;
-    if (!readFd(fd, content, error))
+    if (!readToEnd(fd, content))
     {
+        if (error)
+            *error = "read: " + errnoText(errno);
         ::close(fd);
         return false;
     }
@@ -688,29 +199,23 @@ bool ToolWorkspace::loadContent(const std::string& featureId, const fs::path& fi
     // failure.
     // A file read whole is not appended to in place: it need not be in the
     // service's layout, and the next save checks it again.
-    forget(featureId);
+    stamps_.forget(featureId);
     std::string parseError;
-    if (parseStateFile(content, history, &parseError))
+    if (state_file::parse(content, history, &parseError))
     {
         ::close(fd);
         return true;
     }
-    if (!json::parseWhole(content))
+    // An append cut short: the history up to the entry before it, closed
+    // again, replaces the file.
+    std::string mended;
+    std::vector<SentStateStruct> kept;
+    if (state_file::mendCutAppend(content, mended) && state_file::parse(mended, kept, nullptr) &&
+        writeFileAtomic(file, mended, nullptr))
     {
-        // An append cut short: the history up to the entry before it, closed
-        // again, replaces the file.
-        const size_t boundary = content.rfind(kEntryBoundary);
-        if (boundary != std::string::npos && endsAsACutAppend(content, boundary))
-        {
-            std::string mended = content.substr(0, boundary + 4) + "\n" + kClosing;
-            std::vector<SentStateStruct> kept;
-            if (parseStateFile(mended, kept, nullptr) && writeFileAtomic(file, mended, nullptr))
-            {
-                ::close(fd);
-                history = std::move(kept);
-                return true;
-            }
-        }
+        ::close(fd);
+        history = std::move(kept);
+        return true;
     }
     ::close(fd);
     if (error)
@@ -726,7 +231,7 @@ bool ToolWorkspace::writeSaveCurrentStateToFile(const SentStateStruct& state, co
         return false;
     fs::path file = folder / kStateFile;
     bool failed = false;
-    if (appendInPlace(state, featureId, file, failed, error))
+    if (StateFileAppend(stamps_, maxHistoryBytes_).append(state, featureId, file, failed, error))
         return true;
     if (failed)
         return false;
@@ -742,50 +247,18 @@ bool ToolWorkspace::writeSaveCurrentStateToFile(const SentStateStruct& state, co
         }
     }
     history.push_back(state);
-    const size_t dropped = dropOldestBeyondLimit(featureId, history);
+    const size_t dropped = state_file::dropOldestBeyondLimit(featureId, history, maxHistoryBytes_);
     // A file not known whole is written beside and renamed over, so a crash
     // leaves the old or the new history and never a torn file.
-    const std::string text = formatStateFile(featureId, history);
+    const std::string text = state_file::format(featureId, history);
     if (!writeFileAtomic(file, text, error))
         return false;
     std::string last;
-    appendEntryText(last, history.back());
+    state_file::appendEntryText(last, history.back());
     rememberWritten(featureId, file, text, last.size());
     if (dropped)
-        logDropped(featureId, dropped);
+        logDroppedEntries(featureId, maxHistoryBytes_, dropped);
     return true;
-}
-
-void ToolWorkspace::logDropped(const std::string& featureId, size_t dropped) const
-{
-    addLogInfo("State history of " + featureId + " reached " + std::to_string(maxHistoryBytes_) +
-                   " bytes: its oldest " + std::to_string(dropped) + " entries were dropped",
-               LogInfo);
-}
-
-size_t ToolWorkspace::dropOldestBeyondLimit(const std::string& featureId,
-                                            std::vector<SentStateStruct>& history) const
-{
-    const std::string empty = formatStateFile(featureId, {});
-    std::vector<size_t> sizes;
-    sizes.reserve(history.size());
-    std::uint64_t total = empty.size();
-    std::string text;
-    for (const SentStateStruct& s : history)
-    {
-        text.clear();
-        appendEntryText(text, s);
-        sizes.push_back(text.size() + 2);
-        total += sizes.back();
-    }
-    if (total <= maxHistoryBytes_)
-        return 0;
-    const std::uint64_t target = maxHistoryBytes_ / 4 * 3;
-    size_t dropped = 0;
-    while (dropped + 1 < history.size() && total > target)
-        total -= sizes[dropped++];
-    history.erase(history.begin(), history.begin() + static_cast<std::ptrdiff_t>(dropped));
-    return dropped;
 }
 
 bool ToolWorkspace::readToolAllStatesFromJSONFile(const std::string& featureId,
@@ -812,10 +285,10 @@ bool ToolWorkspace::openHistoryReply(const std::string& featureId,
     off_t size = 0;
     if (isRegularFile(fd, size) && size > 0)
     {
-        const PlainScan scan = scanPlain(fd, size);
-        if (scan.step == PlainStateFile::Step::End)
+        const ServiceLayoutFile::Scan scan = ServiceLayoutFile::scan(fd, size);
+        if (scan.step == ServiceLayoutFile::Step::End)
         {
-            remember(featureId, fd, scan.last);
+            stamps_.remember(featureId, fd, scan.last);
             if (scan.count == 0)
                 ::close(fd);
             else
@@ -826,7 +299,7 @@ bool ToolWorkspace::openHistoryReply(const std::string& featureId,
     }
     // Another layout is decoded whole, once for all the readers of this
     // version of the file.
-    std::shared_ptr<const std::string> held = heldReply(featureId, fd);
+    std::shared_ptr<const std::string> held = stamps_.heldReply(featureId, fd);
     if (held)
     {
         ::close(fd);
@@ -836,13 +309,8 @@ bool ToolWorkspace::openHistoryReply(const std::string& featureId,
         // Shared only when the file's last change lies in an earlier tick of
         // the clock that stamps files: a change from now on, in place and of
         // the same size, still gets another change time.
-        timespec tick{};
-        ::clock_gettime(CLOCK_REALTIME_COARSE, &tick);
-        Stamp before;
-        const bool shareable =
-            stampOf(fd, before) &&
-            (before.changed.tv_sec < tick.tv_sec ||
-             (before.changed.tv_sec == tick.tv_sec && before.changed.tv_nsec < tick.tv_nsec));
+        StateFileStamps::Stamp before;
+        const bool shareable = StateFileStamps::settledStamp(fd, before);
         std::vector<SentStateStruct> history;
         auto text = std::make_shared<std::string>();
         const int kept = shareable ? ::dup(fd) : -1;
@@ -855,42 +323,13 @@ bool ToolWorkspace::openHistoryReply(const std::string& featureId,
         held = std::move(text);
         if (kept >= 0)
         {
-            keepHeldReply(featureId, before, kept, held);
+            stamps_.keepHeldReply(featureId, before, kept, held);
             ::close(kept);
         }
     }
     if (!held->empty())
         entries = std::make_unique<HeldHistoryEntries>(std::move(held));
     return true;
-}
-
-std::shared_ptr<const std::string> ToolWorkspace::heldReply(const std::string& featureId, int fd) const
-{
-    Stamp now;
-    if (!stampOf(fd, now))
-        return nullptr;
-    std::lock_guard<std::mutex> lock(stampsMutex_);
-    auto it = heldReplies_.find(featureId);
-    if (it == heldReplies_.end())
-        return nullptr;
-    auto text = it->second.text.lock();
-    if (!text || !sameFile(it->second.stamp, now))
-    {
-        heldReplies_.erase(it);
-        return nullptr;
-    }
-    return text;
-}
-
-void ToolWorkspace::keepHeldReply(const std::string& featureId, const Stamp& before, int fd,
-                                  const std::shared_ptr<const std::string>& text) const
-{
-    // Only for a file that did not change while it was decoded.
-    Stamp now;
-    if (!stampOf(fd, now) || !sameFile(before, now))
-        return;
-    std::lock_guard<std::mutex> lock(stampsMutex_);
-    heldReplies_[featureId] = HeldReply{now, text};
 }
 
 bool ToolWorkspace::readCurrentState(const std::string& featureId, SentStateStruct& current, bool& found,
@@ -908,15 +347,16 @@ bool ToolWorkspace::readCurrentState(const std::string& featureId, SentStateStru
     {
         // The latest time wins, the first of equal ones; an entry without a
         // valid time wins only as the first.
-        PlainStateFile plain(fd, size);
-        PlainStateFile::Step step = plain.readHead();
-        PlainStateFile::Entry e;
+        ServiceLayoutFile reader(fd, size);
+        ServiceLayoutFile::Step step = reader.readHead();
+        ServiceLayoutFile::Entry e;
         std::string state, time, payload;
         Instant bestAt{};
         bool bestValid = false;
         size_t count = 0;
         off_t last = 0;
-        while (step == PlainStateFile::Step::Entry && (step = plain.next(e)) == PlainStateFile::Step::Entry)
+        while (step == ServiceLayoutFile::Step::Entry &&
+               (step = reader.next(e)) == ServiceLayoutFile::Step::Entry)
         {
             last = e.begin;
             const std::string_view bare = e.time.substr(1, e.time.size() - 2);
@@ -931,9 +371,9 @@ bool ToolWorkspace::readCurrentState(const std::string& featureId, SentStateStru
                 bestValid = valid;
             }
         }
-        if (step == PlainStateFile::Step::End)
+        if (step == ServiceLayoutFile::Step::End)
         {
-            remember(featureId, fd, last);
+            stamps_.remember(featureId, fd, last);
             ::close(fd);
             if (count > 0)
             {

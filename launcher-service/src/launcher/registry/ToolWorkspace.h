@@ -2,15 +2,12 @@
 
 #include "launcher/registry/HistoryReplyEntries.h"
 #include "launcher/registry/Records.h"
+#include "launcher/registry/StateFileStamps.h"
 
 #include <cstdint>
-#include <ctime>
 #include <filesystem>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <string_view>
 #include <sys/types.h>
 #include <vector>
 
@@ -36,6 +33,9 @@ namespace launcher
 // client can grow it without bound. Files in the service's layout are read
 // an entry at a time; only files in other layouts are read whole, and their
 // readers share one reply text.
+//
+// The append is StateFileAppend's, the whole text and its mending
+// StateFileText's, what is known of each file StateFileStamps'.
 class ToolWorkspace
 {
 public:
@@ -97,50 +97,9 @@ public:
                                std::string* error);
 
 private:
-    // What identifies a file as this service last saw it. The change time
-    // cannot be put back as the modification time can (cp -p, touch -r), but
-    // it ticks coarsely; the hash of the last entry and the closing covers
-    // what an append relies on within a tick.
-    struct Stamp
-    {
-        dev_t device = 0;
-        ino_t inode = 0;
-        off_t size = 0;
-        timespec modified{};
-        timespec changed{};
-        off_t tailBegin = 0; // the last entry of a state file
-        std::size_t tailHash = 0;
-    };
-    static bool sameFile(const Stamp& a, const Stamp& b);
-    static bool stampOf(int fd, Stamp& stamp);
-    // Remembers a state file in the service's layout whose last entry
-    // begins at tailBegin; tail is what the file holds from there, when the
-    // caller has it, else it is read.
-    void remember(const std::string& featureId, int fd, off_t tailBegin,
-                  std::string_view tail = std::string_view()) const;
-    // True when the file is as remembered; size is set whenever it is a
-    // regular file.
-    bool unchanged(const std::string& featureId, int fd, off_t& size) const;
-    void forget(const std::string& featureId) const;
     // Remembers a file just written whole with this text.
     void rememberWritten(const std::string& featureId, const std::filesystem::path& file,
                          const std::string& text, std::size_t lastEntryBytes) const;
-    // Appends in place; false when the file is not known whole and not in
-    // the service's layout (nothing written then) or the write failed
-    // (failed and error set).
-    bool appendInPlace(const SentStateStruct& state, const std::string& featureId,
-                       const std::filesystem::path& file, bool& failed, std::string* error) const;
-    // For a save that would pass the limit: the file replaced by its newest
-    // entries and state. False with failed unset when the file turns out not
-    // to be in the service's layout.
-    // With keepAll, nothing is dropped: the file is written again with its
-    // own head, as when its "featureID" names another tool.
-    bool replaceKeepingNewest(int fd, off_t size, const SentStateStruct& state, const std::string& featureId,
-                              const std::filesystem::path& file, bool keepAll, bool& failed,
-                              std::string* error) const;
-    // The same for a history held whole; the number of entries dropped.
-    size_t dropOldestBeyondLimit(const std::string& featureId, std::vector<SentStateStruct>& history) const;
-    void logDropped(const std::string& featureId, size_t dropped) const;
     // The state file opened for reading, forgetting its stamp; fd -1 when it
     // holds no history to read. False when no descriptor is to be had.
     bool openStateFile(const std::string& featureId, const std::filesystem::path& file, int& fd,
@@ -162,22 +121,9 @@ private:
                      const std::string& content, std::vector<SentStateStruct>& history,
                      std::string* error) const;
 
-    // The reply text of a history in another layout, shared by the readers
-    // of one version of the file, so that many readers hold it once.
-    std::shared_ptr<const std::string> heldReply(const std::string& featureId, int fd) const;
-    void keepHeldReply(const std::string& featureId, const Stamp& before, int fd,
-                       const std::shared_ptr<const std::string>& text) const;
-
     std::filesystem::path root_;
     std::uint64_t maxHistoryBytes_;
-    mutable std::mutex stampsMutex_;
-    mutable std::map<std::string, Stamp> stamps_;
-    struct HeldReply
-    {
-        Stamp stamp;
-        std::weak_ptr<const std::string> text;
-    };
-    mutable std::map<std::string, HeldReply> heldReplies_;
+    mutable StateFileStamps stamps_;
 };
 
 } // namespace launcher

@@ -1,8 +1,8 @@
-#include "launcher/registry/PlainLayout.h"
+#include "launcher/registry/ServiceLayout.h"
 
 #include "launcher/registry/Rfc3339.h"
 
-namespace launcher::plain
+namespace launcher::service_layout
 {
 
 namespace
@@ -114,7 +114,7 @@ size_t dumpedTextAt(std::string_view text, size_t at)
         // Bytes that stand for themselves are passed over in bulk.
         if (check.inBody())
         {
-            while (i < text.size() && plainByte(static_cast<unsigned char>(text[i])))
+            while (i < text.size() && literalByte(static_cast<unsigned char>(text[i])))
                 ++i;
             if (i == text.size())
                 return 0;
@@ -139,4 +139,4 @@ bool validTime(std::string_view quoted)
     return bare.empty() || (bare.find('\\') == std::string_view::npos && parseRfc3339(bare, when));
 }
 
-} // namespace launcher::plain
+} // namespace launcher::service_layout

@@ -5,11 +5,13 @@
 namespace launcher
 {
 
-// The layout in which the service writes a state file's entries, and the
+// The service's layout: the one in which the service itself writes a state
+// file's entries (files written by hand or by other programs may be in any
+// other layout that decodes to the same history), and the
 // compact form in which a history reply lists them. The reader that counts
-// a history (PlainStateFile) and the stream that sends it (PlainEntryStream)
+// a history (ServiceLayoutFile) and the stream that sends it (ServiceLayoutEntryStream)
 // check the same bytes by these.
-namespace plain
+namespace service_layout
 {
 constexpr std::string_view kEntryStart = "  {\n   \"state\": ";
 constexpr std::string_view kEntryTime = ",\n   \"Timestamp\": ";
@@ -25,7 +27,7 @@ constexpr std::string_view kCompactPayload = ",\"payload\":";
 constexpr std::string_view kCompactEnd = "}";
 
 // A byte of a text's body that stands for itself and needs no check.
-constexpr bool plainByte(unsigned char c)
+constexpr bool literalByte(unsigned char c)
 {
     return c >= 0x20 && c < 0x80 && c != '"' && c != '\\' && c != '<' && c != '>' && c != '&';
 }
@@ -71,6 +73,6 @@ size_t dumpedTextAt(std::string_view text, size_t at);
 // Whether a time text (quotes included) is as the service writes one: empty,
 // or an RFC 3339 time without escapes.
 bool validTime(std::string_view quoted);
-} // namespace plain
+} // namespace service_layout
 
 } // namespace launcher

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "launcher/registry/PlainLayout.h"
+#include "launcher/registry/ServiceLayout.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,12 +15,12 @@ namespace launcher
 // spelling of the texts and the times are checked as the bytes pass, so an
 // entry of any length costs one read buffer, and a file changed since it
 // was counted fails the rest instead of sending other bytes.
-class PlainEntryStream
+class ServiceLayoutEntryStream
 {
 public:
     // Reads fd (not owned) with pread: count entries from offset first,
     // none past end.
-    PlainEntryStream(int fd, off_t first, off_t end, size_t count);
+    ServiceLayoutEntryStream(int fd, off_t first, off_t end, size_t count);
 
     // Appends about max bytes of the reply at most; true with nothing
     // appended after the last entry. False when the file is not as counted:
@@ -55,7 +55,7 @@ private:
     Part part_ = Part::EntryStart;
     bool entered_ = false;
     size_t literalAt_ = 0;
-    plain::DumpedText text_;
+    service_layout::DumpedText text_;
     std::string time_; // the time text, short when valid
 };
 

@@ -1,6 +1,6 @@
-#include "launcher/registry/PlainEntryStream.h"
+#include "launcher/registry/ServiceLayoutEntryStream.h"
 
-#include "launcher/registry/PlainLayout.h"
+#include "launcher/registry/ServiceLayout.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,7 +10,7 @@
 namespace launcher
 {
 
-using namespace plain;
+using namespace service_layout;
 
 namespace
 {
@@ -23,12 +23,12 @@ constexpr size_t kMaxTimeBytes = 64;
 
 } // namespace
 
-PlainEntryStream::PlainEntryStream(int fd, off_t first, off_t end, size_t count)
+ServiceLayoutEntryStream::ServiceLayoutEntryStream(int fd, off_t first, off_t end, size_t count)
     : fd_(fd), next_(first), end_(end), left_(count)
 {
 }
 
-bool PlainEntryStream::fill()
+bool ServiceLayoutEntryStream::fill()
 {
     if (next_ >= end_)
         return false; // the entries counted go past the file's end now
@@ -47,7 +47,7 @@ bool PlainEntryStream::fill()
     }
 }
 
-void PlainEntryStream::enter(Part part, std::string& out)
+void ServiceLayoutEntryStream::enter(Part part, std::string& out)
 {
     part_ = part;
     entered_ = true;
@@ -78,7 +78,7 @@ void PlainEntryStream::enter(Part part, std::string& out)
     }
 }
 
-bool PlainEntryStream::takeText(std::string& out, size_t room)
+bool ServiceLayoutEntryStream::takeText(std::string& out, size_t room)
 {
     const size_t start = at_;
     while (at_ < buffer_.size() && at_ - start < room)
@@ -88,7 +88,7 @@ bool PlainEntryStream::takeText(std::string& out, size_t room)
             // Bytes that stand for themselves go in bulk.
             const size_t limit = std::min(buffer_.size(), start + room);
             size_t run = at_;
-            while (run < limit && plainByte(static_cast<unsigned char>(buffer_[run])))
+            while (run < limit && literalByte(static_cast<unsigned char>(buffer_[run])))
                 ++run;
             if (run > at_)
             {
@@ -97,8 +97,8 @@ bool PlainEntryStream::takeText(std::string& out, size_t room)
             }
         }
         const unsigned char c = static_cast<unsigned char>(buffer_[at_++]);
-        const plain::DumpedText::Step step = text_.feed(c);
-        if (step == plain::DumpedText::Step::Bad)
+        const service_layout::DumpedText::Step step = text_.feed(c);
+        if (step == service_layout::DumpedText::Step::Bad)
             return false;
         if (part_ == Part::Time)
         {
@@ -106,10 +106,10 @@ bool PlainEntryStream::takeText(std::string& out, size_t room)
             if (time_.size() > kMaxTimeBytes)
                 return false;
         }
-        if (step == plain::DumpedText::Step::Done)
+        if (step == service_layout::DumpedText::Step::Done)
         {
             out.append(buffer_, start, at_ - start);
-            if (part_ == Part::Time && !plain::validTime(time_))
+            if (part_ == Part::Time && !service_layout::validTime(time_))
                 return false;
             entered_ = false;
             part_ = part_ == Part::State  ? Part::TimeKey
@@ -122,7 +122,7 @@ bool PlainEntryStream::takeText(std::string& out, size_t room)
     return true;
 }
 
-bool PlainEntryStream::read(std::string& out, size_t max)
+bool ServiceLayoutEntryStream::read(std::string& out, size_t max)
 {
     const size_t start = out.size();
     while (left_ > 0 && out.size() - start < max)

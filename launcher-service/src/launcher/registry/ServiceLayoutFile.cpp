@@ -1,6 +1,6 @@
-#include "launcher/registry/PlainStateFile.h"
+#include "launcher/registry/ServiceLayoutFile.h"
 
-#include "launcher/registry/PlainLayout.h"
+#include "launcher/registry/ServiceLayout.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,7 +9,7 @@
 namespace launcher
 {
 
-using namespace plain;
+using namespace service_layout;
 
 namespace
 {
@@ -24,15 +24,15 @@ constexpr std::string_view kClosing = "\n ]\n}";
 
 } // namespace
 
-size_t PlainStateFile::Entry::compactSize() const
+size_t ServiceLayoutFile::Entry::compactSize() const
 {
     return kCompactState.size() + state.size() + kCompactTime.size() + time.size() + kCompactPayload.size() +
            payload.size() + kCompactEnd.size();
 }
 
-PlainStateFile::PlainStateFile(int fd, off_t limit) : fd_(fd), limit_(limit) {}
+ServiceLayoutFile::ServiceLayoutFile(int fd, off_t limit) : fd_(fd), limit_(limit) {}
 
-bool PlainStateFile::fill(off_t until)
+bool ServiceLayoutFile::fill(off_t until)
 {
     until = std::min(until, limit_);
     // Bytes before the cursor are done with: dropped once they are most of
@@ -59,7 +59,6 @@ bool PlainStateFile::fill(off_t until)
         if (n < 0)
         {
             buffer_.resize(old);
-            errno_ = errno;
             return false;
         }
         buffer_.resize(old + static_cast<size_t>(n));
@@ -73,13 +72,13 @@ bool PlainStateFile::fill(off_t until)
     return true;
 }
 
-std::string_view PlainStateFile::from(off_t at) const
+std::string_view ServiceLayoutFile::from(off_t at) const
 {
     const size_t skip = static_cast<size_t>(at - bufferAt_);
     return skip >= buffer_.size() ? std::string_view() : std::string_view(buffer_).substr(skip);
 }
 
-bool PlainStateFile::take(std::string_view part)
+bool ServiceLayoutFile::take(std::string_view part)
 {
     if (from(at_).substr(0, part.size()) != part)
         return false;
@@ -87,41 +86,41 @@ bool PlainStateFile::take(std::string_view part)
     return true;
 }
 
-PlainStateFile::Step PlainStateFile::readHead()
+ServiceLayoutFile::Step ServiceLayoutFile::readHead()
 {
     at_ = 0;
     // The head holds a feature id, a folder name: one piece holds it.
     if (!fill(static_cast<off_t>(kReadPiece)))
         return Step::ReadError;
     if (!take(kHeadStart))
-        return Step::NotPlain;
+        return Step::OtherLayout;
     const size_t id = dumpedTextAt(from(at_), 0);
     if (id == 0)
-        return Step::NotPlain;
+        return Step::OtherLayout;
     at_ += static_cast<off_t>(id);
     if (!take(kHeadHistory))
-        return Step::NotPlain;
+        return Step::OtherLayout;
     if (take(kEmptyHistory))
-        return at_ == limit_ ? Step::End : Step::NotPlain;
+        return at_ == limit_ ? Step::End : Step::OtherLayout;
     if (!take(kHistoryOpen))
-        return Step::NotPlain;
+        return Step::OtherLayout;
     firstEntry_ = at_;
     afterEntry_ = false;
     return Step::Entry;
 }
 
-PlainStateFile::Step PlainStateFile::separator()
+ServiceLayoutFile::Step ServiceLayoutFile::separator()
 {
     if (!fill(at_ + static_cast<off_t>(kClosing.size())))
         return Step::ReadError;
     if (take(kBetween))
         return Step::Entry;
     if (take(kClosing))
-        return at_ == limit_ ? Step::End : Step::NotPlain;
-    return Step::NotPlain;
+        return at_ == limit_ ? Step::End : Step::OtherLayout;
+    return Step::OtherLayout;
 }
 
-PlainStateFile::Step PlainStateFile::next(Entry& entry)
+ServiceLayoutFile::Step ServiceLayoutFile::next(Entry& entry)
 {
     if (afterEntry_)
     {
@@ -141,7 +140,7 @@ PlainStateFile::Step PlainStateFile::next(Entry& entry)
             break;
         const off_t held = begin + static_cast<off_t>(rest.size());
         if (held >= limit_ || rest.size() > kMaxEntryBytes)
-            return Step::NotPlain;
+            return Step::OtherLayout;
         searched = rest.size() >= kEntryEnd.size() ? rest.size() - kEntryEnd.size() + 1 : 0;
         if (!fill(held + static_cast<off_t>(kReadPiece)))
             return Step::ReadError;
@@ -164,14 +163,34 @@ PlainStateFile::Step PlainStateFile::next(Entry& entry)
     };
     if (!part(kEntryStart) || !value(entry.state) || !part(kEntryTime) || !value(entry.time) ||
         !part(kEntryPayload) || !value(entry.payload) || !part(kEntryEnd) || at != text.size())
-        return Step::NotPlain;
+        return Step::OtherLayout;
     if (!validTime(entry.time))
-        return Step::NotPlain;
+        return Step::OtherLayout;
     entry.begin = begin;
     entry.end = begin + static_cast<off_t>(text.size());
     at_ = entry.end;
     afterEntry_ = true;
     return Step::Entry;
+}
+
+ServiceLayoutFile::Scan ServiceLayoutFile::scan(int fd, off_t size)
+{
+    Scan scan;
+    ServiceLayoutFile file(fd, size);
+    scan.step = file.readHead();
+    scan.first = file.firstEntry();
+    Entry entry;
+    while (scan.step == Step::Entry)
+    {
+        scan.step = file.next(entry);
+        if (scan.step != Step::Entry)
+            break;
+        scan.replyBytes += entry.compactSize() + (scan.count ? 1 : 0);
+        ++scan.count;
+        scan.last = entry.begin;
+        scan.end = entry.end;
+    }
+    return scan;
 }
 
 } // namespace launcher

@@ -9,13 +9,14 @@
 namespace launcher
 {
 
-// A state file read in exactly the layout the service writes, one entry at a
+// A state file read in exactly the layout the service writes (the service's
+// layout: see ServiceLayout.h), one entry at a
 // time from a descriptor, so that a long history is never held whole: at
 // most one entry and a read buffer. Its texts must be spelt as the service's
 // JSON writer spells valid text and its times must be valid, so that an
-// entry's bytes are those a reply carries. Any other file is not plain and is
-// left to the general reader.
-class PlainStateFile
+// entry's bytes are those a reply carries. Any other file is in another
+// layout and is left to the general reader.
+class ServiceLayoutFile
 {
 public:
     struct Entry
@@ -33,9 +34,9 @@ public:
     };
     enum class Step
     {
-        Entry,    // an entry (from next) or entries follow (from readHead)
-        End,      // the history ends here
-        NotPlain, // any other layout, spelling or time, or a cut file
+        Entry,       // an entry (from next) or entries follow (from readHead)
+        End,         // the history ends here
+        OtherLayout, // any other layout, spelling or time, or a cut file
         ReadError,
     };
 
@@ -44,7 +45,7 @@ public:
 
     // Reads fd (not owned) up to limit, with pread: the descriptor's offset
     // is left alone.
-    PlainStateFile(int fd, off_t limit);
+    ServiceLayoutFile(int fd, off_t limit);
 
     // The head up to the first entry: Entry when entries follow, End for an
     // empty history that ends the file.
@@ -55,8 +56,17 @@ public:
     // The next entry; End after the last one when the closing ends the file.
     Step next(Entry& entry);
 
-    // The system's error of a ReadError.
-    int readErrno() const { return errno_; }
+    // A whole-file check, holding one entry at a time.
+    struct Scan
+    {
+        Step step = Step::OtherLayout; // End when the file is in the service's layout
+        off_t first = 0;               // the first entry
+        off_t end = 0;                 // after the last entry
+        off_t last = 0;                // the last entry
+        size_t count = 0;
+        std::uint64_t replyBytes = 0; // compact entries and their commas
+    };
+    static Scan scan(int fd, off_t size);
 
 private:
     // Has the buffer hold the file up to offset until (or to the limit);
@@ -74,7 +84,6 @@ private:
     off_t at_ = 0;
     off_t firstEntry_ = 0;
     bool afterEntry_ = false;
-    int errno_ = 0;
 };
 
 } // namespace launcher
