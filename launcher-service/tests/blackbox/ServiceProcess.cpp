@@ -286,6 +286,11 @@ std::string ServiceProcess::err() const
     return readText(errFile_);
 }
 
+int statusOf(const httplib::Result& result)
+{
+    return result ? result->status : 0;
+}
+
 std::unique_ptr<httplib::Client> ServiceProcess::client() const
 {
     auto c = std::make_unique<httplib::Client>("127.0.0.1", port_);
