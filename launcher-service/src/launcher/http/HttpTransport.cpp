@@ -45,10 +45,15 @@ constexpr size_t kSendBufferBytes = size_t{256} << 10;
 constexpr int kEvictAttempts = 64;
 // Pieces of a rest written in one turn before other connections get theirs.
 constexpr int kPiecesPerTurn = 4;
-// A reply whose client has taken nothing for this long may be closed to
-// admit a new connection when the table is full.
+// A reply whose client has taken nothing for this long, and for twice the
+// longest pause the client made before in taking it, may be closed to admit
+// a new connection when the table is full. The time shrinks as the listen
+// queue grows, so that the table turns over within about a second however
+// many wait (a client's first pause cannot be told from a stall), but never
+// below kMinStalledMs: a client that reads, however slowly, shows its pace.
 constexpr std::int64_t kStalledMs = 1000;
-// A connection is not closed to make room before it has been idle this
+constexpr std::int64_t kMinStalledMs = 250;
+// An idle connection is not closed to make room before it has been idle this
 // long. A program that reopens every connection closed turns a full table
 // over within tens of milliseconds, faster than a client on a busy machine
 // may send its request after its connect, or its next one after a reply:
@@ -562,14 +567,13 @@ void HttpTransport::serve(Loop& loop, std::uint64_t id, Connection& c)
         case Flushed::Pending:
             // The socket took more, or the loop comes back for the next
             // pieces: the client is taking the reply.
+            noteProgress(c, nowMs(), takenBy(c));
             c.writing = true;
-            c.progressAt = nowMs();
-            c.deadline = c.progressAt + options_.writeSeconds * 1000;
-            c.takenBytes = takenBy(c);
             watch(loop, id, c, true);
             return;
         case Flushed::Drained:
             c.writing = false;
+            c.longestPauseMs = 0;
             break;
         }
         if (c.closing)
@@ -804,11 +808,7 @@ void HttpTransport::expire(Loop& loop)
         {
             const std::uint64_t taken = takenBy(c);
             if (taken != c.takenBytes)
-            {
-                c.takenBytes = taken;
-                c.progressAt = now;
-                c.deadline = now + options_.writeSeconds * 1000;
-            }
+                noteProgress(c, now, taken);
         }
         if (c.deadline != 0 && now > c.deadline)
             late.emplace_back(id, c.writing);
@@ -822,34 +822,51 @@ bool HttpTransport::idle(const Connection& c)
     return !c.busy && c.outSent == c.out.size() && !c.rest;
 }
 
+void HttpTransport::noteProgress(Connection& c, std::int64_t now, std::uint64_t taken)
+{
+    if (c.writing)
+        c.longestPauseMs = std::max(c.longestPauseMs, now - c.progressAt);
+    c.takenBytes = taken;
+    c.progressAt = now;
+    c.deadline = now + options_.writeSeconds * 1000;
+}
+
 int HttpTransport::evictionRank(const Connection& c, std::int64_t now) const
 {
-    if (now * 1000 - c.lastActive < kAdmissionGraceMs * 1000)
-        return -1;
+    // The grace is for a client that has yet to send its request; one whose
+    // reply is under way is judged by how it takes the reply.
     if (idle(c))
-        return 0;
-    // A reply whose client has taken none of it for a second holds a place
-    // (and maybe a file) for nothing: it goes after the idle connections.
-    if (!c.busy && c.writing && now - c.progressAt >= kStalledMs && takenBy(c) == c.takenBytes)
+        return now * 1000 - c.lastActive >= kAdmissionGraceMs * 1000 ? 0 : -1;
+    // A reply whose client has stopped taking it holds a place (and maybe a
+    // file) for nothing: it goes after the idle connections.
+    const std::int64_t stalled = now - c.progressAt;
+    if (!c.busy && c.writing && stalled >= stalledMs_ && stalled >= 2 * c.longestPauseMs &&
+        takenBy(c) == c.takenBytes)
         return 1;
     return -1;
+}
+
+HttpTransport::EvictionKey HttpTransport::evictionKey(const Connection& c, std::int64_t now) const
+{
+    const int rank = evictionRank(c, now);
+    // Connections that have had no request answered go first: a flood of
+    // unused connections then costs the clients that talk nothing. Then the
+    // one idle longest, or the reply stalled longest.
+    return {rank, c.served > 0, rank == 1 ? c.progressAt * 1000 : c.lastActive};
 }
 
 std::unordered_map<std::uint64_t, HttpTransport::Connection>::iterator HttpTransport::idlestOf(Loop& loop)
 {
     auto& connections = loop.connections;
     auto idlest = connections.end();
-    std::tuple<int, bool, std::int64_t> best;
+    EvictionKey best;
     const std::int64_t now = nowMs();
     for (auto it = connections.begin(); it != connections.end(); ++it)
     {
         const Connection& c = it->second;
-        const int rank = evictionRank(c, now);
-        if (rank < 0)
+        const EvictionKey key = evictionKey(c, now);
+        if (std::get<0>(key) < 0)
             continue;
-        // Connections that have had no request answered go first: a flood
-        // of unused connections then costs the clients that talk nothing.
-        const std::tuple<int, bool, std::int64_t> key{rank, c.served > 0, c.lastActive};
         if (idlest == connections.end() || key < best)
         {
             idlest = it;
@@ -891,6 +908,20 @@ bool HttpTransport::evictIdlest(Loop& loop)
     return false;
 }
 
+void HttpTransport::judgeStallsByQueue()
+{
+    // For a listening socket the kernel gives the length of its queue.
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    size_t queued = 0;
+    if (::getsockopt(listenFd_, IPPROTO_TCP, TCP_INFO, &info, &length) == 0 && info.tcpi_state == TCP_LISTEN)
+        queued = info.tcpi_unacked;
+    const std::int64_t turnover =
+        queued > 0 ? static_cast<std::int64_t>(budget_.cap()) * kStalledMs / static_cast<std::int64_t>(queued)
+                   : kStalledMs;
+    stalledMs_ = std::clamp(turnover, kMinStalledMs, kStalledMs);
+}
+
 bool HttpTransport::mayAdmit()
 {
     // The admissions under way take the free places first, then one
@@ -899,6 +930,7 @@ bool HttpTransport::mayAdmit()
     const size_t free = held < budget_.cap() ? budget_.cap() - held : 0;
     if (admitting_ < free)
         return true;
+    judgeStallsByQueue();
     // Any connections that may be closed will do: the eviction picks which.
     size_t wanted = admitting_ - free + 1;
     const std::int64_t now = nowMs();
@@ -924,15 +956,14 @@ bool HttpTransport::evictIdlestOfAll()
     {
         Loop* owner = nullptr;
         std::uint64_t id = 0;
-        std::tuple<int, bool, std::int64_t> best;
+        EvictionKey best;
         for (auto& loop : loops_)
         {
             std::lock_guard<std::mutex> lock(loop->mutex);
             auto idlest = idlestOf(*loop);
             if (idlest == loop->connections.end())
                 continue;
-            const std::tuple<int, bool, std::int64_t> key{
-                evictionRank(idlest->second, nowMs()), idlest->second.served > 0, idlest->second.lastActive};
+            const EvictionKey key = evictionKey(idlest->second, nowMs());
             if (!owner || key < best)
             {
                 owner = loop.get();

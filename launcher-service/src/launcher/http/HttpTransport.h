@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -123,6 +124,7 @@ private:
         std::uint64_t sentBytes = 0;
         std::uint64_t takenBytes = 0;
         std::int64_t progressAt = 0;
+        std::int64_t longestPauseMs = 0; // between two takes of this reply
     };
     // A reply ready to be sent.
     struct Outgoing
@@ -195,6 +197,9 @@ private:
     // A place is free, or a connection may be closed for one, beside those
     // promised to the admissions under way. Under the admission lock.
     bool mayAdmit();
+    // Sets how long a reply must have stalled before it may be closed for
+    // room, from the length of the listen queue. Under the admission lock.
+    void judgeStallsByQueue();
     // Ends an admission under way: the connection takes its place (closing
     // an idle one when the table is full), or gives up the promise.
     void endAdmission(bool admitted);
@@ -207,9 +212,15 @@ private:
     // client has stopped taking up, -1 none that may be closed (also one
     // idle too short a time).
     int evictionRank(const Connection& c, std::int64_t now) const;
+    // Which closable connection goes first, the least key first; its rank
+    // first, negative for none that may be closed.
+    using EvictionKey = std::tuple<int, bool, std::int64_t>;
+    EvictionKey evictionKey(const Connection& c, std::int64_t now) const;
     size_t computeConnectionCap() const;
     void takeDone(Loop& loop);
     void expire(Loop& loop);
+    // The client has taken output up to taken: a pause of its ends.
+    void noteProgress(Connection& c, std::int64_t now, std::uint64_t taken);
     // Bytes of this connection's output the client has taken up.
     static std::uint64_t takenBy(const Connection& c);
     void watch(Loop& loop, std::uint64_t id, Connection& c, bool writing);
@@ -226,6 +237,7 @@ private:
     std::mutex admissionMutex_;
     size_t admitting_ = 0; // places promised to connections being accepted
     std::atomic<bool> ownerUnknownTold_{false};
+    std::atomic<std::int64_t> stalledMs_{1000}; // see judgeStallsByQueue()
     ConnectionBudget budget_;
     std::vector<std::unique_ptr<Loop>> loops_;
     WorkerPool workers_;
