@@ -74,7 +74,7 @@ protected:
 // from the file while it is sent, as fast as the reader takes it.
 TEST_F(ServiceHistory, ReadersOfALongHistoryHoldLittleOfIt)
 {
-    start({"com.qdx.long"});
+    ASSERT_NO_FATAL_FAILURE(start({"com.qdx.long"}));
     std::vector<SentStateStruct> entries;
     const std::string payload(1000, 'x');
 #if SERVICE_UNDER_ASAN
@@ -142,7 +142,7 @@ TEST_F(ServiceHistory, AHistoryPastItsLimitKeepsTheNewestSaves)
     // run the same cut on a small limit under the sanitizers.
     GTEST_SKIP() << "too slow under the sanitizers";
 #endif
-    start({"com.qdx.big"});
+    ASSERT_NO_FATAL_FAILURE(start({"com.qdx.big"}));
     const std::string payload(1000 * 1000, 'y');
     const int saves = static_cast<int>(ToolWorkspace::kMaxHistoryBytes / payload.size()) + 8;
     for (int i = 0; i < saves; ++i)
