@@ -47,6 +47,7 @@ add_library(launcher_core STATIC
   src/launcher/http/HistoryReplyBody.cpp
   src/launcher/http/RequestParser.cpp
   src/launcher/http/ConnectionBudget.cpp
+  src/launcher/http/AdmissionPolicy.cpp
   src/launcher/http/HttpTransport.cpp
   src/launcher/http/LoopbackPeer.cpp
   src/launcher/http/WorkerPool.cpp

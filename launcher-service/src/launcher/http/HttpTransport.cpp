@@ -45,21 +45,6 @@ constexpr size_t kSendBufferBytes = size_t{256} << 10;
 constexpr int kEvictAttempts = 64;
 // Pieces of a rest written in one turn before other connections get theirs.
 constexpr int kPiecesPerTurn = 4;
-// A reply whose client has taken nothing for this long, and for twice the
-// longest pause the client made before in taking it, may be closed to admit
-// a new connection when the table is full. The time shrinks as the listen
-// queue grows, so that the table turns over within about a second however
-// many wait (a client's first pause cannot be told from a stall), but never
-// below kMinStalledMs: a client that reads, however slowly, shows its pace.
-constexpr std::int64_t kStalledMs = 1000;
-constexpr std::int64_t kMinStalledMs = 250;
-// An idle connection is not closed to make room before it has been idle this
-// long. A program that reopens every connection closed turns a full table
-// over within tens of milliseconds, faster than a client on a busy machine
-// may send its request after its connect, or its next one after a reply:
-// that client was closed before it had spoken. Until a connection may be
-// closed, new ones wait in the listen queue, their requests with them.
-constexpr std::int64_t kAdmissionGraceMs = 1000;
 // How soon a loop that left new connections in the queue looks again.
 constexpr std::int64_t kAcceptPauseMs = 20;
 
@@ -831,40 +816,31 @@ void HttpTransport::noteProgress(Connection& c, std::int64_t now, std::uint64_t 
     c.deadline = now + options_.writeSeconds * 1000;
 }
 
-int HttpTransport::evictionRank(const Connection& c, std::int64_t now) const
+AdmissionPolicy::Facts HttpTransport::factsOf(const Connection& c)
 {
-    // The grace is for a client that has yet to send its request; one whose
-    // reply is under way is judged by how it takes the reply.
-    if (idle(c))
-        return now * 1000 - c.lastActive >= kAdmissionGraceMs * 1000 ? 0 : -1;
-    // A reply whose client has stopped taking it holds a place (and maybe a
-    // file) for nothing: it goes after the idle connections.
-    const std::int64_t stalled = now - c.progressAt;
-    if (!c.busy && c.writing && stalled >= stalledMs_ && stalled >= 2 * c.longestPauseMs &&
-        takenBy(c) == c.takenBytes)
-        return 1;
-    return -1;
+    return {idle(c), c.busy, c.writing, c.served > 0, c.lastActive, c.progressAt, c.longestPauseMs};
 }
 
-HttpTransport::EvictionKey HttpTransport::evictionKey(const Connection& c, std::int64_t now) const
+int HttpTransport::evictionRank(const Connection& c, std::int64_t now) const
 {
-    const int rank = evictionRank(c, now);
-    // Connections that have had no request answered go first: a flood of
-    // unused connections then costs the clients that talk nothing. Then the
-    // one idle longest, or the reply stalled longest.
-    return {rank, c.served > 0, rank == 1 ? c.progressAt * 1000 : c.lastActive};
+    return policy_.rank(factsOf(c), now, [&c] { return takenBy(c) != c.takenBytes; });
+}
+
+AdmissionPolicy::Key HttpTransport::evictionKey(const Connection& c, std::int64_t now) const
+{
+    return AdmissionPolicy::key(evictionRank(c, now), factsOf(c));
 }
 
 std::unordered_map<std::uint64_t, HttpTransport::Connection>::iterator HttpTransport::idlestOf(Loop& loop)
 {
     auto& connections = loop.connections;
     auto idlest = connections.end();
-    EvictionKey best;
+    AdmissionPolicy::Key best;
     const std::int64_t now = nowMs();
     for (auto it = connections.begin(); it != connections.end(); ++it)
     {
         const Connection& c = it->second;
-        const EvictionKey key = evictionKey(c, now);
+        const AdmissionPolicy::Key key = evictionKey(c, now);
         if (std::get<0>(key) < 0)
             continue;
         if (idlest == connections.end() || key < best)
@@ -916,23 +892,16 @@ void HttpTransport::judgeStallsByQueue()
     size_t queued = 0;
     if (::getsockopt(listenFd_, IPPROTO_TCP, TCP_INFO, &info, &length) == 0 && info.tcpi_state == TCP_LISTEN)
         queued = info.tcpi_unacked;
-    const std::int64_t turnover =
-        queued > 0 ? static_cast<std::int64_t>(budget_.cap()) * kStalledMs / static_cast<std::int64_t>(queued)
-                   : kStalledMs;
-    stalledMs_ = std::clamp(turnover, kMinStalledMs, kStalledMs);
+    policy_.judgeQueue(queued, budget_.cap());
 }
 
 bool HttpTransport::mayAdmit()
 {
-    // The admissions under way take the free places first, then one
-    // closable connection each.
-    const size_t held = budget_.held();
-    const size_t free = held < budget_.cap() ? budget_.cap() - held : 0;
-    if (admitting_ < free)
+    size_t wanted = AdmissionPolicy::closableWanted(budget_.held(), budget_.cap(), admitting_);
+    if (wanted == 0)
         return true;
     judgeStallsByQueue();
     // Any connections that may be closed will do: the eviction picks which.
-    size_t wanted = admitting_ - free + 1;
     const std::int64_t now = nowMs();
     for (auto& loop : loops_)
     {
@@ -956,14 +925,14 @@ bool HttpTransport::evictIdlestOfAll()
     {
         Loop* owner = nullptr;
         std::uint64_t id = 0;
-        EvictionKey best;
+        AdmissionPolicy::Key best;
         for (auto& loop : loops_)
         {
             std::lock_guard<std::mutex> lock(loop->mutex);
             auto idlest = idlestOf(*loop);
             if (idlest == loop->connections.end())
                 continue;
-            const EvictionKey key = evictionKey(idlest->second, nowMs());
+            const AdmissionPolicy::Key key = evictionKey(idlest->second, nowMs());
             if (!owner || key < best)
             {
                 owner = loop.get();

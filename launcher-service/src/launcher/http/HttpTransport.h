@@ -1,5 +1,6 @@
 #pragma once
 
+#include "launcher/http/AdmissionPolicy.h"
 #include "launcher/http/ConnectionBudget.h"
 #include "launcher/http/LoopbackPeer.h"
 #include "launcher/http/Reply.h"
@@ -14,7 +15,6 @@
 #include <optional>
 #include <string>
 #include <sys/types.h>
-#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -212,10 +212,9 @@ private:
     // client has stopped taking up, -1 none that may be closed (also one
     // idle too short a time).
     int evictionRank(const Connection& c, std::int64_t now) const;
-    // Which closable connection goes first, the least key first; its rank
-    // first, negative for none that may be closed.
-    using EvictionKey = std::tuple<int, bool, std::int64_t>;
-    EvictionKey evictionKey(const Connection& c, std::int64_t now) const;
+    static AdmissionPolicy::Facts factsOf(const Connection& c);
+    // Which closable connection goes first, the least key first.
+    AdmissionPolicy::Key evictionKey(const Connection& c, std::int64_t now) const;
     size_t computeConnectionCap() const;
     void takeDone(Loop& loop);
     void expire(Loop& loop);
@@ -237,8 +236,8 @@ private:
     std::mutex admissionMutex_;
     size_t admitting_ = 0; // places promised to connections being accepted
     std::atomic<bool> ownerUnknownTold_{false};
-    std::atomic<std::int64_t> stalledMs_{1000}; // see judgeStallsByQueue()
     ConnectionBudget budget_;
+    AdmissionPolicy policy_;
     std::vector<std::unique_ptr<Loop>> loops_;
     WorkerPool workers_;
 };
