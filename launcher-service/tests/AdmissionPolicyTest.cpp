@@ -53,7 +53,8 @@ TEST(AdmissionPolicy, RanksConnectionsByWhatTheyHoldAndForHowLong)
     };
     const std::vector<Case> cases = {
         {"idle past its grace", idleSince(1000), false, AdmissionPolicy::kIdle},
-        {"idle within its grace: its request may be on its way", idleSince(999), false, AdmissionPolicy::kKept},
+        {"idle within its grace: its request may be on its way", idleSince(999), false,
+         AdmissionPolicy::kKept},
         {"a reply stalled a second", stalledFor(1000), false, AdmissionPolicy::kStalled},
         {"a reply stalled less than a second", stalledFor(900), false, AdmissionPolicy::kKept},
         {"a reply whose client took more meanwhile", stalledFor(5000), true, AdmissionPolicy::kKept},
@@ -73,12 +74,8 @@ TEST(AdmissionPolicy, TheStallAllowedShrinksWithTheQueueDownToAQuarterSecond)
         size_t cap;
         std::int64_t stalledMs;
     };
-    for (const Case& c : std::vector<Case>{{0, 70, 1000},
-                                          {70, 70, 1000},
-                                          {140, 70, 500},
-                                          {230, 70, 304},
-                                          {1000, 70, 250},
-                                          {10, 70, 1000}})
+    for (const Case& c : std::vector<Case>{
+             {0, 70, 1000}, {70, 70, 1000}, {140, 70, 500}, {230, 70, 304}, {1000, 70, 250}, {10, 70, 1000}})
     {
         AdmissionPolicy policy;
         policy.judgeQueue(c.queued, c.cap);
@@ -98,7 +95,8 @@ TEST(AdmissionPolicy, ClosesTheUnusedFirstThenTheIdlestThenTheStalledLongest)
 {
     AdmissionPolicy policy;
     auto keyOf = [&](const AdmissionPolicy::Facts& f) { return AdmissionPolicy::key(rankOf(policy, f), f); };
-    EXPECT_LT(keyOf(idleSince(1500, false)), keyOf(idleSince(9000, true))) << "never answered before answered";
+    EXPECT_LT(keyOf(idleSince(1500, false)), keyOf(idleSince(9000, true)))
+        << "never answered before answered";
     EXPECT_LT(keyOf(idleSince(9000, true)), keyOf(idleSince(1500, true))) << "idle longest first";
     EXPECT_LT(keyOf(idleSince(1500, true)), keyOf(stalledFor(9000))) << "idle before stalled";
     // The stall counts from the client's last take, not from the request.

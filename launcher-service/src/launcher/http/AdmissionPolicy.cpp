@@ -8,7 +8,8 @@ namespace launcher::http
 void AdmissionPolicy::judgeQueue(size_t queued, size_t cap)
 {
     const std::int64_t turnover =
-        queued > 0 ? static_cast<std::int64_t>(cap) * kStalledMs / static_cast<std::int64_t>(queued) : kStalledMs;
+        queued > 0 ? static_cast<std::int64_t>(cap) * kStalledMs / static_cast<std::int64_t>(queued)
+                   : kStalledMs;
     stalledMs_ = std::clamp(turnover, kMinStalledMs, kStalledMs);
 }
 

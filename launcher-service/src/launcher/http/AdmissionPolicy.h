@@ -55,8 +55,7 @@ public:
 
     // tookMore tells whether the client has taken more of its reply since
     // progressAtMs; it is asked only of a reply stalled long enough.
-    template <class TookMore>
-    int rank(const Facts& c, std::int64_t nowMs, TookMore&& tookMore) const
+    template <class TookMore> int rank(const Facts& c, std::int64_t nowMs, TookMore&& tookMore) const
     {
         if (c.idle)
             return nowMs * 1000 - c.lastActiveUs >= kGraceMs * 1000 ? kIdle : kKept;
