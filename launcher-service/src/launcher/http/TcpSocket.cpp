@@ -47,7 +47,7 @@ int listenOn(const std::string& host, int port, int* boundPort)
     length = sizeof addr;
     if (::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length) == 0)
         *boundPort = ntohs(v6 ? reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port
-                         : reinterpret_cast<sockaddr_in*>(&addr)->sin_port);
+                              : reinterpret_cast<sockaddr_in*>(&addr)->sin_port);
     return fd;
 }
 
