@@ -50,7 +50,11 @@ add_library(launcher_core STATIC
   src/launcher/http/ApiHandlers.cpp
   src/launcher/http/HistoryReplyBody.cpp
   src/launcher/http/RequestParser.cpp
+  src/launcher/http/Connection.cpp
+  src/launcher/http/TcpSocket.cpp
+  src/launcher/http/ReplyHead.cpp
   src/launcher/http/ConnectionBudget.cpp
+  src/launcher/http/AdmissionPolicy.cpp
   src/launcher/http/HttpTransport.cpp
   src/launcher/http/LoopbackPeer.cpp
   src/launcher/http/WorkerPool.cpp

@@ -87,7 +87,10 @@ bool HistoryReaders::take(Reader& reader)
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             return true;
         if (n <= 0)
-            return false; // ended by the service
+        {
+            ++cut_; // ended by the service
+            return false;
+        }
         reader.allowance -= static_cast<double>(n);
         size_t used = 0;
         if (reader.left < 0)

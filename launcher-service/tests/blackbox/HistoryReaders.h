@@ -37,6 +37,9 @@ public:
     // status 200 (only readers that read see them).
     long heads() const { return heads_; }
     long refused() const { return refused_; }
+    // Connections of reading readers that the service ended before their
+    // reply was whole.
+    long cut() const { return cut_; }
 
 private:
     struct Reader
@@ -59,6 +62,7 @@ private:
     std::atomic<long> asked_{0};
     std::atomic<long> heads_{0};
     std::atomic<long> refused_{0};
+    std::atomic<long> cut_{0};
     std::thread thread_;
 };
 

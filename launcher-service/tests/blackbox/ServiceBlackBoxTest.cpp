@@ -162,16 +162,15 @@ TEST(ServiceBlackBox, RegistrationsAndStatesSurviveARestart)
         ServiceProcess service(home, {{}, false, {}, ""}); // headless
         ASSERT_TRUE(service.waitServing());
         auto c = service.client();
-        ASSERT_EQ(
-            c->Put(kBase + "register", registerRequestBody("com.qdx.a", "61001"), "application/json")->status,
-            200);
-        ASSERT_EQ(
-            c->Put(kBase + "register", registerRequestBody("com.qdx.b", "61002"), "application/json")->status,
-            200);
+        ASSERT_EQ(statusOf(c->Put(kBase + "register", registerRequestBody("com.qdx.a", "61001"),
+                                  "application/json")),
+                  200);
+        ASSERT_EQ(statusOf(c->Put(kBase + "register", registerRequestBody("com.qdx.b", "61002"),
+                                  "application/json")),
+                  200);
         for (int i = 0; i < 3; ++i)
-            ASSERT_EQ(c->Post(kBase + "state/com.qdx.a", saveRequestBody("s" + std::to_string(i), "p"),
-                              "application/json")
-                          ->status,
+            ASSERT_EQ(statusOf(c->Post(kBase + "state/com.qdx.a",
+                                       saveRequestBody("s" + std::to_string(i), "p"), "application/json")),
                       200);
         conf = readText(home.resources() / "launcher.conf");
         service.signal(SIGTERM); // the headless quit
@@ -193,7 +192,7 @@ TEST(ServiceBlackBox, RegistrationsAndStatesSurviveARestart)
     EXPECT_EQ(json::parse(c->Get(kBase + "state/com.qdx.a/history")->body)["history"].size(), 3u);
     // The loaded port map still guards the restored ports.
     EXPECT_EQ(
-        c->Put(kBase + "register", registerRequestBody("com.qdx.a", "61002"), "application/json")->status,
+        statusOf(c->Put(kBase + "register", registerRequestBody("com.qdx.a", "61002"), "application/json")),
         412);
 }
 
@@ -214,7 +213,7 @@ TEST(ServiceBlackBox, QuitItemAsksAndOnlyYesEndsTheService)
               "Quit Quendrix Launcher Service 2.0 anyhow?");
     EXPECT_EQ(prompt["answer"], "no");
     EXPECT_TRUE(service.running());
-    EXPECT_EQ(service.client()->Get(kBase + "register/allTools")->status, 200);
+    EXPECT_EQ(statusOf(service.client()->Get(kBase + "register/allTools")), 200);
 
     writeText(home.fakeDesktop() / "answers.txt", "yes\n");
     writeText(home.fakeDesktop() / "click", "");
@@ -290,7 +289,7 @@ TEST(ServiceBlackBox, BadInputGetsErrorRepliesAndWritesNothingOutside)
     ASSERT_TRUE(service.waitServing());
     auto c = service.client();
     ASSERT_EQ(
-        c->Put(kBase + "register", registerRequestBody("com.qdx.a", "61001"), "application/json")->status,
+        statusOf(c->Put(kBase + "register", registerRequestBody("com.qdx.a", "61001"), "application/json")),
         200);
 
     struct Bad
@@ -365,7 +364,7 @@ TEST(ServiceBlackBox, BadInputGetsErrorRepliesAndWritesNothingOutside)
         tools.push_back(e.path().filename().string());
     EXPECT_TRUE(tools.empty()) << ::testing::PrintToString(tools);
     // The service still answers.
-    EXPECT_EQ(c->Get(kBase + "register/allTools")->status, 200);
+    EXPECT_EQ(statusOf(c->Get(kBase + "register/allTools")), 200);
 }
 
 } // namespace

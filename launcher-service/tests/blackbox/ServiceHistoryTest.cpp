@@ -59,9 +59,8 @@ protected:
         c->set_read_timeout(120);
         int port = 61001;
         for (const auto& id : tools)
-            ASSERT_EQ(c->Put(kBase + "register", registerRequestBody(id, std::to_string(port++)),
-                             "application/json")
-                          ->status,
+            ASSERT_EQ(statusOf(c->Put(kBase + "register", registerRequestBody(id, std::to_string(port++)),
+                                      "application/json")),
                       200);
     }
 
@@ -75,7 +74,7 @@ protected:
 // from the file while it is sent, as fast as the reader takes it.
 TEST_F(ServiceHistory, ReadersOfALongHistoryHoldLittleOfIt)
 {
-    start({"com.qdx.long"});
+    ASSERT_NO_FATAL_FAILURE(start({"com.qdx.long"}));
     std::vector<SentStateStruct> entries;
     const std::string payload(1000, 'x');
 #if SERVICE_UNDER_ASAN
@@ -89,7 +88,7 @@ TEST_F(ServiceHistory, ReadersOfALongHistoryHoldLittleOfIt)
     fs::create_directories(file.parent_path());
     writeText(file, ToolWorkspace::formatStateFile("com.qdx.long", entries));
     const long historyKib = static_cast<long>(fs::file_size(file) / 1024);
-    ASSERT_EQ(c->Get(kBase + "state/com.qdx.long/current")->status, 200);
+    ASSERT_EQ(statusOf(c->Get(kBase + "state/com.qdx.long/current")), 200);
     const long before = statusKib(service->pid(), "VmRSS");
 
     const std::string request = "GET " + kBase + "state/com.qdx.long/history HTTP/1.1\r\nHost: 127.0.0.1:" +
@@ -131,7 +130,7 @@ TEST_F(ServiceHistory, ReadersOfALongHistoryHoldLittleOfIt)
     EXPECT_LT(peak - before, historyKib) << "history " << historyKib << " KiB";
 #endif
     // The stalled readers went away mid-reply; the service goes on.
-    EXPECT_EQ(c->Get(kBase + "state/com.qdx.long/current")->status, 200);
+    EXPECT_EQ(statusOf(c->Get(kBase + "state/com.qdx.long/current")), 200);
 }
 
 // Saves cannot grow a history without bound: past its limit it keeps its
@@ -143,7 +142,7 @@ TEST_F(ServiceHistory, AHistoryPastItsLimitKeepsTheNewestSaves)
     // run the same cut on a small limit under the sanitizers.
     GTEST_SKIP() << "too slow under the sanitizers";
 #endif
-    start({"com.qdx.big"});
+    ASSERT_NO_FATAL_FAILURE(start({"com.qdx.big"}));
     const std::string payload(1000 * 1000, 'y');
     const int saves = static_cast<int>(ToolWorkspace::kMaxHistoryBytes / payload.size()) + 8;
     for (int i = 0; i < saves; ++i)

@@ -253,13 +253,12 @@ TEST(ServiceLoad, KilledDuringAFloodOfSavesKeepsAPrefix)
         ServiceProcess& service = *first;
         auto c = service.client();
         for (int i = 0; i < kClients; ++i)
-            ASSERT_EQ(c->Put(kBase + "register",
-                             json{{"request", "registerToolPort"},
-                                  {"requestingToolFeatureID", toolId(i)},
-                                  {"port", std::to_string(62000 + i)}}
-                                 .dump(),
-                             "application/json")
-                          ->status,
+            ASSERT_EQ(statusOf(c->Put(kBase + "register",
+                                      json{{"request", "registerToolPort"},
+                                           {"requestingToolFeatureID", toolId(i)},
+                                           {"port", std::to_string(62000 + i)}}
+                                          .dump(),
+                                      "application/json")),
                       200);
         std::atomic<bool> stop{false};
         std::vector<std::thread> clients;

@@ -1,5 +1,7 @@
 #include "ServiceProcess.h"
 
+#include <gtest/gtest.h>
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -268,11 +270,17 @@ std::unique_ptr<ServiceProcess> startServing(const ServiceHome& home, int attemp
         if (service->waitServing())
             return service;
         // Only a start that behaved as a second instance is tried again.
-        if (service->wait() != 0 || service->out().rfind("Launcher service running with Port: ", 0) != 0)
+        const int status = service->wait();
+        if (status != 0 || service->out().rfind("Launcher service running with Port: ", 0) != 0)
+        {
+            ADD_FAILURE() << "the service did not serve: it ended with " << status << ", saying \""
+                          << service->out() << "\" and \"" << service->err() << "\"";
             return nullptr;
+        }
         std::error_code ec;
         fs::remove(conf, ec);
     }
+    ADD_FAILURE() << "none of " << attempts << " starts served: each behaved as a second instance";
     return nullptr;
 }
 
@@ -284,6 +292,11 @@ std::string ServiceProcess::out() const
 std::string ServiceProcess::err() const
 {
     return readText(errFile_);
+}
+
+int statusOf(const httplib::Result& result)
+{
+    return result ? result->status : 0;
 }
 
 std::unique_ptr<httplib::Client> ServiceProcess::client() const

@@ -84,6 +84,10 @@ private:
 std::unique_ptr<ServiceProcess> startServing(const ServiceHome& home, int attempts = 5);
 
 // Request bodies of the API: a registration and a state to save.
+// The status of a reply; 0 when none came (the connection ended or the time
+// ran out), so that a lost reply fails a check instead of the test.
+int statusOf(const httplib::Result& result);
+
 std::string registerRequestBody(const std::string& featureId, const std::string& port);
 std::string saveRequestBody(const std::string& state, const std::string& payload = "p");
 

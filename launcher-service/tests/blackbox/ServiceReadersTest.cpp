@@ -28,6 +28,7 @@ using Clock = std::chrono::steady_clock;
 
 const std::string kBase = "/kelvory-service/";
 const std::string kTool = "com.qdx.normal";
+const std::string kSlowTool = "com.qdx.slowread";
 // A reply that comes at all comes well within this on a busy machine; one
 // that does not is lost.
 constexpr double kClientSeconds = 30;
@@ -46,8 +47,9 @@ class ServiceReaders : public ::testing::Test
 {
 protected:
     // Tools whose long histories the readers read, and the service under
-    // a descriptor limit.
-    void start(int openFileLimit, int readers, int entries)
+    // a descriptor limit; with slowEntries, one more tool of that many
+    // entries for readers of their own.
+    void start(int openFileLimit, int readers, int entries, int slowEntries = 0)
     {
         if (!raiseOwnOpenFileLimit(readers + 256))
             GTEST_SKIP() << "our own descriptor limit is too low for the readers";
@@ -63,6 +65,13 @@ protected:
             writeText(home.resources() / "tool_workspace" / id / "state.json",
                       ToolWorkspace::formatStateFile(id, history));
         }
+        if (slowEntries > 0)
+        {
+            history.resize(static_cast<size_t>(slowEntries));
+            home.installTool(kSlowTool);
+            writeText(home.resources() / "tool_workspace" / kSlowTool / "state.json",
+                      ToolWorkspace::formatStateFile(kSlowTool, history));
+        }
         ServiceProcess::Options options;
         options.openFileLimit = openFileLimit;
         service = std::make_unique<ServiceProcess>(home, options);
@@ -70,12 +79,18 @@ protected:
         auto c = service->client();
         int port = 61001;
         for (const auto& id : readTools)
-            ASSERT_EQ(c->Put(kBase + "register", registerRequestBody(id, std::to_string(port++)),
-                             "application/json")
-                          ->status,
+            ASSERT_EQ(statusOf(c->Put(kBase + "register", registerRequestBody(id, std::to_string(port++)),
+                                      "application/json")),
                       200);
-        ASSERT_EQ(c->Put(kBase + "register", registerRequestBody(kTool, "61100"), "application/json")->status,
-                  200);
+        if (slowEntries > 0)
+        {
+            ASSERT_EQ(statusOf(c->Put(kBase + "register", registerRequestBody(kSlowTool, "61101"),
+                                      "application/json")),
+                      200);
+        }
+        ASSERT_EQ(
+            statusOf(c->Put(kBase + "register", registerRequestBody(kTool, "61100"), "application/json")),
+            200);
     }
 
     std::string request(const std::string& what, int round) const
@@ -212,6 +227,31 @@ TEST_F(ServiceReaders, StalledReadersUnderALowDescriptorLimitHoldNoToolUp)
     expectANewClientAnsweredOnceTheyAreGone();
 }
 
+TEST_F(ServiceReaders, SlowReadersBesideStalledOnesUnderALowDescriptorLimitGetWholeHistories)
+{
+    // A full table whose stalled replies are closed for room, with a short
+    // listen queue: the replies of readers that take theirs steadily, if
+    // slowly, are not among them. (A queue long enough to wait seconds
+    // turns the table over faster, and a reader's first pause, before its
+    // window opens, looks like a stall.)
+    constexpr int kStalled = 100;
+    constexpr int kSlow = 8;
+    start(256, kStalled, 2000, 1000);
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    HistoryReaders stalled({service->port(), readTools, kStalled, 0});
+    waitForOpenHistories(20);
+    HistoryReaders slow({service->port(), {kSlowTool}, kSlow, 32 << 10});
+    // Each slow reader's history, about 1 MB, takes it some 30 s.
+    const auto until = Clock::now() + std::chrono::seconds(120);
+    while (slow.heads() - slow.cut() < 2 * kSlow && slow.cut() == 0 && Clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::printf("slow readers: %ld replies began, %ld cut; stalled readers asked %ld times\n", slow.heads(),
+                slow.cut(), stalled.asked());
+    EXPECT_EQ(slow.cut(), 0) << "readers that read steadily were cut off";
+    EXPECT_EQ(slow.refused(), 0);
+}
+
 TEST_F(ServiceReaders, SlowReadersOfManyToolsHoldNoToolUp)
 {
     // More readers than half the table: each holds a connection and its
@@ -224,9 +264,10 @@ TEST_F(ServiceReaders, SlowReadersOfManyToolsHoldNoToolUp)
         HistoryReaders readers({service->port(), readTools, kReaders, 32 << 10});
         waitForOpenHistories(kReaders / 2);
         expectTheToolServed();
-        std::printf("slow readers asked %ld times; %ld replies began, %ld of them refused\n", readers.asked(),
-                    readers.heads(), readers.refused());
+        std::printf("slow readers asked %ld times; %ld replies began, %ld of them refused, %ld cut\n",
+                    readers.asked(), readers.heads(), readers.refused(), readers.cut());
         EXPECT_EQ(readers.refused(), 0) << "readers of existing histories were refused";
+        EXPECT_EQ(readers.cut(), 0) << "readers that read steadily were cut off";
     }
     expectANewClientAnsweredOnceTheyAreGone();
 }

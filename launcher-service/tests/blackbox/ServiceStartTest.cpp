@@ -45,19 +45,19 @@ TEST(ServiceStart, EveryWrittenFileAndFolderIsTheUsersAlone)
         ASSERT_TRUE(service.waitServing(30)) << service.err();
         auto c = service.client();
         ASSERT_EQ(
-            c->Put(kBase + "register",
-                   R"({"request":"registerToolPort","requestingToolFeatureID":"com.qdx.a","port":"61001"})",
-                   "application/json")
-                ->status,
+            statusOf(c->Put(
+                kBase + "register",
+                R"({"request":"registerToolPort","requestingToolFeatureID":"com.qdx.a","port":"61001"})",
+                "application/json")),
             200);
-        ASSERT_EQ(c->Post(kBase + "state/com.qdx.a",
-                          R"({"request":"s","currentState":{"state":"a","payload":"p"}})", "application/json")
-                      ->status,
+        ASSERT_EQ(statusOf(c->Post(kBase + "state/com.qdx.a",
+                                   R"({"request":"s","currentState":{"state":"a","payload":"p"}})",
+                                   "application/json")),
                   200);
-        ASSERT_EQ(c->Post(kBase + "workspace", R"({"request":"ws","requestingToolFeatureId":"com.qdx.a"})",
-                          "application/json")
-                      ->status,
-                  200);
+        ASSERT_EQ(
+            statusOf(c->Post(kBase + "workspace", R"({"request":"ws","requestingToolFeatureId":"com.qdx.a"})",
+                             "application/json")),
+            200);
         service.signal(SIGTERM);
         ASSERT_EQ(service.wait(30), 0);
     }

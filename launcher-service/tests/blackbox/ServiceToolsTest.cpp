@@ -36,12 +36,12 @@ protected:
         service = std::make_unique<ServiceProcess>(home);
         ASSERT_TRUE(service->waitServing(30)) << service->err();
         c = service->client();
-        ASSERT_EQ(c->Put(kBase + "register", registerRequestBody("com.qdx.slow", "61001"), "application/json")
-                      ->status,
+        ASSERT_EQ(statusOf(c->Put(kBase + "register", registerRequestBody("com.qdx.slow", "61001"),
+                                  "application/json")),
                   200);
-        ASSERT_EQ(
-            c->Put(kBase + "register", registerRequestBody("com.qdx.b", "61002"), "application/json")->status,
-            200);
+        ASSERT_EQ(statusOf(c->Put(kBase + "register", registerRequestBody("com.qdx.b", "61002"),
+                                  "application/json")),
+                  200);
         const fs::path folder = home.resources() / "tool_workspace" / "com.qdx.slow";
         fs::create_directories(folder);
         stateFile = folder / "state.json";
@@ -119,7 +119,7 @@ TEST_F(ServiceTools, AFifoAsAToolsStateFileIsAReadErrorAndHoldsUpNothing)
         stateFile.parent_path() / "state.json.new",
         R"({"featureID":"com.qdx.slow","history":[{"state":"early","Timestamp":"2024-01-01T00:00:00Z","payload":"p"}]})");
     fs::rename(stateFile.parent_path() / "state.json.new", stateFile);
-    EXPECT_EQ(c->Post(kBase + "state/com.qdx.slow", saveRequestBody("late"), "application/json")->status,
+    EXPECT_EQ(statusOf(c->Post(kBase + "state/com.qdx.slow", saveRequestBody("late"), "application/json")),
               200);
     auto saved = json::parse(c->Get(kBase + "state/com.qdx.slow/history")->body);
     ASSERT_EQ(saved["history"].size(), 2u);

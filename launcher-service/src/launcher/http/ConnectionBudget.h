@@ -13,6 +13,10 @@ namespace launcher::http
 class ConnectionBudget
 {
 public:
+    // At most maxConnections, and fewer when the descriptor limit would not
+    // leave two for each beside reserveDescriptors and those open now.
+    static size_t capUnderDescriptorLimit(size_t maxConnections, size_t reserveDescriptors);
+
     void setCap(size_t cap) { cap_ = cap; }
     size_t cap() const { return cap_; }
     size_t held() const { return held_; }

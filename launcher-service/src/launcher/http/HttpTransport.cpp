@@ -1,23 +1,17 @@
 #include "launcher/http/HttpTransport.h"
 
+#include "launcher/http/TcpSocket.h"
+
 #include <algorithm>
-#include <arpa/inet.h>
 #include <cerrno>
-#include <charconv>
 #include <chrono>
-#include <dirent.h>
-#include <linux/sockios.h>
 #include <malloc.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sched.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
-#include <tuple>
 #include <unistd.h>
 #include <utility>
 
@@ -30,31 +24,14 @@ namespace
 constexpr std::uint64_t kListenerId = 0;
 constexpr std::uint64_t kWakeId = 1;
 constexpr std::int64_t kExpiryScanMs = 100;
-constexpr size_t kLargeReplyBytes = size_t{8} << 20;
 // One connection per wake-up: the listener wakes one waiting loop per new
 // connection, so a burst of connections is shared out between the loops
 // instead of landing on the first one woken.
 constexpr int kAcceptBatch = 1;
-constexpr size_t kPieceBytes = size_t{256} << 10;
-// Asked of the kernel for each connection (it keeps twice that): a piece
-// fits, and a loopback client that reads at once is not slowed.
-constexpr size_t kSendBufferBytes = size_t{256} << 10;
 // Searches for an idle connection to close. While loops are busy accepting a
 // flood, the oldest connections may be clients whose requests wait unread;
 // each search passes over one such.
 constexpr int kEvictAttempts = 64;
-// Pieces of a rest written in one turn before other connections get theirs.
-constexpr int kPiecesPerTurn = 4;
-// A reply whose client has taken nothing for this long may be closed to
-// admit a new connection when the table is full.
-constexpr std::int64_t kStalledMs = 1000;
-// A connection is not closed to make room before it has been idle this
-// long. A program that reopens every connection closed turns a full table
-// over within tens of milliseconds, faster than a client on a busy machine
-// may send its request after its connect, or its next one after a reply:
-// that client was closed before it had spoken. Until a connection may be
-// closed, new ones wait in the listen queue, their requests with them.
-constexpr std::int64_t kAdmissionGraceMs = 1000;
 // How soon a loop that left new connections in the queue looks again.
 constexpr std::int64_t kAcceptPauseMs = 20;
 
@@ -70,73 +47,6 @@ std::int64_t nowUs()
 {
     using namespace std::chrono;
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-const char* reasonOf(int status)
-{
-    switch (status)
-    {
-    case 100:
-        return "Continue";
-    case 200:
-        return "OK";
-    case 400:
-        return "Bad Request";
-    case 403:
-        return "Forbidden";
-    case 404:
-        return "Not Found";
-    case 405:
-        return "Method Not Allowed";
-    case 412:
-        return "Precondition Failed";
-    case 413:
-        return "Payload Too Large";
-    case 415:
-        return "Unsupported Media Type";
-    case 417:
-        return "Expectation Failed";
-    case 421:
-        return "Misdirected Request";
-    case 422:
-        return "Unprocessable Entity";
-    case 424:
-        return "Failed Dependency";
-    case 428:
-        return "Precondition Required";
-    case 431:
-        return "Request Header Fields Too Large";
-    case 500:
-        return "Internal Server Error";
-    case 501:
-        return "Not Implemented";
-    case 505:
-        return "HTTP Version Not Supported";
-    default:
-        return "Unknown";
-    }
-}
-
-// Descriptors the process has open now.
-size_t openDescriptors()
-{
-    size_t count = 0;
-    if (DIR* dir = ::opendir("/proc/self/fd"))
-    {
-        while (const dirent* e = ::readdir(dir))
-            if (e->d_name[0] != '.')
-                ++count;
-        ::closedir(dir);
-        return count > 0 ? count - 1 : 0; // the listing's own descriptor
-    }
-    return 0;
-}
-
-void appendNumber(std::string& out, std::uint64_t value)
-{
-    char digits[24];
-    auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    out.append(digits, end);
 }
 
 } // namespace
@@ -173,8 +83,7 @@ HttpTransport::~HttpTransport()
     workers_.stop();
     for (auto& loop : loops_)
     {
-        for (auto& [id, c] : loop->connections)
-            ::close(c.fd);
+        loop->connections.clear();
         for (int fd : {loop->epollFd, loop->wakeFd})
             if (fd >= 0)
                 ::close(fd);
@@ -183,78 +92,11 @@ HttpTransport::~HttpTransport()
         ::close(listenFd_);
 }
 
-std::string HttpTransport::serialize(const Reply& reply, bool headOnly, bool close)
-{
-    std::string out;
-    out.reserve(160 + (headOnly ? 0 : reply.body.size()));
-    out += "HTTP/1.1 ";
-    appendNumber(out, static_cast<std::uint64_t>(reply.status));
-    out += ' ';
-    out += reasonOf(reply.status);
-    out += "\r\n";
-    if (!reply.contentType.empty())
-    {
-        out += "Content-Type: ";
-        out += reply.contentType;
-        out += "\r\n";
-    }
-    out += "Content-Length: ";
-    appendNumber(out, reply.body.size() + (reply.rest ? reply.rest->size() : 0));
-    out += "\r\n";
-    for (const auto& [name, value] : reply.headers)
-    {
-        out += name;
-        out += ": ";
-        out += value;
-        out += "\r\n";
-    }
-    if (close)
-        out += "Connection: close\r\n";
-    out += "\r\n";
-    if (!headOnly)
-        out += reply.body;
-    return out;
-}
-
 bool HttpTransport::bind(const std::string& host, int port)
 {
-    const bool v6 = host.find(':') != std::string::npos;
-    int fd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int fd = listenOn(host, port, &port_);
     if (fd < 0)
         return false;
-    // Address reuse only: a second process must not be able to bind the
-    // same port beside the running service.
-    int yes = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_storage addr{};
-    socklen_t length = 0;
-    bool parsed = false;
-    if (v6)
-    {
-        auto* a = reinterpret_cast<sockaddr_in6*>(&addr);
-        a->sin6_family = AF_INET6;
-        a->sin6_port = htons(static_cast<uint16_t>(port));
-        parsed = ::inet_pton(AF_INET6, host.c_str(), &a->sin6_addr) == 1;
-        length = sizeof *a;
-    }
-    else
-    {
-        auto* a = reinterpret_cast<sockaddr_in*>(&addr);
-        a->sin_family = AF_INET;
-        a->sin_port = htons(static_cast<uint16_t>(port));
-        parsed = ::inet_pton(AF_INET, host.c_str(), &a->sin_addr) == 1;
-        length = sizeof *a;
-    }
-    if (!parsed || port < 0 || port > 65535 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), length) != 0 ||
-        ::listen(fd, 1024) != 0)
-    {
-        ::close(fd);
-        return false;
-    }
-    length = sizeof addr;
-    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length) == 0)
-        port_ = ntohs(v6 ? reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port
-                         : reinterpret_cast<sockaddr_in*>(&addr)->sin_port);
     listenFd_ = fd;
     return true;
 }
@@ -273,21 +115,6 @@ void HttpTransport::stop()
             wake(*loop);
 }
 
-size_t HttpTransport::computeConnectionCap() const
-{
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-        return options_.maxConnections;
-    const size_t soft = static_cast<size_t>(limit.rlim_cur);
-    const size_t taken = openDescriptors() + options_.reserveDescriptors;
-    // Two descriptors a connection: its socket, and the file a streamed
-    // reply keeps open while it is sent. A few connections even under a
-    // tiny limit, so that the service stays reachable; eviction of idle
-    // ones shares them out.
-    const size_t room = soft > taken + 8 ? (soft - taken) / 2 : 4;
-    return std::min(options_.maxConnections, room);
-}
-
 bool HttpTransport::listen()
 {
     if (listenFd_ < 0)
@@ -303,7 +130,8 @@ bool HttpTransport::listen()
         ev.data.u64 = kWakeId;
         ::epoll_ctl(loop->epollFd, EPOLL_CTL_ADD, loop->wakeFd, &ev);
     }
-    budget_.setCap(computeConnectionCap());
+    budget_.setCap(
+        ConnectionBudget::capUnderDescriptorLimit(options_.maxConnections, options_.reserveDescriptors));
     budget_.makeRoom = [this] { return evictIdlestOfAll(); };
     std::vector<std::thread> others;
     for (size_t i = 1; i < loops_.size(); ++i)
@@ -415,17 +243,8 @@ void HttpTransport::acceptSome(Loop& loop)
         }
         endAdmission(true);
         std::lock_guard<std::mutex> lock(loop.mutex);
-        int yes = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-        // A bounded send buffer: the kernel would otherwise grow each slow
-        // reader's to megabytes, and many of them put every connection of
-        // the machine under memory pressure.
-        int sendBuffer = static_cast<int>(kSendBufferBytes);
-        ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
         const std::uint64_t id = loop.nextId++;
-        Connection& c = loop.connections[id];
-        c.fd = fd;
-        c.parser = RequestParser(options_.limits);
+        Connection& c = loop.connections.try_emplace(id, fd, options_.limits).first->second;
         c.lastActive = nowUs();
         c.deadline = nowMs() + options_.keepAliveSeconds * 1000;
         c.events = EPOLLIN;
@@ -463,11 +282,7 @@ bool HttpTransport::fromOwnUser(Loop& loop, int fd)
     // A client gone before its connection was accepted has no socket left
     // to find. One still connected whose owner cannot be told shows a
     // look-up that fails, and then it fails for every client.
-    tcp_info info{};
-    socklen_t length = sizeof info;
-    const bool connected =
-        ::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) == 0 && info.tcpi_state == TCP_ESTABLISHED;
-    if (connected && options_.ownerUnknown && !ownerUnknownTold_.exchange(true))
+    if (stillConnected(fd) && options_.ownerUnknown && !ownerUnknownTold_.exchange(true))
         options_.ownerUnknown(why);
     return false;
 }
@@ -510,7 +325,7 @@ void HttpTransport::readFrom(Loop& loop, std::uint64_t id, Connection& c)
     for (;;)
     {
         ssize_t n = ::recv(c.fd, buffer, sizeof buffer, 0);
-        if (n > 0 && c.draining)
+        if (n > 0 && c.state == Connection::State::Draining)
             continue;
         if (n > 0)
         {
@@ -523,7 +338,8 @@ void HttpTransport::readFrom(Loop& loop, std::uint64_t id, Connection& c)
             }
             // A long body goes to the parser a piece at a time, so that one
             // over the limit gets its 413 instead of being dropped whole.
-            if (static_cast<size_t>(n) < sizeof buffer || (!c.busy && c.in.size() >= 4 * sizeof buffer))
+            if (static_cast<size_t>(n) < sizeof buffer ||
+                (c.state != Connection::State::Working && c.in.size() >= 4 * sizeof buffer))
                 break;
             continue;
         }
@@ -531,7 +347,7 @@ void HttpTransport::readFrom(Loop& loop, std::uint64_t id, Connection& c)
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             break;
-        if (n == 0 && !c.draining)
+        if (n == 0 && c.state != Connection::State::Draining)
         {
             // The client has sent all it will: what it sent is still
             // answered, then the connection ends.
@@ -549,27 +365,26 @@ void HttpTransport::serve(Loop& loop, std::uint64_t id, Connection& c)
 {
     for (;;)
     {
-        if (c.busy || c.draining)
+        if (c.state == Connection::State::Working || c.state == Connection::State::Draining)
         {
             watch(loop, id, c, false);
             return;
         }
-        switch (flush(c))
+        switch (c.flush())
         {
-        case Flushed::Broken:
+        case Connection::Flushed::Broken:
             closeConnection(loop, id);
             return;
-        case Flushed::Pending:
+        case Connection::Flushed::Pending:
             // The socket took more, or the loop comes back for the next
             // pieces: the client is taking the reply.
-            c.writing = true;
-            c.progressAt = nowMs();
-            c.deadline = c.progressAt + options_.writeSeconds * 1000;
-            c.takenBytes = takenBy(c);
+            c.noteProgress(nowMs(), c.taken(), options_.writeSeconds * 1000);
+            c.state = Connection::State::Writing;
             watch(loop, id, c, true);
             return;
-        case Flushed::Drained:
-            c.writing = false;
+        case Connection::Flushed::Drained:
+            c.state = Connection::State::Reading;
+            c.longestPauseMs = 0;
             break;
         }
         if (c.closing)
@@ -583,7 +398,7 @@ void HttpTransport::serve(Loop& loop, std::uint64_t id, Connection& c)
             // read and dropped until it ends, so that it gets to read the
             // reply instead of a reset.
             ::shutdown(c.fd, SHUT_WR);
-            c.draining = true;
+            c.state = Connection::State::Draining;
             c.deadline = nowMs() + options_.requestSeconds * 1000;
             continue;
         }
@@ -625,7 +440,7 @@ void HttpTransport::serve(Loop& loop, std::uint64_t id, Connection& c)
             watch(loop, id, c, false);
             return;
         }
-        take(c, answer(c.parser.request(), c.parser.isHead(), close));
+        c.take(answer(c.parser.request(), c.parser.isHead(), close));
         c.parser.reset();
         c.lastActive = nowUs();
     }
@@ -633,7 +448,7 @@ void HttpTransport::serve(Loop& loop, std::uint64_t id, Connection& c)
 
 void HttpTransport::offload(Loop& loop, std::uint64_t id, Connection& c, Placement placement, bool close)
 {
-    c.busy = true;
+    c.state = Connection::State::Working;
     const bool head = c.parser.isHead();
     auto task = [this, loop = &loop, id, request = std::move(c.parser.request()), head, close]
     {
@@ -652,7 +467,7 @@ void HttpTransport::offload(Loop& loop, std::uint64_t id, Connection& c, Placeme
     workers_.post(std::move(placement.queue), std::move(task));
 }
 
-HttpTransport::Outgoing HttpTransport::answer(const Request& request, bool head, bool close)
+OutgoingReply HttpTransport::answer(const Request& request, bool head, bool close)
 {
     Reply reply;
     try
@@ -663,87 +478,11 @@ HttpTransport::Outgoing HttpTransport::answer(const Request& request, bool head,
     {
         reply = Reply::empty(500);
     }
-    Outgoing out{serialize(reply, head, close), nullptr, close};
+    OutgoingReply out{serialize(reply, head, close), nullptr, close};
     // A HEAD reply announces the rest's length and sends none of it.
     if (!head && reply.rest && reply.rest->size() > 0)
         out.rest = std::move(reply.rest);
     return out;
-}
-
-void HttpTransport::take(Connection& c, Outgoing reply)
-{
-    if (c.out.empty())
-        c.out = std::move(reply.bytes); // a long history is not copied again
-    else
-        c.out += reply.bytes;
-    if (reply.rest)
-    {
-        c.restLeft = reply.rest->size();
-        c.rest = std::move(reply.rest);
-    }
-    c.closing = c.closing || reply.close;
-}
-
-HttpTransport::Flushed HttpTransport::flush(Connection& c)
-{
-    int pieces = 0;
-    for (;;)
-    {
-        while (c.outSent < c.out.size())
-        {
-            ssize_t n = ::send(c.fd, c.out.data() + c.outSent, c.out.size() - c.outSent, MSG_NOSIGNAL);
-            if (n > 0)
-            {
-                c.outSent += static_cast<size_t>(n);
-                c.sentBytes += static_cast<std::uint64_t>(n);
-                continue;
-            }
-            if (n < 0 && errno == EINTR)
-                continue;
-            return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? Flushed::Pending : Flushed::Broken;
-        }
-        if (!c.rest)
-            break;
-        if (c.restLeft == 0)
-        {
-            // Done: the source goes now, and so does its piece's buffer.
-            const bool large = c.rest->size() >= kLargeReplyBytes;
-            c.rest.reset();
-            std::string().swap(c.out);
-            c.outSent = 0;
-            if (large)
-                ::malloc_trim(0); // as below: a long history's memory goes back
-            break;
-        }
-        if (++pieces > kPiecesPerTurn)
-            return Flushed::Pending; // the socket is writable: the loop comes back at once
-        // The next piece only once the last one is written: a connection
-        // holds one piece at a time, however long the body.
-        c.out.clear();
-        c.outSent = 0;
-        if (!c.rest->read(c.out, kPieceBytes) || c.out.empty() || c.out.size() > c.restLeft)
-            return Flushed::Broken; // the client sees fewer bytes than announced
-        c.restLeft -= c.out.size();
-        if (c.restLeft == 0)
-        {
-            // A source with more than it announced made another body than
-            // the one meant: its last piece is not sent.
-            std::string more;
-            if (!c.rest->read(more, 1) || !more.empty())
-                return Flushed::Broken;
-        }
-    }
-    if (c.out.capacity() >= kLargeReplyBytes)
-    {
-        // A long history's reply and the request's parsed copies are freed
-        // by now; the allocator keeps such memory unless asked to give it
-        // back, and the service would hold its largest peak for ever.
-        std::string().swap(c.out);
-        ::malloc_trim(0);
-    }
-    c.out.clear();
-    c.outSent = 0;
-    return Flushed::Drained;
 }
 
 void HttpTransport::watch(Loop& loop, std::uint64_t id, Connection& c, bool writing)
@@ -772,20 +511,11 @@ void HttpTransport::takeDone(Loop& loop)
         if (it == loop.connections.end())
             continue;
         Connection& c = it->second;
-        c.busy = false;
+        c.state = Connection::State::Reading;
         c.lastActive = nowUs();
-        take(c, std::move(d.reply));
+        c.take(std::move(d.reply));
         serve(loop, d.id, c);
     }
-}
-
-std::uint64_t HttpTransport::takenBy(const Connection& c)
-{
-    // What the kernel still holds of it, sent or not, is not taken yet.
-    int queued = 0;
-    if (::ioctl(c.fd, SIOCOUTQ, &queued) != 0 || queued < 0)
-        return 0;
-    return c.sentBytes - std::min<std::uint64_t>(c.sentBytes, static_cast<std::uint64_t>(queued));
 }
 
 void HttpTransport::expire(Loop& loop)
@@ -795,61 +525,58 @@ void HttpTransport::expire(Loop& loop)
     std::vector<std::pair<std::uint64_t, bool>> late;
     for (auto& [id, c] : loop.connections)
     {
-        if (c.busy)
+        if (c.state == Connection::State::Working)
             continue;
         // A client that reads slowly may leave the socket unwritable for
         // longer than the deadline while the large send buffer drains: it
         // is cut only once it has taken nothing for that long.
-        if (c.writing)
+        const bool writing = c.state == Connection::State::Writing;
+        if (writing)
         {
-            const std::uint64_t taken = takenBy(c);
+            const std::uint64_t taken = c.taken();
             if (taken != c.takenBytes)
-            {
-                c.takenBytes = taken;
-                c.progressAt = now;
-                c.deadline = now + options_.writeSeconds * 1000;
-            }
+                c.noteProgress(now, taken, options_.writeSeconds * 1000);
         }
         if (c.deadline != 0 && now > c.deadline)
-            late.emplace_back(id, c.writing);
+            late.emplace_back(id, writing);
     }
     for (const auto& [id, abandoned] : late)
         closeConnection(loop, id, abandoned);
 }
 
-bool HttpTransport::idle(const Connection& c)
+AdmissionPolicy::Facts HttpTransport::factsOf(const Connection& c)
 {
-    return !c.busy && c.outSent == c.out.size() && !c.rest;
+    return {c.idle(),
+            c.state == Connection::State::Working,
+            c.state == Connection::State::Writing,
+            c.served > 0,
+            c.lastActive,
+            c.progressAt,
+            c.longestPauseMs};
 }
 
 int HttpTransport::evictionRank(const Connection& c, std::int64_t now) const
 {
-    if (now * 1000 - c.lastActive < kAdmissionGraceMs * 1000)
-        return -1;
-    if (idle(c))
-        return 0;
-    // A reply whose client has taken none of it for a second holds a place
-    // (and maybe a file) for nothing: it goes after the idle connections.
-    if (!c.busy && c.writing && now - c.progressAt >= kStalledMs && takenBy(c) == c.takenBytes)
-        return 1;
-    return -1;
+    return policy_.rank(factsOf(c), now, [&c] { return c.taken() != c.takenBytes; });
 }
 
-std::unordered_map<std::uint64_t, HttpTransport::Connection>::iterator HttpTransport::idlestOf(Loop& loop)
+AdmissionPolicy::Key HttpTransport::evictionKey(const Connection& c, std::int64_t now) const
+{
+    return AdmissionPolicy::key(evictionRank(c, now), factsOf(c));
+}
+
+std::unordered_map<std::uint64_t, Connection>::iterator HttpTransport::idlestOf(Loop& loop)
 {
     auto& connections = loop.connections;
     auto idlest = connections.end();
-    std::tuple<int, bool, std::int64_t> best;
+    AdmissionPolicy::Key best;
     const std::int64_t now = nowMs();
     for (auto it = connections.begin(); it != connections.end(); ++it)
     {
         const Connection& c = it->second;
-        const int rank = evictionRank(c, now);
-        if (rank < 0)
+        const AdmissionPolicy::Key key = evictionKey(c, now);
+        if (std::get<0>(key) < 0)
             continue;
-        // Connections that have had no request answered go first: a flood
-        // of unused connections then costs the clients that talk nothing.
-        const std::tuple<int, bool, std::int64_t> key{rank, c.served > 0, c.lastActive};
         if (idlest == connections.end() || key < best)
         {
             idlest = it;
@@ -874,7 +601,7 @@ bool HttpTransport::closeIfQuiet(Loop& loop, std::uint64_t id)
     }
     // A reply not yet handed to the kernel whole is given up; one that was
     // still reaches its client after the close.
-    closeConnection(loop, id, !idle(it->second));
+    closeConnection(loop, id, !it->second.idle());
     return true;
 }
 
@@ -891,16 +618,18 @@ bool HttpTransport::evictIdlest(Loop& loop)
     return false;
 }
 
+void HttpTransport::judgeStallsByQueue()
+{
+    policy_.judgeQueue(listenQueueLength(listenFd_), budget_.cap());
+}
+
 bool HttpTransport::mayAdmit()
 {
-    // The admissions under way take the free places first, then one
-    // closable connection each.
-    const size_t held = budget_.held();
-    const size_t free = held < budget_.cap() ? budget_.cap() - held : 0;
-    if (admitting_ < free)
+    size_t wanted = AdmissionPolicy::closableWanted(budget_.held(), budget_.cap(), admitting_);
+    if (wanted == 0)
         return true;
+    judgeStallsByQueue();
     // Any connections that may be closed will do: the eviction picks which.
-    size_t wanted = admitting_ - free + 1;
     const std::int64_t now = nowMs();
     for (auto& loop : loops_)
     {
@@ -924,15 +653,14 @@ bool HttpTransport::evictIdlestOfAll()
     {
         Loop* owner = nullptr;
         std::uint64_t id = 0;
-        std::tuple<int, bool, std::int64_t> best;
+        AdmissionPolicy::Key best;
         for (auto& loop : loops_)
         {
             std::lock_guard<std::mutex> lock(loop->mutex);
             auto idlest = idlestOf(*loop);
             if (idlest == loop->connections.end())
                 continue;
-            const std::tuple<int, bool, std::int64_t> key{
-                evictionRank(idlest->second, nowMs()), idlest->second.served > 0, idlest->second.lastActive};
+            const AdmissionPolicy::Key key = evictionKey(idlest->second, nowMs());
             if (!owner || key < best)
             {
                 owner = loop.get();
@@ -957,18 +685,9 @@ void HttpTransport::closeConnection(Loop& loop, std::uint64_t id, bool abandoned
     if (it == loop.connections.end())
         return;
     ::epoll_ctl(loop.epollFd, EPOLL_CTL_DEL, it->second.fd, nullptr);
-    // What a client that has stopped taking its reply left in the kernel
-    // would stay there after the close, for minutes of probes of its closed
-    // window: a reset drops it with the connection.
-    int queued = 0;
-    if (abandoned && ::ioctl(it->second.fd, SIOCOUTQ, &queued) == 0 && queued > 0)
-    {
-        linger reset{1, 0};
-        ::setsockopt(it->second.fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-    }
-    ::close(it->second.fd);
-    const bool large = it->second.out.capacity() >= kLargeReplyBytes ||
-                       (it->second.rest && it->second.rest->size() >= kLargeReplyBytes);
+    if (abandoned)
+        it->second.resetOnClose();
+    const bool large = it->second.large();
     loop.connections.erase(it);
     budget_.give();
     // A long reply that its client left unread: its memory goes back too.

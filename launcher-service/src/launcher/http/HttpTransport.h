@@ -1,8 +1,11 @@
 #pragma once
 
+#include "launcher/http/AdmissionPolicy.h"
+#include "launcher/http/Connection.h"
 #include "launcher/http/ConnectionBudget.h"
 #include "launcher/http/LoopbackPeer.h"
 #include "launcher/http/Reply.h"
+#include "launcher/http/ReplyHead.h"
 #include "launcher/http/RequestParser.h"
 #include "launcher/http/WorkerPool.h"
 
@@ -93,48 +96,17 @@ public:
     // The loops made for Options::loops.
     static int loopCountFor(int wanted);
 
-    // The head of a reply on the wire, and its body unless headOnly;
-    // Content-Length counts the rest too, which follows from its source.
-    static std::string serialize(const Reply& reply, bool headOnly, bool close);
+    // The reply on the wire (see serializeReply).
+    static std::string serialize(const Reply& reply, bool headOnly, bool close)
+    {
+        return serializeReply(reply, headOnly, close);
+    }
 
 private:
-    struct Connection
-    {
-        int fd = -1;
-        RequestParser parser;
-        std::string in;
-        std::string out;
-        size_t outSent = 0;
-        // The rest of the reply in out, and how much of it is still to come.
-        std::shared_ptr<BodySource> rest;
-        std::uint64_t restLeft = 0;
-        bool busy = false;         // a worker has its request
-        bool closing = false;      // close once out is written
-        std::uint32_t events = 0;  // what the loop waits for
-        bool draining = false;     // reply sent, reading to the end before closing
-        bool peerClosed = false;   // the client has ended its side
-        bool awaitingIdle = false; // the keep-alive time starts when out is written
-        size_t served = 0;
-        std::int64_t deadline = 0;
-        std::int64_t lastActive = 0; // last byte read or reply handed over (µs)
-        // While a reply waits for the client: what the client has taken
-        // (bytes sent and acknowledged) and when that last grew (ms).
-        bool writing = false;
-        std::uint64_t sentBytes = 0;
-        std::uint64_t takenBytes = 0;
-        std::int64_t progressAt = 0;
-    };
-    // A reply ready to be sent.
-    struct Outgoing
-    {
-        std::string bytes;
-        std::shared_ptr<BodySource> rest;
-        bool close = false;
-    };
     struct Done
     {
         std::uint64_t id;
-        Outgoing reply;
+        OutgoingReply reply;
     };
     struct Loop
     {
@@ -153,13 +125,6 @@ private:
         bool listenerPaused = false; // the loop's own thread only
         std::int64_t resumeAt = 0;   // ms
     };
-    enum class Flushed
-    {
-        Drained, // out and the rest are written
-        Pending, // the client has to take up more first
-        Broken,  // the connection cannot go on
-    };
-
     void run(Loop& loop);
     void acceptSome(Loop& loop);
     // Leaves new connections in the listen queue for a moment, and takes
@@ -174,9 +139,7 @@ private:
     // up the output first. May close the connection.
     void serve(Loop& loop, std::uint64_t id, Connection& c);
     void offload(Loop& loop, std::uint64_t id, Connection& c, Placement placement, bool close);
-    Outgoing answer(const Request& request, bool head, bool close);
-    static void take(Connection& c, Outgoing reply);
-    Flushed flush(Connection& c);
+    OutgoingReply answer(const Request& request, bool head, bool close);
     // abandoned: the connection is closed before its reply was handed to
     // the kernel whole (for room, or for a client that stopped taking it).
     void closeConnection(Loop& loop, std::uint64_t id, bool abandoned = false);
@@ -195,23 +158,24 @@ private:
     // A place is free, or a connection may be closed for one, beside those
     // promised to the admissions under way. Under the admission lock.
     bool mayAdmit();
+    // Sets how long a reply must have stalled before it may be closed for
+    // room, from the length of the listen queue. Under the admission lock.
+    void judgeStallsByQueue();
     // Ends an admission under way: the connection takes its place (closing
     // an idle one when the table is full), or gives up the promise.
     void endAdmission(bool admitted);
     // The client of fd runs as this service's user. A look-up that finds
     // no owner for a client still connected is reported once.
     bool fromOwnUser(Loop& loop, int fd);
-    // No request in work and no reply to send.
-    static bool idle(const Connection& c);
     // Which connections a full table closes first: 0 idle, 1 a reply its
     // client has stopped taking up, -1 none that may be closed (also one
     // idle too short a time).
     int evictionRank(const Connection& c, std::int64_t now) const;
-    size_t computeConnectionCap() const;
+    static AdmissionPolicy::Facts factsOf(const Connection& c);
+    // Which closable connection goes first, the least key first.
+    AdmissionPolicy::Key evictionKey(const Connection& c, std::int64_t now) const;
     void takeDone(Loop& loop);
     void expire(Loop& loop);
-    // Bytes of this connection's output the client has taken up.
-    static std::uint64_t takenBy(const Connection& c);
     void watch(Loop& loop, std::uint64_t id, Connection& c, bool writing);
     static void wake(Loop& loop);
 
@@ -227,6 +191,7 @@ private:
     size_t admitting_ = 0; // places promised to connections being accepted
     std::atomic<bool> ownerUnknownTold_{false};
     ConnectionBudget budget_;
+    AdmissionPolicy policy_;
     std::vector<std::unique_ptr<Loop>> loops_;
     WorkerPool workers_;
 };
