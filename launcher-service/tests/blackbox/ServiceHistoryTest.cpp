@@ -1,5 +1,6 @@
 // Long state histories: what reading and growing one costs the service.
 #include "ServiceProcess.h"
+#include "UnderSanitizers.h"
 #include "WireClient.h"
 
 #include "launcher/registry/ToolWorkspace.h"
@@ -12,18 +13,6 @@
 #include <memory>
 #include <thread>
 #include <vector>
-
-// GCC says it builds with AddressSanitizer by a macro, clang by a feature.
-#if defined(__SANITIZE_ADDRESS__)
-#define SERVICE_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SERVICE_UNDER_ASAN 1
-#endif
-#endif
-#ifndef SERVICE_UNDER_ASAN
-#define SERVICE_UNDER_ASAN 0
-#endif
 
 namespace launcher::test
 {

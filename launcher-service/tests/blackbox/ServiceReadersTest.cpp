@@ -5,6 +5,7 @@
 #include "HistoryReaders.h"
 #include "IdleFlood.h"
 #include "ServiceProcess.h"
+#include "UnderSanitizers.h"
 #include "WireClient.h"
 
 #include "launcher/registry/ToolWorkspace.h"
@@ -51,6 +52,12 @@ protected:
     // entries for readers of their own.
     void start(int openFileLimit, int readers, int entries, int slowEntries = 0)
     {
+#if SERVICE_UNDER_ASAN
+        // Hundreds of readers through a sanitized service take longer than
+        // the test may run on two cores; the regular suite runs them, and the
+        // flood tests take the same paths under the sanitizers.
+        GTEST_SKIP() << "too slow under the sanitizers";
+#endif
         if (!raiseOwnOpenFileLimit(readers + 256))
             GTEST_SKIP() << "our own descriptor limit is too low for the readers";
         home.installTool(kTool);
