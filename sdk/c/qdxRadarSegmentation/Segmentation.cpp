@@ -346,12 +346,16 @@ bool on_end_beam(float angle_deg)
 
 // With two antennas half a wavelength apart, a person beyond the outermost
 // beams has an Rx phase near +-pi, which reads the same on both sides: he
-// gives a cluster at each end beam, with the same range and speed. Only a
-// track near him on one side tells which is he; without one, neither is measured
-// (a mirror started a ghost track on the far side of the view).
+// gives a cluster at each end beam, with the same range and speed. A track
+// near him on one side tells which is he. Without one, the phase in his
+// range row tells his side up to kSureSideDeg (someone walking in at the
+// end of the view gets his track as he steps in); beyond it neither cluster
+// is measured, since a mirror would start a ghost track at the far end.
 constexpr float kMirrorTrackDeg = 30.0f;
 
 constexpr float kMirrorTrackM = 1.0f;
+
+constexpr float kSureSideDeg = 66.0f;
 
 bool track_near(const qdx_Track_Vector_s* tracks, float range, float angle_deg)
 {
@@ -379,11 +383,14 @@ bool has_mirror(const qdx_ParamEstimation_Result_t* res, uint32_t clusters, uint
     return false;
 }
 
-bool is_the_mirror_side(const qdx_Segmentation_s* h, float range, float angle_deg)
+bool is_the_mirror_side(const qdx_Segmentation_s* h, float range, float angle_deg, float direction_deg)
 {
     const auto near = [&](float a)
     { return track_near(h->tracks, range, a) || track_near(h->tracker->tentative, range, a); };
-    return !(near(angle_deg) && !near(-angle_deg));
+    const bool here = near(angle_deg), there = near(-angle_deg);
+    if (!here && !there && std::fabs(direction_deg) <= kSureSideDeg)
+        return direction_deg * angle_deg < 0.0f;
+    return !(here && !there);
 }
 
 // An echo from beyond the edge of the view (someone walking along the side
@@ -475,10 +482,10 @@ bool measure(qdx_Segmentation_s* h, uint32_t* m)
     {
         const float range = at(res->range_m, k);
         const float speed = at(res->speed_mps, k);
-        if (!(range <= h->max_range_m) ||
-            (has_mirror(res, clusters, k) && is_the_mirror_side(h, range, at(res->angle_deg, k))))
-            continue;
         const float direction = echo_direction(h, rx, range, at(res->angle_deg, k));
+        if (!(range <= h->max_range_m) ||
+            (has_mirror(res, clusters, k) && is_the_mirror_side(h, range, at(res->angle_deg, k), direction)))
+            continue;
         const float angle = std::clamp(direction, kMinAngleDeg, kMaxAngleDeg);
         if (!(std::fabs(direction) <= h->fov_deg / 2.0f) &&
             !(std::fabs(angle) <= h->fov_deg / 2.0f &&
