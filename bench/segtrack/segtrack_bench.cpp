@@ -1061,8 +1061,8 @@ void print_memory(Rig& rig)
 
 constexpr const char* kUsage =
     "usage: segtrack_bench [--compare LIBRARY] [--smoke] [TABLE [SEEDS]]\n"
-    "  TABLE: one-person, board, crowds [SEEDS], sitters, approach, scale; without one\n"
-    "      every table is printed\n"
+    "  TABLE: one-person, board, goals, crowds [SEEDS], sitters, approach, scale, run-time;\n"
+    "      without one every table is printed\n"
     "  --compare LIBRARY: runs another build of the library (a libradar_segtrack.so) beside\n"
     "      this one on the same frames and prints the figures of both, scene by scene\n"
     "  --smoke: every table on one noise seed and fewer, shorter board scenes: a check that\n"
@@ -1130,6 +1130,14 @@ int main(int argc, char** argv)
     else if (table == "board")
     {
         print_board_one_person(rig);
+    }
+    else if (table == "goals")
+    {
+        print_goals(rig);
+    }
+    else if (table == "run-time")
+    {
+        print_run_time(rig);
     }
     else if (table == "sitters")
     {

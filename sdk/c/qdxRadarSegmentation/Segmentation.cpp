@@ -346,12 +346,16 @@ bool on_end_beam(float angle_deg)
 
 // With two antennas half a wavelength apart, a person beyond the outermost
 // beams has an Rx phase near +-pi, which reads the same on both sides: he
-// gives a cluster at each end beam, with the same range and speed. Only a
-// track near him on one side tells which is he; without one, neither is measured
-// (a mirror started a ghost track on the far side of the view).
+// gives a cluster at each end beam, with the same range and speed. A track
+// near him on one side tells which is he. Without one, the phase in his
+// range row tells his side up to kSureSideDeg (someone walking in at the
+// end of the view gets his track as he steps in); beyond it neither cluster
+// is measured, since a mirror would start a ghost track at the far end.
 constexpr float kMirrorTrackDeg = 30.0f;
 
 constexpr float kMirrorTrackM = 1.0f;
+
+constexpr float kSureSideDeg = 66.0f;
 
 bool track_near(const qdx_Track_Vector_s* tracks, float range, float angle_deg)
 {
@@ -379,19 +383,22 @@ bool has_mirror(const qdx_ParamEstimation_Result_t* res, uint32_t clusters, uint
     return false;
 }
 
-bool is_the_mirror_side(const qdx_Segmentation_s* h, float range, float angle_deg)
+bool is_the_mirror_side(const qdx_Segmentation_s* h, float range, float angle_deg, float direction_deg)
 {
     const auto near = [&](float a)
     { return track_near(h->tracks, range, a) || track_near(h->tracker->tentative, range, a); };
-    return !(near(angle_deg) && !near(-angle_deg));
+    const bool here = near(angle_deg), there = near(-angle_deg);
+    if (!here && !there && std::fabs(direction_deg) <= kSureSideDeg)
+        return direction_deg * angle_deg < 0.0f;
+    return !(here && !there);
 }
 
 // An echo from beyond the edge of the view (someone walking along the side
 // wall) is measured, at the outermost beam, only for a walker whose track is
 // near it at that end of the view: someone who turns back just beyond it
-// keeps his track. Otherwise it is nobody in the view; measured at the
-// outermost beam it read as someone at the end of the view, often at the
-// opposite end, where it took the track of whoever sat there.
+// keeps his track. Otherwise it is nobody in the view: measured at the
+// outermost beam it would read as someone at the end of the view, often at
+// the opposite end, and take the track of whoever sits there.
 constexpr float kEndBeamTrackDeg = 8.0f;
 
 bool walker_at_the_end_beam(const qdx_Track_Vector_s* tracks, float range, float angle_deg)
@@ -475,10 +482,10 @@ bool measure(qdx_Segmentation_s* h, uint32_t* m)
     {
         const float range = at(res->range_m, k);
         const float speed = at(res->speed_mps, k);
-        if (!(range <= h->max_range_m) ||
-            (has_mirror(res, clusters, k) && is_the_mirror_side(h, range, at(res->angle_deg, k))))
-            continue;
         const float direction = echo_direction(h, rx, range, at(res->angle_deg, k));
+        if (!(range <= h->max_range_m) ||
+            (has_mirror(res, clusters, k) && is_the_mirror_side(h, range, at(res->angle_deg, k), direction)))
+            continue;
         const float angle = std::clamp(direction, kMinAngleDeg, kMaxAngleDeg);
         if (!(std::fabs(direction) <= h->fov_deg / 2.0f) &&
             !(std::fabs(angle) <= h->fov_deg / 2.0f &&
@@ -505,21 +512,21 @@ bool measure(qdx_Segmentation_s* h, uint32_t* m)
 
 // A confirmed track whose range has passed the maximum detection range can
 // no longer be measured (measurements beyond it are not taken) and must not
-// be reported: it is ended. A track that overshot a person turning back at
-// the far end of the room was reported beyond the range for seconds.
+// be reported: it is ended, so a track that overshoots a person turning back
+// at the far end of the room is not reported beyond the range.
 // A track whose angle passes the edge of the field of view is held at the
 // edge (it must not be reported outside) while it is still measured there
 // or has missed fewer than kEdgeMisses frames: someone who turns back just
-// beyond the outermost beam is out of sight for a frame or two, and ending
-// his track at once gave him a new one on every pass. Beyond that it is
+// beyond the outermost beam is out of sight for a frame or two and keeps
+// his track instead of getting a new one on every pass. Beyond that it is
 // ended, so nobody who leaves at the side leaves a track behind.
 // A still track (vital mode) outside the view is ended at once: there the
 // two antennas give no sure angle, so neither its measurements nor the
-// vital check's echoes are known to come from it, and in a crowd such
-// tracks lived on from whoever walked past at either end of the view. One
-// between the outermost beam and the edge of the view is put back on that
-// beam: measurements there read as the outermost beam, and a sitter at the
-// end of the view was ended when they had pulled his track a little past it.
+// vital check's echoes are known to come from it; kept, such a track lives
+// on from whoever walks past at either end of the view. One between the
+// outermost beam and the edge of the view is put back on that beam:
+// measurements there read as the outermost beam, and a sitter at the end of
+// the view keeps his track when they pull it a little past it.
 constexpr uint32_t kEdgeMisses = 3;
 
 void put_at_angle(qdx_Track_s* t, float psi, float r)

@@ -80,11 +80,11 @@ void hold_still(qdx_Track_s* track)
 // A frozen track does not follow its person, and someone hidden behind
 // another walker goes on walking. A track that leaves vital mode is as unsure
 // of his position as one measured range (the range noise of a moving track),
-// so that his measurements pull it onto him: with the spread of a track that
-// never lost him it closed up by 3 cm a frame and followed him half a metre
-// behind. One whose vital check has found a body at rest where it stands
-// keeps its spread: that is a sitter who gets up from his seat, or someone
-// passing him, and with the wider spread a passer took the sitter's track.
+// so that his measurements pull it onto him within a few frames (the spread
+// of a track that never lost him closes up by 3 cm a frame). One whose
+// vital check has found a body at rest where it stands keeps its spread:
+// that is a sitter who gets up from his seat, or someone passing him, and
+// with the wider spread a passer would take the sitter's track.
 void reopen_position(const qdx_Tracker_s& tracker, qdx_Track_s* track)
 {
     const float range_variance = at(tracker.r_moving, 0, 0);
@@ -287,10 +287,10 @@ void trackmanager_bookkeeping(qdx_Tracker_s* tracker, qdx_Track_Vector_s* confir
         if (track.num_associated > 0)
             track.vital_assoc_count += 1;
         // Seen again early in the window, or seen walking (his measurements
-        // gave the track a walking speed in range) at any frame of it:
-        // someone who got up late in a window was left to a frozen track at
-        // the seat, which lost him 0.75 m on, and a new track started beside
-        // it. A turn rate is no sign of walking here: the measurements of a
+        // give the track a walking speed in range) at any frame of it: so
+        // someone who gets up late in a window takes his track with him
+        // instead of leaving it frozen at the seat while a new one starts
+        // beside him. A turn rate is no sign of walking here: the measurements of a
         // sitter who shares his range and speed with someone else jump in
         // angle.
         if (track.vital_mode != 0 && track.vital_assoc_count >= cfg.confirm_hits &&

@@ -30,11 +30,10 @@ constexpr float kMovingSpeed = 0.05f; // m/s; at or below: static
 constexpr float kWalkingSpeed = 0.2f; // m/s
 
 constexpr float kP0[kStateDim] = {1.0f, 1.0f, 0.2f, 0.0349066f, 0.0872665f};
-// Range noise: a cluster's range is its row's, within a cell (0.15 m) of the
-// person. With 1 m^2 the filter hardly heeded the measured range: a track
-// that found its person again 0.7 m further on (after someone else had hidden
-// him) followed him at that distance for seconds, outside any 0.5 m match.
-// 0.25 m^2 still leaves the gate wider than the 0.75 m range cap.
+// Range noise: the measured range lies within a cell (0.15 m) of the person.
+// 0.25 m^2 lets a track that finds its person again 0.7 m further on close
+// up on him within a few frames, and keeps the gate wider than the 0.75 m
+// range cap.
 constexpr float kRMoving[kMeasDim] = {0.25f, 0.0338f, 0.04f};
 constexpr float kRStatic = 0.01f;
 constexpr float kQSpeed = 0.0025f;
@@ -42,11 +41,9 @@ constexpr float kAccelSd = 3.375f;
 constexpr float kTurnAccelSd = 0.3375f;
 constexpr float kLateralAccel = 1.5f; // m/s^2
 constexpr float kNearestRange = 0.5f; // m
-// The chi-square gate is over a metre wide in range (R is 0.25 m^2 there), so a
-// track far from anyone still caught a person's measurement now and then,
-// which halved its misses and kept it for tens of seconds. A person moves
-// about 0.2 m in a frame; a measurement further than this from the
-// predicted range is someone else's.
+// A person moves about 0.2 m in a frame: a measurement further than this
+// from the predicted range is someone else's, even inside the chi-square
+// gate (over a metre wide in range), and does not keep a track alive.
 constexpr float kMaxRangeStep = 0.75f;       // m
 constexpr float kMinLateralVariance = 0.01f; // m^2: 0.1 m across the line of sight
 
@@ -95,7 +92,7 @@ bool is_zero_matrix(const qdx_Matrix_R_s* m)
     return true;
 }
 
-// A NaN gate or probability gated nothing and gave every track NaN weights.
+// A NaN gate or probability would gate nothing and give every track NaN weights.
 bool config_is_valid(const qdx_Tracker_Config_t& c)
 {
     return c.state_dim == kStateDim && c.aug_state_dim == kAugDim && c.meas_dim == kMeasDim &&
@@ -254,8 +251,8 @@ void release_other_people(qdx_Tracker_s* tracker, const qdx_Track_Vector_s* vect
 // his range and angle stay where the track predicts him. A track that gates
 // nothing takes the nearest unassigned measurement that its range and angle
 // gate alone admits (chi-square, 2 degrees of freedom, 99 %) and its
-// measured speed: without that the track ran on at the old speed and a new
-// track started beside it.
+// measured speed, so that it turns with him instead of running on at the
+// old speed while a new track starts beside it.
 constexpr float kPositionGate = 9.21034f;
 
 void take_turned_back(qdx_Tracker_s* tracker, qdx_Track_Vector_s* vector, const qdx_Matrix_R_s* measurements,
@@ -401,7 +398,7 @@ void blend_towards_prediction(float keep, qdx_Track_s* track, const qdx_Track_Pr
 // A track in vital mode is someone at rest: a measurement that does not
 // give it a walking speed does not move it. Someone else at his range and
 // speed shares his measurement, whose angle then lies between theirs and
-// jumps from frame to frame; it dragged the still track across the view.
+// jumps from frame to frame and would drag the still track across the view.
 void keep_still(qdx_Track_s* track, const qdx_Track_Prediction_s& p)
 {
     for (const uint32_t i : {0u, 1u, 3u})

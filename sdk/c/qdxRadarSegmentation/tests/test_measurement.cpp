@@ -344,4 +344,38 @@ TEST(MeasuredAngle, OfSomeoneBeyondTheEdgeOfTheViewOnlyForHisTrackThere)
     }
 }
 
+// Someone who walks into the view from just beyond its edge lights both
+// end beams, Capon's mirror of him beside him, before any track is near
+// him; the phase between the antennas in his row tells his side. Inside the
+// view he is measured on his side in every frame, never at the other end.
+TEST(MeasuredAngle, OfSomeoneWalkingInPastTheEdgeOfTheViewIsOnHisSide)
+{
+    for (const double side : {-1.0, 1.0})
+    {
+        segtrack_scene::Scene scene;
+        segtrack_scene::Person p;
+        p.path = {{0.0, 2.5, side * 67.0}, {2.0, 1.5, side * 51.0}};
+        scene.people = {p};
+        scene.duration_s = 2.0;
+        scene.seed = 7;
+        uint32_t at_the_end = 0, measured_at_the_end = 0;
+        for (const MeasuredFrame& f : measure_scene(scene))
+        {
+            const double truth = std::fabs(f.truth[0].angle_deg);
+            const bool his_side = std::any_of(f.rows.begin(), f.rows.end(),
+                                              [&](const Row& row) { return row.angle_deg * side > 50.0f; });
+            const bool other_end = std::any_of(f.rows.begin(), f.rows.end(),
+                                               [&](const Row& row) { return row.angle_deg * side < -50.0f; });
+            if (truth > 56.5 && truth < 59.5)
+            {
+                ++at_the_end;
+                measured_at_the_end += his_side;
+                EXPECT_FALSE(other_end) << "side " << side << ", at " << f.truth[0].angle_deg << " degrees";
+            }
+        }
+        ASSERT_GE(at_the_end, 3u) << "side " << side;
+        EXPECT_EQ(measured_at_the_end, at_the_end) << "side " << side;
+    }
+}
+
 } // namespace

@@ -360,7 +360,7 @@ TEST_F(PipelineTest, SitterNearTheEndOfTheViewKeepsHisTrackWhileSomeoneWalksBeyo
     }
 }
 
-// One person on paths that used to leave ghost tracks: across the line of
+// One person on paths that tempt ghost tracks: across the line of
 // sight 1 m in front out to 70 degrees on either side (beyond the end beams
 // he also shows on the far side), in at one side and out at the other, and
 // up to the board and back. No track is ever reported outside the field of
