@@ -318,43 +318,11 @@ bool HttpTransport::watchListener(Loop& loop)
 
 void HttpTransport::readFrom(Loop& loop, std::uint64_t id, Connection& c)
 {
-    char buffer[65536];
     // Bytes that arrive while a request is with a worker wait; a client
     // that sends far more than one request's worth meanwhile is dropped.
     const size_t bound = options_.limits.maxHeadBytes + options_.limits.maxBodyBytes + 65536;
-    for (;;)
+    if (!c.receive(bound, nowUs()))
     {
-        ssize_t n = ::recv(c.fd, buffer, sizeof buffer, 0);
-        if (n > 0 && c.state == Connection::State::Draining)
-            continue;
-        if (n > 0)
-        {
-            c.lastActive = nowUs();
-            c.in.append(buffer, static_cast<size_t>(n));
-            if (c.in.size() > bound)
-            {
-                closeConnection(loop, id);
-                return;
-            }
-            // A long body goes to the parser a piece at a time, so that one
-            // over the limit gets its 413 instead of being dropped whole.
-            if (static_cast<size_t>(n) < sizeof buffer ||
-                (c.state != Connection::State::Working && c.in.size() >= 4 * sizeof buffer))
-                break;
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            break;
-        if (n == 0 && c.state != Connection::State::Draining)
-        {
-            // The client has sent all it will: what it sent is still
-            // answered, then the connection ends.
-            c.peerClosed = true;
-            break;
-        }
-        // End of stream or error: nothing more can be answered.
         closeConnection(loop, id);
         return;
     }
