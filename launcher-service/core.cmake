@@ -54,6 +54,7 @@ add_library(launcher_core STATIC
   src/launcher/http/TcpSocket.cpp
   src/launcher/http/ReplyHead.cpp
   src/launcher/http/ConnectionBudget.cpp
+  src/launcher/http/ConnectionManager.cpp
   src/launcher/http/AdmissionPolicy.cpp
   src/launcher/http/HttpTransport.cpp
   src/launcher/http/LoopbackPeer.cpp

@@ -43,6 +43,43 @@ Connection::~Connection()
         ::close(fd);
 }
 
+bool Connection::receive(size_t bound, std::int64_t nowUs)
+{
+    char buffer[65536];
+    for (;;)
+    {
+        ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n > 0 && state == State::Draining)
+            continue;
+        if (n > 0)
+        {
+            lastActive = nowUs;
+            in.append(buffer, static_cast<size_t>(n));
+            if (in.size() > bound)
+                return false;
+            // A long body goes to the parser a piece at a time, so that one
+            // over the limit gets its 413 instead of being dropped whole.
+            if (static_cast<size_t>(n) < sizeof buffer ||
+                (state != State::Working && in.size() >= 4 * sizeof buffer))
+                return true;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return true;
+        if (n == 0 && state != State::Draining)
+        {
+            // The client has sent all it will: what it sent is still
+            // answered, then the connection ends.
+            peerClosed = true;
+            return true;
+        }
+        // End of stream or error: nothing more can be answered.
+        return false;
+    }
+}
+
 void Connection::take(OutgoingReply reply)
 {
     if (out.empty())

@@ -45,6 +45,12 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
+    // Reads what the client has sent onto in until the socket has no more,
+    // or until a long body has a few pieces for the parser; while draining,
+    // reads and drops it. Sets peerClosed when the client has ended its
+    // side. False when the connection cannot go on: an error, the end of a
+    // draining one, or more than bound bytes waiting.
+    bool receive(size_t bound, std::int64_t nowUs);
     // Queues a reply behind what is still to be written.
     void take(OutgoingReply reply);
     // Writes what the socket takes of out and the rest, a few pieces a turn.

@@ -4,12 +4,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <malloc.h>
 #include <sched.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -23,30 +20,23 @@ namespace
 
 constexpr std::uint64_t kListenerId = 0;
 constexpr std::uint64_t kWakeId = 1;
+static_assert(kWakeId < ConnectionManager::kFirstId, "connection ids start after the loop's own");
 constexpr std::int64_t kExpiryScanMs = 100;
 // One connection per wake-up: the listener wakes one waiting loop per new
 // connection, so a burst of connections is shared out between the loops
 // instead of landing on the first one woken.
 constexpr int kAcceptBatch = 1;
-// Searches for an idle connection to close. While loops are busy accepting a
-// flood, the oldest connections may be clients whose requests wait unread;
-// each search passes over one such.
-constexpr int kEvictAttempts = 64;
 // How soon a loop that left new connections in the queue looks again.
 constexpr std::int64_t kAcceptPauseMs = 20;
 
 std::int64_t nowMs()
 {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    return ConnectionManager::nowMs();
 }
 
-// Finer than the deadlines: connections accepted in one millisecond are
-// still told apart when the oldest is closed.
 std::int64_t nowUs()
 {
-    using namespace std::chrono;
-    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+    return ConnectionManager::nowUs();
 }
 
 } // namespace
@@ -70,8 +60,7 @@ HttpTransport::HttpTransport(Handler handler, Options options)
     const int count = loopCountFor(options_.loops);
     for (int i = 0; i < count; ++i)
     {
-        auto loop = std::make_unique<Loop>();
-        loop->epollFd = ::epoll_create1(EPOLL_CLOEXEC);
+        auto loop = std::make_unique<Loop>(::epoll_create1(EPOLL_CLOEXEC), budget_, policy_);
         loop->wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
         loops_.push_back(std::move(loop));
     }
@@ -83,7 +72,7 @@ HttpTransport::~HttpTransport()
     workers_.stop();
     for (auto& loop : loops_)
     {
-        loop->connections.clear();
+        loop->connections.stopAll();
         for (int fd : {loop->epollFd, loop->wakeFd})
             if (fd >= 0)
                 ::close(fd);
@@ -170,21 +159,20 @@ void HttpTransport::run(Loop& loop)
                 takeDone(loop);
                 continue;
             }
-            auto it = loop.connections.find(id);
-            if (it == loop.connections.end())
+            Connection* c = loop.connections.find(id);
+            if (!c)
                 continue;
-            Connection& c = it->second;
             if (events[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR))
-                readFrom(loop, id, c); // also writes what is pending
+                readFrom(loop, id, *c); // also writes what is pending
             else if (events[i].events & EPOLLOUT)
-                serve(loop, id, c);
+                serve(loop, id, *c);
         }
         resumeAcceptingIfDue(loop);
         const std::int64_t now = nowMs();
         if (now >= nextScan)
         {
             std::lock_guard<std::mutex> lock(loop.mutex);
-            expire(loop);
+            loop.connections.expire(now, options_.writeSeconds * 1000);
             nextScan = now + kExpiryScanMs;
         }
     }
@@ -225,7 +213,7 @@ void HttpTransport::acceptSome(Loop& loop)
                 // none, closing connections get a moment instead of the
                 // loop spinning on the listener.
                 std::unique_lock<std::mutex> lock(loop.mutex);
-                if (evictIdlest(loop))
+                if (loop.connections.evictIdlest())
                     continue;
                 lock.unlock();
                 pauseAccepting(loop);
@@ -243,15 +231,8 @@ void HttpTransport::acceptSome(Loop& loop)
         }
         endAdmission(true);
         std::lock_guard<std::mutex> lock(loop.mutex);
-        const std::uint64_t id = loop.nextId++;
-        Connection& c = loop.connections.try_emplace(id, fd, options_.limits).first->second;
-        c.lastActive = nowUs();
-        c.deadline = nowMs() + options_.keepAliveSeconds * 1000;
-        c.events = EPOLLIN;
-        epoll_event ev{};
-        ev.events = c.events;
-        ev.data.u64 = id;
-        ::epoll_ctl(loop.epollFd, EPOLL_CTL_ADD, fd, &ev);
+        auto& [id, c] =
+            loop.connections.start(fd, options_.limits, nowMs() + options_.keepAliveSeconds * 1000);
         // A client usually sends its request with the connect: read it now,
         // so that the connection is in work before any eviction.
         readFrom(loop, id, c);
@@ -318,44 +299,12 @@ bool HttpTransport::watchListener(Loop& loop)
 
 void HttpTransport::readFrom(Loop& loop, std::uint64_t id, Connection& c)
 {
-    char buffer[65536];
     // Bytes that arrive while a request is with a worker wait; a client
     // that sends far more than one request's worth meanwhile is dropped.
     const size_t bound = options_.limits.maxHeadBytes + options_.limits.maxBodyBytes + 65536;
-    for (;;)
+    if (!c.receive(bound, nowUs()))
     {
-        ssize_t n = ::recv(c.fd, buffer, sizeof buffer, 0);
-        if (n > 0 && c.state == Connection::State::Draining)
-            continue;
-        if (n > 0)
-        {
-            c.lastActive = nowUs();
-            c.in.append(buffer, static_cast<size_t>(n));
-            if (c.in.size() > bound)
-            {
-                closeConnection(loop, id);
-                return;
-            }
-            // A long body goes to the parser a piece at a time, so that one
-            // over the limit gets its 413 instead of being dropped whole.
-            if (static_cast<size_t>(n) < sizeof buffer ||
-                (c.state != Connection::State::Working && c.in.size() >= 4 * sizeof buffer))
-                break;
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            break;
-        if (n == 0 && c.state != Connection::State::Draining)
-        {
-            // The client has sent all it will: what it sent is still
-            // answered, then the connection ends.
-            c.peerClosed = true;
-            break;
-        }
-        // End of stream or error: nothing more can be answered.
-        closeConnection(loop, id);
+        loop.connections.stop(id);
         return;
     }
     serve(loop, id, c);
@@ -373,7 +322,7 @@ void HttpTransport::serve(Loop& loop, std::uint64_t id, Connection& c)
         switch (c.flush())
         {
         case Connection::Flushed::Broken:
-            closeConnection(loop, id);
+            loop.connections.stop(id);
             return;
         case Connection::Flushed::Pending:
             // The socket took more, or the loop comes back for the next
@@ -391,7 +340,7 @@ void HttpTransport::serve(Loop& loop, std::uint64_t id, Connection& c)
         {
             if (c.peerClosed)
             {
-                closeConnection(loop, id);
+                loop.connections.stop(id);
                 return;
             }
             // The client may still be sending what was refused: the rest is
@@ -417,7 +366,7 @@ void HttpTransport::serve(Loop& loop, std::uint64_t id, Connection& c)
                 continue; // the 100 Continue goes out first
             if (c.peerClosed)
             {
-                closeConnection(loop, id);
+                loop.connections.stop(id);
                 return;
             }
             watch(loop, id, c, false);
@@ -507,115 +456,15 @@ void HttpTransport::takeDone(Loop& loop)
     }
     for (Done& d : done)
     {
-        auto it = loop.connections.find(d.id);
-        if (it == loop.connections.end())
+        Connection* found = loop.connections.find(d.id);
+        if (!found)
             continue;
-        Connection& c = it->second;
+        Connection& c = *found;
         c.state = Connection::State::Reading;
         c.lastActive = nowUs();
         c.take(std::move(d.reply));
         serve(loop, d.id, c);
     }
-}
-
-void HttpTransport::expire(Loop& loop)
-{
-    const std::int64_t now = nowMs();
-    // With whether the reply in hand is given up.
-    std::vector<std::pair<std::uint64_t, bool>> late;
-    for (auto& [id, c] : loop.connections)
-    {
-        if (c.state == Connection::State::Working)
-            continue;
-        // A client that reads slowly may leave the socket unwritable for
-        // longer than the deadline while the large send buffer drains: it
-        // is cut only once it has taken nothing for that long.
-        const bool writing = c.state == Connection::State::Writing;
-        if (writing)
-        {
-            const std::uint64_t taken = c.taken();
-            if (taken != c.takenBytes)
-                c.noteProgress(now, taken, options_.writeSeconds * 1000);
-        }
-        if (c.deadline != 0 && now > c.deadline)
-            late.emplace_back(id, writing);
-    }
-    for (const auto& [id, abandoned] : late)
-        closeConnection(loop, id, abandoned);
-}
-
-AdmissionPolicy::Facts HttpTransport::factsOf(const Connection& c)
-{
-    return {c.idle(),
-            c.state == Connection::State::Working,
-            c.state == Connection::State::Writing,
-            c.served > 0,
-            c.lastActive,
-            c.progressAt,
-            c.longestPauseMs};
-}
-
-int HttpTransport::evictionRank(const Connection& c, std::int64_t now) const
-{
-    return policy_.rank(factsOf(c), now, [&c] { return c.taken() != c.takenBytes; });
-}
-
-AdmissionPolicy::Key HttpTransport::evictionKey(const Connection& c, std::int64_t now) const
-{
-    return AdmissionPolicy::key(evictionRank(c, now), factsOf(c));
-}
-
-std::unordered_map<std::uint64_t, Connection>::iterator HttpTransport::idlestOf(Loop& loop)
-{
-    auto& connections = loop.connections;
-    auto idlest = connections.end();
-    AdmissionPolicy::Key best;
-    const std::int64_t now = nowMs();
-    for (auto it = connections.begin(); it != connections.end(); ++it)
-    {
-        const Connection& c = it->second;
-        const AdmissionPolicy::Key key = evictionKey(c, now);
-        if (std::get<0>(key) < 0)
-            continue;
-        if (idlest == connections.end() || key < best)
-        {
-            idlest = it;
-            best = key;
-        }
-    }
-    return idlest;
-}
-
-bool HttpTransport::closeIfQuiet(Loop& loop, std::uint64_t id)
-{
-    auto it = loop.connections.find(id);
-    if (it == loop.connections.end() || evictionRank(it->second, nowMs()) < 0)
-        return false;
-    // A request may have arrived that the loop has not read yet: then the
-    // connection is in use, not idle.
-    int waiting = 0;
-    if (::ioctl(it->second.fd, FIONREAD, &waiting) == 0 && waiting > 0)
-    {
-        it->second.lastActive = nowUs();
-        return false;
-    }
-    // A reply not yet handed to the kernel whole is given up; one that was
-    // still reaches its client after the close.
-    closeConnection(loop, id, !it->second.idle());
-    return true;
-}
-
-bool HttpTransport::evictIdlest(Loop& loop)
-{
-    for (int attempt = 0; attempt < kEvictAttempts; ++attempt)
-    {
-        auto idlest = idlestOf(loop);
-        if (idlest == loop.connections.end())
-            return false;
-        if (closeIfQuiet(loop, idlest->first))
-            return true;
-    }
-    return false;
 }
 
 void HttpTransport::judgeStallsByQueue()
@@ -634,11 +483,8 @@ bool HttpTransport::mayAdmit()
     for (auto& loop : loops_)
     {
         std::lock_guard<std::mutex> lock(loop->mutex);
-        for (const auto& entry : loop->connections)
-        {
-            if (evictionRank(entry.second, now) >= 0 && --wanted == 0)
-                return true;
-        }
+        if (loop->connections.closable(wanted, now))
+            return true;
     }
     return false;
 }
@@ -649,7 +495,7 @@ bool HttpTransport::evictIdlestOfAll()
     // client's connection then lasts as long as under one loop. One loop's
     // lock at a time, so that no two loops wait on each other; a connection
     // that got work meanwhile is passed over in a new search.
-    for (int attempt = 0; attempt < kEvictAttempts; ++attempt)
+    for (int attempt = 0; attempt < ConnectionManager::kEvictAttempts; ++attempt)
     {
         Loop* owner = nullptr;
         std::uint64_t id = 0;
@@ -657,15 +503,14 @@ bool HttpTransport::evictIdlestOfAll()
         for (auto& loop : loops_)
         {
             std::lock_guard<std::mutex> lock(loop->mutex);
-            auto idlest = idlestOf(*loop);
-            if (idlest == loop->connections.end())
+            const auto idlest = loop->connections.idlest(nowMs());
+            if (!idlest)
                 continue;
-            const AdmissionPolicy::Key key = evictionKey(idlest->second, nowMs());
-            if (!owner || key < best)
+            if (!owner || idlest->second < best)
             {
                 owner = loop.get();
                 id = idlest->first;
-                best = key;
+                best = idlest->second;
             }
         }
         if (!owner)
@@ -673,26 +518,10 @@ bool HttpTransport::evictIdlestOfAll()
         // Its loop looks events up by id under this lock: one still pending
         // for it finds nothing.
         std::lock_guard<std::mutex> lock(owner->mutex);
-        if (closeIfQuiet(*owner, id))
+        if (owner->connections.closeIfQuiet(id))
             return true;
     }
     return false;
-}
-
-void HttpTransport::closeConnection(Loop& loop, std::uint64_t id, bool abandoned)
-{
-    auto it = loop.connections.find(id);
-    if (it == loop.connections.end())
-        return;
-    ::epoll_ctl(loop.epollFd, EPOLL_CTL_DEL, it->second.fd, nullptr);
-    if (abandoned)
-        it->second.resetOnClose();
-    const bool large = it->second.large();
-    loop.connections.erase(it);
-    budget_.give();
-    // A long reply that its client left unread: its memory goes back too.
-    if (large)
-        ::malloc_trim(0);
 }
 
 } // namespace launcher::http

@@ -3,6 +3,7 @@
 #include "launcher/http/AdmissionPolicy.h"
 #include "launcher/http/Connection.h"
 #include "launcher/http/ConnectionBudget.h"
+#include "launcher/http/ConnectionManager.h"
 #include "launcher/http/LoopbackPeer.h"
 #include "launcher/http/Reply.h"
 #include "launcher/http/ReplyHead.h"
@@ -17,7 +18,6 @@
 #include <optional>
 #include <string>
 #include <sys/types.h>
-#include <unordered_map>
 #include <vector>
 
 namespace launcher::http
@@ -110,14 +110,17 @@ private:
     };
     struct Loop
     {
+        Loop(int epoll, ConnectionBudget& budget, const AdmissionPolicy& policy)
+            : epollFd(epoll), connections(epoll, budget, policy)
+        {
+        }
         int epollFd = -1;
         int wakeFd = -1;
         LoopbackPeer peer; // used by the loop's own thread only
         // Held by the loop while it works on its connections, and by another
         // loop that closes the idlest connection of all.
         std::mutex mutex;
-        std::unordered_map<std::uint64_t, Connection> connections;
-        std::uint64_t nextId = 2; // 0 and 1 name the listener and the wake-up
+        ConnectionManager connections; // ids from 2: 0 and 1 name the listener and the wake-up
         std::mutex doneMutex;
         std::vector<Done> done; // replies of the workers, under doneMutex
         // The listener is out of this loop's epoll while the table is full
@@ -140,18 +143,6 @@ private:
     void serve(Loop& loop, std::uint64_t id, Connection& c);
     void offload(Loop& loop, std::uint64_t id, Connection& c, Placement placement, bool close);
     OutgoingReply answer(const Request& request, bool head, bool close);
-    // abandoned: the connection is closed before its reply was handed to
-    // the kernel whole (for room, or for a client that stopped taking it).
-    void closeConnection(Loop& loop, std::uint64_t id, bool abandoned = false);
-    // The connection of the loop that has waited longest without a request
-    // in work or a reply to send, one never answered before one that was,
-    // else the reply stalled longest; connections().end() when every
-    // connection is in work. Locked.
-    std::unordered_map<std::uint64_t, Connection>::iterator idlestOf(Loop& loop);
-    // Closes the connection unless it has work or bytes waiting to be read.
-    bool closeIfQuiet(Loop& loop, std::uint64_t id);
-    // Closes the idlest connection of this loop; false when there is none.
-    bool evictIdlest(Loop& loop);
     // Closes the idlest connection of all loops; false when there is none.
     // Called with no loop's lock held.
     bool evictIdlestOfAll();
@@ -167,15 +158,7 @@ private:
     // The client of fd runs as this service's user. A look-up that finds
     // no owner for a client still connected is reported once.
     bool fromOwnUser(Loop& loop, int fd);
-    // Which connections a full table closes first: 0 idle, 1 a reply its
-    // client has stopped taking up, -1 none that may be closed (also one
-    // idle too short a time).
-    int evictionRank(const Connection& c, std::int64_t now) const;
-    static AdmissionPolicy::Facts factsOf(const Connection& c);
-    // Which closable connection goes first, the least key first.
-    AdmissionPolicy::Key evictionKey(const Connection& c, std::int64_t now) const;
     void takeDone(Loop& loop);
-    void expire(Loop& loop);
     void watch(Loop& loop, std::uint64_t id, Connection& c, bool writing);
     static void wake(Loop& loop);
 
