@@ -120,9 +120,9 @@ TEST_F(DeviceChooser, ABoardLostWhileRecordingLeavesNoActionForAMissingBoard)
     ASSERT_TRUE(m_harness->unplugBoard(m_uuids.first()));
     ASSERT_TRUE(runUntil([&] { return !m_harness->isConnected(QStringLiteral("Radar")); }));
     ASSERT_TRUE(runUntil([&] { return !pipeline()->isRecordingActive(); }));
-    m_harness->processEvents(100);
+    // The board list learns of the unplug from the detection thread.
+    EXPECT_TRUE(runUntil([&] { return !action("connect")->enabled(); })) << "no board is listed";
     EXPECT_FALSE(action("acquisition")->enabled());
-    EXPECT_FALSE(action("connect")->enabled()) << "no board is listed";
     // And a mode cannot enable them either.
     action("acquisition")->setEnabled(true);
     EXPECT_FALSE(action("acquisition")->enabled());
