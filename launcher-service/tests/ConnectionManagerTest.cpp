@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <iterator>
 #include <string>
 #include <sys/epoll.h>
@@ -78,7 +79,9 @@ TEST_F(ConnectionManagerTest, StartsAndStopsInTheEpollAndTheBudget)
     ASSERT_EQ(::send(clients[0], "x", 1, 0), 1);
     epoll_event ev{};
     ASSERT_EQ(::epoll_wait(epollFd, &ev, 1, 0), 1);
-    EXPECT_EQ(ev.data.u64, a);
+    // epoll_event is packed: its id is copied out before it is compared by reference.
+    const std::uint64_t watchedId = ev.data.u64;
+    EXPECT_EQ(watchedId, a);
     EXPECT_TRUE(ev.events & EPOLLIN);
 
     manager.stop(a);
