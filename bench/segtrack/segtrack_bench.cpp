@@ -684,8 +684,8 @@ void print_sitters(Rig& rig, const std::vector<uint32_t>& seeds, bool smoke)
         " him; walker: his share of his trackable frames, the mean over the seeds (outside the view he\n"
         " has none); id sw: identity switches over the seeds; ghosts: frames with a track matched to\n"
         " nobody, the mean over the seeds;\n"
-        " goal: the sitter kept in >= 95 %% of his sitting frames, and in no smaller share than the\n"
-        " library before issue 33's mends kept him, beyond the spread of the seeds)\n");
+        " goal: the sitter kept in >= 95 %% of his sitting frames, and in no smaller share than an\n"
+        " earlier build given with --compare kept him, beyond the spread of the seeds)\n");
 }
 
 // Walkers straight towards and away from the board: the mean of the
