@@ -326,14 +326,25 @@ bool cluster(qdx_Segmentation_s* h)
 // A person whose detections are split across the beams (beams masked by
 // someone else at another range) gives two clusters with the same mean range
 // row; their range and speed (one Doppler peak per row) are then identical.
-// Measuring him twice would weigh him double in the data association and
-// take a place that another person needs among the 8 measurements.
+// His echo can also light two neighbouring range rows as two clusters: both
+// are placed at the peak between the rows, within a row of each other, at
+// one speed and one direction. Measuring him twice would weigh him double in
+// the data association, start a second tentative track beside his own that
+// delays his confirmation, and take a place that another person needs among
+// the 8 measurements. Someone else in the next row at the same speed is told
+// apart by his direction.
 // Returns the earlier row that measures the same, or rows when none does.
-uint32_t repeated_row(const qdx_Matrix_R_s* measurements, uint32_t rows, float range, float speed)
+constexpr float kSameEchoDeg = 10.0f;
+
+uint32_t repeated_row(const qdx_Matrix_R_s* measurements, uint32_t rows, float range, float speed,
+                      float angle, float row_m)
 {
     for (uint32_t j = 0; j < rows; ++j)
     {
-        if (at(measurements, j, 0) == range && at(measurements, j, 1) == speed)
+        if (at(measurements, j, 1) != speed)
+            continue;
+        if (at(measurements, j, 0) == range || (std::fabs(at(measurements, j, 0) - range) <= row_m &&
+                                                std::fabs(at(measurements, j, 2) - angle) <= kSameEchoDeg))
             return j;
     }
     return rows;
@@ -492,7 +503,7 @@ bool measure(qdx_Segmentation_s* h, uint32_t* m)
               beyond_the_edge_is_his(h->tracks, range, speed, angle)))
             continue;
         const float placed = echo_range(h, rx, range);
-        const uint32_t same = repeated_row(h->measurements, *m, placed, speed);
+        const uint32_t same = repeated_row(h->measurements, *m, placed, speed, angle, h->range_resolution_m);
         if (same < *m)
         {
             // Someone near the end of the view also lights the opposite end

@@ -241,6 +241,28 @@ uint32_t expect_own_angles(const segtrack_scene::Scene& scene, bool by_speed, do
     return checked;
 }
 
+// An echo that lights two neighbouring range rows gives two clusters, both
+// placed at the peak between the rows: measured twice, the second row starts
+// a tentative track beside the person's own and delays his (in the room of
+// five, the middle walker's echo splits so in two of its first frames).
+TEST(MeasurementRows, OnePerPersonWhoseEchoLightsTwoNeighbouringRows)
+{
+    uint32_t rows = 0;
+    for (const MeasuredFrame& f : measure_scene(segtrack_scene::room_of_five_scene()))
+    {
+        for (const auto& person : f.truth)
+        {
+            uint32_t own = 0;
+            for (const Row& row : f.rows)
+                own += std::fabs(row.range_m - person.range_m) < 0.3 &&
+                       std::fabs(row.angle_deg - person.angle_deg) < 10.0;
+            EXPECT_LE(own, 1u) << "person at " << person.range_m << " m, " << person.angle_deg << " degrees";
+            rows += own;
+        }
+    }
+    EXPECT_GE(rows, 400u);
+}
+
 // Two people a few range rows apart who walk at different speeds: Capon
 // over every Doppler bin of those rows mixed their directions (one angle
 // for two antennas) and gave one of them the other's angle or one in
