@@ -33,6 +33,12 @@ constexpr float kAntennaSpacing = 0.5f; // wavelengths
 constexpr uint32_t kMeasurementRows = 8;
 constexpr uint32_t kMeasurementCols = 6;
 constexpr uint32_t kTrackWindow = 40;
+// The frame period the pipeline runs at (the frame repetition time of the
+// default device configuration), and the tracker's time step: a step longer
+// than the frames' spacing puts every walker's track ahead of him, by a
+// tenth of a metre at walking speed once the filter has settled, short of
+// someone approaching and beyond someone walking away.
+constexpr float kFramePeriodS = 0.1f;
 constexpr uint32_t kOutputCols = 4;
 constexpr float kRadToDeg = 180.0f / 3.14159265358979323846f;
 constexpr float kDegToRad = 3.14159265358979323846f / 180.0f;
@@ -163,7 +169,7 @@ qdx_Tracker_Config_t tracker_record(const qdx_Segmentation_s& h)
                                 11.344867f,
                                 0.99f,
                                 0.9f,
-                                0.105f,
+                                kFramePeriodS,
                                 h.range_resolution_m,
                                 1,
                                 kTrackWindow,
@@ -704,7 +710,7 @@ void qdx_segmentation_config_get_defaults(qdx_Device_Type_t sensor, qdx_Device_C
     d.num_samples_per_chirp = 128;
     d.num_chirps_per_frame = 64;
     d.chirp_repetition_time_s = 0.00050564f;
-    d.frame_repetition_time_s = 0.1f;
+    d.frame_repetition_time_s = kFramePeriodS;
     d.mimo_mode = 0;
     *device_config = d;
 

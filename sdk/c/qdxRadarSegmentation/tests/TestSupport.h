@@ -65,11 +65,15 @@ void expect_create_releases_on_every_failure(Make make, Destroy destroy)
     qdx_error_get_and_clear();
 }
 
+// The tracker's time step in the pipeline: the frame period.
+constexpr float kPipelineTimeStep = 0.1f;
+
 // The tracker configuration the pipeline uses, for slots tracks of m chirps.
 inline qdx_Tracker_Config_t pipeline_tracker_config(uint32_t slots, uint32_t chirps)
 {
-    return qdx_Tracker_Config_t{20,     5,     0.15f, slots, 5, 8, 8, 0.3f, 11.344867f, 0.99f, 0.9f,
-                                0.105f, 0.15f, 1,     40,    3, 3, 3, 5,    7,          3,     chirps};
+    return qdx_Tracker_Config_t{
+        20,    5, 0.15f, slots, 5, 8, 8, 0.3f, 11.344867f, 0.99f, 0.9f, kPipelineTimeStep,
+        0.15f, 1, 40,    3,     3, 3, 5, 7,    3,          chirps};
 }
 
 } // namespace segtrack_test

@@ -360,6 +360,56 @@ TEST_F(PipelineTest, SitterNearTheEndOfTheViewKeepsHisTrackWhileSomeoneWalksBeyo
     }
 }
 
+// A walker straight towards or away from the board at 0.3 to 1 m/s, on the
+// board's frames: his track neither runs ahead of him nor lags, its range
+// is within 0.08 m of his on average. (With a time step 5 % longer than the
+// frames' spacing, someone approaching at 0.5 m/s was reported 0.1 m short.)
+TEST_F(PipelineTest, WalkersTowardsAndAwayFromTheBoardAreReportedAtTheirRange)
+{
+    qdx_Device_Config_t device;
+    qdx_Segmentation_Config_t defaults;
+    qdx_segmentation_config_get_defaults(QDX_DEVICE_TYPE_ZR4310, &device, &defaults);
+    qdx_vec_destroy_r(defaults.segments_degrees);
+    for (const bool approach : {true, false})
+    {
+        for (const double speed : {0.3, 0.5, 1.0})
+        {
+            const segtrack_scene::BoardScene scene = segtrack_scene::radial_walker(approach, speed);
+            qdx_segmentation_destroy(seg);
+            create();
+            segtrack_scene::BoardFrames board(scene.first_json, device);
+            for (const auto& [from, json] : scene.stages)
+                board.then_at(from, json);
+            ASSERT_TRUE(board.ok()) << scene.truth.name;
+            const auto frames = static_cast<uint32_t>(std::lround(scene.truth.duration_s / 0.1));
+            uint32_t walking = 0, matched = 0;
+            double error = 0.0;
+            for (uint32_t f = 0; f < frames; ++f)
+            {
+                qdx_Cube_R_s view{};
+                ASSERT_TRUE(board.next(&view)) << scene.truth.name << ", frame " << f;
+                qdx_segmentation_run(seg, &view, segments, tracks);
+                ASSERT_EQ(qdx_error_get(), QDX_ERROR_NONE) << scene.truth.name << ", frame " << f;
+                const TruthPoint walker = segtrack_scene::person_at(scene.truth.people[0], f * 0.1);
+                if (!walker.moving)
+                    continue;
+                ++walking;
+                for (const Target& t : targets())
+                {
+                    if (distance(t, walker) <= 0.5 && std::fabs(t.angle - walker.angle_deg) <= 15.0)
+                    {
+                        error += t.range - walker.range_m;
+                        ++matched;
+                        break;
+                    }
+                }
+            }
+            ASSERT_GT(matched, walking * 3 / 4) << scene.truth.name;
+            EXPECT_NEAR(error / matched, 0.0, 0.08) << scene.truth.name;
+        }
+    }
+}
+
 // One person on paths that tempt ghost tracks: across the line of
 // sight 1 m in front out to 70 degrees on either side (beyond the end beams
 // he also shows on the far side), in at one side and out at the other, and

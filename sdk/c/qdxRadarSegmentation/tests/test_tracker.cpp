@@ -141,7 +141,7 @@ TEST_F(TrackerTest, FrameWithoutMeasurementsBlendsTowardsThePredictionAndCountsA
     ASSERT_EQ(qdx_error_get(), QDX_ERROR_NONE);
     const qdx_Track_Prediction_s& p = tracker->predictions[0];
     ASSERT_EQ(p.valid, 1);
-    EXPECT_GT(std::hypot(el(p.state, 0), el(p.state, 1)), 2.09f); // moved 0.105 s at 1 m/s
+    EXPECT_NEAR(std::hypot(el(p.state, 0), el(p.state, 1)), 2.0f + segtrack_test::kPipelineTimeStep, 0.005f);
     for (uint32_t i = 0; i < 5; ++i)
     {
         EXPECT_NEAR(el(t.state, i), 0.3f * before[i] + 0.7f * el(p.state, i), 1e-5f) << i;
@@ -184,7 +184,7 @@ TEST_F(TrackerTest, TrackWalkingAcrossTheLineOfSightIsPredictedOnItsBearing)
     tracker_predict(tracker, confirmed);
     ASSERT_EQ(qdx_error_get(), QDX_ERROR_NONE);
     const qdx_Track_Prediction_s& p = tracker->predictions[0];
-    EXPECT_NEAR(el(p.state, 3), 0.2f + 0.9f * 0.105f, 0.01f);
+    EXPECT_NEAR(el(p.state, 3), 0.2f + 0.9f * segtrack_test::kPipelineTimeStep, 0.01f);
     const float r = std::hypot(el(p.state, 0), el(p.state, 1));
     EXPECT_NEAR(r, 1.0f, 0.01f);
     EXPECT_NEAR(std::atan2(el(p.state, 1), el(p.state, 0)), el(p.state, 3), 1e-4f);
@@ -244,7 +244,7 @@ TEST_F(TrackerTest, TrackFoundAgainAheadClosesUpToItsPerson)
     qdx_Track_s& t = place(0, 2.5f, -0.2f, 0.5f);
     el(t.covariance, 2, 2) = 0.01f;
     float range = 3.1f;
-    for (uint32_t f = 0; f < 6; ++f, range += 0.5f * 0.105f)
+    for (uint32_t f = 0; f < 6; ++f, range += 0.5f * segtrack_test::kPipelineTimeStep)
     {
         set_row(0, range, -0.2f, 0.5f);
         run(1);
@@ -252,7 +252,8 @@ TEST_F(TrackerTest, TrackFoundAgainAheadClosesUpToItsPerson)
         ASSERT_EQ(t.active, 1) << f;
         EXPECT_EQ(t.num_associated, 1u) << f;
     }
-    EXPECT_NEAR(std::hypot(el(t.state, 0), el(t.state, 1)), range - 0.5f * 0.105f, 0.2f);
+    EXPECT_NEAR(std::hypot(el(t.state, 0), el(t.state, 1)), range - 0.5f * segtrack_test::kPipelineTimeStep,
+                0.2f);
     EXPECT_EQ(tracker->tentative->num_active, 0u);
 }
 
@@ -414,7 +415,7 @@ TEST_F(TrackerTest, PersonWhoGetsUpLateInTheVitalWindowKeepsHisTrack)
 TEST_F(TrackerTest, TrackFrozenWhileItsWalkerWasHiddenClosesUpWhenHeIsSeenAgain)
 {
     make(1);
-    const float psi = 0.6f, speed = -0.5f, step = speed * 0.105f;
+    const float psi = 0.6f, speed = -0.5f, step = speed * segtrack_test::kPipelineTimeStep;
     qdx_Track_s& t = place(0, 3.9f, psi, speed);
     for (uint32_t i = 0; i < 5; ++i)
         el(t.covariance, i, i) = 0.01f;
@@ -709,7 +710,7 @@ TEST_F(TrackerTest, TrackRangeFollowsExactMeasurementsWithoutBias)
         qdx_track_vector_destroy(confirmed);
         confirmed = qdx_track_vector_create(4, 8, kChirps, 40);
         make();
-        const float step = c.speed * 0.105f; // the tracker's time step
+        const float step = c.speed * segtrack_test::kPipelineTimeStep;
         float range = c.start;
         for (int frame = 0; frame < 30; ++frame, range += step)
         {
@@ -736,7 +737,7 @@ TEST_F(TrackerTest, TrackRangeFollowsExactMeasurementsWithoutBias)
 TEST_F(TrackerTest, SecondPersonInsideATracksGateGetsATrackOfItsOwn)
 {
     make();
-    const float step = 0.5f * 0.105f;
+    const float step = 0.5f * segtrack_test::kPipelineTimeStep;
     for (int frame = 0; frame < 20; ++frame)
     {
         const float a = 2.0f + step * static_cast<float>(frame);
@@ -788,7 +789,7 @@ TEST_F(TrackerTest, TrackPassingTheSensorKeepsAWorkingFilter)
         set_row(0, std::max(range, 0.01f), 0.3f, speed);
         run(1);
         ASSERT_EQ(qdx_error_get(), QDX_ERROR_NONE) << "frame " << frame;
-        range += speed * 0.105f;
+        range += speed * segtrack_test::kPipelineTimeStep;
         if (range < 0.02f)
             speed = 0.6f;
     }
