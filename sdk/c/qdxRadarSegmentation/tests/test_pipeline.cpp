@@ -85,6 +85,30 @@ protected:
             check(f, synth.truth(f), targets());
         }
     }
+    // Runs a scene of the simulated board's own frames through a new handle;
+    // per frame calls check(person 0 at that time, targets).
+    template <typename Check> void run_board_scene(const segtrack_scene::BoardScene& scene, Check check)
+    {
+        qdx_segmentation_destroy(seg);
+        create();
+        qdx_Device_Config_t device;
+        qdx_Segmentation_Config_t defaults;
+        qdx_segmentation_config_get_defaults(QDX_DEVICE_TYPE_ZR4310, &device, &defaults);
+        qdx_vec_destroy_r(defaults.segments_degrees);
+        segtrack_scene::BoardFrames board(scene.first_json, device);
+        for (const auto& [from, json] : scene.stages)
+            board.then_at(from, json);
+        ASSERT_TRUE(board.ok()) << scene.truth.name;
+        const auto frames = static_cast<uint32_t>(std::lround(scene.truth.duration_s / 0.1));
+        for (uint32_t f = 0; f < frames; ++f)
+        {
+            qdx_Cube_R_s view{};
+            ASSERT_TRUE(board.next(&view)) << scene.truth.name << ", frame " << f;
+            qdx_segmentation_run(seg, &view, segments, tracks);
+            ASSERT_EQ(qdx_error_get(), QDX_ERROR_NONE) << scene.truth.name << ", frame " << f;
+            check(segtrack_scene::person_at(scene.truth.people[0], f * 0.1), targets());
+        }
+    }
     qdx_Segmentation_Config_t config{};
     segtrack_scene::RadarParams radar;
     qdx_Segmentation_s* seg = nullptr;
@@ -318,10 +342,6 @@ TEST_F(PipelineTest, SitterNearTheEndOfTheViewKeepsHisTrackWhileSomeoneWalksBeyo
 {
     using segtrack_scene::OutsideWalk;
     config.max_num_tracks = 8;
-    qdx_Device_Config_t device;
-    qdx_Segmentation_Config_t defaults;
-    qdx_segmentation_config_get_defaults(QDX_DEVICE_TYPE_ZR4310, &device, &defaults);
-    qdx_vec_destroy_r(defaults.segments_degrees);
     const segtrack_scene::BoardScene scenes[] = {
         segtrack_scene::sitter_with_walker_outside(50.0, OutsideWalk::along_the_wall, 15.0),
         segtrack_scene::sitter_with_walker_outside(-45.0, OutsideWalk::pacing_wide, 15.0),
@@ -330,31 +350,19 @@ TEST_F(PipelineTest, SitterNearTheEndOfTheViewKeepsHisTrackWhileSomeoneWalksBeyo
     };
     for (const segtrack_scene::BoardScene& scene : scenes)
     {
-        qdx_segmentation_destroy(seg);
-        create();
-        segtrack_scene::BoardFrames board(scene.first_json, device);
-        for (const auto& [from, json] : scene.stages)
-            board.then_at(from, json);
-        ASSERT_TRUE(board.ok()) << scene.truth.name;
-        const auto frames = static_cast<uint32_t>(std::lround(scene.truth.duration_s / 0.1));
         uint32_t sitting = 0, kept = 0;
-        for (uint32_t f = 0; f < frames; ++f)
-        {
-            qdx_Cube_R_s view{};
-            ASSERT_TRUE(board.next(&view)) << scene.truth.name << ", frame " << f;
-            qdx_segmentation_run(seg, &view, segments, tracks);
-            ASSERT_EQ(qdx_error_get(), QDX_ERROR_NONE) << scene.truth.name << ", frame " << f;
-            const TruthPoint sitter = segtrack_scene::person_at(scene.truth.people[0], f * 0.1);
-            if (sitter.moving)
-                continue;
-            ++sitting;
-            const auto found = targets();
-            kept += std::any_of(found.begin(), found.end(),
-                                [&](const Target& t) {
-                                    return distance(t, sitter) <= 0.5 &&
-                                           std::fabs(t.angle - sitter.angle_deg) <= 15.0;
-                                });
-        }
+        run_board_scene(scene,
+                        [&](const TruthPoint& sitter, const std::vector<Target>& found)
+                        {
+                            if (sitter.moving)
+                                return;
+                            ++sitting;
+                            kept += std::any_of(found.begin(), found.end(),
+                                                [&](const Target& t) {
+                                                    return distance(t, sitter) <= 0.5 &&
+                                                           std::fabs(t.angle - sitter.angle_deg) <= 15.0;
+                                                });
+                        });
         ASSERT_GT(sitting, 100u) << scene.truth.name;
         EXPECT_GE(kept, sitting * 95 / 100) << scene.truth.name;
     }
@@ -366,44 +374,30 @@ TEST_F(PipelineTest, SitterNearTheEndOfTheViewKeepsHisTrackWhileSomeoneWalksBeyo
 // frames' spacing, someone approaching at 0.5 m/s was reported 0.1 m short.)
 TEST_F(PipelineTest, WalkersTowardsAndAwayFromTheBoardAreReportedAtTheirRange)
 {
-    qdx_Device_Config_t device;
-    qdx_Segmentation_Config_t defaults;
-    qdx_segmentation_config_get_defaults(QDX_DEVICE_TYPE_ZR4310, &device, &defaults);
-    qdx_vec_destroy_r(defaults.segments_degrees);
     for (const bool approach : {true, false})
     {
         for (const double speed : {0.3, 0.5, 1.0})
         {
             const segtrack_scene::BoardScene scene = segtrack_scene::radial_walker(approach, speed);
-            qdx_segmentation_destroy(seg);
-            create();
-            segtrack_scene::BoardFrames board(scene.first_json, device);
-            for (const auto& [from, json] : scene.stages)
-                board.then_at(from, json);
-            ASSERT_TRUE(board.ok()) << scene.truth.name;
-            const auto frames = static_cast<uint32_t>(std::lround(scene.truth.duration_s / 0.1));
             uint32_t walking = 0, matched = 0;
             double error = 0.0;
-            for (uint32_t f = 0; f < frames; ++f)
-            {
-                qdx_Cube_R_s view{};
-                ASSERT_TRUE(board.next(&view)) << scene.truth.name << ", frame " << f;
-                qdx_segmentation_run(seg, &view, segments, tracks);
-                ASSERT_EQ(qdx_error_get(), QDX_ERROR_NONE) << scene.truth.name << ", frame " << f;
-                const TruthPoint walker = segtrack_scene::person_at(scene.truth.people[0], f * 0.1);
-                if (!walker.moving)
-                    continue;
-                ++walking;
-                for (const Target& t : targets())
-                {
-                    if (distance(t, walker) <= 0.5 && std::fabs(t.angle - walker.angle_deg) <= 15.0)
-                    {
-                        error += t.range - walker.range_m;
-                        ++matched;
-                        break;
-                    }
-                }
-            }
+            run_board_scene(scene,
+                            [&](const TruthPoint& walker, const std::vector<Target>& found)
+                            {
+                                if (!walker.moving)
+                                    return;
+                                ++walking;
+                                for (const Target& t : found)
+                                {
+                                    if (distance(t, walker) <= 0.5 &&
+                                        std::fabs(t.angle - walker.angle_deg) <= 15.0)
+                                    {
+                                        error += t.range - walker.range_m;
+                                        ++matched;
+                                        break;
+                                    }
+                                }
+                            });
             ASSERT_GT(matched, walking * 3 / 4) << scene.truth.name;
             EXPECT_NEAR(error / matched, 0.0, 0.08) << scene.truth.name;
         }
