@@ -28,6 +28,20 @@ protected:
         QQuickItem* chart = item("segmentationChart");
         return chart ? chart->property("pixelRadius").toInt() : -1;
     }
+    // The rings and the radius in a unit. A loaded machine lays a resized
+    // window out over several passes, so the rings of two units are only
+    // compared once both were read at one radius.
+    struct Rings
+    {
+        int radius, count;
+    };
+    Rings ringsIn(const char* unit)
+    {
+        EXPECT_TRUE(m_harness->triggerAction(QLatin1String(unit)));
+        m_harness->processEvents(20);
+        const int r = radius();
+        return {r, ticks()};
+    }
 };
 } // namespace
 
@@ -48,20 +62,26 @@ TEST_F(SegmentationAxis, MetricUnitsShowTheRingsOfMetres)
     for (int width : {760, 900, 1000, 1100, 1400})
     {
         window->resize(width, 900);
-        m_harness->processEvents(50);
-        radius();
-        ASSERT_TRUE(m_harness->triggerAction(QStringLiteral("rangeUnit0")));
-        m_harness->processEvents(20);
-        const int metres = ticks();
-        SCOPED_TRACE(QStringLiteral("radius %1, %2 rings in m").arg(radius()).arg(metres).toStdString());
-        // How many rings fit depends on the radius the layout gives the chart;
-        // the other units must show the same ones.
-        EXPECT_GE(metres, 1);
         for (const char* unit : {"rangeUnit1", "rangeUnit2"})
         {
-            ASSERT_TRUE(m_harness->triggerAction(QLatin1String(unit)));
-            m_harness->processEvents(20);
-            EXPECT_EQ(ticks(), metres) << unit;
+            Rings metres{}, other{};
+            ASSERT_TRUE(runUntil(
+                [&]
+                {
+                    other = ringsIn(unit);
+                    metres = ringsIn("rangeUnit0");
+                    return window->width() == width && metres.radius > 0 && metres.radius == other.radius;
+                },
+                20000))
+                << "width " << width << ", " << unit;
+            SCOPED_TRACE(QStringLiteral("radius %1, %2 rings in m")
+                             .arg(metres.radius)
+                             .arg(metres.count)
+                             .toStdString());
+            // How many rings fit depends on the radius the layout gives the
+            // chart; the other units must show the same ones.
+            EXPECT_GE(metres.count, 1);
+            EXPECT_EQ(other.count, metres.count) << unit;
         }
     }
 }
