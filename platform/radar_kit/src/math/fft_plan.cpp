@@ -16,6 +16,11 @@ std::mutex& plannerLock()
     return lock;
 }
 
+unsigned flags(Planning planning)
+{
+    return planning == Planning::Measured ? FFTW_MEASURE : FFTW_ESTIMATE;
+}
+
 fftwf_complex* asFftw(qdx_Complex_t* p)
 {
     return reinterpret_cast<fftwf_complex*>(p);
@@ -61,23 +66,23 @@ bool FftPlan::makeC2C(uint32_t n, qdx_Complex_t* in, qdx_Complex_t* out, int sig
 }
 
 bool FftPlan::makeR2CStrided(uint32_t n, uint32_t count, float* in, qdx_Complex_t* out, uint32_t outStride,
-                             uint32_t outDist)
+                             uint32_t outDist, Planning planning)
 {
     const int size = int(n);
     std::lock_guard<std::mutex> guard(plannerLock());
     return adopt(fftwf_plan_many_dft_r2c(1, &size, int(count), in, nullptr, 1, size, asFftw(out), nullptr,
-                                         int(outStride), int(outDist), FFTW_ESTIMATE));
+                                         int(outStride), int(outDist), flags(planning)));
 }
 
 bool FftPlan::makeC2CStrided(uint32_t n, uint32_t count, qdx_Complex_t* in, uint32_t inStride,
                              uint32_t inDist, qdx_Complex_t* out, uint32_t outStride, uint32_t outDist,
-                             int sign)
+                             int sign, Planning planning)
 {
     const int size = int(n);
     std::lock_guard<std::mutex> guard(plannerLock());
     return adopt(fftwf_plan_many_dft(1, &size, int(count), asFftw(in), nullptr, int(inStride), int(inDist),
                                      asFftw(out), nullptr, int(outStride), int(outDist), sign,
-                                     FFTW_ESTIMATE));
+                                     flags(planning)));
 }
 
 } // namespace qdx

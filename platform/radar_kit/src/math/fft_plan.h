@@ -13,6 +13,17 @@
 namespace qdx
 {
 
+// How a plan is chosen. Estimated: from FFTW's model of the costs, at once,
+// leaving the arrays alone. Measured: by timing candidate plans on the
+// plan's own arrays, which it overwrites; FFTW keeps what it measured for
+// the rest of the process, so that a plan of the same problem made again
+// is the same plan, made at once.
+enum class Planning
+{
+    Estimated,
+    Measured
+};
+
 class FftPlan
 {
 public:
@@ -31,11 +42,12 @@ public:
     // count real-to-complex transforms of n points whose bins are written
     // with the given stride and distance (complex elements).
     bool makeR2CStrided(uint32_t n, uint32_t count, float* in, qdx_Complex_t* out, uint32_t outStride,
-                        uint32_t outDist);
+                        uint32_t outDist, Planning planning = Planning::Estimated);
     // count complex transforms of n points with explicit layouts (element
     // strides and distances between transforms, in complex elements).
     bool makeC2CStrided(uint32_t n, uint32_t count, qdx_Complex_t* in, uint32_t inStride, uint32_t inDist,
-                        qdx_Complex_t* out, uint32_t outStride, uint32_t outDist, int sign);
+                        qdx_Complex_t* out, uint32_t outStride, uint32_t outDist, int sign,
+                        Planning planning = Planning::Estimated);
 
     void execute() const { fftwf_execute(plan_); }
     // The plan's complex transforms on other arrays of the same layout and

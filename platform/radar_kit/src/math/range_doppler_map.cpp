@@ -63,15 +63,24 @@ struct qdx_RDM_s
         const uint32_t dn = doppler.fftSize();
         const uint32_t s = sequenceStride();
         const uint32_t tail = bins() % blockBins();
-        return rangeIn.allocate(size_t(rn) * chirps()) && meanChirp.allocate(range.windowSize()) &&
-               chirpMean.allocate(chirps()) && spectra.allocate(size_t(s) * (bins() + 1)) &&
-               dopplerIn.allocate(size_t(dn) * blockBins()) &&
-               dopplerOut.allocate(size_t(dn) * blockBins()) &&
-               rangePlan.makeR2CStrided(rn, chirps(), rangeIn.data(), spectra.data(), s, 1) &&
-               blockPlan.makeC2CStrided(dn, blockBins(), dopplerIn.data(), 1, dn, dopplerOut.data(), 1, dn,
-                                        FFTW_FORWARD) &&
-               (tail == 0 || tailPlan.makeC2CStrided(dn, tail, dopplerIn.data(), 1, dn, dopplerOut.data(), 1,
-                                                     dn, FFTW_FORWARD));
+        // The transforms are most of a frame's work, and FFTW's estimated
+        // plans of them are up to a fifth slower than measured ones at the
+        // default sizes. Measuring takes tens of milliseconds, once per
+        // process and size, and may overwrite the buffers: the zero padding
+        // of both transforms' inputs is written after it.
+        const qdx::Planning measured = qdx::Planning::Measured;
+        if (!(rangeIn.allocate(size_t(rn) * chirps()) && meanChirp.allocate(range.windowSize()) &&
+              chirpMean.allocate(chirps()) && spectra.allocate(size_t(s) * (bins() + 1)) &&
+              dopplerIn.allocate(size_t(dn) * blockBins()) && dopplerOut.allocate(size_t(dn) * blockBins()) &&
+              rangePlan.makeR2CStrided(rn, chirps(), rangeIn.data(), spectra.data(), s, 1, measured) &&
+              blockPlan.makeC2CStrided(dn, blockBins(), dopplerIn.data(), 1, dn, dopplerOut.data(), 1, dn,
+                                       FFTW_FORWARD, measured) &&
+              (tail == 0 || tailPlan.makeC2CStrided(dn, tail, dopplerIn.data(), 1, dn, dopplerOut.data(), 1,
+                                                    dn, FFTW_FORWARD, measured))))
+            return false;
+        std::memset(rangeIn.data(), 0, sizeof(float) * rangeIn.size());
+        std::memset(dopplerIn.data(), 0, sizeof(qdx_Complex_t) * dopplerIn.size());
+        return true;
     }
 
     // The range transforms of the windowed chirps. The Doppler stage's mean
@@ -112,9 +121,11 @@ struct qdx_RDM_s
         const float* wr = range.window();
         const float* wd = doppler.window();
         const bool chirpMeans = doppler.meanRemoval() || range.meanRemoval();
+        // Only the samples: each chirp's zero padding is written at creation,
+        // and the out-of-place real transforms leave their input alone.
         for (uint32_t m = 0; m < count; ++m)
             k.windowCentred(input.data + size_t(m) * input.stride, chirpMeans ? chirpMean.data()[m] : 0.0f,
-                            centre, wr, wd[m], n, rn, rangeIn.data() + size_t(m) * rn);
+                            centre, wr, wd[m], n, n, rangeIn.data() + size_t(m) * rn);
         rangePlan.execute();
     }
 
@@ -160,21 +171,24 @@ struct qdx_RDM_s
             }
         }
         const float reference = peak > floorPower ? peak : floorPower;
+        const bool flat = !(reference > 0.0f); // nothing above the threshold
+        const float scale = flat ? 0.0f : 1.0f / std::sqrt(reference);
+        const float offset = flat ? 0.0f : -dbFactor * qdx::fastLog10(reference);
         for (uint32_t b = 0; b < bins(); ++b)
         {
             float* row = out.data + size_t(b) * out.stride;
-            if (!(reference > 0.0f))
-            { // nothing above the threshold: a flat map
+            if (flat)
+            {
                 for (uint32_t c = 0; c < dn; ++c)
                     row[c] = linear ? 1.0f : 0.0f;
             }
             else if (linear)
             {
-                k.scaleRow(row, dn, 1.0f / std::sqrt(reference));
+                k.scaleRow(row, dn, scale);
             }
             else
             {
-                k.offsetRow(row, dn, -dbFactor * qdx::fastLog10(reference));
+                k.offsetRow(row, dn, offset);
             }
         }
     }
