@@ -83,7 +83,7 @@ TEST(StateFileText, TheCapDropsTheFewestOldestEntriesDownToThreeQuarters)
 {
     const std::vector<SentStateStruct> all = history(40, 100);
     const std::uint64_t whole = state_file::format("t", all).size();
-    for (std::uint64_t limit : {whole + 1, whole - 100, whole / 2, std::uint64_t{1}})
+    for (std::uint64_t limit : {whole + 1, whole, whole - 1, whole - 100, whole / 2, std::uint64_t{1}})
     {
         std::vector<SentStateStruct> kept = all;
         const size_t dropped = state_file::dropOldestBeyondLimit("t", kept, limit);
@@ -98,11 +98,9 @@ TEST(StateFileText, TheCapDropsTheFewestOldestEntriesDownToThreeQuarters)
             continue;
         }
         ASSERT_GE(kept.size(), 1u) << "the newest entry always stays";
-        // The count leaves out the line feed before the closing: a history
-        // written whole may end one byte past the target.
         if (kept.size() > 1)
         {
-            EXPECT_LE(state_file::format("t", kept).size(), limit / 4 * 3 + 1) << limit;
+            EXPECT_LE(state_file::format("t", kept).size(), limit / 4 * 3) << limit;
         }
         std::vector<SentStateStruct> oneMore(all.end() - static_cast<std::ptrdiff_t>(kept.size() + 1),
                                              all.end());

@@ -127,10 +127,11 @@ bool mendCutAppend(const std::string& content, std::string& mended)
 size_t dropOldestBeyondLimit(const std::string& featureId, std::vector<SentStateStruct>& history,
                              std::uint64_t maxBytes)
 {
-    const std::string empty = format(featureId, {});
     std::vector<size_t> sizes;
     sizes.reserve(history.size());
-    std::uint64_t total = empty.size();
+    // The whole file: the head, each entry with the ",\n" after it, less
+    // that of the last, which is followed by "\n" and the closing instead.
+    std::uint64_t total = headText(featureId).size() + 1 + kClosing.size() - 2;
     std::string text;
     for (const SentStateStruct& s : history)
     {
