@@ -476,8 +476,10 @@ float echo_range(const qdx_Segmentation_s* h, const qdx_Cube_C_s* rx, float rang
 
 // One measurement row per cluster inside the range and the field of view,
 // at most as many as the measurement matrix holds; a repeat of an earlier
-// row (which may give it the angle inside the view) and the mirror of a
-// person beyond the end beams are left out.
+// row and the mirror of a person beyond the end beams are left out. The
+// angle is read from the phase in the cluster's range row, so clusters of
+// one row at both end beams (someone just inside the end of the view also
+// lights the opposite one) give his angle inside the view either way.
 bool measure(qdx_Segmentation_s* h, uint32_t* m)
 {
     *m = 0;
@@ -511,17 +513,7 @@ bool measure(qdx_Segmentation_s* h, uint32_t* m)
         const float placed = echo_range(h, rx, range);
         const uint32_t same = repeated_row(h->measurements, *m, placed, speed, angle, h->range_resolution_m);
         if (same < *m)
-        {
-            // Someone near the end of the view also lights the opposite end
-            // beam, which is walked first: the angle inside the view is his.
-            const float earlier = at(h->measurements, same, 2);
-            if (on_end_beam(earlier) && !on_end_beam(angle) && earlier * angle < 0.0f)
-            {
-                at(h->measurements, same, 2) = angle;
-                at(h->measurements, same, 4) = angle * kDegToRad;
-            }
             continue;
-        }
         add_row(h->measurements, m, placed, speed, angle);
     }
     return true;

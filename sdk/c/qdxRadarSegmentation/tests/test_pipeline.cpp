@@ -437,8 +437,9 @@ TEST_F(PipelineTest, OnePersonLeavesNoGhostTracks)
     }
 }
 
-// One person alone on paths that turn: across the view at 1 m on a path at
-// 60 degrees to the line of sight, side to side at 1.5 m turning back just
+// One person alone on paths that turn: across the view at 1 m on paths at
+// 60 and 90 degrees to the line of sight (near the board his bearing turns
+// fastest), side to side at 1.5 m turning back just
 // beyond the outermost beams, radially at 2 m/s turning back at 1 and 4.5 m,
 // and out and back on lines 0.6 m apart at 2 m/s. A track counts as
 // his only within 0.5 m and 15 degrees of him. At most 5 % of the frames
@@ -448,7 +449,8 @@ TEST_F(PipelineTest, OnePersonLeavesNoGhostTracks)
 TEST_F(PipelineTest, OnePersonIsOneTrackThroughHisTurns)
 {
     config.max_num_tracks = 8;
-    const Scene scenes[] = {segtrack_scene::across_at_1m_scene(60.0), segtrack_scene::across_at_1_5m_scene(),
+    const Scene scenes[] = {segtrack_scene::across_at_1m_scene(60.0),
+                            segtrack_scene::across_at_1m_scene(90.0), segtrack_scene::across_at_1_5m_scene(),
                             segtrack_scene::fast_radial_turns_scene(), segtrack_scene::u_turn_scene()};
     for (const Scene& scene : scenes)
     {
