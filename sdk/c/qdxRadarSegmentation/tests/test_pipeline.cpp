@@ -491,62 +491,70 @@ TEST_F(PipelineTest, OnePersonIsOneTrackThroughHisTurns)
 // and 15 degrees of him in at least 90 % of those frames from his first
 // track on, and no track follows nobody for most of its life. The angle
 // read over five range rows and a range noise of 1 m^2 lost the person
-// passing two others in 7 of his 58 such frames.
+// passing two others in 7 of his 58 such frames. Among eight walkers, who
+// are apart too seldom for a share, no track follows nobody either: two
+// clusters at both end beams of someone beyond them, measured, started one
+// at the far end.
 TEST_F(PipelineTest, FiveWalkersAreEachTrackedWhereTheyCanBeToldApart)
 {
     config.max_num_tracks = 8;
-    create();
-    const Scene scene = segtrack_scene::five_walkers_scene();
-    const size_t n = scene.people.size();
-    std::vector<uint32_t> separable(n, 0), tracked(n, 0);
-    std::vector<bool> seen(n, false);
-    std::map<uint32_t, std::pair<uint32_t, uint32_t>> track_use; // id: frames, frames on someone
-    run_scene(scene,
-              [&](uint32_t, const auto& truth, const auto& targets)
-              {
-                  std::vector<bool> used(targets.size(), false);
-                  for (size_t p = 0; p < n; ++p)
-                  {
-                      bool alone = truth[p].moving && truth[p].range_m <= config.max_detection_range_m;
-                      for (size_t q = 0; q < n && alone; ++q)
-                      {
-                          const double dr = std::fabs(truth[p].range_m - truth[q].range_m);
-                          alone =
-                              q == p ||
-                              ((dr >= 0.6 || std::fabs(truth[p].angle_deg - truth[q].angle_deg) >= 50.0) &&
-                               (dr > 0.25 || std::fabs(truth[p].speed_mps - truth[q].speed_mps) > 0.15));
-                      }
-                      bool his = false;
-                      for (size_t e = 0; e < targets.size(); ++e)
-                      {
-                          const bool near = distance(targets[e], truth[p]) <= 0.5 &&
-                                            std::fabs(targets[e].angle - truth[p].angle_deg) <= 15.0;
-                          his = his || near;
-                          used[e] = used[e] || near;
-                      }
-                      seen[p] = seen[p] || his;
-                      if (alone && seen[p])
-                      {
-                          ++separable[p];
-                          tracked[p] += his ? 1 : 0;
-                      }
-                  }
-                  for (size_t e = 0; e < targets.size(); ++e)
-                  {
-                      auto& use = track_use[targets[e].id];
-                      ++use.first;
-                      use.second += used[e] ? 1 : 0;
-                  }
-              });
-    for (size_t p = 0; p < n; ++p)
+    for (const bool eight : {false, true})
     {
-        ASSERT_GT(separable[p], 40u) << "person " << p;
-        EXPECT_GE(tracked[p], separable[p] * 9 / 10)
-            << "person " << p << ": " << tracked[p] << " of " << separable[p];
+        qdx_segmentation_destroy(seg);
+        create();
+        const Scene scene =
+            eight ? segtrack_scene::eight_walkers_scene() : segtrack_scene::five_walkers_scene();
+        const size_t n = scene.people.size();
+        std::vector<uint32_t> separable(n, 0), tracked(n, 0);
+        std::vector<bool> seen(n, false);
+        std::map<uint32_t, std::pair<uint32_t, uint32_t>> track_use; // id: frames, frames on someone
+        run_scene(
+            scene,
+            [&](uint32_t, const auto& truth, const auto& targets)
+            {
+                std::vector<bool> used(targets.size(), false);
+                for (size_t p = 0; p < n; ++p)
+                {
+                    bool alone = truth[p].moving && truth[p].range_m <= config.max_detection_range_m;
+                    for (size_t q = 0; q < n && alone; ++q)
+                    {
+                        const double dr = std::fabs(truth[p].range_m - truth[q].range_m);
+                        alone = q == p ||
+                                ((dr >= 0.6 || std::fabs(truth[p].angle_deg - truth[q].angle_deg) >= 50.0) &&
+                                 (dr > 0.25 || std::fabs(truth[p].speed_mps - truth[q].speed_mps) > 0.15));
+                    }
+                    bool his = false;
+                    for (size_t e = 0; e < targets.size(); ++e)
+                    {
+                        const bool near = distance(targets[e], truth[p]) <= 0.5 &&
+                                          std::fabs(targets[e].angle - truth[p].angle_deg) <= 15.0;
+                        his = his || near;
+                        used[e] = used[e] || near;
+                    }
+                    seen[p] = seen[p] || his;
+                    if (alone && seen[p])
+                    {
+                        ++separable[p];
+                        tracked[p] += his ? 1 : 0;
+                    }
+                }
+                for (size_t e = 0; e < targets.size(); ++e)
+                {
+                    auto& use = track_use[targets[e].id];
+                    ++use.first;
+                    use.second += used[e] ? 1 : 0;
+                }
+            });
+        for (size_t p = 0; p < n && !eight; ++p)
+        {
+            ASSERT_GT(separable[p], 40u) << "person " << p;
+            EXPECT_GE(tracked[p], separable[p] * 9 / 10)
+                << "person " << p << ": " << tracked[p] << " of " << separable[p];
+        }
+        for (const auto& [id, use] : track_use)
+            EXPECT_GE(2 * use.second, use.first)
+                << scene.name << ": track " << id << " on nobody in most of its " << use.first << " frames";
     }
-    for (const auto& [id, use] : track_use)
-        EXPECT_GE(2 * use.second, use.first)
-            << "track " << id << " on nobody in most of its " << use.first << " frames";
 }
 
 TEST_F(PipelineTest, OutputRowsStopAtTheLimitAndManyTargetsStayInBounds)
