@@ -261,23 +261,30 @@ inline bool isRecordedFrame(const SharedFrame& frame, int f, bool exceptLast = f
     return true;
 }
 
-// Calls getFrame until it returns false or `maxFrames` frames came, within a
-// generous bound; the frames in order of delivery.
+// Calls getFrame until it returns false or `maxFrames` frames came; the
+// frames in order of delivery. It gives up only when no frame has come for
+// a generous while: a long replay on a loaded machine takes as long as it
+// takes.
 inline std::vector<SharedFrame> drain(RadarPlayback& playback, RadarDeviceConfiguration& cfg,
                                       size_t maxFrames = ~size_t{0})
 {
     std::vector<SharedFrame> frames;
-    QElapsedTimer timer;
-    timer.start();
-    while (frames.size() < maxFrames && timer.elapsed() < 30000)
+    QElapsedTimer sinceFrame;
+    sinceFrame.start();
+    while (frames.size() < maxFrames && sinceFrame.elapsed() < 30000)
     {
         const std::pair<bool, SharedFrame> result = playback.getFrame(cfg);
         if (!result.first)
             break;
         if (result.second)
+        {
             frames.push_back(result.second);
+            sinceFrame.restart();
+        }
         else
+        {
             QThread::yieldCurrentThread();
+        }
     }
     return frames;
 }
