@@ -374,15 +374,22 @@ TEST_F(FlashInHost, TheFirmwareCheckAnswersFromTheFlashedVersionInEveryMode)
         return texts.value(texts.size() - 1);
     };
     // The run's clock is stepped; around it the clock runs, as a mode that
-    // connects starts acquiring.
+    // connects starts acquiring. It runs again as soon as the run ends,
+    // before the reconnect that follows starts an acquisition: on a loaded
+    // machine the window may take longer than the frame budget to come back
+    // to the test, and a stopped clock meanwhile delivers no frame.
     auto flash = [&](const QString& uuid, const QString& device)
     {
         ASSERT_TRUE(connect(device));
         stopAcquiring(device);
         const QString flasher = flasherOf(uuid);
+        auto* run = static_cast<IFlasher*>(m_harness->host().flashers()->flasher(flasher));
+        const QMetaObject::Connection release =
+            QObject::connect(run, &IFlasher::finished, [] { qdx_sim_time_set_scale(kRunningScale); });
         ASSERT_TRUE(m_harness->host().flashers()->flash(flasher, QUrl::fromLocalFile(m_image)));
         qdx_sim_time_set_manual(1);
         ASSERT_TRUE(step([&] { return status(flasher) == FlasherStatus::FINISHED_SUCCESS; }));
+        QObject::disconnect(release);
         qdx_sim_time_set_scale(kRunningScale);
         ASSERT_TRUE(m_harness->waitFor([&] { return m_harness->isConnected(device); }));
         stopAcquiring(device);
