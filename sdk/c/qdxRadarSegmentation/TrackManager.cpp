@@ -52,6 +52,8 @@ void promote(qdx_Tracker_s* tracker, qdx_Track_s* tentative, qdx_Track_Vector_s*
         confirmed->num_active += 1;
         if (tracker->at_rest != nullptr && slot->id < tracker->num_predictions)
             tracker->at_rest[slot->id] = 0;
+        if (tracker->drift != nullptr && slot->id < tracker->num_predictions)
+            tracker->drift[slot->id] = qdx_Track_Drift_s{};
     }
     qdx_track_clear(tentative);
 }
@@ -266,6 +268,8 @@ void trackmanager_bookkeeping(qdx_Tracker_s* tracker, qdx_Track_Vector_s* confir
             {
                 track.vital_mode = 1;
                 track.reference_frame = tracker->frame_counter;
+                if (tracker->drift != nullptr && i < tracker->num_predictions)
+                    tracker->drift[i] = qdx_Track_Drift_s{};
                 hold_still(&track);
                 vitalprocess_run_at_angle(tracker->vital, &track, &confirmed->num_active, 1,
                                           tracker->frame_counter, rx_spectrum, tracker->second_rx);
@@ -286,15 +290,17 @@ void trackmanager_bookkeeping(qdx_Tracker_s* tracker, qdx_Track_Vector_s* confir
             *at_rest = 1;
         if (track.num_associated > 0)
             track.vital_assoc_count += 1;
-        // Seen again early in the window, or seen walking (his measurements
-        // give the track a walking speed in range) at any frame of it: so
-        // someone who gets up late in a window takes his track with him
-        // instead of leaving it frozen at the seat while a new one starts
-        // beside him. A turn rate is no sign of walking here: the measurements of a
-        // sitter who shares his range and speed with someone else jump in
-        // angle.
+        // Seen again early in the window, or seen walking at any frame of
+        // it: so someone who gets up late in a window takes his track with
+        // him instead of leaving it frozen at the seat while a new one starts
+        // beside him. Walking is a walking speed in range, or measurements
+        // drawing away across the line of sight before a body was found at
+        // rest there. The track's own turn rate is no sign of walking: the
+        // measurements of a sitter who shares his range and speed with
+        // someone else jump in angle.
         if (track.vital_mode != 0 && track.vital_assoc_count >= cfg.confirm_hits &&
-            (frame_index <= cfg.confirm_window || (track.num_associated > 0 && tracker_track_walks(track))))
+            (frame_index <= cfg.confirm_window ||
+             (track.num_associated > 0 && (tracker_track_walks(track) || tracker_track_drifts(*tracker, i)))))
         {
             track.vital_mode = 0;
             track.reference_frame = tracker->frame_counter;

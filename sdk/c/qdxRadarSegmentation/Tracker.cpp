@@ -46,6 +46,15 @@ constexpr float kNearestRange = 0.5f; // m
 // gate (over a metre wide in range), and does not keep a track alive.
 constexpr float kMaxRangeStep = 0.75f;       // m
 constexpr float kMinLateralVariance = 0.01f; // m^2: 0.1 m across the line of sight
+constexpr float kPi = 3.14159265358979323846f;
+// Measurements of a still track that draw away from it (see note_drift):
+// at least kDriftMinOffset off its bearing, never back by more than
+// kDriftSlack, further by kDriftStep in all but one frame of a run of
+// confirm_hits frames, and kDriftGrowth further in all.
+constexpr float kDriftMinOffset = 0.07f; // rad (4 degrees)
+constexpr float kDriftSlack = 0.009f;    // rad (0.5 degrees)
+constexpr float kDriftStep = 0.005f;     // rad (0.3 degrees)
+constexpr float kDriftGrowth = 0.07f;    // rad (4 degrees)
 
 void set_diagonal(qdx_Matrix_R_s* m, const float* values)
 {
@@ -396,14 +405,57 @@ void blend_towards_prediction(float keep, qdx_Track_s* track, const qdx_Track_Pr
 }
 
 // A track in vital mode is someone at rest: a measurement that does not
-// give it a walking speed does not move it. Someone else at his range and
-// speed shares his measurement, whose angle then lies between theirs and
-// jumps from frame to frame and would drag the still track across the view.
+// give it a walking speed, or draw away from it across the line of sight,
+// does not move it. Someone else at his range and speed shares his
+// measurement, whose angle then lies between theirs and jumps from frame to
+// frame and would drag the still track across the view.
 void keep_still(qdx_Track_s* track, const qdx_Track_Prediction_s& p)
 {
     for (const uint32_t i : {0u, 1u, 3u})
         at(track->state, i) = at(p.state, i);
     at(track->state, 4) = 0.0f;
+}
+
+// Of the track's measurements this frame, the angle nearest its held
+// bearing, less that bearing.
+float nearest_offset(const qdx_Track_s& track, const qdx_Matrix_R_s* measurements,
+                     const qdx_Track_Prediction_s& p)
+{
+    float nearest = 0.0f;
+    for (uint32_t i = 0; i < track.num_associated; ++i)
+    {
+        const float offset = std::remainder(
+            at(measurements, track.associations[i], kZColumn + 1) - at(p.state, 3), 2.0f * kPi);
+        if (i == 0 || std::fabs(offset) < std::fabs(nearest))
+            nearest = offset;
+    }
+    return nearest;
+}
+
+// Someone who walks across the line of sight has no radial speed, but his
+// measurements draw away from his still track to one side, further frame
+// after frame. The measurement that someone at rest shares with a passer
+// lies off his seat too, but it jumps from side to side, or holds its angle
+// and jumps now and then; measurements near the seat end the count.
+void note_drift(qdx_Track_Drift_s* d, const qdx_Track_s& track, const qdx_Matrix_R_s* measurements,
+                const qdx_Track_Prediction_s& p)
+{
+    const float offset = nearest_offset(track, measurements, p);
+    if (std::fabs(offset) < kDriftMinOffset)
+    {
+        *d = qdx_Track_Drift_s{};
+        return;
+    }
+    if (d->frames > 0 && (offset > 0.0f) == (d->last_offset > 0.0f) &&
+        std::fabs(offset) >= std::fabs(d->last_offset) - kDriftSlack)
+    {
+        d->frames += 1;
+        if (std::fabs(offset) >= std::fabs(d->last_offset) + kDriftStep)
+            d->steps += 1;
+        d->last_offset = offset;
+        return;
+    }
+    *d = qdx_Track_Drift_s{offset, offset, 1, 0};
 }
 
 // The measurement holds the angle psi but nothing measures where the
@@ -488,6 +540,18 @@ bool tracker_track_walks(const qdx_Track_s& track)
     return std::fabs(at(track.state, 2)) >= kWalkingSpeed;
 }
 
+// Only before the track's vital check has found a body at rest: a sitter's
+// seat is known, and what moves off it is someone else.
+bool tracker_track_drifts(const qdx_Tracker_s& tracker, uint32_t slot)
+{
+    if (tracker.drift == nullptr || tracker.at_rest == nullptr || slot >= tracker.num_predictions ||
+        tracker.at_rest[slot] != 0)
+        return false;
+    const qdx_Track_Drift_s& d = tracker.drift[slot];
+    return d.frames >= tracker.config.confirm_hits && d.steps + 1 >= tracker.config.confirm_hits &&
+           std::fabs(d.last_offset) - std::fabs(d.first_offset) >= kDriftGrowth;
+}
+
 void tracker_predict(qdx_Tracker_s* tracker, qdx_Track_Vector_s* vector)
 {
     if (tracker == nullptr || vector == nullptr || tracker->predictions == nullptr)
@@ -542,6 +606,8 @@ void tracker_update_tracks(qdx_Tracker_s* tracker, qdx_Track_Vector_s* vector,
                 at(tracker->gated, i, k) = at(measurements, track.associations[i], kZColumn + k);
             }
         }
+        if (track.vital_mode != 0 && tracker->drift != nullptr && t < tracker->num_predictions)
+            note_drift(&tracker->drift[t], track, measurements, p);
         const uint32_t earlier = qdx_error_get_and_clear();
         qdx_pdaf_run(tracker->pdaf, p.state, p.covariance, p.measurement, p.s, p.pxz, tracker->gated,
                      track.num_associated, track.covariance, track.state);
@@ -552,7 +618,7 @@ void tracker_update_tracks(qdx_Tracker_s* tracker, qdx_Track_Vector_s* vector,
         }
         else
         {
-            if (track.vital_mode != 0 && !tracker_track_walks(track))
+            if (track.vital_mode != 0 && !tracker_track_walks(track) && !tracker_track_drifts(*tracker, t))
                 keep_still(&track, p);
             put_on_bearing(track.state);
             bound_lateral_variance(&track);
@@ -621,7 +687,10 @@ qdx_Tracker_s* qdx_tracker_create(const qdx_Tracker_Config_t* config)
               SEGTRACK_CREATE(tracker->gated, qdx_mat_create_r(max_m, kMeasDim));
     if (ok && slots > 0)
     {
-        ok = SEGTRACK_CREATE(tracker->at_rest, static_cast<uint8_t*>(qdx_mem_calloc(slots, sizeof(uint8_t))));
+        ok = SEGTRACK_CREATE(tracker->at_rest,
+                             static_cast<uint8_t*>(qdx_mem_calloc(slots, sizeof(uint8_t)))) &&
+             SEGTRACK_CREATE(tracker->drift, static_cast<qdx_Track_Drift_s*>(
+                                                 qdx_mem_calloc(slots, sizeof(qdx_Track_Drift_s))));
     }
     if (ok && slots > 0)
     {
@@ -667,6 +736,7 @@ void qdx_tracker_destroy(qdx_Tracker_s* tracker)
         qdx_mem_free(tracker->predictions);
     }
     qdx_mem_free(tracker->at_rest);
+    qdx_mem_free(tracker->drift);
     qdx_mat_destroy_r(tracker->distances);
     qdx_mat_destroy_r(tracker->gates);
     qdx_mem_free(tracker->gate_counts);

@@ -31,6 +31,14 @@ struct qdx_Filter_Failure_s
     uint32_t code;
 };
 
+struct qdx_Track_Drift_s
+{
+    float first_offset; // rad, measured minus held bearing, at the run's start
+    float last_offset;
+    uint32_t frames; // associated frames of the run
+    uint32_t steps;  // frames of the run that drew further away
+};
+
 struct qdx_Tracker_s
 {
     qdx_Tracker_Config_t config;
@@ -49,6 +57,9 @@ struct qdx_Tracker_s
     // Per slot of the confirmed vector: its vital check found a body at rest
     // since the track last entered vital mode.
     uint8_t* at_rest;
+    // Per slot of the confirmed vector: how the measurements of a track in
+    // vital mode have drawn away from its bearing to one side.
+    qdx_Track_Drift_s* drift;
     qdx_Matrix_R_s* distances; // slots x max measurements
     qdx_Matrix_R_s* gates;     // slots x max measurements, 0 or 1
     uint32_t* gate_counts;     // per measurement
@@ -85,6 +96,9 @@ bool tracker_track_moves_in_range(const qdx_Track_s& track);
 
 // True when the track's range changes at a walking pace (0.2 m/s and more).
 bool tracker_track_walks(const qdx_Track_s& track);
+// True when the measurements of a track in vital mode, not found at rest,
+// have drawn steadily away from it across the line of sight.
+bool tracker_track_drifts(const qdx_Tracker_s& tracker, uint32_t slot);
 
 // qdx_tracker_run with the Rx spectra of both antennas (second_rx may be
 // null): the vital check then counts only what comes from a track's angle.

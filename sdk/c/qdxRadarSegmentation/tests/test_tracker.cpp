@@ -472,24 +472,43 @@ TEST_F(TrackerTest, TurningTrackStopsTurningOnceItCountsAsStatic)
 
 // A still track (vital mode) is someone at rest. Someone else at his range
 // and speed shares his measurement, whose angle lies between theirs: a
-// measurement at rest 15 degrees off must not move it, and one one Doppler
-// bin off zero (0.08 m/s) late in its window is no one walking off. A
-// walking measurement at his seat takes it out of vital mode.
+// measurement at rest 15 degrees off must not move it, nor one that jumps
+// from side to side, now and then further off or creeping off by a few
+// degrees, and one one Doppler bin off zero (0.08 m/s) late in its
+// window is no one walking off. A walking measurement at his seat takes it
+// out of vital mode, and so do measurements at rest that draw away to one
+// side frame after frame (someone walking across the line of sight), unless
+// the vital check has found a body at rest there.
 TEST_F(TrackerTest, StillTrackIsMovedOnlyBySomeoneWalking)
 {
     const struct
     {
-        float angle_off, speed;
+        const char* what;
+        float angle_off, drift, speed; // rad, rad a frame, m/s
+        int hold;                      // frames at each angle
+        bool alternate;                // side by side
+        int still_frames;
         bool leaves;
-    } cases[] = {{0.26f, 0.0f, false}, {0.0f, 0.08f, false}, {0.0f, 0.8f, true}};
+    } cases[] = {
+        {"shared at 15 degrees", 0.26f, 0.0f, 0.0f, 1, false, 25, false},
+        {"a Doppler bin off zero", 0.0f, 0.0f, 0.08f, 1, false, 25, false},
+        {"walking off", 0.0f, 0.0f, 0.8f, 1, false, 25, true},
+        {"drawing away", 0.1f, 0.02f, 0.0f, 1, false, 25, true},
+        {"drawing away on the other side", -0.1f, -0.02f, 0.0f, 1, false, 25, true},
+        {"drawing away from someone found at rest", 0.1f, 0.02f, 0.0f, 1, false, 60, false},
+        {"jumping from side to side", 0.1f, 0.02f, 0.0f, 1, true, 25, false},
+        {"jumping further off now and then", 0.1f, 0.02f, 0.0f, 5, false, 25, false},
+        {"creeping off", 0.1f, 0.007f, 0.0f, 1, false, 25, false},
+    };
     for (const auto& c : cases)
     {
+        SCOPED_TRACE(c.what);
         TearDown();
         SetUp();
         make(1);
         qdx_Track_s& t = place(0, 10.4f * 0.15f, 0.2f, 0.0f);
         at_row(10, kChirps / 2) = qdx_Complex_t{1.0f, 0.0f}; // breathing at the seat
-        for (int frame = 0; frame < 25; ++frame)
+        for (int frame = 0; frame < c.still_frames; ++frame)
             run(0);
         ASSERT_EQ(t.vital_mode, 1);
         ASSERT_GT(tracker->frame_counter - t.reference_frame, 8);
@@ -497,7 +516,9 @@ TEST_F(TrackerTest, StillTrackIsMovedOnlyBySomeoneWalking)
         for (int frame = 1; frame <= 10 && t.vital_mode != 0; ++frame)
         {
             const float moved = c.speed > 0.5f ? 0.08f * float(frame) : 0.0f;
-            set_row(0, seat + moved, 0.2f + c.angle_off, c.speed);
+            const float side = c.alternate && frame % 2 == 0 ? -1.0f : 1.0f;
+            const float drift = c.drift * float(frame / c.hold * c.hold);
+            set_row(0, seat + moved, 0.2f + side * (c.angle_off + drift), c.speed);
             run(1);
             ASSERT_EQ(qdx_error_get(), QDX_ERROR_NONE) << frame;
             ASSERT_EQ(t.active, 1) << frame;
@@ -506,7 +527,7 @@ TEST_F(TrackerTest, StillTrackIsMovedOnlyBySomeoneWalking)
                 EXPECT_NEAR(el(t.state, 3), 0.2f, 1e-4f) << frame;
             }
         }
-        EXPECT_EQ(t.vital_mode == 0, c.leaves) << c.angle_off << " rad, " << c.speed << " m/s";
+        EXPECT_EQ(t.vital_mode == 0, c.leaves);
     }
 }
 
