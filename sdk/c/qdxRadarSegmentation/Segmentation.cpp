@@ -441,6 +441,36 @@ bool beyond_the_edge_is_his(const qdx_Track_Vector_s* tracks, float range, float
            (speed == 0.0f && track_near(tracks, range, angle_deg));
 }
 
+// Someone at rest beyond the far edge of the view, at the range of a sitter,
+// reads at this end beam (his phase is near +-pi), like an echo of the
+// sitter's own cell: a sitter further in is pulled out to the end beam the
+// moment he stops, and then follows the echo. At rest, an echo at the end
+// beam is taken only by a track that is there or came to rest there (a
+// sitter at the end of the view, whose own echo reads there as often as not,
+// even after his shared cell has pulled his track inward), or when no track
+// is near it at all.
+constexpr float kSlowEchoMps = 0.2f;
+
+bool at_rest_at_the_end_beam(const qdx_Segmentation_s* h, float range, float speed, float angle_deg)
+{
+    if (!on_end_beam(angle_deg) || !(std::fabs(speed) < kSlowEchoMps) ||
+        !track_near(h->tracks, range, angle_deg))
+        return false;
+    for (uint32_t i = 0; i < h->tracks->num_slots; ++i)
+    {
+        const qdx_Track_s& t = h->tracks->tracks[i];
+        if (t.active == 0 ||
+            !(std::fabs(std::hypot(at(t.state, 0), at(t.state, 1)) - range) <= kMirrorTrackM))
+            continue;
+        const bool there = std::fabs(at(t.state, 3) * kRadToDeg - angle_deg) <= kEndBeamTrackDeg;
+        const bool rested_there =
+            h->rest[i].known != 0 && std::fabs(h->rest[i].deg - angle_deg) <= kEndBeamTrackDeg;
+        if (there || rested_there)
+            return false;
+    }
+    return true;
+}
+
 void add_row(qdx_Matrix_R_s* measurements, uint32_t* m, float range, float speed, float angle)
 {
     const float row[kMeasurementCols] = {range, speed, angle, range, angle * kDegToRad, speed};
@@ -510,6 +540,8 @@ bool measure(qdx_Segmentation_s* h, uint32_t* m)
             !(std::fabs(angle) <= h->fov_deg / 2.0f &&
               beyond_the_edge_is_his(h->tracks, range, speed, angle)))
             continue;
+        if (at_rest_at_the_end_beam(h, range, speed, angle))
+            continue;
         const float placed = echo_range(h, rx, range);
         const uint32_t same = repeated_row(h->measurements, *m, placed, speed, angle, h->range_resolution_m);
         if (same < *m)
@@ -544,6 +576,21 @@ void put_at_angle(qdx_Track_s* t, float psi, float r)
     at(t->state, 4) = 0.0f;
     at(t->state, 0) = std::cos(psi) * r;
     at(t->state, 1) = std::sin(psi) * r;
+}
+
+// A track's rest bearing follows it while it walks (and from the frame it
+// is confirmed); once it slows below walking speed, it stays.
+void note_rest_bearings(qdx_Segmentation_s* h)
+{
+    for (uint32_t i = 0; i < h->tracks->num_slots; ++i)
+    {
+        const qdx_Track_s& t = h->tracks->tracks[i];
+        qdx_Rest_Bearing_s& rest = h->rest[i];
+        if (t.active == 0)
+            rest.known = 0;
+        else if (rest.known == 0 || std::fabs(at(t.state, 2)) >= kSlowEchoMps)
+            rest = qdx_Rest_Bearing_s{at(t.state, 3) * kRadToDeg, 1};
+    }
 }
 
 void end_tracks_outside_view(qdx_Segmentation_s* h)
@@ -793,7 +840,9 @@ qdx_Segmentation_s* qdx_segmentation_create(const qdx_Segmentation_Config_t* con
         SEGTRACK_CREATE(h->labels, qdx_vec_create_r(bins * kBeams)) && create_result(h) &&
         SEGTRACK_CREATE(h->measurements, qdx_mat_create_r(kMeasurementRows, kMeasurementCols)) &&
         SEGTRACK_CREATE(h->frame_copy, qdx_cube_create_r(m, n, kAntennas)) &&
-        segtrack::frame_level_create(h->level, m * kAntennas, bins * kBeams) && create_cluster_buffers(h);
+        segtrack::frame_level_create(h->level, m * kAntennas, bins * kBeams) && create_cluster_buffers(h) &&
+        SEGTRACK_CREATE(h->rest, static_cast<qdx_Rest_Bearing_s*>(
+                                     qdx_mem_calloc(h->tracks->num_slots, sizeof(qdx_Rest_Bearing_s))));
     if (!ok)
     {
         qdx_segmentation_destroy(h);
@@ -841,6 +890,7 @@ void qdx_segmentation_run(qdx_Segmentation_s* handle, const qdx_Cube_R_s* frame,
     tracker_run_with_antennas(h->tracker, h->measurements, m, &spectrum, rx->slices > 1 ? &second : nullptr,
                               h->tracks);
     end_tracks_outside_view(h);
+    note_rest_bearings(h);
     segmentation_write_outputs(h, segment_output, track_output);
     if (h->hysteresis != 0)
     {
@@ -861,6 +911,7 @@ void qdx_segmentation_destroy(qdx_Segmentation_s* handle)
     qdx_Segmentation_s* h = handle;
     qdx_mem_free(h->cluster_coords);
     qdx_mem_free(h->cluster_labels);
+    qdx_mem_free(h->rest);
     qdx_cube_destroy_r(h->frame_copy);
     segtrack::frame_level_destroy(h->level);
     qdx_vec_destroy_r(h->segments);

@@ -10,6 +10,12 @@
 #include "qdx/radar_segmentation.h"
 #include "qdx/range_angle_image.h"
 
+struct qdx_Rest_Bearing_s
+{
+    float deg;
+    uint8_t known;
+};
+
 struct qdx_Segmentation_s
 {
     float max_range_m;
@@ -52,6 +58,9 @@ struct qdx_Segmentation_s
     uint32_t cluster_capacity;
     int16_t* cluster_coords;
     uint16_t* cluster_labels;
+    // Per confirmed slot: the bearing its track had when it last walked, so
+    // that where someone came to rest is known after his track is pulled off.
+    qdx_Rest_Bearing_s* rest;
 };
 
 // Rows of the active tracks (at most the output limit) and the segments

@@ -335,9 +335,11 @@ TEST_F(PipelineTest, PeopleWellApartAreEachTracked)
 // frames while someone walks outside the view on the other side: along the
 // wall (his echo beyond the edge reads at the sitter's end of the view),
 // pacing at the sitter's range (one cell of the spectrum holds both when
-// he turns), or past the sitter out round the edge of the view and back. A
-// track lies within 0.5 m and 15 degrees of the sitter in at least 95 % of
-// the frames he sits.
+// he turns, and his echo reads at the sitter's end beam: a sitter 15
+// degrees further in must not be pulled out to it, one at the end beam
+// must be brought back to it), or past the sitter out round the edge of
+// the view and back. A track lies within 0.5 m and 15 degrees of the
+// sitter in at least 95 % of the frames he sits.
 TEST_F(PipelineTest, SitterNearTheEndOfTheViewKeepsHisTrackWhileSomeoneWalksBeyondIt)
 {
     using segtrack_scene::OutsideWalk;
@@ -346,6 +348,8 @@ TEST_F(PipelineTest, SitterNearTheEndOfTheViewKeepsHisTrackWhileSomeoneWalksBeyo
         segtrack_scene::sitter_with_walker_outside(50.0, OutsideWalk::along_the_wall, 15.0),
         segtrack_scene::sitter_with_walker_outside(-45.0, OutsideWalk::pacing_wide, 15.0),
         segtrack_scene::sitter_with_walker_outside(55.0, OutsideWalk::pacing_narrow, 15.0),
+        segtrack_scene::sitter_with_walker_outside(40.0, OutsideWalk::pacing_wide, 15.0),
+        segtrack_scene::sitter_with_walker_outside(-40.0, OutsideWalk::pacing_narrow, 15.0),
         segtrack_scene::passer_beside_sitter(45.0, 0.4, 15.0),
     };
     for (const segtrack_scene::BoardScene& scene : scenes)
@@ -365,6 +369,45 @@ TEST_F(PipelineTest, SitterNearTheEndOfTheViewKeepsHisTrackWhileSomeoneWalksBeyo
                         });
         ASSERT_GT(sitting, 100u) << scene.truth.name;
         EXPECT_GE(kept, sitting * 95 / 100) << scene.truth.name;
+    }
+}
+
+// Someone who walks past a sitter and on round the end of the view keeps his
+// own track while he walks inside it: his echo at the end beam, at rest as
+// he walks across the line of sight, is his track's even though the sitter's
+// track is near it. A track nearer him than the sitter lies within 0.5 m
+// and 15 degrees of him in at least 95 % of the frames he walks within 50
+// degrees.
+TEST_F(PipelineTest, APasserRoundTheEndOfTheViewKeepsHisTrackBesideASitter)
+{
+    config.max_num_tracks = 8;
+    const segtrack_scene::BoardScene scenes[] = {
+        segtrack_scene::passer_beside_sitter(45.0, 0.7, 15.0),
+        segtrack_scene::passer_beside_sitter(-45.0, 0.4, 15.0),
+    };
+    for (const segtrack_scene::BoardScene& scene : scenes)
+    {
+        const segtrack_scene::Person& passer = scene.truth.people[1];
+        uint32_t frame = 0, walking = 0, kept = 0;
+        run_board_scene(scene,
+                        [&](const TruthPoint& sitter, const std::vector<Target>& found)
+                        {
+                            const double t = 0.1 * frame++;
+                            const TruthPoint walker = segtrack_scene::person_at(passer, t);
+                            if (!(t > passer.path.front().t_s && t < passer.path.back().t_s) ||
+                                !(std::fabs(walker.angle_deg) <= 50.0))
+                                return;
+                            ++walking;
+                            kept += std::any_of(found.begin(), found.end(),
+                                                [&](const Target& tr)
+                                                {
+                                                    return distance(tr, walker) <= 0.5 &&
+                                                           distance(tr, walker) < distance(tr, sitter) &&
+                                                           std::fabs(tr.angle - walker.angle_deg) <= 15.0;
+                                                });
+                        });
+        ASSERT_GT(walking, 20u) << scene.truth.name;
+        EXPECT_GE(kept, walking * 95 / 100) << scene.truth.name << ": " << kept << " of " << walking;
     }
 }
 
