@@ -448,8 +448,11 @@ bool beyond_the_edge_is_his(const qdx_Track_Vector_s* tracks, float range, float
 // beam is taken only by a track that is there or came to rest there (a
 // sitter at the end of the view, whose own echo reads there as often as not,
 // even after his shared cell has pulled his track inward), or when no track
-// is near it at all.
+// is near it at all. A walker's track lags him by up to 10 degrees as he
+// walks across the line of sight at the end of the view.
 constexpr float kSlowEchoMps = 0.2f;
+
+constexpr float kAtTheEndBeamDeg = 10.0f;
 
 bool at_rest_at_the_end_beam(const qdx_Segmentation_s* h, float range, float speed, float angle_deg)
 {
@@ -462,9 +465,9 @@ bool at_rest_at_the_end_beam(const qdx_Segmentation_s* h, float range, float spe
         if (t.active == 0 ||
             !(std::fabs(std::hypot(at(t.state, 0), at(t.state, 1)) - range) <= kMirrorTrackM))
             continue;
-        const bool there = std::fabs(at(t.state, 3) * kRadToDeg - angle_deg) <= kEndBeamTrackDeg;
+        const bool there = std::fabs(at(t.state, 3) * kRadToDeg - angle_deg) <= kAtTheEndBeamDeg;
         const bool rested_there =
-            h->rest[i].known != 0 && std::fabs(h->rest[i].deg - angle_deg) <= kEndBeamTrackDeg;
+            h->rest[i].known != 0 && std::fabs(h->rest[i].deg - angle_deg) <= kAtTheEndBeamDeg;
         if (there || rested_there)
             return false;
     }
