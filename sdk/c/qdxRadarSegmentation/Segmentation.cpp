@@ -374,13 +374,24 @@ constexpr float kMirrorTrackM = 1.0f;
 
 constexpr float kSureSideDeg = 66.0f;
 
+// How far a track's bearing lies from an angle, in degrees.
+float degrees_off(const qdx_Track_s& t, float angle_deg)
+{
+    return std::fabs(at(t.state, 3) * kRadToDeg - angle_deg);
+}
+
+// Whether a track lies within kMirrorTrackM of a range.
+bool at_range(const qdx_Track_s& t, float range)
+{
+    return std::fabs(std::hypot(at(t.state, 0), at(t.state, 1)) - range) <= kMirrorTrackM;
+}
+
 bool track_near(const qdx_Track_Vector_s* tracks, float range, float angle_deg)
 {
     for (uint32_t i = 0; i < tracks->num_slots; ++i)
     {
         const qdx_Track_s& t = tracks->tracks[i];
-        if (t.active != 0 && std::fabs(at(t.state, 3) * kRadToDeg - angle_deg) <= kMirrorTrackDeg &&
-            std::fabs(std::hypot(at(t.state, 0), at(t.state, 1)) - range) <= kMirrorTrackM)
+        if (t.active != 0 && degrees_off(t, angle_deg) <= kMirrorTrackDeg && at_range(t, range))
             return true;
     }
     return false;
@@ -423,9 +434,8 @@ bool walker_at_the_end_beam(const qdx_Track_Vector_s* tracks, float range, float
     for (uint32_t i = 0; i < tracks->num_slots; ++i)
     {
         const qdx_Track_s& t = tracks->tracks[i];
-        if (t.active != 0 && t.vital_mode == 0 &&
-            std::fabs(at(t.state, 3) * kRadToDeg - angle_deg) <= kEndBeamTrackDeg &&
-            std::fabs(std::hypot(at(t.state, 0), at(t.state, 1)) - range) <= kMirrorTrackM)
+        if (t.active != 0 && t.vital_mode == 0 && degrees_off(t, angle_deg) <= kEndBeamTrackDeg &&
+            at_range(t, range))
             return true;
     }
     return false;
@@ -456,22 +466,22 @@ constexpr float kAtTheEndBeamDeg = 10.0f;
 
 bool at_rest_at_the_end_beam(const qdx_Segmentation_s* h, float range, float speed, float angle_deg)
 {
-    if (!on_end_beam(angle_deg) || !(std::fabs(speed) < kSlowEchoMps) ||
-        !track_near(h->tracks, range, angle_deg))
+    if (!on_end_beam(angle_deg) || !(std::fabs(speed) < kSlowEchoMps))
         return false;
+    bool near = false;
     for (uint32_t i = 0; i < h->tracks->num_slots; ++i)
     {
         const qdx_Track_s& t = h->tracks->tracks[i];
-        if (t.active == 0 ||
-            !(std::fabs(std::hypot(at(t.state, 0), at(t.state, 1)) - range) <= kMirrorTrackM))
+        if (t.active == 0 || !at_range(t, range))
             continue;
-        const bool there = std::fabs(at(t.state, 3) * kRadToDeg - angle_deg) <= kAtTheEndBeamDeg;
+        const float off = degrees_off(t, angle_deg);
         const bool rested_there =
             h->rest[i].known != 0 && std::fabs(h->rest[i].deg - angle_deg) <= kAtTheEndBeamDeg;
-        if (there || rested_there)
+        if (off <= kAtTheEndBeamDeg || rested_there)
             return false;
+        near = near || off <= kMirrorTrackDeg;
     }
-    return true;
+    return near;
 }
 
 void add_row(qdx_Matrix_R_s* measurements, uint32_t* m, float range, float speed, float angle)
@@ -591,7 +601,7 @@ void note_rest_bearings(qdx_Segmentation_s* h)
         qdx_Rest_Bearing_s& rest = h->rest[i];
         if (t.active == 0)
             rest.known = 0;
-        else if (rest.known == 0 || std::fabs(at(t.state, 2)) >= kSlowEchoMps)
+        else if (rest.known == 0 || tracker_track_walks(t))
             rest = qdx_Rest_Bearing_s{at(t.state, 3) * kRadToDeg, 1};
     }
 }
